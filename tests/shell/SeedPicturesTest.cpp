@@ -1,5 +1,8 @@
 // The service's own pictures: the seed's addresses name its picture route and each serves a PNG of its own.
 #include <gtest/gtest.h>
+
+#include <string_view>
+
 #include <velkora_service/Service.h>
 
 #include "platform/ui/Image.h"
@@ -19,13 +22,17 @@ TEST(SeedPictures, SeededAddressesReachThePictureRouteAndEachPictureDiffers) {
     EXPECT_EQ(reply.body.find("{service}"), std::string::npos);
 
     std::vector<std::string> seen;
-    for (const char* path : {"people/mira.png", "people/tomas.png", "stickers/smileys/1.png",
+    for (const char* path : {"people/mira.png", "people/tomas.png", "people/fan01.png", "stickers/smileys/1.png",
                              "stickers/spacecats/icon.png", "topics/quiz.png", "feed/aurora.png"}) {
         auto picture = svc.answer("GET", std::string("/pictures/") + path);
         ASSERT_EQ(picture.status, 200) << path;
         EXPECT_EQ(picture.contentType, "image/png");
         auto image = ui::Image::fromData(picture.body);
         ASSERT_TRUE(image) << path;
+        // A person's photo is a portrait large enough for a profile's header; the others are small.
+        const double side = std::string_view(path).starts_with("people/") ? 160 : 64;
+        EXPECT_EQ(image->size().width, side) << path;
+        EXPECT_EQ(image->size().height, side) << path;
         for (const auto& other : seen)
             EXPECT_NE(other, picture.body) << path;
         seen.push_back(picture.body);
