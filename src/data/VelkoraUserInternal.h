@@ -13,10 +13,18 @@ namespace velkora {
 // The one in-memory record of a user of the service. Replies never build users directly: they go
 // through the users repository, so every reply naming the same id updates the same object.
 class VelkoraUserInternal {
-    VELKORA_MODEL_PROPERTY(OptionalText, appId, AppId)
+    // What lists of many users read of each (where the user is, whether the viewer blocked or follows the
+    // user, the id, whether the user has a name) comes first, so that it lies in the record's first two
+    // cache lines, beside the shared pointer's count: a list of thousands of users then reads two lines
+    // of each rather than five.
+    VELKORA_MODEL_PROPERTY(std::shared_ptr<VelkoraLocation>, location, Location)
+    VELKORA_MODEL_PROPERTY(bool, isBlockedByCurrentUser, IsBlockedByCurrentUser)
+    VELKORA_MODEL_PROPERTY(bool, isFavorite, IsFavorite)
+    VELKORA_MODEL_PROPERTY(bool, isReportedByCurrentUser, IsReportedByCurrentUser)
     VELKORA_MODEL_PROPERTY(OptionalText, userId, UserId)
     VELKORA_MODEL_PROPERTY(OptionalText, firstName, FirstName)
     VELKORA_MODEL_PROPERTY(OptionalText, lastName, LastName)
+    VELKORA_MODEL_PROPERTY(OptionalText, appId, AppId)
     VELKORA_MODEL_PROPERTY(OptionalText, userPhotoUrl, UserPhotoUrl)
     VELKORA_MODEL_PROPERTY(OptionalText, email, Email)
     VELKORA_MODEL_PROPERTY(OptionalText, city, City)
@@ -32,10 +40,6 @@ class VelkoraUserInternal {
     VELKORA_MODEL_PROPERTY(bool, isAgeSet, IsAgeSet)
     VELKORA_MODEL_PROPERTY(OptionalText, gender, Gender)
     VELKORA_MODEL_PROPERTY(OptionalText, data, Data)
-    VELKORA_MODEL_PROPERTY(std::shared_ptr<VelkoraLocation>, location, Location)
-    VELKORA_MODEL_PROPERTY(bool, isReportedByCurrentUser, IsReportedByCurrentUser)
-    VELKORA_MODEL_PROPERTY(bool, isBlockedByCurrentUser, IsBlockedByCurrentUser)
-    VELKORA_MODEL_PROPERTY(bool, isFavorite, IsFavorite)
     VELKORA_MODEL_PROPERTY(int32_t, numFollowers, NumFollowers)
     VELKORA_MODEL_PROPERTY(int32_t, numFollowing, NumFollowing)
     VELKORA_MODEL_PROPERTY(int32_t, numFeeds, NumFeeds)

@@ -30,25 +30,27 @@ struct SortKey {
     }
 };
 
-// Marks a coordinate as none: no place has it.
-constexpr double kNoPlace = 1000;
-
 } // namespace
 
 void VelkoraRadarListDataSource::addUsers(const std::vector<VelkoraUserPtr>& users) {
-    addEach(users.size(), [&users](size_t i) { return users[i]; });
+    addEach(
+        users.size(), [&users](size_t i) { return users[i]; }, [&users](size_t i) { return users[i].get(); });
 }
 
 void VelkoraRadarListDataSource::addUsers(const foundation::Array& users) {
-    addEach(users.size(), [&users](size_t i) { return users[i].asObject<VelkoraUserInternal>(); });
+    addEach(
+        users.size(), [&users](size_t i) { return users[i].asObject<VelkoraUserInternal>(); },
+        [&users](size_t i) { return users[i].peekObject<VelkoraUserInternal>(); });
 }
 
-template <class UserAt> void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt) {
+template <class UserAt, class PeekAt>
+void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, const PeekAt& peekAt) {
     const size_t heldBefore = sortedUsers_.size();
     // Each user is read once here: what the order, the rows and the places need is taken while it is at
     // hand. The service sends the nearest first, so the new users mostly come in order after those held;
     // then nothing is read again.
-    std::vector<ui::MapCoordinate> placesAdded;
+    // The grid cells of the users added, in their order: all the places index needs of them.
+    std::vector<uint32_t> cellsAdded;
     bool inOrder = true;
     {
         // Found by id through a table of positions made for this call: the list holds nothing per user
@@ -59,32 +61,38 @@ template <class UserAt> void VelkoraRadarListDataSource::addEach(size_t count, c
         for (uint32_t at = 0; at < heldBefore; ++at)
             held.insert(*sortedUsers_[at]->userId(), at, idOf);
         sortedUsers_.reserve(heldBefore + count);
-        placesAdded.reserve(count);
+        cellsAdded.reserve(count);
         inMode_.resize((heldBefore + count + 63) / 64);
         std::optional<SortKey> last;
         if (heldBefore) last.emplace(*sortedUsers_.back());
         // The users a few places ahead are taken early and their ids asked of the memory, so reading an
-        // id seldom waits for it.
+        // id seldom waits for it. Further ahead still, the records themselves are asked for, without a
+        // share taken: taking one writes the record's count, and on a record not in the cache that write
+        // holds everything up.
         constexpr size_t kAhead = 16;
+        constexpr size_t kPeekAhead = 2 * kAhead;
         std::array<VelkoraUserPtr, kAhead> ahead;
+        const auto peek = [&peekAt](size_t i) {
+            if (const VelkoraUserInternal* u = peekAt(i)) {
+                // The count sits just before the record, where the shared pointer's maker put it.
+                __builtin_prefetch(reinterpret_cast<const char*>(u) - 16, 1);
+                __builtin_prefetch(&u->firstName());
+            }
+        };
+        for (size_t i = 0; i < std::min(count, kPeekAhead); ++i)
+            peek(i);
         const auto take = [&userAt](size_t i) {
             VelkoraUserPtr u = userAt(i);
-            if (u && u->userId()) {
-                __builtin_prefetch(u->userId()->data());
-                __builtin_prefetch(&u->location());
-                __builtin_prefetch(&u->isBlockedByCurrentUser());
-                __builtin_prefetch(&u->lastName());
-            }
+            if (u && u->userId()) __builtin_prefetch(u->userId()->data());
+            if (u && u->location()) __builtin_prefetch(u->location().get());
             return u;
         };
         for (size_t i = 0; i < std::min(count, kAhead); ++i)
             ahead[i] = take(i);
         for (size_t i = 0; i < count; ++i) {
             VelkoraUserPtr u = std::move(ahead[i % kAhead]);
+            if (i + kPeekAhead < count) peek(i + kPeekAhead);
             if (i + kAhead < count) ahead[i % kAhead] = take(i + kAhead);
-            // Halfway there, its place is asked for too.
-            if (const auto& next = ahead[(i + kAhead / 2) % kAhead]; next && next->location())
-                __builtin_prefetch(next->location().get());
             if (!u || !u->userId() || u->isBlockedByCurrentUser()) continue;
             const auto [at, isNew] = held.insert(*u->userId(), static_cast<uint32_t>(sortedUsers_.size()), idOf);
             if (!isNew) {
@@ -96,7 +104,7 @@ template <class UserAt> void VelkoraRadarListDataSource::addEach(size_t count, c
                 const SortKey key(*u);
                 if (last && key < *last) inOrder = false;
                 last = key;
-                placesAdded.push_back(placeOf(*u).value_or(ui::MapCoordinate{kNoPlace, kNoPlace}));
+                cellsAdded.push_back(ui::MapPointIndex::cellOf(placeOf(*u)));
                 if (passes(*u)) inMode_[at / 64] |= uint64_t(1) << (at % 64);
             }
             sortedUsers_.push_back(std::move(u));
@@ -112,13 +120,9 @@ template <class UserAt> void VelkoraRadarListDataSource::addEach(size_t count, c
     }
     const auto& users = sortedUsers_;
     const bool fromAdded = inOrder;
-    places_.build(static_cast<uint32_t>(users.size()), [&](uint32_t at) -> std::optional<ui::MapCoordinate> {
-        if (fromAdded && at >= heldBefore) {
-            const ui::MapCoordinate& c = placesAdded[at - heldBefore];
-            if (c.latitude == kNoPlace) return std::nullopt;
-            return c;
-        }
-        return placeOf(*users[at]);
+    places_.buildFromCells(static_cast<uint32_t>(users.size()), [&](uint32_t at) {
+        if (fromAdded && at >= heldBefore) return cellsAdded[at - heldBefore];
+        return ui::MapPointIndex::cellOf(placeOf(*users[at]));
     });
 }
 

@@ -50,7 +50,7 @@ public:
     void setDelegate(std::weak_ptr<VelkoraUserListCellDelegate> d) { delegate_ = std::move(d); }
 
 private:
-    template <class UserAt> void addEach(size_t count, const UserAt& userAt);
+    template <class UserAt, class PeekAt> void addEach(size_t count, const UserAt& userAt, const PeekAt& peekAt);
     void sortUsers();
     bool passes(const VelkoraUserInternal& user) const;
     void pickIfNeeded() const;

@@ -243,6 +243,32 @@ TEST_F(TableViewTest, HeightsPositionsScrollingAndTheSectionIndex) {
     EXPECT_TRUE(capture.contains("Velkora (E) - Can't scroll to row"));
 }
 
+// A delegate that gives no row heights is asked once, not for each of a long list's rows, and the rows
+// still take the table's height; one that gives some heights is asked for every row, whatever row 0 says.
+TEST_F(TableViewTest, ADelegateWithoutRowHeightsIsNotAskedForEveryRow) {
+    class Plain : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfRowsInSection(TableView&, int) override { return 1'000'000; }
+        TableViewCellPtr cellForRowAtIndexPath(TableView&, const IndexPath&) override {
+            return TableViewCell::create(TableViewCellStyle::Default, "row");
+        }
+    };
+    auto plain = std::make_shared<Plain>();
+    auto long_ = TableView::create({0, 0, 320, 200});
+    long_->setRowHeight(30);
+    long_->setDataSource(plain);
+    long_->setDelegate(plain);
+    long_->layoutIfNeeded();
+    EXPECT_TRUE(plain->givesNoRowHeights());
+    EXPECT_EQ(long_->contentSize().height, 30'000'000);
+    EXPECT_EQ(long_->rectForRowAtIndexPath({0, 999'999}), Rect(0, 29'999'970, 320, 30));
+
+    source->heights[{0, 5}] = 100; // row 0 answers -1: the table's height
+    table->reloadData();
+    EXPECT_FALSE(source->givesNoRowHeights());
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 6}).minY(), 22 + 5 * 44 + 100);
+}
+
 // A long list of rows of differing heights, counting the heights it was asked.
 class LongList : public TableViewDataSource, public TableViewDelegate {
 public:

@@ -157,6 +157,14 @@ public:
         if (!o || o->type != typeid(T)) return nullptr;
         return std::static_pointer_cast<T>(o->ptr);
     }
+    // The object held, without taking a share of it: valid only while this value holds it. For readers that
+    // go through many objects and ask the memory for the ones ahead before they take them.
+    template <typename T>
+    const T* peekObject() const {
+        auto* o = std::get_if<ObjectRef>(&v_);
+        if (!o || o->type != typeid(T)) return nullptr;
+        return static_cast<const T*>(o->ptr.get());
+    }
     // The type of the object held, or typeid(void) when the value holds none.
     std::type_index objectType() const {
         auto* o = std::get_if<ObjectRef>(&v_);

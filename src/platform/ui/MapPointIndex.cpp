@@ -45,7 +45,7 @@ std::vector<uint32_t> MapPointIndex::bucketsMeeting(const Span& span) const {
     for (uint64_t i = 0; i < columns; ++i) {
         const auto column = static_cast<uint32_t>((west + i) & ((1u << kColumnBits) - 1));
         for (uint32_t row = bottom; row <= top; ++row)
-            found.push_back(bucketOfCell(column, row, mask));
+            found.push_back(bucketOfCell(column << kRowBits | row, mask));
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

@@ -28,14 +28,27 @@ public:
     // Points at `coordinateOf(position)` for the positions below `count`; a position whose coordinate is
     // none or impossible is left out.
     template <class CoordinateOf> void build(uint32_t count, const CoordinateOf& coordinateOf) {
+        buildFromCells(count, [&coordinateOf](uint32_t p) { return cellOf(coordinateOf(p)); });
+    }
+
+    // The cell of the grid a point lies in, or kNoCell for none or an impossible coordinate: what a caller
+    // that reads its points once keeps of each (4 bytes) until it builds the index from them.
+    static constexpr uint32_t kNoCell = UINT32_MAX;
+    static uint32_t cellOf(const std::optional<MapCoordinate>& c) {
+        if (!c || !isValidCoordinate(*c)) return kNoCell;
+        return columnOf(c->longitude) << kRowBits | rowOf(c->latitude);
+    }
+
+    // Points in the cells `cellOf(position)` (as cellOf gives them) for the positions below `count`.
+    template <class CellOf> void buildFromCells(uint32_t count, const CellOf& cellOf) {
         positions_.clear();
         starts_.assign(bucketsFor(count) + 1, 0);
         const uint32_t mask = static_cast<uint32_t>(starts_.size() - 2);
         // Counted first, so the positions are held in one block of their exact size.
         uint32_t indexed = 0;
         for (uint32_t p = 0; p < count; ++p)
-            if (const std::optional<MapCoordinate> c = coordinateOf(p); c && isValidCoordinate(*c)) {
-                ++starts_[bucketOf(*c, mask) + 1];
+            if (const uint32_t cell = cellOf(p); cell != kNoCell) {
+                ++starts_[bucketOfCell(cell, mask) + 1];
                 ++indexed;
             }
         for (size_t b = 1; b < starts_.size(); ++b)
@@ -43,8 +56,7 @@ public:
         positions_.resize(indexed);
         // Each bucket's start moves up as it fills, ending where the next begins; shifted back after.
         for (uint32_t p = 0; p < count; ++p)
-            if (const std::optional<MapCoordinate> c = coordinateOf(p); c && isValidCoordinate(*c))
-                positions_[starts_[bucketOf(*c, mask)]++] = p;
+            if (const uint32_t cell = cellOf(p); cell != kNoCell) positions_[starts_[bucketOfCell(cell, mask)]++] = p;
         for (size_t b = starts_.size() - 1; b > 0; --b)
             starts_[b] = starts_[b - 1];
         starts_[0] = 0;
@@ -98,11 +110,8 @@ private:
         return static_cast<uint32_t>(
             std::clamp((latitude + 90) / 180 * (1u << kRowBits), 0.0, double((1u << kRowBits) - 1)));
     }
-    static uint32_t bucketOfCell(uint32_t column, uint32_t row, uint32_t mask) {
-        return static_cast<uint32_t>(((uint64_t(column) << kRowBits | row) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    }
-    static uint32_t bucketOf(const MapCoordinate& c, uint32_t mask) {
-        return bucketOfCell(columnOf(c.longitude), rowOf(c.latitude), mask);
+    static uint32_t bucketOfCell(uint32_t cell, uint32_t mask) {
+        return static_cast<uint32_t>((uint64_t(cell) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }
     static Span spanOf(const MapRect& rect);
     // Each bucket once, for the cells the span meets (every bucket when they outnumber them).

@@ -146,6 +146,7 @@ void TableView::layoutGeometry() {
         sec.geometry.reset(sec.rows, rowHeight_);
         for (int r = 0; delegate && r < sec.rows; ++r) {
             double h = delegate->heightForRowAtIndexPath(*this, {s, r});
+            if (delegate->givesNoRowHeights()) break;
             if (h >= 0 && h != rowHeight_) sec.geometry.set(r, h, true);
         }
     }

@@ -52,8 +52,14 @@ public:
 
 class TableViewDelegate : public ScrollViewDelegate {
 public:
-    // Negative: the table's own height (rowHeight, or the section header and footer heights).
-    virtual double heightForRowAtIndexPath(TableView& /*table*/, const IndexPath& /*indexPath*/) { return -1; }
+    // Negative: the table's own height (rowHeight, or the section header and footer heights). A delegate
+    // that does not give row heights (does not override this) is asked once, not for every row of a long
+    // list each time it is laid out.
+    virtual double heightForRowAtIndexPath(TableView& /*table*/, const IndexPath& /*indexPath*/) {
+        givesNoRowHeights_ = true;
+        return -1;
+    }
+    bool givesNoRowHeights() const { return givesNoRowHeights_; }
     virtual double heightForHeaderInSection(TableView& /*table*/, int /*section*/) { return -1; }
     virtual double heightForFooterInSection(TableView& /*table*/, int /*section*/) { return -1; }
     virtual ViewPtr viewForHeaderInSection(TableView& /*table*/, int /*section*/) { return nullptr; }
@@ -75,6 +81,9 @@ public:
     }
     virtual void willBeginEditingRowAtIndexPath(TableView& /*table*/, const IndexPath& /*indexPath*/) {}
     virtual void didEndEditingRowAtIndexPath(TableView& /*table*/, const IndexPath& /*indexPath*/) {}
+
+private:
+    bool givesNoRowHeights_ = false;
 };
 
 // The view a section header or footer title is shown in.
