@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "BenchMain.h"
-#include "social/VelkoraFBConnector.h"
 #include "people/VelkoraInviteSocialNetworkViewController.h"
 #include "people/VelkoraUserListSections.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TextFolding.h"
+#include "social/VelkoraFBConnector.h"
 
 namespace {
 
@@ -167,5 +167,8 @@ private:
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
     RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, reporter);
+    // Repetitions interleaved: the machine may be shared, and the allocator's state one side leaves (how
+    // much freed memory it keeps rather than hands back) must not decide the other side's figure.
+    return velkora::bench::runBenchmarks(
+        argc, argv, {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=9"}, reporter);
 }

@@ -1,5 +1,7 @@
 #include "people/VelkoraInviteSocialNetworkViewController.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <numeric>
 
@@ -39,38 +41,50 @@ constexpr int kOtherSection = 27;
 // ---- the sections
 
 std::string VelkoraInviteSections::sortKey(std::string_view name) {
-    std::string key(name);
-    for (size_t i = 0; i < key.size(); ++i) {
-        auto c = static_cast<unsigned char>(key[i]);
-        if (c >= 'A' && c <= 'Z') {
-            key[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < key.size()) {
-            // Latin-1 capitals À..Þ (but not ×) fold to their small letters.
-            auto d = static_cast<unsigned char>(key[i + 1]);
-            if (d >= 0x80 && d <= 0x9E && d != 0x97) key[i + 1] = static_cast<char>(d + 0x20);
-            ++i;
-        }
-    }
+    std::string key;
+    appendSortKey(key, name);
     return key;
 }
 
+void VelkoraInviteSections::appendSortKey(std::string& out, std::string_view name) {
+    const size_t from = out.size();
+    out.append(name);
+    for (size_t i = from; i < out.size(); ++i) {
+        auto c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z') {
+            out[i] = static_cast<char>(c + 32);
+        } else if (c == 0xC3 && i + 1 < out.size()) {
+            // Latin-1 capitals À..Þ (but not ×) fold to their small letters.
+            auto d = static_cast<unsigned char>(out[i + 1]);
+            if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
+            ++i;
+        }
+    }
+}
+
 void VelkoraInviteSections::add(const std::vector<VelkoraSocialFriendPtr>& friends) {
-    entries_.reserve(entries_.size() + friends.size());
+    // Grown by half: a list that arrives in many small pages must not be moved whole on each one.
+    const size_t needed = entries_.size() + friends.size();
+    if (needed > entries_.capacity()) entries_.reserve(std::max(needed, entries_.capacity() * 3 / 2));
     for (const auto& f : friends) {
         if (!f) continue;
-        std::string name = f->fullName();
+        const std::string name = f->fullName();
         Entry e;
         e.user = f;
         e.section = name.empty() ? 0 : VelkoraUserListSections::sectionForName(name);
-        e.sortKey = sortKey(name);
-        e.folded = foundation::foldForSearch(name);
+        e.key = static_cast<uint32_t>(keys_.size());
+        appendSortKey(keys_, name);
+        e.keySize = static_cast<uint32_t>(keys_.size() - e.key);
+        folds_ += foundation::foldForSearch(name);
+        folds_ += '\0';
+        foldStarts_.push_back(static_cast<uint32_t>(folds_.size()));
         entries_.push_back(std::move(e));
     }
 }
 
 void VelkoraInviteSections::rebuildSorted() {
     const auto before = [this](uint32_t a, uint32_t b) {
-        const int c = entries_[a].sortKey.compare(entries_[b].sortKey);
+        const int c = keyOf(entries_[a]).compare(keyOf(entries_[b]));
         return c != 0 ? c < 0 : a < b;
     };
     const size_t sorted = sorted_.size();
@@ -88,37 +102,38 @@ void VelkoraInviteSections::rebuildInOrder() {
 }
 
 void VelkoraInviteSections::bucket(const std::vector<uint32_t>& order) {
-    for (auto& s : sections_)
-        s.clear();
-    std::array<std::vector<uint32_t>, kSectionCount> listed;
+    // Counted first, so each section is filled in place, its memory kept from the last page.
+    std::array<uint32_t, kSectionCount + 1> starts{};
+    for (uint32_t i : order)
+        ++starts[static_cast<size_t>(entries_[i].section) + 1];
+    starts[1] = 0; // the unlisted
+    for (size_t s = 1; s <= kSectionCount; ++s)
+        starts[s] += starts[s - 1];
+    sectionStarts_ = starts;
+    for (size_t s = 0; s < kSectionCount; ++s) {
+        sections_[s].clear();
+        sections_[s].reserve(starts[s + 1] - starts[s]);
+    }
     for (uint32_t i : order) {
-        const int s = entries_[i].section;
-        if (s <= 0) continue;
-        sections_[static_cast<size_t>(s)].push_back(entries_[i].user);
-        listed[static_cast<size_t>(s)].push_back(i);
+        Entry& e = entries_[i];
+        if (e.section <= 0) {
+            e.listedAt = kUnlisted;
+            continue;
+        }
+        sections_[static_cast<size_t>(e.section)].push_back(e.user);
+        e.listedAt = starts[static_cast<size_t>(e.section)]++;
     }
-    listed_.clear();
-    for (const auto& l : listed)
-        listed_.insert(listed_.end(), l.begin(), l.end());
-    haystack_.clear();
-    starts_.clear();
-    starts_.reserve(listed_.size() + 1);
-    for (uint32_t i : listed_) {
-        starts_.push_back(haystack_.size());
-        haystack_ += entries_[i].folded;
-        haystack_ += '\0';
-    }
-    starts_.push_back(haystack_.size());
 }
 
 void VelkoraInviteSections::clear() {
     entries_.clear();
+    keys_.clear();
+    folds_.clear();
+    foldStarts_.assign(1, 0);
     sorted_.clear();
     for (auto& s : sections_)
         s.clear();
-    listed_.clear();
-    haystack_.clear();
-    starts_.clear();
+    sectionStarts_ = {};
 }
 
 const std::vector<VelkoraSocialFriendPtr>& VelkoraInviteSections::section(int index) const {
@@ -128,22 +143,38 @@ const std::vector<VelkoraSocialFriendPtr>& VelkoraInviteSections::section(int in
 }
 
 bool VelkoraInviteSections::isEmpty() const {
-    return listed_.empty();
+    return sectionStarts_[kSectionCount] == 0;
 }
 
 std::vector<VelkoraSocialFriendPtr> VelkoraInviteSections::filter(std::string_view text) const {
     const std::string needle = foundation::foldForSearch(text);
     std::vector<VelkoraSocialFriendPtr> found;
-    if (listed_.empty()) return found;
-    // A needle holds no zero byte, so no match runs from one name into the next.
-    size_t at = 0;
-    while ((at = haystack_.find(needle, at)) != std::string::npos && at < haystack_.size()) {
-        const auto next = std::upper_bound(starts_.begin(), starts_.end(), at);
-        const auto k = static_cast<size_t>(next - starts_.begin()) - 1;
-        if (k >= listed_.size()) break;
-        found.push_back(entries_[listed_[k]].user);
+    if (isEmpty()) return found;
+    // The names are searched in arrival order, then what was found is put in the order of the listing.
+    std::vector<uint32_t> at;
+    // A needle holds no zero byte, so no match runs from one name into the next. memmem skips ahead by
+    // pairs of bytes where a plain find stops at every occurrence of the needle's first letter.
+    const char* const begin = folds_.data();
+    const char* const end = begin + folds_.size();
+    const char* from = begin;
+    auto start = foldStarts_.begin();
+    while (from < end) {
+        const auto* hit =
+            static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), needle.data(), needle.size()));
+        if (!hit || hit >= end) break;
+        start = std::upper_bound(start, foldStarts_.end(), static_cast<uint32_t>(hit - begin)) - 1;
+        const Entry& e = entries_[static_cast<size_t>(start - foldStarts_.begin())];
+        if (e.listedAt != kUnlisted) at.push_back(e.listedAt);
         // Each friend once: go on from the next name.
-        at = starts_[k + 1];
+        from = begin + *++start;
+    }
+    std::sort(at.begin(), at.end());
+    found.reserve(at.size());
+    size_t s = 1;
+    for (uint32_t listedAt : at) {
+        while (listedAt >= sectionStarts_[s + 1])
+            ++s;
+        found.push_back(sections_[s][listedAt - sectionStarts_[s]]);
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -60,25 +61,32 @@ public:
     static std::string sortKey(std::string_view fullName);
 
 private:
+    // A friend's sort key lies in keys_ and its folded name in folds_, each name's ended by a zero byte:
+    // twelve thousand friends then cost a few allocations instead of twenty-four thousand, and folds_ is
+    // what a search runs through, in arrival order, with no copy to remake on each page.
     struct Entry {
         VelkoraSocialFriendPtr user;
-        std::string sortKey;
-        std::string folded;
+        uint32_t key = 0;
+        uint32_t keySize = 0;
         int section = 0; // 0: not listed (empty name)
+        uint32_t listedAt = kUnlisted;
     };
+    static constexpr uint32_t kUnlisted = UINT32_MAX;
+    std::string_view keyOf(const Entry& e) const { return {keys_.data() + e.key, e.keySize}; }
+    static void appendSortKey(std::string& out, std::string_view fullName);
     void bucket(const std::vector<uint32_t>& order);
 
     std::vector<Entry> entries_;
+    std::string keys_;
+    std::string folds_;
+    // Where each entry's folded name begins in folds_, and (last) its end.
+    std::vector<uint32_t> foldStarts_{0};
     // Every entry by sort key (ties in arrival order), kept from one page to the next: a page sorts its
     // own friends and merges them in.
     std::vector<uint32_t> sorted_;
     std::array<std::vector<VelkoraSocialFriendPtr>, kSectionCount> sections_;
-    // The entry of each listed friend, in the order of the sections.
-    std::vector<uint32_t> listed_;
-    // Their folded names one after the other, each ended by a zero byte, and where each begins: a search
-    // is then one pass of std::string::find over all of them.
-    std::string haystack_;
-    std::vector<size_t> starts_;
+    // Where each section begins in the listing (the sections one after the other).
+    std::array<uint32_t, kSectionCount + 1> sectionStarts_{};
 };
 
 class VelkoraInviteSocialFriendCellDelegate {

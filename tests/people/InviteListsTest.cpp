@@ -3,19 +3,19 @@
 // invitations each source prepares (a wall post, an addressed tweet, an e-mail) that reach the outside
 // stand-ins only when the person sends them.
 #include "FriendsFixture.h"
-#include "social/VelkoraContactsConnctor.h"
-#include "social/VelkoraFBConnector.h"
+#include "data/VelkoraUserInfo.h"
 #include "people/VelkoraInviteSelectionViewController.h"
 #include "people/VelkoraInviteSocialNetworkViewController.h"
-#include "social/VelkoraTwitterConnector.h"
 #include "platform/services/MailOutbox.h"
 #include "platform/services/facebook/Dialogs.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/TextField.h"
-#include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "social/VelkoraContactsConnctor.h"
+#include "social/VelkoraFBConnector.h"
+#include "social/VelkoraTwitterConnector.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -165,6 +165,42 @@ TEST(InviteSections, PagesMergeIntoTheOrderOfOneSortTiesInArrivalOrder) {
     sections.add(friends({"Zed", "Amy"}));
     sections.rebuildSorted();
     EXPECT_EQ(listed(sections), (std::vector<std::string>{"Amy", "Zed"}));
+}
+
+// A search runs over every page received, and answers in the order of the listing (section by section,
+// sorted within each), whatever the page each friend came in; no match runs from one name into the next,
+// friends without a name are never found, and friends of a page not yet listed are not either.
+TEST(InviteSections, SearchAnswersInListingOrderAcrossPages) {
+    auto friends = [](std::vector<std::string> names) {
+        std::vector<VelkoraSocialFriendPtr> made;
+        for (auto& n : names) {
+            auto f = std::make_shared<VelkoraFBUser>();
+            f->setName(n);
+            made.push_back(f);
+        }
+        return made;
+    };
+    VelkoraInviteSections sections;
+    sections.add(friends({"Zoe Anna", "", "bob", "9 Annex"}));
+    sections.rebuildSorted();
+    sections.add(friends({"Anne", "\u00c9mile", "Hanna", "zann"}));
+    sections.rebuildSorted();
+    sections.add(friends({"Annabel"}));
+    const struct {
+        std::string text;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"ann", {"Anne", "Hanna", "zann", "Zoe Anna", "9 Annex"}},
+        {"EMILE", {"\u00c9mile"}},
+        {"bob9", {}}, // "bob" then "9 Annex" in arrival order: the end of one name and the start of the next
+        {"nnex", {"9 Annex"}},
+        {"e a", {"Zoe Anna"}},
+        {"", {"Anne", "bob", "Hanna", "zann", "Zoe Anna", "9 Annex", "\u00c9mile"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(namesOf(sections.filter(c.text)), c.found) << c.text;
+    sections.rebuildSorted();
+    EXPECT_EQ(namesOf(sections.filter("annab")), std::vector<std::string>{"Annabel"});
 }
 
 TEST_F(InviteListsTest, TwitterPagesOf100100And50RebuildThreeTimesInto250SortedFriends) {
