@@ -7,7 +7,7 @@ using namespace velkora::foundation;
 TEST(Value, NumbersKeepTheirTextAndConvertLikeThePlatform) {
     Number n("12345678901234567890.125");
     EXPECT_EQ(n.text(), "12345678901234567890.125");
-    EXPECT_EQ(n.toInt64(), INT64_MAX);  // clamped, never wrapped
+    EXPECT_EQ(n.toInt64(), INT64_MAX); // clamped, never wrapped
     EXPECT_EQ(Number("-3.9").toInt32(), -3);
     EXPECT_EQ(Number("1e3").toInt64(), 1000);
     EXPECT_TRUE(Number("1") == Number("1.0"));
@@ -45,4 +45,45 @@ TEST(Value, ObjectsAreTypedAndComparedByIdentity) {
     EXPECT_EQ(v.asObject<int>(), nullptr);
     EXPECT_EQ(v, Value::object(m));
     EXPECT_NE(v, Value::object(std::make_shared<Model>(Model{7})));
+}
+
+// Whatever a value holds is let go when the value ends, is overwritten or is moved from: an object's
+// count of owners shows it, whether it sits bare or deep in containers beside strings and numbers.
+TEST(Value, EndingOrReplacingAValueLetsGoOfWhatItHolds) {
+    struct Model {
+        int id;
+    };
+    using Make = Value (*)(const std::shared_ptr<Model>&);
+    const std::pair<const char*, Make> holders[] = {
+        {"bare", [](const std::shared_ptr<Model>& m) { return Value::object(m); }},
+        {"in an array",
+         [](const std::shared_ptr<Model>& m) {
+             return Value(Array{1, "a string longer than sixteen", Value::object(m)});
+         }},
+        {"in a dictionary",
+         [](const std::shared_ptr<Model>& m) {
+             return Value(Dictionary{{"n", 2.5}, {"s", "another string longer than sixteen"}, {"o", Value::object(m)}});
+         }},
+        {"deep", [](const std::shared_ptr<Model>& m) {
+             return Value(Array{Dictionary{{"list", Array{true, nullptr, Dictionary{{"o", Value::object(m)}}}}}});
+         }}};
+    for (const auto& [name, make] : holders) {
+        SCOPED_TRACE(name);
+        auto model = std::make_shared<Model>(Model{1});
+        {
+            Value held = make(model);
+            EXPECT_EQ(model.use_count(), 2);
+            Value copy = held;
+            EXPECT_EQ(model.use_count(), 3);
+            copy = Value("replaced by a string longer than sixteen");
+            EXPECT_EQ(model.use_count(), 2);
+            Value moved = std::move(held);
+            EXPECT_EQ(model.use_count(), 2);
+            held = moved; // a moved-from value takes a copy again
+            EXPECT_EQ(model.use_count(), 3);
+            moved = Value(42);
+            EXPECT_EQ(model.use_count(), 2);
+        }
+        EXPECT_EQ(model.use_count(), 1);
+    }
 }

@@ -106,8 +106,35 @@ class Value {
 public:
     enum class Type { Null, Bool, Number, String, Array, Dictionary, Object };
 
-    Value() = default;
-    Value(std::nullptr_t) {}
+    Value() noexcept : v_() {}
+    Value(const Value& other) : v_(other.v_) {}
+    Value(Value&& other) noexcept : v_(std::move(other.v_)) {}
+    Value& operator=(const Value& other) {
+        v_ = other.v_;
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        v_ = std::move(other.v_);
+        return *this;
+    }
+    // A document is mostly leaves: they are let go here, inline, instead of through the variant's
+    // visitor, which costs an indirect call per value when a large reply is thrown away.
+    ~Value() {
+        switch (v_.index()) {
+        case 0:
+        case 1:
+            break;
+        case 2:
+            std::destroy_at(std::get_if<Number>(&v_));
+            break;
+        case 3:
+            std::destroy_at(std::get_if<std::string>(&v_));
+            break;
+        default:
+            v_.~Storage();
+        }
+    }
+    Value(std::nullptr_t) noexcept : v_() {}
     Value(bool b) : v_(b) {}
     Value(int v) : v_(Number::fromInt(v)) {}
     Value(long v) : v_(Number::fromInt(v)) {}
@@ -197,7 +224,12 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    std::variant<std::monostate, bool, Number, std::string, Array, Dictionary, ObjectRef> v_;
+    using Storage = std::variant<std::monostate, bool, Number, std::string, Array, Dictionary, ObjectRef>;
+    // In a union so that the destructor above decides how the held value ends; the variant itself is only
+    // destroyed for the kinds that hold containers or objects.
+    union {
+        Storage v_;
+    };
 };
 
 #if defined(__GNUC__) && !defined(__clang__)
