@@ -429,60 +429,6 @@ TEST_F(FetcherTest, ABackgroundRequestCancelledBeforeItsTurnIsNeverSentAndOneLef
 
 namespace {
 
-// A background request (a poll) leaves once the requests in flight beside it are answered, so the service
-// and the loop serve what a user or a host waits for first; one held back by a reply that does not come
-// goes after a short while all the same.
-TEST_F(FetcherTest, ABackgroundRequestWaitsForTheRepliesInFlightButNotForOneThatHangs) {
-    auto request = [&](const std::string& command, bool background) {
-        auto r = UrlRequest::get(url(command));
-        r.background = background;
-        return r;
-    };
-    struct Case {
-        const char* name;
-        bool foregroundHangs;
-    };
-    for (const Case c : {Case{"answered", false}, Case{"hanging", true}}) {
-        SCOPED_TRACE(c.name);
-        const std::string fg = std::string("fg_") + c.name, bg = std::string("bg_") + c.name;
-        if (c.foregroundHangs) svc.addFault(Fault{fg, Fault::Kind::Delay, "", 500, 600});
-        // When the foreground reply is in, how many background requests the service has met.
-        struct Watcher : ConnectionRecorder {
-            std::function<size_t()> seen;
-            std::optional<size_t> seenAtFinish;
-            void connectionDidFinishLoading(UrlConnection& connection) override {
-                seenAtFinish = seen();
-                ConnectionRecorder::connectionDidFinishLoading(connection);
-            }
-        };
-        auto watcher = std::make_shared<Watcher>();
-        watcher->seen = [this, bg] { return svc.requestsFor(bg).size(); };
-        auto foreground = UrlConnection::start(request(fg, false), watcher);
-        auto backgroundRecorder = std::make_shared<ConnectionRecorder>();
-        auto background = UrlConnection::start(request(bg, true), backgroundRecorder);
-        ASSERT_TRUE(foreground && background);
-        if (!c.foregroundHangs) {
-            ASSERT_TRUE(waitFor([&] { return !foreground->isRunning(); }));
-            EXPECT_EQ(watcher->seenAtFinish, std::optional<size_t>(0));
-            ASSERT_TRUE(waitFor([&] { return !background->isRunning(); }));
-        } else {
-            pumpFor(0.2);
-            EXPECT_TRUE(svc.requestsFor(bg).empty());
-            loop().advance(2.0);
-            ASSERT_TRUE(waitFor([&] { return !background->isRunning(); }));
-            EXPECT_TRUE(foreground->isRunning());
-            svc.releaseDelays();
-            ASSERT_TRUE(waitFor([&] { return !foreground->isRunning(); }));
-        }
-        EXPECT_EQ(backgroundRecorder->events, (std::vector<std::string>{"response", "data", "finish"}));
-        EXPECT_EQ(svc.requestsFor(bg).size(), 1u);
-    }
-}
-
-} // namespace
-
-namespace {
-
 // A name server of this test alone, on a loopback address of its own: it hears the look-up and never
 // answers, so the look-up hangs until the server goes away. Only this thread, in a mount namespace of its
 // own, and the threads it starts read the resolver file that points at it.

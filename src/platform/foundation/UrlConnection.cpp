@@ -17,7 +17,7 @@ namespace velkora::foundation {
 namespace {
 
 std::mutex g_caMutex;
-std::string g_caFile; // empty: libcurl's built-in default, the system bundle
+std::string g_caFile;  // empty: libcurl's built-in default, the system bundle
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -34,34 +34,23 @@ bool hasHttpScheme(const std::string& url) {
 
 int64_t errorCodeFor(CURLcode code) {
     switch (code) {
-    case CURLE_UNSUPPORTED_PROTOCOL:
-        return kUrlErrorUnsupportedUrl;
-    case CURLE_URL_MALFORMAT:
-        return kUrlErrorBadUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL: return kUrlErrorUnsupportedUrl;
+    case CURLE_URL_MALFORMAT: return kUrlErrorBadUrl;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-        return kUrlErrorCannotFindHost;
-    case CURLE_COULDNT_CONNECT:
-        return kUrlErrorCannotConnectToHost;
-    case CURLE_OPERATION_TIMEDOUT:
-        return kUrlErrorTimedOut;
+    case CURLE_COULDNT_RESOLVE_PROXY: return kUrlErrorCannotFindHost;
+    case CURLE_COULDNT_CONNECT: return kUrlErrorCannotConnectToHost;
+    case CURLE_OPERATION_TIMEDOUT: return kUrlErrorTimedOut;
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return kUrlErrorNetworkConnectionLost;
+    case CURLE_PARTIAL_FILE: return kUrlErrorNetworkConnectionLost;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-        return kUrlErrorServerCertificateUntrusted;
-    case CURLE_SSL_CONNECT_ERROR:
-        return kUrlErrorSecureConnectionFailed;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return kUrlErrorTooManyRedirects;
-    case CURLE_WEIRD_SERVER_REPLY:
-        return kUrlErrorBadServerResponse;
-    default:
-        return kUrlErrorUnknown;
+    case CURLE_SSL_ISSUER_ERROR: return kUrlErrorServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR: return kUrlErrorSecureConnectionFailed;
+    case CURLE_TOO_MANY_REDIRECTS: return kUrlErrorTooManyRedirects;
+    case CURLE_WEIRD_SERVER_REPLY: return kUrlErrorBadServerResponse;
+    default: return kUrlErrorUnknown;
     }
 }
 
@@ -73,7 +62,7 @@ ErrorPtr makeTransportError(int64_t code, const std::string& description, const 
     return makeError(kUrlConnectionErrorDomain, code, Value(std::move(info)));
 }
 
-} // namespace
+}  // namespace
 
 std::string urlScheme(std::string_view url) {
     size_t colon = url.find(':');
@@ -118,19 +107,15 @@ std::string UrlResponse::header(std::string_view name) const {
 // so a delegate may cancel or start connections freely.
 struct UrlConnection::Impl final : IoSource {
     CURLM* multi = nullptr;
-    std::map<curl_socket_t, int> sockets; // socket -> CURL_POLL_* it waits for
+    std::map<curl_socket_t, int> sockets;  // socket -> CURL_POLL_* it waits for
     std::optional<std::chrono::steady_clock::time_point> timerDeadline;
     std::vector<std::shared_ptr<UrlConnection>> active;  // running connections keep themselves alive here
-    std::vector<std::shared_ptr<UrlConnection>> waiting; // background requests not yet handed to libcurl
-    std::vector<std::shared_ptr<UrlConnection>> refused; // ones libcurl would not take, failed at dispatch
+    std::vector<std::shared_ptr<UrlConnection>> waiting;  // background requests not yet handed to libcurl
+    std::vector<std::shared_ptr<UrlConnection>> refused;  // ones libcurl would not take, failed at dispatch
     bool registered = false;
-    // Background requests wait for the others' replies, but never longer than this: a long download must
-    // not hold the poll back for its whole length.
-    static constexpr double kBackgroundHoldSeconds = 2;
-    std::shared_ptr<Timer> holdTimer;
 
     static Impl& instance() {
-        static Impl* impl = new Impl(); // never destroyed: the loop may poll during static destruction
+        static Impl* impl = new Impl();  // never destroyed: the loop may poll during static destruction
         return *impl;
     }
 
@@ -172,35 +157,9 @@ struct UrlConnection::Impl final : IoSource {
         return 0;
     }
 
-    bool foregroundRunning() const {
-        return std::any_of(active.begin(), active.end(),
-                           [](const auto& c) { return c->running_ && !c->request_.background; });
-    }
-
-    // Background requests go once nothing else is in flight, or once they have waited long enough: until
-    // then the service and this loop serve the replies a user or a host waits for (a start's
-    // configuration and user data) without the poll's beside them.
-    void holdWaiting() {
-        if ((holdTimer && holdTimer->isValid()) || waiting.empty()) return;
-        holdTimer = RunLoop::main().schedule(kBackgroundHoldSeconds, false, [this](Timer&) {
-            holdTimer.reset();
-            sendWaiting();
-        });
-    }
-
-    void sendWaiting() {
-        int running = 0;
-        // What was started with them goes out first, then the background requests behind it.
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-        handOverWaiting();
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-        deliver();
-    }
-
-    // The background requests started so far follow the others to the transport.
+    // The background requests started so far follow the others to the transport, once those are on
+    // their way.
     void handOverWaiting() {
-        if (holdTimer) holdTimer->invalidate();
-        holdTimer.reset();
         auto ready = std::move(waiting);
         waiting.clear();
         for (auto& c : ready) {
@@ -216,10 +175,9 @@ struct UrlConnection::Impl final : IoSource {
             if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
             fds.push_back({s, events, 0});
         }
-        if (!waiting.empty() && !foregroundRunning()) return 0;
+        if (!waiting.empty()) return 0;
         if (!timerDeadline) return -1;
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(*timerDeadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timerDeadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<int64_t>(0, left.count()));
     }
 
@@ -241,7 +199,13 @@ struct UrlConnection::Impl final : IoSource {
             acted = true;
         }
         if (acted) deliver();
-        if (!waiting.empty() && !foregroundRunning()) sendWaiting();
+        if (!waiting.empty()) {
+            // What the delegates just started goes out first, then the background requests behind it.
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+            handOverWaiting();
+            curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+            deliver();
+        }
         failRefused();
     }
 
@@ -272,14 +236,12 @@ struct UrlConnection::Impl final : IoSource {
     static size_t headerCallback(char* data, size_t size, size_t n, void* userp) {
         auto* c = static_cast<UrlConnection*>(userp);
         std::string_view line(data, size * n);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (line.starts_with("HTTP/")) {
-            c->response_.headers.clear(); // a new response (after a redirect or a 100 Continue)
+            c->response_.headers.clear();  // a new response (after a redirect or a 100 Continue)
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             std::string_view value = line.substr(colon + 1);
-            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-                value.remove_prefix(1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
             c->response_.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
         }
         return size * n;
@@ -321,8 +283,7 @@ struct UrlConnection::Impl final : IoSource {
         }
 
         auto snapshot = active;
-        for (auto& c : snapshot)
-            flush(c);
+        for (auto& c : snapshot) flush(c);
 
         for (auto& [c, result] : done) {
             flush(c);
@@ -379,13 +340,11 @@ std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::sha
         if (whyNot) *whyNot = makeTransportError(code, why, request.url, -1);
         return nullptr;
     };
-    if (!hasHttpScheme(request.url))
-        return refuse(kUrlErrorUnsupportedUrl, "only http and https addresses are supported");
+    if (!hasHttpScheme(request.url)) return refuse(kUrlErrorUnsupportedUrl, "only http and https addresses are supported");
     if (request.url.find_first_of(std::string_view("\0\r\n ", 4)) != std::string::npos)
         return refuse(kUrlErrorBadUrl, "the address holds a space or a control character");
     bool isPost = request.method == "POST";
-    if (!isPost && request.method != "GET")
-        return refuse(kUrlErrorUnsupportedUrl, "unsupported method " + request.method);
+    if (!isPost && request.method != "GET") return refuse(kUrlErrorUnsupportedUrl, "unsupported method " + request.method);
 
     Impl& impl = Impl::instance();
     CURL* easy = curl_easy_init();
@@ -431,8 +390,7 @@ std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::sha
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, c.get());
 
     curl_slist* headers = nullptr;
-    for (const auto& [k, v] : r.headers)
-        headers = curl_slist_append(headers, (k + ": " + v).c_str());
+    for (const auto& [k, v] : r.headers) headers = curl_slist_append(headers, (k + ": " + v).c_str());
     if (isPost) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body.size()));
@@ -445,7 +403,6 @@ std::shared_ptr<UrlConnection> UrlConnection::start(UrlRequest request, std::sha
 
     if (r.background) {
         impl.waiting.push_back(c);
-        impl.holdWaiting();
     } else if (curl_multi_add_handle(impl.multi, easy) != CURLM_OK) {
         c->delegate_.reset();
         return refuse(kUrlErrorUnknown, "libcurl refused the transfer");
@@ -462,7 +419,7 @@ void UrlConnection::cancel() {
         delegate_.reset();
         return;
     }
-    auto keep = shared_from_this(); // detach drops the pool's reference
+    auto keep = shared_from_this();  // detach drops the pool's reference
     Impl::instance().detach(*this);
 }
 
@@ -476,9 +433,7 @@ std::string UrlConnection::caFile() {
     return g_caFile;
 }
 
-size_t UrlConnection::activeCount() {
-    return Impl::instance().active.size();
-}
+size_t UrlConnection::activeCount() { return Impl::instance().active.size(); }
 
 bool UrlConnection::closeIdleConnections() {
     Impl& impl = Impl::instance();
@@ -491,4 +446,4 @@ bool UrlConnection::closeIdleConnections() {
     return true;
 }
 
-} // namespace velkora::foundation
+}  // namespace velkora::foundation

@@ -37,14 +37,14 @@ enum UrlConnectionErrorCode : int64_t {
 
 struct UrlRequest {
     std::string url;
-    std::string method = "GET"; // "GET" or "POST"
-    std::vector<uint8_t> body;  // sent as a form (application/x-www-form-urlencoded) when the method is POST
+    std::string method = "GET";  // "GET" or "POST"
+    std::vector<uint8_t> body;   // sent as a form (application/x-www-form-urlencoded) when the method is POST
     std::vector<std::pair<std::string, std::string>> headers;
     // Off: a redirect ends the request with its own status and Location header, so the caller decides
     // about the hop (an address of another application's scheme cannot be fetched at all).
     bool followRedirects = true;
-    // A background request (a poll) is handed to the transport once the other requests in flight are
-    // answered (or after a short while), so the service meets the ones a user or a host waits for first.
+    // A background request (a poll) is handed to the transport at the loop's next turn, after the
+    // requests started with it, so the service meets the ones a user or a host waits for first.
     bool background = false;
 
     static UrlRequest get(std::string url) { return UrlRequest{std::move(url), "GET", {}, {}}; }
@@ -55,7 +55,7 @@ struct UrlRequest {
 
 struct UrlResponse {
     long statusCode = 0;
-    std::string url; // the final address, after redirects
+    std::string url;  // the final address, after redirects
     std::vector<std::pair<std::string, std::string>> headers;
 
     // First header with that name, compared without regard to case; empty when absent.
@@ -88,8 +88,8 @@ public:
     // for comes near it, and a body without end must not take the process's memory.
     static constexpr size_t kMaxReplyBytes = 32u * 1024 * 1024;
 
-    // Starts the request at once (a background one at the loop's next turn). Answers null, with the reason in `whyNot`
-    // when given, when the request cannot be made at all (an address that is not http or https, an unknown method).
+    // Starts the request at once (a background one at the loop's next turn). Answers null, with the reason in `whyNot` when given, when the request
+    // cannot be made at all (an address that is not http or https, an unknown method).
     static std::shared_ptr<UrlConnection> start(UrlRequest request, std::shared_ptr<UrlConnectionDelegate> delegate,
                                                 ErrorPtr* whyNot = nullptr);
 
@@ -120,8 +120,8 @@ private:
 
     UrlRequest request_;
     std::shared_ptr<UrlConnectionDelegate> delegate_;
-    void* easy_ = nullptr;       // CURL*
-    void* headerList_ = nullptr; // curl_slist*
+    void* easy_ = nullptr;  // CURL*
+    void* headerList_ = nullptr;  // curl_slist*
     bool running_ = false;
     bool responseDelivered_ = false;
     size_t received_ = 0;
@@ -131,4 +131,4 @@ private:
     char errorBuffer_[256] = {};
 };
 
-} // namespace velkora::foundation
+}  // namespace velkora::foundation
