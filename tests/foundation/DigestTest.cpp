@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/Uuid.h"
@@ -30,13 +32,23 @@ TEST(UuidTest, VersionFourInCanonicalUpperCaseAndUnique) {
         }
         return true;
     };
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        auto u = uuidV4();
-        ASSERT_TRUE(wellFormed(u)) << u;
-        seen.insert(u);
+    // Both makers, the one for names of temporaries also from several threads at once (each seeds its own).
+    for (auto make : {&uuidV4, &uuidV4ForNames}) {
+        std::set<std::string> seen;
+        for (int i = 0; i < 1000; ++i) {
+            auto u = make();
+            ASSERT_TRUE(wellFormed(u)) << u;
+            seen.insert(u);
+        }
+        EXPECT_EQ(seen.size(), 1000u);
     }
-    EXPECT_EQ(seen.size(), 1000u);
+    std::vector<std::string> fromThreads(4);
+    std::vector<std::thread> threads;
+    for (auto& u : fromThreads)
+        threads.emplace_back([&u] { u = uuidV4ForNames(); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(std::set<std::string>(fromThreads.begin(), fromThreads.end()).size(), fromThreads.size());
 }
 
 } // namespace

@@ -209,9 +209,16 @@ bool writeFileNow(const std::string& path, std::string_view bytes, ErrorPtr* err
     if (path.empty() || path.back() == '/') return fail(error, "open", path, EINVAL);
     std::string dir = folderOf(path);
     std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    std::string tmp = dir + "/." + name + "." + std::to_string(::getpid()) + "-" + uuidV4() + ".tmp";
-
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // The temporary's name is made without the crypto library: the background writer may still be
+    // writing while the process ends, when that library is already torn down. A name taken (left by an
+    // earlier process of the same id) is stepped over.
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        tmp = dir + "/." + name + "." + std::to_string(::getpid()) + "-" + uuidV4ForNames() + ".tmp";
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return fail(error, "open", tmp, errno);
     {
         std::lock_guard lock(g_inFlightMutex);

@@ -5,6 +5,10 @@
 
 namespace velkora::foundation {
 
+// From the crypto library's generator: not to be guessed.
 std::string uuidV4();
+// From a generator the operating system seeds once per thread: unique but guessable, and safe to make
+// while the process ends (the crypto library may be torn down by then). For names of temporaries.
+std::string uuidV4ForNames();
 
 } // namespace velkora::foundation
