@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <functional>
+#include <string_view>
 
 #include "platform/foundation/Log.h"
 #include "platform/services/OutsideEndpoints.h"
@@ -45,6 +46,30 @@ bool isBlankText(const OptionalText& t) {
 
 }  // namespace
 
+VelkoraUserInternal::VelkoraUserInternal() : userIdHash_(std::hash<std::string_view>()(std::string_view())) {}
+
+void VelkoraUserInternal::setLocation(std::shared_ptr<const VelkoraLocation> location) {
+    location_ = std::move(location);
+    placed_ = location_ != nullptr;
+    place_ = placed_ ? Place{location_->latitude(), location_->longitude(), location_->distance()} : Place{};
+}
+
+void VelkoraUserInternal::setUserId(OptionalText userId) {
+    userId_ = std::move(userId);
+    hasUserId_ = userId_.has_value();
+    userIdHash_ = std::hash<std::string_view>()(userId_ ? std::string_view(*userId_) : std::string_view());
+}
+
+void VelkoraUserInternal::setFirstName(OptionalText firstName) {
+    firstName_ = std::move(firstName);
+    isAnonymous_ = isBlankText(firstName_) && isBlankText(lastName_);
+}
+
+void VelkoraUserInternal::setLastName(OptionalText lastName) {
+    lastName_ = std::move(lastName);
+    isAnonymous_ = isBlankText(firstName_) && isBlankText(lastName_);
+}
+
 std::shared_ptr<VelkoraUserInternal> VelkoraUserInternal::copy() const {
     auto c = std::make_shared<VelkoraUserInternal>(*this);
     if (location_) c->location_ = location_->copy();
@@ -57,9 +82,7 @@ bool VelkoraUserInternal::isEqual(const VelkoraUserInternal* other) const {
     return userId_ && other->userId_ && *userId_ == *other->userId_;
 }
 
-size_t VelkoraUserInternal::hash() const { return std::hash<std::string>()(userId_.value_or(std::string())); }
-
-bool VelkoraUserInternal::isAnonymous() const { return isBlankText(firstName_) && isBlankText(lastName_); }
+size_t VelkoraUserInternal::hash() const { return userIdHash_; }
 
 bool VelkoraUserInternal::isKnownGender() const { return gender_ && !gender_->empty(); }
 

@@ -13,17 +13,47 @@ namespace velkora {
 // The one in-memory record of a user of the service. Replies never build users directly: they go
 // through the users repository, so every reply naming the same id updates the same object.
 class VelkoraUserInternal {
+public:
     // What lists of many users read of each (where the user is, whether the viewer blocked or follows the
-    // user, the id, whether the user has a name) comes first, so that it lies in the record's first two
-    // cache lines, beside the shared pointer's count: a list of thousands of users then reads two lines
-    // of each rather than five.
-    VELKORA_MODEL_PROPERTY(std::shared_ptr<VelkoraLocation>, location, Location)
+    // user, whether it has an id and a name, the id's hash) lies in the record's first 48 bytes, with
+    // copies of what would otherwise sit elsewhere in the heap (the place's numbers, the id's hash, the
+    // name test); the users repository puts the shared pointer's count in the same cache line. A list of
+    // thousands of users then reads one line of each rather than five or six. The setters below keep the
+    // copies.
+
+    // A location is shared read-only: a new place is a new object, so the numbers kept here stay true.
+    const std::shared_ptr<const VelkoraLocation>& location() const { return location_; }
+    void setLocation(std::shared_ptr<const VelkoraLocation> location);
+    // The location's numbers, or null without a location.
+    struct Place {
+        double latitude = 0, longitude = 0, distance = 0;
+    };
+    const Place* place() const { return placed_ ? &place_ : nullptr; }
+
+    const OptionalText& userId() const { return userId_; }
+    void setUserId(OptionalText userId);
+    bool hasUserId() const { return hasUserId_; }
+    // std::hash<std::string_view> of the id (of "" without one).
+    size_t userIdHash() const { return userIdHash_; }
+
+    const OptionalText& firstName() const { return firstName_; }
+    void setFirstName(OptionalText firstName);
+    const OptionalText& lastName() const { return lastName_; }
+    void setLastName(OptionalText lastName);
+
+private:
+    Place place_;
+    size_t userIdHash_;
     VELKORA_MODEL_PROPERTY(bool, isBlockedByCurrentUser, IsBlockedByCurrentUser)
     VELKORA_MODEL_PROPERTY(bool, isFavorite, IsFavorite)
     VELKORA_MODEL_PROPERTY(bool, isReportedByCurrentUser, IsReportedByCurrentUser)
-    VELKORA_MODEL_PROPERTY(OptionalText, userId, UserId)
-    VELKORA_MODEL_PROPERTY(OptionalText, firstName, FirstName)
-    VELKORA_MODEL_PROPERTY(OptionalText, lastName, LastName)
+    bool isAnonymous_ = true;
+    bool hasUserId_ = false;
+    bool placed_ = false;
+    std::shared_ptr<const VelkoraLocation> location_;
+    OptionalText userId_;
+    OptionalText firstName_;
+    OptionalText lastName_;
     VELKORA_MODEL_PROPERTY(OptionalText, appId, AppId)
     VELKORA_MODEL_PROPERTY(OptionalText, userPhotoUrl, UserPhotoUrl)
     VELKORA_MODEL_PROPERTY(OptionalText, email, Email)
@@ -65,13 +95,15 @@ public:
     // "is set" marks are the source's, whatever the setters would have made of them.
     std::shared_ptr<VelkoraUserInternal> copy() const;
 
+    VelkoraUserInternal();
+
     // Equal when the same object or when the user ids are equal; a user without an id equals only itself.
     bool isEqual(const VelkoraUserInternal* other) const;
     bool isEqual(const std::shared_ptr<VelkoraUserInternal>& other) const { return isEqual(other.get()); }
     size_t hash() const;
 
     // No first or last name once blanks and line ends are trimmed.
-    bool isAnonymous() const;
+    bool isAnonymous() const { return isAnonymous_; }
     bool isKnownGender() const;
     bool isTestUser() const;
     bool isAppOwner() const;

@@ -10,19 +10,13 @@ namespace velkora {
 
 namespace {
 
-// A user's distance, or none without a location.
-std::optional<double> distanceOf(const VelkoraUserInternal& u) {
-    if (!u.location()) return std::nullopt;
-    return u.location()->distance();
-}
-
 // What the list is ordered by: the placed first, nearest first, then by id.
 struct SortKey {
     double distance;
     const std::string* id;
     bool placed;
     explicit SortKey(const VelkoraUserInternal& u)
-        : distance(distanceOf(u).value_or(0)), id(&*u.userId()), placed(u.location() != nullptr) {}
+        : distance(u.place() ? u.place()->distance : 0), id(&*u.userId()), placed(u.place() != nullptr) {}
     bool operator<(const SortKey& b) const {
         if (placed != b.placed) return placed;
         if (placed && distance != b.distance) return distance < b.distance;
@@ -65,36 +59,31 @@ void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, con
         inMode_.resize((heldBefore + count + 63) / 64);
         std::optional<SortKey> last;
         if (heldBefore) last.emplace(*sortedUsers_.back());
-        // The users a few places ahead are taken early and their ids asked of the memory, so reading an
-        // id seldom waits for it. Further ahead still, the records themselves are asked for, without a
-        // share taken: taking one writes the record's count, and on a record not in the cache that write
-        // holds everything up.
-        constexpr size_t kAhead = 16;
+        // Everything read of a user here lies in the record's first 48 bytes, which the users repository
+        // puts in one cache line with the shared pointer's count (the id's text is read only on a rare
+        // hash match). The records are asked of the memory well ahead, without a share taken: taking one
+        // writes the count, and on a record not in the cache that write holds everything up.
+        constexpr size_t kAhead = 32;
         constexpr size_t kPeekAhead = 2 * kAhead;
         std::array<VelkoraUserPtr, kAhead> ahead;
         const auto peek = [&peekAt](size_t i) {
             if (const VelkoraUserInternal* u = peekAt(i)) {
                 // The count sits just before the record, where the shared pointer's maker put it.
                 __builtin_prefetch(reinterpret_cast<const char*>(u) - 16, 1);
-                __builtin_prefetch(&u->firstName());
+                __builtin_prefetch(reinterpret_cast<const char*>(u) + 47);
             }
         };
         for (size_t i = 0; i < std::min(count, kPeekAhead); ++i)
             peek(i);
-        const auto take = [&userAt](size_t i) {
-            VelkoraUserPtr u = userAt(i);
-            if (u && u->userId()) __builtin_prefetch(u->userId()->data());
-            if (u && u->location()) __builtin_prefetch(u->location().get());
-            return u;
-        };
         for (size_t i = 0; i < std::min(count, kAhead); ++i)
-            ahead[i] = take(i);
+            ahead[i] = userAt(i);
         for (size_t i = 0; i < count; ++i) {
             VelkoraUserPtr u = std::move(ahead[i % kAhead]);
             if (i + kPeekAhead < count) peek(i + kPeekAhead);
-            if (i + kAhead < count) ahead[i % kAhead] = take(i + kAhead);
-            if (!u || !u->userId() || u->isBlockedByCurrentUser()) continue;
-            const auto [at, isNew] = held.insert(*u->userId(), static_cast<uint32_t>(sortedUsers_.size()), idOf);
+            if (i + kAhead < count) ahead[i % kAhead] = userAt(i + kAhead);
+            if (!u || !u->hasUserId() || u->isBlockedByCurrentUser()) continue;
+            const auto [at, isNew] =
+                held.insert(*u->userId(), u->userIdHash(), static_cast<uint32_t>(sortedUsers_.size()), idOf);
             if (!isNew) {
                 sortedUsers_[at] = std::move(u);
                 inOrder = false;
@@ -127,9 +116,9 @@ void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, con
 }
 
 std::optional<ui::MapCoordinate> VelkoraRadarListDataSource::placeOf(const VelkoraUserInternal& user) {
-    const auto& location = user.location();
-    if (!location) return std::nullopt;
-    return ui::MapCoordinate{location->latitude(), location->longitude()};
+    const VelkoraUserInternal::Place* place = user.place();
+    if (!place) return std::nullopt;
+    return ui::MapCoordinate{place->latitude, place->longitude};
 }
 
 void VelkoraRadarListDataSource::sortUsers() {

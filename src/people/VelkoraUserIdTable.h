@@ -45,9 +45,20 @@ public:
 
     // The position held under `id`, or `position` newly held under it (second: whether it was new).
     template <class IdOf> std::pair<uint32_t, bool> insert(std::string_view id, uint32_t position, const IdOf& idOf) {
+        return insertHashed(id, std::hash<std::string_view>()(id), position, idOf);
+    }
+    // The same, given the id's std::hash<std::string_view> already made: the id itself (not even its
+    // length) is then read only when a held id's hash matches.
+    template <class IdOf>
+    std::pair<uint32_t, bool> insert(const std::string& id, size_t hash, uint32_t position, const IdOf& idOf) {
+        return insertHashed(id, hash, position, idOf);
+    }
+
+private:
+    template <class Id, class IdOf>
+    std::pair<uint32_t, bool> insertHashed(const Id& id, size_t hash, uint32_t position, const IdOf& idOf) {
         if ((size_ + 1) * kLoadDenominator > slots_.size() * kLoadNumerator)
             rehash(std::max<size_t>(16, slots_.size() * 2), idOf);
-        const size_t hash = std::hash<std::string_view>()(id);
         for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
             const uint32_t slot = slots_[at];
             if (!slot) {
@@ -59,7 +70,6 @@ public:
         }
     }
 
-private:
     // At most seven tenths full: linear probing stays short.
     static constexpr size_t kLoadNumerator = 7, kLoadDenominator = 10;
     static bool matches(const std::string* held, std::string_view id) { return held && *held == id; }

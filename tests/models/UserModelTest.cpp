@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+
 #include "ModelsTestSupport.h"
 #include "data/VelkoraUsersRepository.h"
 #include "platform/foundation/Log.h"
@@ -225,6 +228,58 @@ TEST_F(UserModelTest, SettersMarkValuesAndCopiesKeepTheMarks) {
     EXPECT_NE(c->location(), loc);  // a copy of the location, not the same record
     EXPECT_DOUBLE_EQ(c->location()->latitude(), 3);
     EXPECT_EQ(c->stickerPackIds(), (std::vector<int32_t>{4, 5}));
+}
+
+// Lists of many users read a user's place, id hash and name test from copies kept in the record; each
+// setter must keep its copy true, and a copy of the record must carry them.
+TEST_F(UserModelTest, WhatListsReadOfAUserFollowsItsSetters) {
+    struct NameCase {
+        OptionalText first, last;
+        bool anonymous;
+    };
+    const NameCase names[] = {
+        {std::nullopt, std::nullopt, true}, {std::string(" \t"), std::string("\n"), true},
+        {std::string("Ana"), std::nullopt, false}, {std::nullopt, std::string("Silva"), false},
+        {std::string(" "), std::string("x"), false},
+    };
+    for (const NameCase& c : names) {
+        VelkoraUserInternal u;
+        u.setFirstName(std::string("Someone"));
+        u.setFirstName(c.first);
+        u.setLastName(c.last);
+        EXPECT_EQ(u.isAnonymous(), c.anonymous) << c.first.value_or("(none)") << "/" << c.last.value_or("(none)");
+        u.setLastName(std::string("Named"));
+        EXPECT_FALSE(u.isAnonymous());
+        u.setLastName(c.last);
+        EXPECT_EQ(u.copy()->isAnonymous(), c.anonymous);
+    }
+
+    VelkoraUserInternal u;
+    EXPECT_FALSE(u.hasUserId());
+    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()(""));
+    EXPECT_EQ(u.place(), nullptr);
+    u.setUserId(std::string("5eed00001234567"));
+    EXPECT_TRUE(u.hasUserId());
+    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()("5eed00001234567"));
+    EXPECT_EQ(u.hash(), u.userIdHash());
+    auto loc = std::make_shared<VelkoraLocation>();
+    loc->setLatitude(38.7);
+    loc->setLongitude(-9.1);
+    loc->setDistance(120.5);
+    u.setLocation(loc);
+    ASSERT_NE(u.place(), nullptr);
+    EXPECT_EQ(u.place()->latitude, 38.7);
+    EXPECT_EQ(u.place()->longitude, -9.1);
+    EXPECT_EQ(u.place()->distance, 120.5);
+    auto c = u.copy();
+    ASSERT_NE(c->place(), nullptr);
+    EXPECT_EQ(c->place()->distance, 120.5);
+    EXPECT_EQ(c->userIdHash(), u.userIdHash());
+    u.setLocation(nullptr);
+    EXPECT_EQ(u.place(), nullptr);
+    u.setUserId(std::nullopt);
+    EXPECT_FALSE(u.hasUserId());
+    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()(""));
 }
 
 namespace {
