@@ -224,6 +224,60 @@ TEST(JsonParser, StringsEscapesAndSurrogatePairs) {
     EXPECT_EQ(*v->asString(), text);
 }
 
+// The first 16 bytes of a string are judged from one block compare: its closing mark, and an escape, a control
+// byte or a character beyond ASCII before or after it, read the same wherever they fall in the block, whether
+// 16 bytes of input follow the string's start or not, and in a key as in a value.
+TEST(JsonParser, StringsEndingAnywhereInTheirFirstBlock) {
+    struct Piece {
+        std::string raw;
+        std::string decoded;
+        bool valid;
+    };
+    const Piece pieces[] = {
+        {"", "", true},
+        {"\\n", "\n", true},
+        {"\\u00e9", "\xC3\xA9", true},
+        {"\xD0\xBF\xF0\x9F\x8E\x89", "\xD0\xBF\xF0\x9F\x8E\x89", true},
+        {"\x01", "", false},
+        {"\x7F", "\x7F", true},
+        {"\xC3", "", false},
+        {"\\q", "", false},
+    };
+    VelkoraKXJsonParser parser;
+    for (size_t before = 0; before < 18; ++before) {
+        for (const Piece& piece : pieces) {
+            for (size_t after : {0u, 1u, 2u, 13u, 14u, 15u, 16u, 17u}) {
+                const std::string raw = std::string(before, 'a') + piece.raw + std::string(after, 'b');
+                const std::string decoded = std::string(before, 'a') + piece.decoded + std::string(after, 'b');
+                const std::string where = "before " + std::to_string(before) + " after " + std::to_string(after) +
+                                          " piece " + std::to_string(&piece - pieces);
+                // Alone, the string ends the input; in the array, an escape and a character beyond ASCII
+                // follow its closing mark within the same block.
+                auto listed = parser.objectWithString("[\"" + raw + "\",\"\\t\xC3\xA9\x01\"]");
+                const TraceLines listedTrace = traceOf(parser);
+                auto alone = parser.fragmentWithString("\"" + raw + "\"");
+                auto keyed = parser.objectWithString("{\"" + raw + "\":\"\\\"\"}");
+                if (!piece.valid) {
+                    EXPECT_FALSE(alone) << where;
+                    EXPECT_FALSE(keyed) << where;
+                    EXPECT_FALSE(listed) << where;
+                    continue;
+                }
+                ASSERT_TRUE(alone) << where << ": " << parser.errorTraceDescription();
+                EXPECT_EQ(alone->textOr("?"), decoded) << where;
+                ASSERT_TRUE(keyed) << where;
+                EXPECT_EQ((*keyed)[decoded].textOr("?"), "\"") << where;
+                // The second string holds a raw control byte: the list fails there, not on the first.
+                EXPECT_FALSE(listed) << where;
+                ASSERT_FALSE(listedTrace.empty()) << where;
+                EXPECT_EQ(listedTrace.front(), TraceLines::value_type(kVelkoraKXJsonControlCharacter,
+                                                                      "Unescaped control character '0x1'"))
+                    << where;
+            }
+        }
+    }
+}
+
 // Escaped text is assembled in a buffer the reader keeps between strings: a long string followed by short
 // ones, and a key and its value that both hold escapes, must each read back as themselves, with nothing
 // left over from the string before.

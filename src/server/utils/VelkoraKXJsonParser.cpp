@@ -468,7 +468,28 @@ bool VelkoraKXJsonParser::parse(std::string_view text, Value& result) {
 // string with escapes is assembled in the scratch buffer.
 inline std::string_view VelkoraKXJsonParser::scanString() {
     const char* start = c_;
-    const char* p = findStop(start, end_);
+    const char* p = start;
+#if defined(__SSE2__)
+    // Keys and most values end within their first 16 bytes: the closing mark and whether anything needing a
+    // closer look comes before it are read from the compare masks, without loading the stop byte again.
+    if (end_ - start >= 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start));
+        auto quotes = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('"'))));
+        auto others = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')), _mm_cmplt_epi8(x, _mm_set1_epi8(0x20)))));
+        // Up to and including the first quotation mark; all bits when there is none.
+        unsigned head = quotes ^ (quotes - 1);
+        if ((others & head) == 0) {
+            if (quotes) [[likely]] {
+                p = start + __builtin_ctz(quotes);
+                c_ = p + 1;
+                return std::string_view(start, static_cast<size_t>(p - start));
+            }
+            p = start + 16;
+        }
+    }
+#endif
+    p = findStop(p, end_);
     if (p < end_ && *p == '"') [[likely]] {
         c_ = p + 1;
         return std::string_view(start, static_cast<size_t>(p - start));
