@@ -41,6 +41,8 @@ void VelkoraServerApi::setDeviceId(const OptString& deviceId) { agent().setDevic
 void VelkoraServerApi::pause() { agent().pause(); }
 void VelkoraServerApi::resume() { agent().resume(); }
 void VelkoraServerApi::updateNow() { agent().updateNow(); }
+void VelkoraServerApi::holdPolls() { agent().holdPolls(); }
+void VelkoraServerApi::releasePolls() { agent().releasePolls(); }
 void VelkoraServerApi::reporEventNow(const std::string& type, const std::string& message) {
     agent().reportEventNow(type, message);
 }

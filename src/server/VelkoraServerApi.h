@@ -44,6 +44,9 @@ public:
     static void pause();
     static void resume();
     static void updateNow();
+    // Polls wait from holdPolls() until releasePolls(); one asked for meanwhile goes out at the release.
+    static void holdPolls();
+    static void releasePolls();
     static void reporEventNow(const std::string& type, const std::string& message);
     // The object stops being answered; pass the same pointer the callbacks were made with.
     static void clearUserDelegate(const void* object);

@@ -222,6 +222,10 @@ void VelkoraServerClientAgent::setMessagesChangeNumber(int32_t changeNumber) {
 // ---- the poll ----
 
 void VelkoraServerClientAgent::doUpdate() {
+    if (pollsHeld_) {
+        pollAskedWhileHeld_ = true;
+        return;
+    }
     VelkoraUpdateRequest r;
     auto now = foundation::RunLoop::main().now();
     if (useLocation_ && (!lastUpdateDateTime_ || now - *lastUpdateDateTime_ > kLocatedPollInterval) &&
@@ -247,6 +251,14 @@ void VelkoraServerClientAgent::doUpdate() {
     r.topicChangeNumber = topicChangeNumber_;
     auto w = makeWrapper();
     if (!w->update(r)) dropIfIdle(*w);
+}
+
+void VelkoraServerClientAgent::releasePolls() {
+    if (!pollsHeld_) return;
+    pollsHeld_ = false;
+    if (!pollAskedWhileHeld_) return;
+    pollAskedWhileHeld_ = false;
+    doUpdate();
 }
 
 void VelkoraServerClientAgent::updateTimerTick() {

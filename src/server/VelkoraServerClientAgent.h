@@ -63,6 +63,11 @@ public:
     void doUpdate();
     void updateTimerTick();
     void updateNow() { updateTimerTick(); }
+    // While a start waits for its first replies, polls wait too: the service meets the two requests the
+    // host waits for alone. A poll asked for meanwhile goes out, once, when the start lets go.
+    void holdPolls() { pollsHeld_ = true; }
+    void releasePolls();
+    bool pollsHeld() const { return pollsHeld_; }
     void pause();
     void resume();
     void endSession();
@@ -383,6 +388,7 @@ private:
     int32_t topicId_ = 0, topicChangeNumber_ = 0;
     bool useLocation_ = false;
     bool paused_ = false;
+    bool pollsHeld_ = false, pollAskedWhileHeld_ = false;
     int32_t lastSetScoreId_ = 0;
     // A new score forgets the id of the one before, so an update never lands on an earlier game's score:
     // updates made while the new score's id is on its way wait for it, the latest one only.

@@ -267,6 +267,9 @@ private:
     void runCompletionsIfIdle();
     void runCompletions();
     void completeCycleIfBothArrived(bool wasComplete);
+    // The requests fetched ahead of need (the poll, the promoted applications) that a start held back go
+    // out: its two first replies came, or one of them failed.
+    void sendHeldBackground();
     void scheduleEntryBanner();
     // Friends a fetcher found (none: the session itself refreshes the count with emptied lists).
     void friendsArrived(VelkoraUsersFetcher* fetcher);
@@ -305,6 +308,8 @@ private:
     bool isVelkoraReady_ = false;
     bool lastCycleCompleted_ = false;
     bool cycleRunning_ = false;
+    bool pollsHeldByStart_ = false;
+    bool appDealsHeldByStart_ = false;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;
     std::shared_ptr<foundation::Timer> appDataRetry_;

@@ -126,8 +126,16 @@ void VelkoraAgentInternal::startSessionNow(const std::string& appId) {
     initTwitterConnector();
     initFacebookConnector();
     initUserFetchers();
+    // A start that asks for its first replies now holds its first poll back until they came: on a busy
+    // machine a poll answered beside them delays what the host waits for. One that waits for the host's
+    // window polls at once, as the wait may be long.
+    const bool startsNow = appWindow() || startMode_ == 2;
+    if (startsNow) {
+        VelkoraServerApi::holdPolls();
+        pollsHeldByStart_ = true;
+    }
     VelkoraServerApi::startSession(appId, startLocationManagerIfRequired());
-    if (appWindow() || startMode_ == 2) initVelkora();
+    if (startsNow) initVelkora();
 }
 
 bool VelkoraAgentInternal::windowIsUsable(const std::shared_ptr<ui::Window>& window) const {
@@ -224,10 +232,9 @@ void VelkoraAgentInternal::addSidebar(const std::shared_ptr<ui::Window>& window,
 
 void VelkoraAgentInternal::initVelkora() {
     if (userInfo_ && !userInfo_->migratedTo220() && appData_) appData_->setChangeNumber(0);
+    // The promoted applications are asked for once the cycle's first replies came (sendHeldBackground).
+    appDealsHeldByStart_ = appData_ && appData_->isAppDealsEnabled();
     startCycle();
-    if (appData_ && appData_->isAppDealsEnabled())
-        VelkoraServerApi::getAppDeals(
-            VelkoraCallback::make(delegates_, [this](const Value& deals) { gotAppDeals(deals); }));
     foregroundObserver_ = NotificationObserver("UIApplicationWillEnterForegroundNotification", nullptr,
                                                [this](const foundation::Notification&) { appReturnFromBackground(); });
     scheduleEntryBanner();
@@ -256,8 +263,10 @@ void VelkoraAgentInternal::askAppData(uint64_t cycle) {
     VelkoraServerApi::getAppData(VelkoraCallback::make(
         delegates_, [this](const Value& v) { gotAppData(v.asObject<VelkoraAppData>()); },
         [this, cycle](const foundation::ErrorPtr&) {
-            if (cycle == cycle_ && !isAppDataReceived_)
+            if (cycle == cycle_ && !isAppDataReceived_) {
+                sendHeldBackground();
                 retryLater(appDataRetry_, &VelkoraAgentInternal::askAppData, cycle);
+            }
         }));
 }
 
@@ -265,8 +274,10 @@ void VelkoraAgentInternal::askUserData(uint64_t cycle) {
     VelkoraServerApi::getUserData(VelkoraCallback::make(
         delegates_, [this](const Value& v) { gotMyUserData(v.asObject<VelkoraUserInternal>()); },
         [this, cycle](const foundation::ErrorPtr&) {
-            if (cycle == cycle_ && !isUserDataReceived_)
+            if (cycle == cycle_ && !isUserDataReceived_) {
+                sendHeldBackground();
                 retryLater(userDataRetry_, &VelkoraAgentInternal::askUserData, cycle);
+            }
         }));
 }
 
@@ -282,7 +293,20 @@ void VelkoraAgentInternal::completeCycleIfBothArrived(bool wasComplete) {
     if (wasComplete || !isAppDataReceived_ || !isUserDataReceived_) return;
     cycleRunning_ = false;
     lastCycleCompleted_ = true;
+    sendHeldBackground();
     runCompletions();
+}
+
+void VelkoraAgentInternal::sendHeldBackground() {
+    if (pollsHeldByStart_) {
+        pollsHeldByStart_ = false;
+        VelkoraServerApi::releasePolls();
+    }
+    if (appDealsHeldByStart_) {
+        appDealsHeldByStart_ = false;
+        VelkoraServerApi::getAppDeals(
+            VelkoraCallback::make(delegates_, [this](const Value& deals) { gotAppDeals(deals); }));
+    }
 }
 
 void VelkoraAgentInternal::gotAppData(const std::shared_ptr<VelkoraAppData>& appData) {
@@ -316,8 +340,12 @@ void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserIntern
     if (user && userInfo_) {
         if (user->isAnonymous()) {
             Log::line("Velkora - user is anonymous");
-            userInfo_->setMigratedTo220(true);
-            saveUserInfo();
+            // Written when the mark is new: a returning user's record already holds it, and archiving it
+            // again would only stand between the reply and the start's completion.
+            if (!userInfo_->migratedTo220()) {
+                userInfo_->setMigratedTo220(true);
+                saveUserInfo();
+            }
         } else {
             if (!userInfo_->migratedTo220()) backwardCompatabilitySignUpSocialNetworks();
             if (userInfo_->isOnlyEmailConnected()) {

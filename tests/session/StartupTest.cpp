@@ -263,3 +263,65 @@ TEST_F(StartupTest, ModeZeroWaitsForAKeyWindowThatIsNotAnAlertWindow) {
     settle();
     EXPECT_EQ(count("getAppData"), 1u);
 }
+
+TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTheFirstFailure) {
+    // The demo application's configuration lists promoted applications: a start with it stored asks for
+    // them too.
+    const std::string app = service::Service::kDemoAppId;
+    struct Case {
+        const char* name;
+        Fault fault;
+        bool held; // one reply is held while the other comes; otherwise one fails
+    };
+    const Case cases[] = {
+        {"the user's data held", Fault{"getUserData", Fault::Kind::Delay, "", 500, 120}, true},
+        {"the configuration held", Fault{"getAppData", Fault::Kind::Delay, "", 500, 120}, true},
+        {"the user's data refused once", Fault{"getUserData", Fault::Kind::ErrorCode, "DB_BUSY"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The first run makes and stores the user; the process then starts again on the same documents.
+        start(app, 0, 2, completion("first"));
+        ASSERT_TRUE(completed(1));
+        ASSERT_TRUE(waitForRequests("update", 1));
+        VelkoraServerClientAgent::resetForTests();
+        VelkoraAgentInternal::resetForTests();
+        VelkoraAppSettings::resetForTests();
+        svc.clearRequests();
+        events.clear();
+
+        svc.addFault(c.fault);
+        start(app, 0, 2, completion("host"));
+        if (c.held) {
+            // (The configuration the user has already is answered with none: no notification tells it.)
+            ASSERT_TRUE(waitFor([&] {
+                return count("getAppData") == 1 && count("getUserData") == 1 &&
+                       agent().workingProtocolsWrappers().size() == 1;
+            }));
+            // Both first requests reached the service and one was answered: what is fetched ahead of need
+            // has not left yet.
+            EXPECT_EQ(count("getAppData"), 1u);
+            EXPECT_EQ(count("getUserData"), 1u);
+            EXPECT_EQ(count("update"), 0u);
+            EXPECT_EQ(count("getApps"), 0u);
+            svc.releaseDelays();
+            ASSERT_TRUE(completed(1));
+        } else {
+            // A failed first reply is asked again in a while; the poll does not wait for that.
+            ASSERT_TRUE(waitForRequests("update", 1));
+            EXPECT_EQ(countOf("completion host"), 0u);
+            loop().advance(15.1);
+            ASSERT_TRUE(completed(1));
+        }
+        ASSERT_TRUE(waitForRequests("update", 1));
+        ASSERT_TRUE(waitForRequests("getApps", 1));
+        // (The clock moved past the first poll's interval where a reply failed: a second poll may follow.)
+        if (c.held) EXPECT_EQ(count("update"), 1u);
+        EXPECT_EQ(count("getApps"), 1u);
+        EXPECT_EQ(countOf("completion host"), 1u);
+        // The poll went on polling: its answer armed the next one.
+        EXPECT_TRUE(agent().updateTimer() && agent().updateTimer()->isValid());
+    }
+}
