@@ -3,7 +3,7 @@
 // handle, reused, sending the same user's tagged getAppData and getUserData one after the other. Between
 // starts the kit is restored by its test resets; the connections stay warm. Each start is followed by one
 // run of the peer, and the ratios are of the medians of the two. The documents folder is memory-backed for
-// the bar (a new user's start writes the user record with a flush); the figures with the documents on disk are
+// the bar (every start writes the user record with a flush); the figures with the documents on disk are
 // printed beside it.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

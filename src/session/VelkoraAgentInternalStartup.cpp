@@ -337,12 +337,16 @@ void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserIntern
     Log::line("Velkora - Got my user data. user is %@, %@", user ? user->firstName().value_or("(null)") : "(null)",
               user ? user->lastName().value_or("(null)") : "(null)");
     velkoraUser_ = user;
+    // A returning user's record already holds the mark: it is still written, with whatever else changed in
+    // it since the last write, but after the start's completion ran, so the archiving does not stand
+    // between the reply and the host.
+    bool saveAfterCompletion = false;
     if (user && userInfo_) {
         if (user->isAnonymous()) {
             Log::line("Velkora - user is anonymous");
-            // Written when the mark is new: a returning user's record already holds it, and archiving it
-            // again would only stand between the reply and the start's completion.
-            if (!userInfo_->migratedTo220()) {
+            if (userInfo_->migratedTo220()) {
+                saveAfterCompletion = true;
+            } else {
                 userInfo_->setMigratedTo220(true);
                 saveUserInfo();
             }
@@ -362,6 +366,7 @@ void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserIntern
     const bool wasComplete = isAppDataReceived_ && isUserDataReceived_;
     isUserDataReceived_ = true;
     completeCycleIfBothArrived(wasComplete);
+    if (saveAfterCompletion) saveUserInfo();
 }
 
 void VelkoraAgentInternal::gotUpdatedUserData(const std::shared_ptr<VelkoraUserInternal>& user) {
