@@ -82,8 +82,6 @@ bool VelkoraUserInternal::isEqual(const VelkoraUserInternal* other) const {
     return userId_ && other->userId_ && *userId_ == *other->userId_;
 }
 
-size_t VelkoraUserInternal::hash() const { return userIdHash_; }
-
 bool VelkoraUserInternal::isKnownGender() const { return gender_ && !gender_->empty(); }
 
 bool VelkoraUserInternal::isTestUser() const { return userId_ && userId_->starts_with("test"); }

@@ -33,8 +33,6 @@ public:
     const OptionalText& userId() const { return userId_; }
     void setUserId(OptionalText userId);
     bool hasUserId() const { return hasUserId_; }
-    // std::hash<std::string_view> of the id (of "" without one).
-    size_t userIdHash() const { return userIdHash_; }
 
     const OptionalText& firstName() const { return firstName_; }
     void setFirstName(OptionalText firstName);
@@ -100,7 +98,8 @@ public:
     // Equal when the same object or when the user ids are equal; a user without an id equals only itself.
     bool isEqual(const VelkoraUserInternal* other) const;
     bool isEqual(const std::shared_ptr<VelkoraUserInternal>& other) const { return isEqual(other.get()); }
-    size_t hash() const;
+    // std::hash<std::string_view> of the id (of "" without one), kept as the id is set.
+    size_t hash() const { return userIdHash_; }
 
     // No first or last name once blanks and line ends are trimmed.
     bool isAnonymous() const { return isAnonymous_; }

@@ -53,7 +53,7 @@ void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, con
         VelkoraUserIdTable held;
         held.reserve(heldBefore + count, idOf);
         for (uint32_t at = 0; at < heldBefore; ++at)
-            held.insert(*sortedUsers_[at]->userId(), at, idOf);
+            held.insert(*sortedUsers_[at]->userId(), sortedUsers_[at]->hash(), at, idOf);
         sortedUsers_.reserve(heldBefore + count);
         cellsAdded.reserve(count);
         inMode_.resize((heldBefore + count + 63) / 64);
@@ -83,7 +83,7 @@ void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, con
             if (i + kAhead < count) ahead[i % kAhead] = userAt(i + kAhead);
             if (!u || !u->hasUserId() || u->isBlockedByCurrentUser()) continue;
             const auto [at, isNew] =
-                held.insert(*u->userId(), u->userIdHash(), static_cast<uint32_t>(sortedUsers_.size()), idOf);
+                held.insert(*u->userId(), u->hash(), static_cast<uint32_t>(sortedUsers_.size()), idOf);
             if (!isNew) {
                 sortedUsers_[at] = std::move(u);
                 inOrder = false;

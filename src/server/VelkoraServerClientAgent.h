@@ -67,7 +67,6 @@ public:
     // host waits for alone. A poll asked for meanwhile goes out, once, when the start lets go.
     void holdPolls() { pollsHeld_ = true; }
     void releasePolls();
-    bool pollsHeld() const { return pollsHeld_; }
     void pause();
     void resume();
     void endSession();

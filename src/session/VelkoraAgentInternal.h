@@ -308,7 +308,6 @@ private:
     bool isVelkoraReady_ = false;
     bool lastCycleCompleted_ = false;
     bool cycleRunning_ = false;
-    bool pollsHeldByStart_ = false;
     bool appDealsHeldByStart_ = false;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;

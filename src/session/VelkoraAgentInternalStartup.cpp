@@ -130,10 +130,7 @@ void VelkoraAgentInternal::startSessionNow(const std::string& appId) {
     // machine a poll answered beside them delays what the host waits for. One that waits for the host's
     // window polls at once, as the wait may be long.
     const bool startsNow = appWindow() || startMode_ == 2;
-    if (startsNow) {
-        VelkoraServerApi::holdPolls();
-        pollsHeldByStart_ = true;
-    }
+    if (startsNow) VelkoraServerApi::holdPolls();
     VelkoraServerApi::startSession(appId, startLocationManagerIfRequired());
     if (startsNow) initVelkora();
 }
@@ -298,10 +295,8 @@ void VelkoraAgentInternal::completeCycleIfBothArrived(bool wasComplete) {
 }
 
 void VelkoraAgentInternal::sendHeldBackground() {
-    if (pollsHeldByStart_) {
-        pollsHeldByStart_ = false;
-        VelkoraServerApi::releasePolls();
-    }
+    // Only a start holds the polls: releasing them costs nothing where none is held.
+    VelkoraServerApi::releasePolls();
     if (appDealsHeldByStart_) {
         appDealsHeldByStart_ = false;
         VelkoraServerApi::getAppDeals(

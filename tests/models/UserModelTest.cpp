@@ -256,12 +256,11 @@ TEST_F(UserModelTest, WhatListsReadOfAUserFollowsItsSetters) {
 
     VelkoraUserInternal u;
     EXPECT_FALSE(u.hasUserId());
-    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()(""));
+    EXPECT_EQ(u.hash(), std::hash<std::string_view>()(""));
     EXPECT_EQ(u.place(), nullptr);
     u.setUserId(std::string("5eed00001234567"));
     EXPECT_TRUE(u.hasUserId());
-    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()("5eed00001234567"));
-    EXPECT_EQ(u.hash(), u.userIdHash());
+    EXPECT_EQ(u.hash(), std::hash<std::string_view>()("5eed00001234567"));
     auto loc = std::make_shared<VelkoraLocation>();
     loc->setLatitude(38.7);
     loc->setLongitude(-9.1);
@@ -274,12 +273,12 @@ TEST_F(UserModelTest, WhatListsReadOfAUserFollowsItsSetters) {
     auto c = u.copy();
     ASSERT_NE(c->place(), nullptr);
     EXPECT_EQ(c->place()->distance, 120.5);
-    EXPECT_EQ(c->userIdHash(), u.userIdHash());
+    EXPECT_EQ(c->hash(), u.hash());
     u.setLocation(nullptr);
     EXPECT_EQ(u.place(), nullptr);
     u.setUserId(std::nullopt);
     EXPECT_FALSE(u.hasUserId());
-    EXPECT_EQ(u.userIdHash(), std::hash<std::string_view>()(""));
+    EXPECT_EQ(u.hash(), std::hash<std::string_view>()(""));
 }
 
 namespace {
