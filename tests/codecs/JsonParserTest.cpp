@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -420,6 +421,41 @@ TEST(JsonParser, SiblingsOfSwingingSizesReadBackExactly) {
         EXPECT_EQ(v->description(), text);
         EXPECT_EQ((*v)["items"].at(7)["comments"].size(), 2000u);
     }
+}
+
+// A document's containers share one arena: a part taken out of it stays whole after the document and the
+// reader are gone, a document changed after reading grows into the heap, and a failed reading lets go of
+// what it made (the address sanitizer reports any use after the arena went and any block left behind).
+TEST(JsonParser, PartsOfADocumentOutliveItAndItCanStillChange) {
+    std::string text = "{\"items\":[";
+    for (int i = 0; i < 3000; ++i)
+        text += (i ? ",{\"id\":" : "{\"id\":") + std::to_string(i) +
+                ",\"tags\":[\"a tag long enough for the heap\",2],\"who\":{\"name\":\"n\"}}";
+    text += "],\"page\":{\"next\":\"cursor\"}}";
+
+    std::optional<Value> items, page, whole;
+    {
+        VelkoraKXJsonParser parser;
+        auto v = parser.objectWithString(text);
+        ASSERT_TRUE(v);
+        items = std::move(*v->asDictionary()->find("items"));
+        page = (*v)["page"];
+        whole = std::move(v);
+        auto changed = parser.objectWithString(text);
+        ASSERT_TRUE(changed);
+        changed->asDictionary()->set("added", Value(foundation::Array{1, 2, 3}));
+        for (int i = 0; i < 100; ++i)
+            changed->asDictionary()->find("items")->asArray()->emplace_back(i);
+        EXPECT_EQ(changed->size(), 3u);
+        EXPECT_EQ((*changed)["items"].size(), 3100u);
+        EXPECT_FALSE(parser.objectWithString(text.substr(0, text.size() / 2)));
+    }
+    whole.reset();
+    ASSERT_EQ(items->size(), 3000u);
+    EXPECT_EQ(items->at(2999)["id"].int64Or(-1), 2999);
+    EXPECT_EQ(items->at(1234)["tags"].at(0).textOr(""), "a tag long enough for the heap");
+    EXPECT_EQ(items->at(17)["who"]["name"].textOr(""), "n");
+    EXPECT_EQ((*page)["next"].textOr(""), "cursor");
 }
 
 TEST(JsonFacade, CopiesTheTraceAndHandsBackTheLastError) {

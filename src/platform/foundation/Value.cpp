@@ -87,6 +87,10 @@ bool operator==(const Number& a, const Number& b) {
     return a.toDouble() == b.toDouble();
 }
 
+void Value::destroyContainerOrObject() noexcept {
+    v_.~Storage();
+}
+
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     entries_.reserve(entries.size());
     for (const auto& e : entries) set(e.first, e.second);

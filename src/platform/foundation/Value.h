@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/foundation/DocumentArena.h"
+
 namespace velkora::foundation {
 
 class Value;
@@ -50,11 +52,14 @@ private:
 class Dictionary {
 public:
     using Entry = std::pair<std::string, Value>;
-    using const_iterator = std::vector<Entry>::const_iterator;
-    using iterator = std::vector<Entry>::iterator;
+    using Allocator = DocumentAllocator<Entry>;
+    using const_iterator = std::vector<Entry, Allocator>::const_iterator;
+    using iterator = std::vector<Entry, Allocator>::iterator;
 
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry> entries);
+    // Its entries in a document's arena.
+    explicit Dictionary(const Allocator& allocator);
 
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -82,10 +87,11 @@ public:
     friend bool operator==(const Dictionary& a, const Dictionary& b);  // order does not matter
 
 private:
-    std::vector<Entry> entries_;
+    std::vector<Entry, Allocator> entries_;
 };
 
-using Array = std::vector<Value>;
+// Its elements are in a document's arena when a reader made it (see DocumentArena.h).
+using Array = std::vector<Value, DocumentAllocator<Value>>;
 
 // GCC 12 with the sanitizers takes a Value moved out of a temporary (optional's value_or with a default,
 // among others) for maybe uninitialised: its known false positive on moving a std::variant, reported in
@@ -120,18 +126,18 @@ public:
     // A document is mostly leaves: they are let go here, inline, instead of through the variant's
     // visitor, which costs an indirect call per value when a large reply is thrown away.
     ~Value() {
-        switch (v_.index()) {
-        case 0:
-        case 1:
+        switch (type()) {
+        case Type::Null:
+        case Type::Bool:
             break;
-        case 2:
+        case Type::Number:
             std::destroy_at(std::get_if<Number>(&v_));
             break;
-        case 3:
+        case Type::String:
             std::destroy_at(std::get_if<std::string>(&v_));
             break;
         default:
-            v_.~Storage();
+            destroyContainerOrObject();
         }
     }
     Value(std::nullptr_t) noexcept : v_() {}
@@ -180,17 +186,15 @@ public:
     Dictionary* asDictionary() { return std::get_if<Dictionary>(&v_); }
     template <typename T>
     std::shared_ptr<T> asObject() const {
-        auto* o = std::get_if<ObjectRef>(&v_);
-        if (!o || o->type != typeid(T)) return nullptr;
-        return std::static_pointer_cast<T>(o->ptr);
+        const ObjectRef* o = heldObject(typeid(T));
+        return o ? std::static_pointer_cast<T>(o->ptr) : nullptr;
     }
     // The object held, without taking a share of it: valid only while this value holds it. For readers that
     // go through many objects and ask the memory for the ones ahead before they take them.
     template <typename T>
     const T* peekObject() const {
-        auto* o = std::get_if<ObjectRef>(&v_);
-        if (!o || o->type != typeid(T)) return nullptr;
-        return static_cast<const T*>(o->ptr.get());
+        const ObjectRef* o = heldObject(typeid(T));
+        return o ? static_cast<const T*>(o->ptr.get()) : nullptr;
     }
     // The type of the object held, or typeid(void) when the value holds none.
     std::type_index objectType() const {
@@ -224,6 +228,13 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
+    // Out of line: ending a leaf then stays small enough to be inlined wherever a value ends.
+    void destroyContainerOrObject() noexcept;
+    const ObjectRef* heldObject(std::type_index type) const {
+        auto* o = std::get_if<ObjectRef>(&v_);
+        return o && o->type == type ? o : nullptr;
+    }
+
     using Storage = std::variant<std::monostate, bool, Number, std::string, Array, Dictionary, ObjectRef>;
     // In a union so that the destructor above decides how the held value ends; the variant itself is only
     // destroyed for the kinds that hold containers or objects.
@@ -238,6 +249,7 @@ private:
 
 const Value& nullValue();
 
+inline Dictionary::Dictionary(const Allocator& allocator) : entries_(allocator) {}
 inline size_t Dictionary::size() const { return entries_.size(); }
 inline bool Dictionary::empty() const { return entries_.empty(); }
 inline void Dictionary::reserve(size_t n) { entries_.reserve(n); }

@@ -17,6 +17,8 @@ namespace velkora {
 using foundation::appendUtf8;
 using foundation::Array;
 using foundation::Dictionary;
+using foundation::DocumentAllocator;
+using foundation::DocumentArena;
 using foundation::Number;
 using foundation::utf8SequenceLength;
 using foundation::Value;
@@ -100,6 +102,9 @@ inline uint8_t keyBucket(std::string_view k) {
 }
 
 constexpr size_t kIncrementalKeyCheck = 32;
+// Replies hold a little over two bytes of containers per byte of text: the arena's first block then holds
+// most documents whole.
+constexpr size_t kArenaBytesPerTextByte = 3;
 constexpr uint32_t kMaxRoom = 1024;
 constexpr uint8_t kHintWindow = 16;
 
@@ -262,6 +267,21 @@ bool VelkoraKXJsonParser::parse(std::string_view text, Value& result) {
     depth_ = 0;
     frames_.clear();
 
+    // The containers are made in one arena. The outermost one holds a share of it; those inside, made with the
+    // lending allocators, borrow it. The reader gives up its own share when it returns, sealing the arena
+    // first: from then on the document is the containers' alone, and may go to any thread.
+    struct ArenaShare {
+        DocumentArena* arena;
+        ~ArenaShare() {
+            arena->seal();
+            arena->release();
+        }
+    } share{DocumentArena::create(text.size() * kArenaBytesPerTextByte)};
+    const Dictionary::Allocator outerEntries(share.arena);
+    const DocumentAllocator<Value> outerElements(share.arena);
+    const auto innerEntries = Dictionary::Allocator::lending(share.arena);
+    const auto innerElements = DocumentAllocator<Value>::lending(share.arena);
+
     auto skipWhite = [this] {
         while (c_ < end_ && isWhite(*c_))
             ++c_;
@@ -296,8 +316,9 @@ bool VelkoraKXJsonParser::parse(std::string_view text, Value& result) {
                 }
                 ++c_;
                 bool isObject = ch == '{';
-                open(isObject ? place(result, std::in_place_type<Dictionary>)
-                              : place(result, std::in_place_type<Array>),
+                const bool outermost = frames_.empty();
+                open(isObject ? place(result, std::in_place_type<Dictionary>, outermost ? outerEntries : innerEntries)
+                              : place(result, std::in_place_type<Array>, outermost ? outerElements : innerElements),
                      isObject);
                 step = isObject ? Step::ObjectNext : Step::ArrayNext;
                 continue;
