@@ -89,6 +89,11 @@ public:
     std::optional<std::string> hashedPassword(const std::string& digest) const;
     bool passwordMatches(const std::string& stored, const std::string& digest) const;
 
+    // A reply as text, for one too large to hold whole as a value: its parts are written out as they are
+    // made, so its cost follows its length. It stands for whatever the handler returns.
+    void replyWithText(std::string text) { replyText_ = std::move(text); }
+    std::optional<std::string>& replyText() { return replyText_; }
+
 private:
     const CommandTable& table_;
     Database& db_;
@@ -96,6 +101,16 @@ private:
     double now_;
     std::string baseUrl_;
     const PasswordWork* passwords_;
+    std::optional<std::string> replyText_;
+};
+
+// The text of a reply value as the service sends it.
+std::string dumpJson(const Json& reply);
+
+// What a command answered: a value, or the text a handler wrote instead (see replyWithText).
+struct CommandReply {
+    Json json;
+    std::optional<std::string> text;
 };
 
 using CommandHandler = std::function<Json(CommandContext&)>;

@@ -190,12 +190,18 @@ Json getChats(CommandContext& ctx) {
                    "SELECT sender_user_id, change_number FROM messages WHERE app_id = ?1 AND recipient_user_id = ?2 "
                    "AND deleted_by_recipient = 0) GROUP BY other ORDER BY latest DESC");
     s.bindAll({appId, userId});
-    Json chats = Json::array();
-    while (s.step())
-        chats.push_back(chatJson(db, appId, userId, s.text(0), 0, 1));
-    Json reply = Json::object();
-    reply["chats"] = std::move(chats);
-    return reply;
+    // A busy inbox's reply runs to megabytes: each chat is written out as soon as it is made, instead of
+    // the whole reply held as one value first (whose making, writing and freeing grew faster than the inbox).
+    std::string text = "{\"chats\":[";
+    bool first = true;
+    while (s.step()) {
+        if (!first) text += ',';
+        first = false;
+        text += dumpJson(chatJson(db, appId, userId, s.text(0), 0, 1));
+    }
+    text += "]}";
+    ctx.replyWithText(std::move(text));
+    return nullptr;
 }
 
 Json getChat(CommandContext& ctx) {

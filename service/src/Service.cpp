@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -38,9 +39,13 @@ double wallNow() {
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
 }
 
+} // namespace
+
 std::string dumpJson(const Json& reply) {
     return reply.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+namespace {
 
 // A Host header as clients send it: a name or an address, with a port or without. Anything else (markup,
 // a second header, a path) never reaches the pages and addresses the service builds from it.
@@ -74,8 +79,11 @@ bool isHostHeader(std::string_view host) {
     return true;
 }
 
+LocalReply jsonReply(std::string text) {
+    return {200, std::move(text), "application/json; charset=utf-8", false, {}};
+}
 LocalReply jsonReply(const Json& reply) {
-    return {200, dumpJson(reply), "application/json; charset=utf-8", false, {}};
+    return jsonReply(dumpJson(reply));
 }
 
 // The seed in the data folder of the prefix the program lies in (bin/ beside share/), or of the build tree,
@@ -153,11 +161,11 @@ struct Service::Impl {
     // Until the time passes, the service stops, or releaseDelays runs after `releasesBefore` was read.
     void waitFor(double seconds, uint64_t releasesBefore);
     void record(RecordedRequest request);
-    Json runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
+    CommandReply runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
                     const std::optional<std::string>& resendKey, const PasswordWork* passwords = nullptr);
-    Json runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
+    CommandReply runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
                     const std::string& baseUrl, const PasswordWork* passwords = nullptr);
-    Json runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
+    CommandReply runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
                    const std::string& baseUrl, const PasswordWork* passwords); // with dbMutex held
 };
 
@@ -231,21 +239,21 @@ void Service::Impl::waitFor(double seconds, uint64_t releasesBefore) {
 
 // A request that may be a re-send is looked up first: the command runs once, and each later copy of the
 // request gets the answer the first one got, even when that answer never reached the client.
-Json Service::Impl::runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
-                               const std::optional<std::string>& resendKey, const PasswordWork* passwords) {
+CommandReply Service::Impl::runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
+                                       const std::optional<std::string>& resendKey, const PasswordWork* passwords) {
     auto it = table.commands.find(command);
-    if (it == table.commands.end()) return Json::object(); // built by a later command group
+    if (it == table.commands.end()) return {Json::object(), std::nullopt}; // built by a later command group
     if (!resendKey) return runHandler(it->second, command, params, baseUrl, passwords);
     std::lock_guard lock(dbMutex);
     double wall = wallNow();
-    if (std::optional<std::string> first = replies.find(*resendKey, wall)) return Json::parse(*first);
+    if (std::optional<std::string> first = replies.find(*resendKey, wall)) return {Json(), std::move(first)};
     int64_t changesBefore = db->totalChanges();
-    Json reply = runLocked(it->second, command, params, baseUrl, passwords);
+    CommandReply reply = runLocked(it->second, command, params, baseUrl, passwords);
     // Reads run again (their fresh answer is the better one); the poll too, whose writes only note
-    // when a device was last seen.
+    // when a device was last seen. A reply written as text is a read's.
     bool changed = db->totalChanges() != changesBefore;
-    if (changed && command != "update" && reply.is_object() && !reply.contains("error"))
-        replies.keep(*resendKey, dumpJson(reply), wall);
+    if (changed && command != "update" && !reply.text && reply.json.is_object() && !reply.json.contains("error"))
+        replies.keep(*resendKey, dumpJson(reply.json), wall);
     return reply;
 }
 
@@ -260,22 +268,23 @@ void Service::Impl::record(RecordedRequest request) {
     }
 }
 
-Json Service::Impl::runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
+CommandReply Service::Impl::runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
                                const std::string& baseUrl, const PasswordWork* passwords) {
     std::lock_guard lock(dbMutex);
     return runLocked(handler, command, params, baseUrl, passwords);
 }
 
-Json Service::Impl::runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
-                              const std::string& baseUrl, const PasswordWork* passwords) {
+CommandReply Service::Impl::runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
+                                      const std::string& baseUrl, const PasswordWork* passwords) {
     try {
         CommandContext ctx(table, *db, params, now(), baseUrl, passwords);
-        return handler(ctx);
+        Json reply = handler(ctx);
+        return {std::move(reply), std::move(ctx.replyText())};
     } catch (const CommandError& e) {
-        return {{"error", e.what()}};
+        return {{{"error", e.what()}}, std::nullopt};
     } catch (const std::exception& e) {
         std::fprintf(stderr, "velkora-service: %s failed: %s\n", command.c_str(), e.what());
-        return {{"error", errors::kInternal}};
+        return {{{"error", errors::kInternal}}, std::nullopt};
     }
 }
 
@@ -379,15 +388,15 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
         return dropAfterRunning ? LocalReply{0, "", "", true, {}} : out;
     }
 
-    Json reply;
+    CommandReply reply;
     if (!isGet && body.size() > options.maxBodyBytes) {
-        reply = {{"error", errors::kTooLarge}};
+        reply.json = {{"error", errors::kTooLarge}};
     } else if (exchange) {
         reply = runHandler(exchangeAds, command, params, "https://" + host);
     } else if (isGet && checkTag("https://" + host + rawPath, rawQuery) != TagCheck::Ok) {
-        reply = {{"error", errors::kBadCrc}};
+        reply.json = {{"error", errors::kBadCrc}};
     } else if (command.empty()) {
-        reply = {{"error", errors::kBadRequest}};
+        reply.json = {{"error", errors::kBadRequest}};
     } else {
         std::string userId = params.value("userId");
         if (userId.empty()) userId = params.value("deviceId");
@@ -403,8 +412,12 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
                        &passwords);
     }
     if (dropAfterRunning) return {0, "", "", true, {}};
-    if (!warning.empty() && reply.is_object()) reply["warning"] = warning;
-    LocalReply out = jsonReply(reply);
+    if (!warning.empty()) {
+        // A test's warning goes into any object reply; one written as text is read back for it.
+        if (reply.text) reply.json = Json::parse(*std::exchange(reply.text, std::nullopt));
+        if (reply.json.is_object()) reply.json["warning"] = warning;
+    }
+    LocalReply out = reply.text ? jsonReply(std::move(*reply.text)) : jsonReply(reply.json);
     out.body = expandServiceAddresses(std::move(out.body), "https://" + host);
     return out;
 }

@@ -120,6 +120,13 @@ TEST_F(MessageCommands, ChatsListTheLatestConversationFirstAndOnlyThoseStillSeen
     EXPECT_EQ(mark(a, toC, 1), Json::object());
     EXPECT_EQ(others(a), (std::vector<std::string>{b, d}));
     EXPECT_EQ(others(c), std::vector<std::string>{a});
+
+    // The list is written out chat by chat: none at all is still a list, and a warning still joins it.
+    EXPECT_EQ(chats(newUser()), Json::array());
+    service().addFault({"getChats", Fault::Kind::Warning, "slow down"});
+    Json warned = kit("command=getChats" + kv() + as(a) + "&protocolVersion=15");
+    EXPECT_EQ(warned.value("warning", ""), "slow down");
+    EXPECT_EQ(warned["chats"], chats(a));
 }
 
 TEST_F(MessageCommands, ReadAndDeletedMarksAreTheMarkersOwn) {

@@ -318,7 +318,9 @@ TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTh
         ASSERT_TRUE(waitForRequests("update", 1));
         ASSERT_TRUE(waitForRequests("getApps", 1));
         // (The clock moved past the first poll's interval where a reply failed: a second poll may follow.)
-        if (c.held) EXPECT_EQ(count("update"), 1u);
+        if (c.held) {
+            EXPECT_EQ(count("update"), 1u);
+        }
         EXPECT_EQ(count("getApps"), 1u);
         EXPECT_EQ(countOf("completion host"), 1u);
         // The poll went on polling: its answer armed the next one.
