@@ -50,8 +50,7 @@ VelkoraUserInternal::VelkoraUserInternal() : userIdHash_(std::hash<std::string_v
 
 void VelkoraUserInternal::setLocation(std::shared_ptr<const VelkoraLocation> location) {
     location_ = std::move(location);
-    placed_ = location_ != nullptr;
-    place_ = placed_ ? Place{location_->latitude(), location_->longitude(), location_->distance()} : Place{};
+    place_ = location_ ? Place{location_->latitude(), location_->longitude(), location_->distance()} : Place{};
 }
 
 void VelkoraUserInternal::setUserId(OptionalText userId) {

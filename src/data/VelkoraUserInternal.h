@@ -28,7 +28,7 @@ public:
     struct Place {
         double latitude = 0, longitude = 0, distance = 0;
     };
-    const Place* place() const { return placed_ ? &place_ : nullptr; }
+    const Place* place() const { return location_ ? &place_ : nullptr; }
 
     const OptionalText& userId() const { return userId_; }
     void setUserId(OptionalText userId);
@@ -47,7 +47,6 @@ private:
     VELKORA_MODEL_PROPERTY(bool, isReportedByCurrentUser, IsReportedByCurrentUser)
     bool isAnonymous_ = true;
     bool hasUserId_ = false;
-    bool placed_ = false;
     std::shared_ptr<const VelkoraLocation> location_;
     OptionalText userId_;
     OptionalText firstName_;

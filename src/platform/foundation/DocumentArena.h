@@ -132,12 +132,8 @@ public:
 
     DocumentAllocator() noexcept = default;
     // Holds a share of the arena.
-    explicit DocumentAllocator(DocumentArena* arena) noexcept : bits_(reinterpret_cast<uintptr_t>(arena)) {
-        if (arena) {
-            arena->retain();
-            bits_ |= kHolds;
-        }
-    }
+    explicit DocumentAllocator(DocumentArena* arena) noexcept
+        : DocumentAllocator(reinterpret_cast<uintptr_t>(arena)) {}
     // For a reader only: containers made with it borrow the arena, so they must stay inside a container that
     // holds a share until the reader hands the document over.
     static DocumentAllocator lending(DocumentArena* arena) noexcept {
@@ -191,7 +187,7 @@ public:
 private:
     static constexpr uintptr_t kHolds = 1, kLends = 2, kBorrows = 3, kModes = 3;
 
-    // From copyBits(): an arena alone takes a share.
+    // From an arena's address alone (a new share is taken), or with its mode (see copyBits and lending).
     explicit DocumentAllocator(uintptr_t bits) noexcept : bits_(bits) {
         if ((bits_ & kModes) == 0 && bits_) {
             arena()->retain();
