@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
+#include <typeinfo>
+#include <unordered_map>
 
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -26,15 +28,24 @@ namespace velkora::ui {
 
 namespace {
 
-// FNV-1a over whatever a view's drawing depends on.
+// Whatever a view's drawing depends on, folded a word at a time: each step is a bijection of the state,
+// so a change to any one field always changes the result.
 struct Signature {
     uint64_t h = 1469598103934665603ull;
+    void add(uint64_t v) { h = (h ^ v) * 1099511628211ull; }
     void bytes(const void* p, size_t n) {
         auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ull;
+        for (; n >= 8; n -= 8, b += 8) {
+            uint64_t w;
+            std::memcpy(&w, b, 8);
+            add(w);
+        }
+        if (n) {
+            uint64_t w = 0;
+            std::memcpy(&w, b, n);
+            add(w);
+        }
     }
-    void add(uint64_t v) { bytes(&v, sizeof v); }
     void add(double v) { add(static_cast<uint64_t>(std::llround(v * 256.0))); }
     void add(bool v) { add(static_cast<uint64_t>(v)); }
     void add(int v) { add(static_cast<uint64_t>(static_cast<int64_t>(v))); }
@@ -51,45 +62,101 @@ struct Signature {
     }
 };
 
+// What a view is, as far as its signature and its moving are concerned. A view's kind follows from its
+// dynamic type alone, so it is found once per type (a chain of casts per view per frame showed in every
+// frame's cost); a type known twice, as across libraries, is merely looked up twice.
+enum class Kind : uint8_t {
+    Label,
+    ImageView,
+    Button,
+    Switch,
+    PageControl,
+    Activity,
+    TextField,
+    TextView,
+    Scrolls,
+    Other
+};
+
+Kind kindOf(const View& v) {
+    thread_local std::unordered_map<const std::type_info*, Kind> known;
+    const std::type_info* type = &typeid(v);
+    if (auto it = known.find(type); it != known.end()) return it->second;
+    Kind kind = dynamic_cast<const Label*>(&v)                   ? Kind::Label
+                : dynamic_cast<const ImageView*>(&v)             ? Kind::ImageView
+                : dynamic_cast<const Button*>(&v)                ? Kind::Button
+                : dynamic_cast<const Switch*>(&v)                ? Kind::Switch
+                : dynamic_cast<const PageControl*>(&v)           ? Kind::PageControl
+                : dynamic_cast<const ActivityIndicatorView*>(&v) ? Kind::Activity
+                : dynamic_cast<const TextField*>(&v)             ? Kind::TextField
+                : dynamic_cast<const TextView*>(&v)              ? Kind::TextView
+                : dynamic_cast<const ScrollView*>(&v)            ? Kind::Scrolls
+                                                                 : Kind::Other;
+    known.emplace(type, kind);
+    return kind;
+}
+
 // What the standard views show over their background, as Snapshot draws it.
-void addContent(Signature& s, const View& v) {
-    if (auto* l = dynamic_cast<const Label*>(&v)) {
+void addContent(Signature& s, const View& v, Kind kind) {
+    switch (kind) {
+    case Kind::Label: {
+        const auto* l = static_cast<const Label*>(&v);
         s.add(std::string_view(l->text()));
         if (l->font()) s.add(*l->font());
         s.add(l->currentTextColor());
         s.add(static_cast<int>(l->textAlignment())), s.add(static_cast<int>(l->lineBreakMode()));
         s.add(l->numberOfLines()), s.add(l->isHighlighted()), s.add(l->isEnabled());
         if (l->shadowColor()) s.add(*l->shadowColor());
-    } else if (auto* i = dynamic_cast<const ImageView*>(&v)) {
-        s.add(i->currentImage().get());
-    } else if (auto* b = dynamic_cast<const Button*>(&v)) {
-        s.add(b->currentBackgroundImage().get());
-    } else if (auto* w = dynamic_cast<const Switch*>(&v)) {
+        return;
+    }
+    case Kind::ImageView:
+        s.add(static_cast<const ImageView*>(&v)->currentImage().get());
+        return;
+    case Kind::Button:
+        s.add(static_cast<const Button*>(&v)->currentBackgroundImage().get());
+        return;
+    case Kind::Switch: {
+        const auto* w = static_cast<const Switch*>(&v);
         s.add(w->isOn()), s.add(w->onTintColor());
-    } else if (auto* p = dynamic_cast<const PageControl*>(&v)) {
+        return;
+    }
+    case Kind::PageControl: {
+        const auto* p = static_cast<const PageControl*>(&v);
         s.add(p->currentPage()), s.add(p->numberOfPages()), s.add(p->showsDots());
-    } else if (auto* a = dynamic_cast<const ActivityIndicatorView*>(&v)) {
-        s.add(a->color());
-    } else if (auto* f = dynamic_cast<const TextField*>(&v)) {
+        return;
+    }
+    case Kind::Activity:
+        s.add(static_cast<const ActivityIndicatorView*>(&v)->color());
+        return;
+    case Kind::TextField: {
+        const auto* f = static_cast<const TextField*>(&v);
         s.add(std::string_view(f->text())), s.add(std::string_view(f->placeholder())),
             s.add(std::string_view(f->markedText()));
         s.add(static_cast<uint64_t>(f->caretPosition())), s.add(f->font()), s.add(f->textColor());
         s.add(f->background().get()), s.add(f->isSecureTextEntry());
-    } else if (auto* t = dynamic_cast<const TextView*>(&v)) {
+        return;
+    }
+    case Kind::TextView: {
+        const auto* t = static_cast<const TextView*>(&v);
         s.add(std::string_view(t->text())), s.add(std::string_view(t->markedText())), s.add(t->font()),
             s.add(t->textColor());
-    } else {
+        return;
+    }
+    case Kind::Scrolls:
+    case Kind::Other:
         s.add(std::string_view(v.dumpText()));
+        return;
     }
 }
 
 // Pixels a view's drawing may spill past its bounds: anti-aliased edges, a shadow.
-double spill(const View& v) {
+double spill(const View& v, Kind kind) {
     double out = 2;
     const Layer& l = v.layer();
     if (l.shadowOpacity() > 0)
         out += l.shadowRadius() * 2 + std::max(std::fabs(l.shadowOffset().width), std::fabs(l.shadowOffset().height));
-    if (auto* label = dynamic_cast<const Label*>(&v); label && label->shadowColor())
+    if (const auto* label = kind == Kind::Label ? static_cast<const Label*>(&v) : nullptr;
+        label && label->shadowColor())
         out += std::max(std::fabs(label->shadowOffset().width), std::fabs(label->shadowOffset().height));
     return out;
 }
@@ -176,7 +243,8 @@ Rect ScreenRenderer::scanView(View& view, const AffineTransform& parent, const R
                               .concat(AffineTransform::translation(c.x, c.y))
                               .concat(parent);
     Rect onScreen = ctm.applyToRect(b);
-    double out0 = spill(view);
+    const Kind kind = kindOf(view);
+    double out0 = spill(view, kind);
     Rect drawn = onScreen.insetBy(-out0, -out0).intersection(clip);
 
     // The place is kept apart from the rest: a view that only moved is told from one that changed.
@@ -191,7 +259,7 @@ Rect ScreenRenderer::scanView(View& view, const AffineTransform& parent, const R
     s.add(l.shadowOpacity()), s.add(l.shadowColor()), s.add(l.shadowRadius()), s.add(l.shadowOffset().width),
         s.add(l.shadowOffset().height);
     s.add(displayGenerationOf(view));
-    addContent(s, view);
+    addContent(s, view, kind);
     const uint32_t index = ++out.count;
     {
         Drawn& noted = out.views[&view];
@@ -203,8 +271,7 @@ Rect ScreenRenderer::scanView(View& view, const AffineTransform& parent, const R
         // text view draws its text where it shows), where its own opaque, square, unbordered background
         // hides everything drawn before it, at the screen's own scale.
         const bool plain = ctm.a == 1 && ctm.b == 0 && ctm.c == 0 && ctm.d == 1;
-        const bool scrolls = dynamic_cast<const ScrollView*>(&view) && !dynamic_cast<const TextView*>(&view);
-        if (scrolls && view.clipsToBounds() && plain && alpha >= 1 && view.backgroundColor().a >= 1 &&
+        if (kind == Kind::Scrolls && view.clipsToBounds() && plain && alpha >= 1 && view.backgroundColor().a >= 1 &&
             l.cornerRadius() <= 0 && l.borderWidth() <= 0)
             noted.movable = onScreen.intersection(clip);
     }
