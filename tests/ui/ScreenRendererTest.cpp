@@ -61,6 +61,13 @@ public:
     }
 };
 
+// A label of the screen's own kind: told from other views by its type, the way a kit's labels are.
+class Caption : public Label {
+public:
+    using Label::Label;
+    const char* className() const override { return "Caption"; }
+};
+
 class StripeList : public TableViewDataSource, public TableViewDelegate {
 public:
     int numberOfRowsInSection(TableView&, int) override { return 500; }
@@ -138,12 +145,16 @@ TEST_F(ScreenRendererTest, DrawsEverythingOnceThenNothingWhileNothingChanges) {
 
 // Each change redraws a small part, and the picture is the one a fresh drawing gives.
 TEST_F(ScreenRendererTest, RedrawsOnlyWhatChangedAndShowsWhatAFreshDrawingShows) {
+    auto caption = std::make_shared<Caption>(Rect(220, 420, 90, 30));
+    caption->setText("Score 12345678901");
+    window->addSubview(caption);
     struct Case {
         const char* what;
         std::function<void()> change;
         double largestShare; // of the screen's pixels
     } cases[] = {
         {"one row's text", [&] { rows[4]->setText("Row four, longer"); }, 0.05},
+        {"a subclassed label's text, its last letter only", [&] { caption->setText("Score 12345678902"); }, 0.02},
         {"one row's colour", [&] { rows[5]->setBackgroundColor(Color::rgba(0.8, 0.9, 1)); }, 0.05},
         {"a custom drawing", [&] { dot->setColor(Color::rgba(0, 0.6, 0)); }, 0.02},
         {"a row hidden", [&] { rows[6]->setHidden(true); }, 0.05},
