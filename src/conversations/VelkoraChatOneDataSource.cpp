@@ -47,10 +47,21 @@ void VelkoraChatOneDataSource::convertChatToDateMessages() {
     heldIds_.reserve(heldBefore + messages.size());
     std::vector<VelkoraMessagePtr>* list = nullptr;
     DaySpan span;
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        const VelkoraMessagePtr& m = *it;
+    const auto& agent = VelkoraServerClientAgent::instance();
+    // A long chat's messages lie far apart in memory, and reading each one's time waited on the memory
+    // more than anything else here: the ones some steps ahead are asked for while this one is read (the
+    // time and id, and the share count, which sits just before the message where its maker put it).
+    constexpr size_t kReadAhead = 12;
+    for (size_t left = messages.size(); left-- > 0;) {
+        if (left >= kReadAhead)
+            if (const VelkoraMessageInternal* ahead = messages[left - kReadAhead].get()) {
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) - 16, 1);
+                __builtin_prefetch(&ahead->time());
+                __builtin_prefetch(&ahead->messageId());
+            }
+        const VelkoraMessagePtr& m = messages[left];
         if (!m) continue;
-        const foundation::Date t = deviceTimeOf(*m);
+        const foundation::Date t = deviceTimeOf(*m, agent);
         if (!list || !(t >= span.day.midnight && t < span.next)) {
             span = spanAt(t);
             list = span.day.key.empty() ? nullptr : &listFor(span.day);
@@ -180,10 +191,10 @@ foundation::Date VelkoraChatOneDataSource::dateWithoutTime(foundation::Date date
     return calendar_->startOfDay(date);
 }
 
-foundation::Date VelkoraChatOneDataSource::deviceTimeOf(const VelkoraMessageInternal& m) {
+foundation::Date VelkoraChatOneDataSource::deviceTimeOf(const VelkoraMessageInternal& m,
+                                                        const VelkoraServerClientAgent& agent) {
     // What the bubble shows: the device's own time of the message; a message without one counts as now.
-    return m.time() ? VelkoraServerClientAgent::instance().getDateWithServerDiff(*m.time())
-                    : foundation::RunLoop::main().now();
+    return m.time() ? agent.getDateWithServerDiff(*m.time()) : foundation::RunLoop::main().now();
 }
 
 VelkoraChatOneDataSource::DaySpan VelkoraChatOneDataSource::spanAt(foundation::Date t) {
@@ -205,7 +216,7 @@ VelkoraChatOneDataSource::DaySpan VelkoraChatOneDataSource::spanAt(foundation::D
 
 VelkoraChatOneDataSource::Day VelkoraChatOneDataSource::dayOf(const VelkoraMessageInternal& m) {
     useCurrentZone();
-    return spanAt(deviceTimeOf(m)).day;
+    return spanAt(deviceTimeOf(m, VelkoraServerClientAgent::instance())).day;
 }
 
 std::string VelkoraChatOneDataSource::dayKeyOf(const VelkoraMessageInternal& message) {

@@ -22,6 +22,8 @@
 
 namespace velkora {
 
+class VelkoraServerClientAgent;
+
 namespace ui {
 class Image;
 }
@@ -108,8 +110,9 @@ private:
         foundation::Date midnight = 0;
     };
     Day dayOf(const VelkoraMessageInternal& message);
-    // The device's time of a message, as the bubble shows it.
-    static foundation::Date deviceTimeOf(const VelkoraMessageInternal& message);
+    // The device's time of a message, as the bubble shows it, by the agent's clock difference (taken by
+    // the caller: a whole chat's messages are read with one look at the agent).
+    static foundation::Date deviceTimeOf(const VelkoraMessageInternal& message, const VelkoraServerClientAgent& agent);
     // The day's list, its section made when the day is new.
     std::vector<VelkoraMessagePtr>& listFor(const Day& day);
     void holdId(int32_t id);
