@@ -189,13 +189,22 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     auto chat = clickUntil(
         *messages, [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; });
     ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
-    // The chat's input bar: its Send button, and the field beside it.
-    auto send = clickUntil(*chat, [](const Listed& l) { return l.cls == "Button" && l.text == "Send"; });
-    ASSERT_TRUE(send) << demoProcess_.log();
-    std::optional<Listed> field;
-    for (auto& l : look())
-        if (l.cls == "TextField" && std::abs(l.y - send->y) < 20) field = l;
-    ASSERT_TRUE(field) << demoProcess_.log();
+    // The chat's input bar: its Send button, and the field beside it. Both are taken from one look at the
+    // screen: the bar can still move between two looks while the chat settles, and a field measured
+    // against a button seen a moment earlier would then not be found beside it.
+    ASSERT_TRUE(clickUntil(*chat, [](const Listed& l) { return l.cls == "Button" && l.text == "Send"; }))
+        << demoProcess_.log();
+    std::optional<Listed> send, field;
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); !field && Clock::now() < deadline;) {
+        const auto seen = look();
+        send.reset();
+        for (auto& l : seen)
+            if (l.cls == "Button" && l.text == "Send") send = l;
+        for (auto& l : seen)
+            if (send && l.cls == "TextField" && std::abs(l.y - send->y) < 20) field = l;
+        if (!field) demoProcess_.lineMatching([](const std::string&) { return false; }, 0.2);
+    }
+    ASSERT_TRUE(field) << demoProcess_.log() << onScreen();
     click(*field);
 
     const std::string typed = "See you at eight, coffee first";
