@@ -270,6 +270,7 @@ private:
     // The requests fetched ahead of need (the poll, the promoted applications) that a start held back go
     // out: its two first replies came, or one of them failed.
     void sendHeldBackground();
+    void writeHeldUserInfo();
     void scheduleEntryBanner();
     // Friends a fetcher found (none: the session itself refreshes the count with emptied lists).
     void friendsArrived(VelkoraUsersFetcher* fetcher);
@@ -308,6 +309,8 @@ private:
     bool isVelkoraReady_ = false;
     bool lastCycleCompleted_ = false;
     bool cycleRunning_ = false;
+    // A returning user's record, written once the start's completion ran (or its other first reply failed).
+    bool userInfoWriteHeld_ = false;
     bool appDealsHeldByStart_ = false;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;

@@ -292,9 +292,18 @@ void VelkoraAgentInternal::completeCycleIfBothArrived(bool wasComplete) {
     lastCycleCompleted_ = true;
     sendHeldBackground();
     runCompletions();
+    writeHeldUserInfo();
+}
+
+void VelkoraAgentInternal::writeHeldUserInfo() {
+    if (!userInfoWriteHeld_) return;
+    userInfoWriteHeld_ = false;
+    saveUserInfo();
 }
 
 void VelkoraAgentInternal::sendHeldBackground() {
+    // A first reply that failed leaves the start waiting for its retry: the record is not held for that.
+    if (cycleRunning_) writeHeldUserInfo();
     // Only a start holds the polls: releasing them costs nothing where none is held.
     VelkoraServerApi::releasePolls();
     if (appDealsHeldByStart_) {
@@ -334,7 +343,8 @@ void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserIntern
     velkoraUser_ = user;
     // A returning user's record already holds the mark: it is still written, with whatever else changed in
     // it since the last write, but after the start's completion ran, so the archiving does not stand
-    // between the reply and the host.
+    // between the replies and the host (when this reply comes first, between the configuration's reply
+    // and the host).
     bool saveAfterCompletion = false;
     if (user && userInfo_) {
         if (user->isAnonymous()) {
@@ -360,8 +370,10 @@ void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserIntern
     foundation::NotificationCenter::defaultCenter().post("VelkoraUserDataReceived");
     const bool wasComplete = isAppDataReceived_ && isUserDataReceived_;
     isUserDataReceived_ = true;
+    if (saveAfterCompletion) userInfoWriteHeld_ = true;
     completeCycleIfBothArrived(wasComplete);
-    if (saveAfterCompletion) saveUserInfo();
+    // Outside a start (a later reply of the user's data) nothing holds it.
+    if (!cycleRunning_) writeHeldUserInfo();
 }
 
 void VelkoraAgentInternal::gotUpdatedUserData(const std::shared_ptr<VelkoraUserInternal>& user) {

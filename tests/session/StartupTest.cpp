@@ -2,10 +2,13 @@
 // either order, the return from background, the start's weak points, and the wait for the host's window.
 #include "server/ServerClientFixture.h"
 
+#include <sys/stat.h>
+
+#include "data/VelkoraAppData.h"
 #include "host/HostInternals.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
-#include "data/VelkoraAppData.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "velkora/VelkoraAgent.h"
 
@@ -61,6 +64,19 @@ public:
             VelkoraAgent::startSession(appId, nullptr, delay, std::move(done));
         else // no host call starts mode 2 after a delay
             VelkoraAgentInternal::startSession(appId, nullptr, delay, mode, std::move(done));
+    }
+
+    // The first run makes and stores the user; the process then starts again on the same documents (the
+    // reset lets the first run's writes land first).
+    void runOnceAndStartAgain(const std::string& appId) {
+        start(appId, 0, 2, completion("first"));
+        ASSERT_TRUE(completed(1));
+        ASSERT_TRUE(waitForRequests("update", 1));
+        VelkoraServerClientAgent::resetForTests();
+        VelkoraAgentInternal::resetForTests();
+        VelkoraAppSettings::resetForTests();
+        svc.clearRequests();
+        events.clear();
     }
 
     std::vector<std::string> events;
@@ -282,15 +298,7 @@ TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTh
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        // The first run makes and stores the user; the process then starts again on the same documents.
-        start(app, 0, 2, completion("first"));
-        ASSERT_TRUE(completed(1));
-        ASSERT_TRUE(waitForRequests("update", 1));
-        VelkoraServerClientAgent::resetForTests();
-        VelkoraAgentInternal::resetForTests();
-        VelkoraAppSettings::resetForTests();
-        svc.clearRequests();
-        events.clear();
+        ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
 
         svc.addFault(c.fault);
         start(app, 0, 2, completion("host"));
@@ -325,5 +333,48 @@ TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTh
         EXPECT_EQ(countOf("completion host"), 1u);
         // The poll went on polling: its answer armed the next one.
         EXPECT_TRUE(agent().updateTimer() && agent().updateTimer()->isValid());
+    }
+}
+
+// A returning user's record is written at each start, but never between a first reply and the host's
+// completion: whichever reply comes first, the write waits for the other one and the completion.
+TEST_F(StartupTest, AReturningUsersRecordIsWrittenOnlyOnceTheStartHasCompleted) {
+    const std::string app = service::Service::kDemoAppId;
+    const struct Case {
+        const char* name;
+        const char* held;
+    } cases[] = {{"the configuration last", "getAppData"}, {"the user's data last", "getUserData"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
+        // A write replaces the record whole (a new file renamed over it), so the file's identity tells one.
+        const std::string record = foundation::Paths::documents() + "/persist_velkora_user_info.dat";
+        const auto identity = [&record] {
+            struct stat st {};
+            return ::stat(record.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+        };
+        const ino_t stored = identity();
+        ASSERT_NE(stored, ino_t(0));
+
+        svc.addFault(Fault{c.held, Fault::Kind::Delay, "", 500, 120});
+        bool writtenBeforeCompletion = true;
+        start(app, 0, 2, [&] {
+            foundation::waitForBackgroundWrites();
+            writtenBeforeCompletion = identity() != stored;
+            events.push_back("completion host");
+        });
+        ASSERT_TRUE(waitFor([&] {
+            return count("getAppData") == 1 && count("getUserData") == 1 &&
+                   agent().workingProtocolsWrappers().size() == 1;
+        }));
+        foundation::waitForBackgroundWrites();
+        EXPECT_EQ(identity(), stored) << "written while the start still waits for a reply";
+        svc.releaseDelays();
+        ASSERT_TRUE(completed(1));
+        EXPECT_FALSE(writtenBeforeCompletion);
+        foundation::waitForBackgroundWrites();
+        EXPECT_NE(identity(), stored) << "not written at all";
     }
 }
