@@ -290,8 +290,10 @@ void VelkoraAgentInternal::completeCycleIfBothArrived(bool wasComplete) {
     if (wasComplete || !isAppDataReceived_ || !isUserDataReceived_) return;
     cycleRunning_ = false;
     lastCycleCompleted_ = true;
-    sendHeldBackground();
     runCompletions();
+    // What is fetched ahead of need leaves once the host has its completion; a completion that started the
+    // kit again holds it for that start instead.
+    if (!cycleRunning_) sendHeldBackground();
     writeHeldUserInfo();
 }
 

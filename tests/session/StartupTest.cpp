@@ -7,6 +7,7 @@
 #include "data/VelkoraAppData.h"
 #include "host/HostInternals.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraScreenRegistry.h"
@@ -301,7 +302,12 @@ TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTh
         ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
 
         svc.addFault(c.fault);
-        start(app, 0, 2, completion("host"));
+        // What is fetched ahead of need leaves after the host's completion, not on the way to it.
+        size_t requestsUnderwayAtCompletion = 0;
+        start(app, 0, 2, [&] {
+            requestsUnderwayAtCompletion = foundation::UrlConnection::activeCount();
+            events.push_back("completion host");
+        });
         if (c.held) {
             // (The configuration the user has already is answered with none: no notification tells it.)
             ASSERT_TRUE(waitFor([&] {
@@ -328,6 +334,7 @@ TEST_F(StartupTest, AReturningUsersPollAndPromotedAppsWaitForItsFirstRepliesOrTh
         // (The clock moved past the first poll's interval where a reply failed: a second poll may follow.)
         if (c.held) {
             EXPECT_EQ(count("update"), 1u);
+            EXPECT_EQ(requestsUnderwayAtCompletion, 0u);
         }
         EXPECT_EQ(count("getApps"), 1u);
         EXPECT_EQ(countOf("completion host"), 1u);
