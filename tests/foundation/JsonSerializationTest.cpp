@@ -43,6 +43,20 @@ TEST(JsonSerializationTest, ReadingTable) {
          Array{"\xF0\x9F\x98\x80\xC3\xA9/\"\\\b\f\n\r\t"}},
         {"an escaped NUL stays in the text", R"(["a\u0000b"])", Array{std::string("a\0b", 3)}},
         {"a repeated key replaces the earlier value", R"({"a":1,"b":2,"a":3})", Dictionary{{"a", 3}, {"b", 2}}},
+        {"a repeated key in a large object replaces the earlier value",
+         [] {
+             std::string text = "[{";
+             for (int i = 0; i < 20; ++i)
+                 text.append("\"k").append(std::to_string(i)).append("\":").append(std::to_string(i)).append(",");
+             return text.append("\"k3\":\"last\"}]");
+         }(),
+         [] {
+             Dictionary d;
+             for (int i = 0; i < 20; ++i)
+                 d.set(std::string("k").append(std::to_string(i)), Number(std::to_string(i)));
+             d.set("k3", "last");
+             return Value(Array{Value(std::move(d))});
+         }()},
         {"white space around everything", " \t\r\n{ \"a\" :\n[ true , false , null ] }\r\n",
          Dictionary{{"a", Array{true, false, Value()}}}},
         {"a bare value when fragments are allowed", "\"bare\"", Value("bare"),
@@ -51,6 +65,8 @@ TEST(JsonSerializationTest, ReadingTable) {
         {"a bare number", "12", std::nullopt},
         {"nothing", "", std::nullopt},
         {"an unclosed object", R"({"a":1)", std::nullopt},
+        {"an unclosed object after finished ones", R"([{"a":[1,{"b":"a text longer than a short one"}]},{"c":)",
+         std::nullopt},
         {"a trailing comma in an array", "[1,]", std::nullopt},
         {"a trailing comma in an object", R"({"a":1,})", std::nullopt},
         {"a leading zero", "[01]", std::nullopt},
@@ -80,6 +96,30 @@ TEST(JsonSerializationTest, ReadingTable) {
             EXPECT_TRUE(error->userInfo["reason"].isString());
         }
     }
+}
+
+// A document read is its own: its parts grow, are copied and outlive the whole (the address sanitizer
+// watches the memory they were read into).
+TEST(JsonSerializationTest, ADocumentReadGrowsAndItsPartsOutliveIt) {
+    Value part, copied;
+    {
+        auto doc = JsonSerialization::JSONObjectWithData(R"({"list":[{"name":"a name longer than fifteen"}],"n":1})");
+        ASSERT_TRUE(doc);
+        Dictionary& root = *doc->asDictionary();
+        for (int i = 0; i < 100; ++i)
+            root.set(std::string("added").append(std::to_string(i)), i);
+        Array& list = *root.find("list")->asArray();
+        for (int i = 0; i < 100; ++i)
+            list.push_back(Value(Dictionary{{"i", i}}));
+        copied = *root.find("list");
+        part = std::move(*root.find("list"));
+        EXPECT_EQ(root.size(), 102u);
+    }
+    EXPECT_EQ(copied, part);
+    ASSERT_TRUE(part.isArray());
+    ASSERT_EQ(part.asArray()->size(), 101u);
+    EXPECT_EQ((*part.asArray())[0]["name"], Value("a name longer than fifteen"));
+    EXPECT_EQ((*part.asArray())[100]["i"], Value(99));
 }
 
 TEST(JsonSerializationTest, NestingIsBoundedWithoutRecursingOnTheStack) {

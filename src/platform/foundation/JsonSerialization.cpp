@@ -6,7 +6,11 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
+
+#include "platform/foundation/DocumentArena.h"
 
 namespace velkora::foundation {
 
@@ -25,9 +29,15 @@ void setError(ErrorPtr* error, int code, std::string reason, std::optional<size_
 // stack (their keys on another) until the container closes, when the reader says how many it holds: each
 // container is then made at its final size, with no growing along the way. The reader runs iteratively,
 // so neither side recurses however deep the text nests.
+//
+// The containers are made in one arena: an archive or an interface file is hundreds of small dictionaries,
+// and made one by one through the heap their allocations cost as much as the reading. The outermost
+// container holds a share of the arena; those inside borrow it (see DocumentArena.h).
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
-    Builder() {
+    explicit Builder(DocumentArena* arena)
+        : arena_(arena), innerEntries_(Dictionary::Allocator::lending(arena)),
+          innerElements_(DocumentAllocator<Value>::lending(arena)) {
         values_.reserve(64);
         keys_.reserve(32);
     }
@@ -46,21 +56,27 @@ public:
     bool StartObject() { return open(); }
     bool StartArray() { return open(); }
     bool EndObject(rapidjson::SizeType members) {
-        Dictionary d;
+        --depth_;
+        Dictionary d(depth_ == 0 ? Dictionary::Allocator(arena_) : innerEntries_);
         d.reserve(members);
         const size_t first = values_.size() - members, firstKey = keys_.size() - members;
-        for (size_t i = 0; i < members; ++i)
-            d.set(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
+        const bool repeated = repeatsAKey(firstKey);
+        for (size_t i = 0; i < members; ++i) {
+            if (repeated)
+                d.set(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
+            else
+                d.appendUnchecked(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
+        }
         values_.resize(first);
         keys_.resize(firstKey);
-        --depth_;
         return add(Value(std::move(d)));
     }
     bool EndArray(rapidjson::SizeType elements) {
-        const auto first = values_.end() - static_cast<std::ptrdiff_t>(elements);
-        Value array(std::in_place_type<Array>, std::make_move_iterator(first), std::make_move_iterator(values_.end()));
-        values_.erase(first, values_.end());
         --depth_;
+        const auto first = values_.end() - static_cast<std::ptrdiff_t>(elements);
+        Value array(std::in_place_type<Array>, std::make_move_iterator(first), std::make_move_iterator(values_.end()),
+                    depth_ == 0 ? DocumentAllocator<Value>(arena_) : innerElements_);
+        values_.erase(first, values_.end());
         return add(std::move(array));
     }
 
@@ -83,13 +99,36 @@ private:
         ++depth_;
         return true;
     }
+    // Whether a key of the closing object (its keys from `firstKey` on) comes twice; such an object is built
+    // through set(), which keeps a repeated key's first place and its last value.
+    bool repeatsAKey(size_t firstKey) {
+        const size_t n = keys_.size() - firstKey;
+        if (n < 2) return false;
+        if (n <= 16) {
+            for (size_t i = firstKey + 1; i < keys_.size(); ++i)
+                for (size_t j = firstKey; j < i; ++j)
+                    if (keys_[i] == keys_[j]) return true;
+            return false;
+        }
+        sortedKeys_.assign(keys_.begin() + static_cast<std::ptrdiff_t>(firstKey), keys_.end());
+        std::sort(sortedKeys_.begin(), sortedKeys_.end());
+        return std::adjacent_find(sortedKeys_.begin(), sortedKeys_.end()) != sortedKeys_.end();
+    }
 
+    DocumentArena* arena_;
+    Dictionary::Allocator innerEntries_;
+    DocumentAllocator<Value> innerElements_;
     std::vector<Value> values_;
     std::vector<std::string> keys_;
+    std::vector<std::string_view> sortedKeys_;
     unsigned depth_ = 0;
     std::optional<Value> root_;
     bool tooDeep_ = false;
 };
+
+// Containers take a little over four bytes per byte of an archive's text (its values are wrapped in small
+// dictionaries): the arena's first block then holds most documents whole.
+constexpr size_t kArenaBytesPerTextByte = 5;
 
 // The grammar of a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumberText(std::string_view t) {
@@ -179,7 +218,16 @@ WriteFailure write(Writer& w, const Value& v, unsigned depth) {
 std::optional<Value> JsonSerialization::JSONObjectWithData(std::string_view data, unsigned options, ErrorPtr* error) {
     if (error) *error = nullptr;
     rapidjson::MemoryStream stream(data.data(), data.size());
-    Builder builder;
+    // The reader's own share of the arena goes last, sealing it first: the document is then its
+    // containers' alone, and what a failed read left in the builder is gone before it.
+    struct ArenaShare {
+        DocumentArena* arena;
+        ~ArenaShare() {
+            arena->seal();
+            arena->release();
+        }
+    } share{DocumentArena::create(data.size() * kArenaBytesPerTextByte)};
+    Builder builder(share.arena);
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
