@@ -28,6 +28,27 @@ TEST(FileIOTest, AtomicWriteReplacesTheFileAndLeavesNothingElse) {
     EXPECT_EQ(readFile(path), "");
 }
 
+// A file is read whole whatever its size, and so is one the system gives no size for (its text comes a
+// page or so per read).
+TEST(FileIOTest, ReadsWholeFilesOfEverySize) {
+    TempDir dir;
+    for (size_t size : {size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(200000)}) {
+        SCOPED_TRACE(size);
+        std::string text(size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            text[i] = static_cast<char>('a' + (i * 7) % 26);
+        const std::string path = dir / "sized.dat";
+        ASSERT_TRUE(writeFileAtomically(path, text));
+        EXPECT_EQ(readFile(path), text);
+    }
+    const auto maps = readFile("/proc/self/smaps");
+    ASSERT_TRUE(maps);
+    ASSERT_GT(maps->size(), 4096u);
+    ASSERT_EQ(maps->back(), '\n');
+    const size_t lastLine = maps->rfind('\n', maps->size() - 2);
+    EXPECT_EQ(maps->compare(lastLine + 1, 8, "VmFlags:"), 0) << maps->substr(lastLine + 1);
+}
+
 TEST(FileIOTest, AtomicWriteKeepsTheOldFilesPermissions) {
     TempDir dir;
     std::string path = dir / "private.dat";

@@ -285,20 +285,28 @@ std::optional<std::string> readFile(const std::string& path) {
         ::close(fd);
         return std::nullopt;
     }
+    // Read straight into the text, with a byte of room past the size a regular file had when opened: once
+    // that size is in and a read leaves the spare byte unfilled, the end is met, so such a file costs one
+    // read, not two. Anything else (a short read before the size, a file that grew, a file the system
+    // gives no size for) is read on until a read returns nothing.
+    const size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
     std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
+    size_t used = 0;
+    out.resize(expected ? expected + 1 : 4096);
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (used == out.size()) out.resize(out.size() * 2);
+        const size_t room = out.size() - used;
+        ssize_t n = ::read(fd, out.data() + used, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             ::close(fd);
             return std::nullopt;
         }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        used += static_cast<size_t>(n);
+        if (n == 0 || (expected && used >= expected && static_cast<size_t>(n) < room)) break;
     }
     ::close(fd);
+    out.resize(used);
     return out;
 }
 
