@@ -127,8 +127,10 @@ private:
 };
 
 // Containers take a little over four bytes per byte of an archive's text (its values are wrapped in small
-// dictionaries): the arena's first block then holds most documents whole.
+// dictionaries): the arena's first block then holds most documents whole. A large text, often mostly
+// long strings that live on the heap, starts smaller and lets the arena grow block by block.
 constexpr size_t kArenaBytesPerTextByte = 5;
+constexpr size_t kMaxFirstArenaBlock = size_t(1) << 20;
 
 // The grammar of a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumberText(std::string_view t) {
@@ -226,7 +228,8 @@ std::optional<Value> JsonSerialization::JSONObjectWithData(std::string_view data
             arena->seal();
             arena->release();
         }
-    } share{DocumentArena::create(data.size() * kArenaBytesPerTextByte)};
+    } share{DocumentArena::create(std::min(data.size(), kMaxFirstArenaBlock / kArenaBytesPerTextByte) *
+                                  kArenaBytesPerTextByte)};
     Builder builder(share.arena);
     rapidjson::Reader reader;
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
