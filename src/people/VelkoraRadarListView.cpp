@@ -34,7 +34,7 @@ void VelkoraRadarListDataSource::addUsers(const std::vector<VelkoraUserPtr>& use
 void VelkoraRadarListDataSource::addUsers(const foundation::Array& users) {
     addEach(
         users.size(), [&users](size_t i) { return users[i].asObject<VelkoraUserInternal>(); },
-        [&users](size_t i) { return users[i].peekObject<VelkoraUserInternal>(); });
+        [&users](size_t i) { return users[i].heldAddress(); });
 }
 
 template <class UserAt, class PeekAt>
@@ -67,7 +67,7 @@ void VelkoraRadarListDataSource::addEach(size_t count, const UserAt& userAt, con
         constexpr size_t kPeekAhead = 2 * kAhead;
         std::array<VelkoraUserPtr, kAhead> ahead;
         const auto peek = [&peekAt](size_t i) {
-            if (const VelkoraUserInternal* u = peekAt(i)) {
+            if (const void* u = peekAt(i)) {
                 // The count sits just before the record, where the shared pointer's maker put it.
                 __builtin_prefetch(reinterpret_cast<const char*>(u) - 16, 1);
                 __builtin_prefetch(reinterpret_cast<const char*>(u) + 47);
