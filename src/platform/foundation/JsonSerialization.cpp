@@ -111,8 +111,7 @@ private:
             return false;
         }
         sortedKeys_.assign(keys_.begin() + static_cast<std::ptrdiff_t>(firstKey), keys_.end());
-        std::sort(sortedKeys_.begin(), sortedKeys_.end());
-        return std::adjacent_find(sortedKeys_.begin(), sortedKeys_.end()) != sortedKeys_.end();
+        return Dictionary::anyKeyRepeats(sortedKeys_);
     }
 
     DocumentArena* arena_;

@@ -116,6 +116,11 @@ void Dictionary::set(std::string key, Value value) {
     entries_.emplace_back(std::move(key), std::move(value));
 }
 
+bool Dictionary::anyKeyRepeats(std::vector<std::string_view>& keys) {
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
 void Dictionary::appendUnchecked(std::string key, Value value) {
     entries_.emplace_back(std::move(key), std::move(value));
 }

@@ -28,11 +28,11 @@ public:
     Number(const char* text, size_t length) : text_(text, length) {}
     static Number fromInt(int64_t v);
     static Number fromUInt(uint64_t v);
-    static Number fromDouble(double v); // shortest text that reads back as the same double
+    static Number fromDouble(double v);  // shortest text that reads back as the same double
     static Number fromBool(bool v) { return fromInt(v ? 1 : 0); }
 
     const std::string& text() const { return text_; }
-    bool isInteger() const; // no fraction and no exponent in the text
+    bool isInteger() const;  // no fraction and no exponent in the text
     double toDouble() const;
     // Integer conversions truncate toward zero like the platform's intValue / longLongValue, and clamp
     // to the target's range instead of wrapping.
@@ -75,7 +75,8 @@ public:
     void clear();
     size_t capacity() const;
     // Constructs an entry in place, also without looking for an existing key.
-    template <typename... Args> Entry& emplaceUnchecked(Args&&... args);
+    template <typename... Args>
+    Entry& emplaceUnchecked(Args&&... args);
     std::vector<std::string> keys() const;
 
     const_iterator begin() const;
@@ -83,7 +84,11 @@ public:
     iterator begin();
     iterator end();
 
-    friend bool operator==(const Dictionary& a, const Dictionary& b); // order does not matter
+    friend bool operator==(const Dictionary& a, const Dictionary& b);  // order does not matter
+
+    // Whether a key comes twice among `keys` (sorted in place): for readers that check an object's keys
+    // once, as it closes, instead of looking each one up as it comes.
+    static bool anyKeyRepeats(std::vector<std::string_view>& keys);
 
 private:
     std::vector<Entry, Allocator> entries_;
@@ -158,11 +163,10 @@ public:
     template <typename T, typename... Args>
     explicit Value(std::in_place_type_t<T> type, Args&&... args) : v_(type, std::forward<Args>(args)...) {}
 
-    template <typename T> static Value object(std::shared_ptr<T> p) {
+    template <typename T>
+    static Value object(std::shared_ptr<T> p) {
         Value v;
-        if (p)
-            v.v_ = ObjectRef{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(p)),
-                             typeid(std::remove_const_t<T>)};
+        if (p) v.v_ = ObjectRef{std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(p)), typeid(std::remove_const_t<T>)};
         return v;
     }
 
@@ -184,7 +188,8 @@ public:
     Array* asArray() { return std::get_if<Array>(&v_); }
     const Dictionary* asDictionary() const { return std::get_if<Dictionary>(&v_); }
     Dictionary* asDictionary() { return std::get_if<Dictionary>(&v_); }
-    template <typename T> std::shared_ptr<T> asObject() const {
+    template <typename T>
+    std::shared_ptr<T> asObject() const {
         const ObjectRef* o = heldObject(typeid(T));
         return o ? std::static_pointer_cast<T>(o->ptr) : nullptr;
     }
@@ -219,7 +224,7 @@ public:
     const Value* get(std::string_view key) const;
     // Array element access; out of range gives null.
     const Value& at(size_t index) const;
-    size_t size() const; // elements of an array or entries of a dictionary, else 0
+    size_t size() const;  // elements of an array or entries of a dictionary, else 0
 
     // A readable rendering for logs (JSON-like; objects as <Type>).
     std::string description() const;
@@ -249,35 +254,18 @@ private:
 const Value& nullValue();
 
 inline Dictionary::Dictionary(const Allocator& allocator) : entries_(allocator) {}
-inline size_t Dictionary::size() const {
-    return entries_.size();
-}
-inline bool Dictionary::empty() const {
-    return entries_.empty();
-}
-inline void Dictionary::reserve(size_t n) {
-    entries_.reserve(n);
-}
-inline void Dictionary::clear() {
-    entries_.clear();
-}
-inline size_t Dictionary::capacity() const {
-    return entries_.capacity();
-}
-template <typename... Args> Dictionary::Entry& Dictionary::emplaceUnchecked(Args&&... args) {
+inline size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
+inline void Dictionary::reserve(size_t n) { entries_.reserve(n); }
+inline void Dictionary::clear() { entries_.clear(); }
+inline size_t Dictionary::capacity() const { return entries_.capacity(); }
+template <typename... Args>
+Dictionary::Entry& Dictionary::emplaceUnchecked(Args&&... args) {
     return entries_.emplace_back(std::forward<Args>(args)...);
 }
-inline Dictionary::const_iterator Dictionary::begin() const {
-    return entries_.begin();
-}
-inline Dictionary::const_iterator Dictionary::end() const {
-    return entries_.end();
-}
-inline Dictionary::iterator Dictionary::begin() {
-    return entries_.begin();
-}
-inline Dictionary::iterator Dictionary::end() {
-    return entries_.end();
-}
+inline Dictionary::const_iterator Dictionary::begin() const { return entries_.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return entries_.end(); }
+inline Dictionary::iterator Dictionary::begin() { return entries_.begin(); }
+inline Dictionary::iterator Dictionary::end() { return entries_.end(); }
 
-} // namespace velkora::foundation
+}  // namespace velkora::foundation

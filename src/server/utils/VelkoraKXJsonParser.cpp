@@ -233,8 +233,7 @@ void VelkoraKXJsonParser::close() {
         keys.reserve(n);
         for (const auto& entry : dictionary)
             keys.emplace_back(entry.first);
-        std::sort(keys.begin(), keys.end());
-        duplicate = std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+        duplicate = Dictionary::anyKeyRepeats(keys);
     }
     if (!duplicate) return;
     Dictionary merged;
