@@ -14,12 +14,17 @@ VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance();
 void showNoNetworkAlert(const std::string& title, const std::string& message, const std::string& button) {
     ui::AlertView::create(title, message, {}, button)->show();
 }
-}  // namespace
 
-void VelkoraServerApi::startSession(const OptString& appId, std::shared_ptr<services::LocationManager> locationManager) {
+void prepareTransport() {
     VelkoraServerEndpoint::applyCaFile();
     // Requests that alert when parked offline show it to the user (while the sidebar shows).
     VelkoraUrlFetcher::setAlertPresenter(showNoNetworkAlert);
+}
+
+}  // namespace
+
+void VelkoraServerApi::startSession(const OptString& appId, std::shared_ptr<services::LocationManager> locationManager) {
+    prepareTransport();
     agent().setAppId(appId);
     agent().initSession(std::move(locationManager));
 }
@@ -51,6 +56,10 @@ double VelkoraServerApi::getServerTimeDiff(foundation::Date date) { return agent
 
 void VelkoraServerApi::getAppData(VelkoraCallback caller) { agent().getAppData(std::move(caller)); }
 void VelkoraServerApi::getUserData(VelkoraCallback caller) { agent().getUserData(std::move(caller)); }
+void VelkoraServerApi::getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller) {
+    prepareTransport();
+    agent().getUserDataAhead(appId, userId, std::move(caller));
+}
 void VelkoraServerApi::getOtherUserData(const OptString& otherUserId, VelkoraCallback caller) {
     agent().getOtherUserData(otherUserId, std::move(caller));
 }

@@ -57,6 +57,9 @@ public:
 
     // Users.
     static void getUserData(VelkoraCallback caller);
+    // The data of the user `userId` names, asked for before the session has started and put on the wire at
+    // once: a returning user's start asks for it while the stored configuration is still being read.
+    static void getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller);
     static void getOtherUserData(const OptString& otherUserId, VelkoraCallback caller);
 
     // ==== accounts: sign-up, log-in, social connections (forwarders) ====

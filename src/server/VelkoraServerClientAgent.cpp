@@ -521,6 +521,18 @@ void VelkoraServerClientAgent::getUserData(VelkoraCallback caller) {
                 [&](VelkoraProtocolWrapper& w) { return w.getUserData(appId_, userId_); });
 }
 
+void VelkoraServerClientAgent::getUserDataAhead(const std::string& appId, const std::string& userId,
+                                                VelkoraCallback caller) {
+    // Sent with the ids given, past the queue that holds requests until the session has started: the
+    // session that starts next takes the same ids, from the same record.
+    auto w = makeWrapper(std::move(caller));
+    if (!w->getUserData(appId, userId)) {
+        dropIfIdle(*w);
+        return;
+    }
+    foundation::UrlConnection::sendStarted();
+}
+
 void VelkoraServerClientAgent::answerUserOrFail(VelkoraProtocolWrapper& w, const VelkoraUserPtr& user) {
     // A caller without an error function is answered with no user, as it always was.
     if (!user && w.userDelegate().hasErrorSelector()) {

@@ -119,6 +119,7 @@ public:
     // ---- commands ----
     void getAppData(VelkoraCallback caller);
     void getUserData(VelkoraCallback caller);
+    void getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller);
     void getOtherUserData(const OptString& otherUserId, VelkoraCallback caller);
 
     // ==== accounts: sign-up, log-in, social connections (operations) ====

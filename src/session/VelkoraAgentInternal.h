@@ -34,6 +34,7 @@ class VelkoraActivationGestures;
 class VelkoraAppBanner;
 class VelkoraStickerPack;
 class VelkoraDeviceIdentity;
+class VelkoraCallback;
 namespace foundation {
 class Timer;
 }
@@ -276,6 +277,12 @@ private:
     void friendsArrived(VelkoraUsersFetcher* fetcher);
     void armEntryBannerTimer();
     void startCycle();
+    // Begins a cycle of the two first replies without asking for either.
+    void openCycle();
+    // True when the start asks for its first replies at once rather than waiting for the host's window.
+    bool startsAtOnce() const;
+    void askUserDataAhead(const std::string& appId);
+    VelkoraCallback userDataCallback(uint64_t cycle);
     void cycleReplyArrived();
     void askAppData(uint64_t cycle);
     void askUserData(uint64_t cycle);
@@ -312,6 +319,8 @@ private:
     // A returning user's record, written once the start's completion ran (or its other first reply failed).
     bool userInfoWriteHeld_ = false;
     bool appDealsHeldByStart_ = false;
+    // The open cycle's user data was asked for as soon as the user's record was read.
+    bool userDataAskedAhead_ = false;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;
     std::shared_ptr<foundation::Timer> appDataRetry_;

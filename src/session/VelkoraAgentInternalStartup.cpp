@@ -1,11 +1,15 @@
 // The session's start: the host's start call, the start-up steps in their order, the wait for the host's
 // window, readiness, the two first replies that complete a start, and the return from background.
+#include <optional>
+#include <utility>
+
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/services/LocationManager.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/UiNotifications.h"
@@ -121,18 +125,39 @@ void VelkoraAgentInternal::startDeviceIdentity() {
 void VelkoraAgentInternal::startSessionNow(const std::string& appId) {
     startDeviceIdentity();
     initUserInfo(appId);
+    // A start that asks for its first replies now holds its first poll back until they came: on a busy
+    // machine a poll answered beside them delays what the host waits for. One that waits for the host's
+    // window polls at once, as the wait may be long.
+    const bool startsNow = startsAtOnce();
+    if (startsNow) {
+        VelkoraServerApi::holdPolls();
+        // The service works on a returning user's data while the stored configuration is read.
+        askUserDataAhead(appId);
+    }
     initAppData(appId);
     initWindow();
     initTwitterConnector();
     initFacebookConnector();
     initUserFetchers();
-    // A start that asks for its first replies now holds its first poll back until they came: on a busy
-    // machine a poll answered beside them delays what the host waits for. One that waits for the host's
-    // window polls at once, as the wait may be long.
-    const bool startsNow = appWindow() || startMode_ == 2;
-    if (startsNow) VelkoraServerApi::holdPolls();
     VelkoraServerApi::startSession(appId, startLocationManagerIfRequired());
     if (startsNow) initVelkora();
+}
+
+bool VelkoraAgentInternal::startsAtOnce() const {
+    if (startMode_ == 2) return true;
+    // The window initWindow() takes: the key window in the usual mode, whatever the host named otherwise.
+    if (startMode_ == 0) return ui::Application::instance().keyWindowShared() != nullptr;
+    return appWindow() != nullptr;
+}
+
+void VelkoraAgentInternal::askUserDataAhead(const std::string& appId) {
+    // Only a returning user's record names the user the session takes; a new user is made first.
+    if (!userInfo_ || userInfo_->appId() != std::optional<std::string>(appId)) return;
+    const auto userId = userInfo_->userId();
+    if (!userId || userId->empty()) return;
+    openCycle();
+    userDataAskedAhead_ = true;
+    VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_));
 }
 
 bool VelkoraAgentInternal::windowIsUsable(const std::shared_ptr<ui::Window>& window) const {
@@ -244,6 +269,17 @@ void VelkoraAgentInternal::initVelkora() {
 }
 
 void VelkoraAgentInternal::startCycle() {
+    // A start that asked for the user's data ahead opened its cycle then.
+    const bool userAsked = std::exchange(userDataAskedAhead_, false);
+    if (!userAsked) openCycle();
+    askAppData(cycle_);
+    if (!userAsked) askUserData(cycle_);
+    // What the host waits for leaves before the rest of the start is done (its notifications, the
+    // requests the host made before the kit was ready).
+    foundation::UrlConnection::sendStarted();
+}
+
+void VelkoraAgentInternal::openCycle() {
     ++cycle_;
     isAppDataReceived_ = false;
     isUserDataReceived_ = false;
@@ -252,8 +288,6 @@ void VelkoraAgentInternal::startCycle() {
     if (userDataRetry_) userDataRetry_->invalidate();
     appDataRetry_.reset();
     userDataRetry_.reset();
-    askAppData(cycle_);
-    askUserData(cycle_);
 }
 
 void VelkoraAgentInternal::askAppData(uint64_t cycle) {
@@ -268,14 +302,18 @@ void VelkoraAgentInternal::askAppData(uint64_t cycle) {
 }
 
 void VelkoraAgentInternal::askUserData(uint64_t cycle) {
-    VelkoraServerApi::getUserData(VelkoraCallback::make(
+    VelkoraServerApi::getUserData(userDataCallback(cycle));
+}
+
+VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle) {
+    return VelkoraCallback::make(
         delegates_, [this](const Value& v) { gotMyUserData(v.asObject<VelkoraUserInternal>()); },
         [this, cycle](const foundation::ErrorPtr&) {
             if (cycle == cycle_ && !isUserDataReceived_) {
                 sendHeldBackground();
                 retryLater(userDataRetry_, &VelkoraAgentInternal::askUserData, cycle);
             }
-        }));
+        });
 }
 
 void VelkoraAgentInternal::retryLater(std::shared_ptr<foundation::Timer>& timer,

@@ -4,9 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include "data/VelkoraAppData.h"
 #include "host/HostInternals.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -384,4 +390,40 @@ TEST_F(StartupTest, AReturningUsersRecordIsWrittenOnlyOnceTheStartHasCompleted) 
         foundation::waitForBackgroundWrites();
         EXPECT_NE(identity(), stored) << "not written at all";
     }
+}
+
+// A returning user's data is asked for before the stored configuration is read, so the service works on it
+// meanwhile. The record here is damaged, and its complaint marks the moment it is read: the kit's loop
+// does not turn there, so only a request already on the wire can reach the service by then.
+TEST_F(StartupTest, AReturningUsersDataIsOnItsWayBeforeTheStoredConfigurationIsRead) {
+    const std::string app = service::Service::kDemoAppId;
+    ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
+    ASSERT_TRUE(foundation::writeFileAtomically(foundation::Paths::documents() + "/persist_velkora_app_data.dat",
+                                                "{\"archive\":"));
+    std::optional<bool> askedBeforeRead;
+    {
+        foundation::Log::Capture passOn(true);
+        foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) {
+            if (askedBeforeRead || line.find("Failed to get app data") == std::string::npos) return;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (count("getUserData") == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            askedBeforeRead = count("getUserData") == 1;
+        });
+        start(app, 0, 2, completion("host"));
+        foundation::Log::setSink(nullptr);
+    }
+    ASSERT_TRUE(askedBeforeRead.has_value()) << "the damaged record was not read";
+    EXPECT_TRUE(*askedBeforeRead);
+    // The start goes on as ever: the configuration is asked for whole, and both replies complete it once.
+    ASSERT_TRUE(completed(1));
+    EXPECT_EQ(countOf("completion host"), 1u);
+    auto all = svc.requests();
+    auto user = std::find_if(all.begin(), all.end(), [](auto& r) { return r.command == "getUserData"; });
+    auto config = std::find_if(all.begin(), all.end(), [](auto& r) { return r.command == "getAppData"; });
+    ASSERT_TRUE(user != all.end() && config != all.end());
+    // With the ids of the stored record, which the session took as well.
+    EXPECT_EQ(param(*user, "userId"), agent().userId().value_or("(none)"));
+    EXPECT_EQ(param(*config, "changeNumber"), "0");
+    EXPECT_EQ(count("getUserData"), 1u);
 }

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <thread>
 
+#include "ConnectionFixture.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NetworkReachability.h"
 #include "platform/foundation/RunLoop.h"
@@ -92,28 +94,14 @@ private:
     std::thread secureThread_, plainThread_;
 };
 
-class ReplyLimitsTest : public ::testing::Test {
+class ReplyLimitsTest : public velkora::testing::ConnectionTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(svc.start());
-        UrlConnection::setCaFile(svc.caFile());
-        loop().useTestClock();
-    }
-    void TearDown() override {
-        loop().reset();
-        UrlConnection::closeIdleConnections();
-        NetworkReachability::setProvider(nullptr);
-        UrlConnection::setCaFile("");
-    }
-    static RunLoop& loop() { return RunLoop::main(); }
     std::shared_ptr<Recorder> fetch(const std::string& url) {
         auto recorder = std::make_shared<Recorder>();
         EXPECT_TRUE(UrlConnection::start(UrlRequest::get(url), recorder));
         EXPECT_TRUE(loop().runUntil([&] { return recorder->ended(); }, 30));
         return recorder;
     }
-
-    velkora::service::Service svc;
 };
 
 TEST_F(ReplyLimitsTest, AReplyPastTheLimitEndsInOneBadResponseError) {

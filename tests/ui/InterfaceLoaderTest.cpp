@@ -302,6 +302,20 @@ TEST_F(InterfaceLoaderTest, FileLoadedAgainGivesNewObjectsAndFollowsChangesOnDis
         EXPECT_EQ(titleOf(), "(none)");
         EXPECT_TRUE(log.contains("Changing.json is not a JSON object"));
     }
+
+    // A file looked for before it was there is found once it is; another folder's file of the same name is
+    // that folder's, and so is the first one's again.
+    const auto other = folder / "other";
+    std::filesystem::create_directories(other);
+    EXPECT_EQ(loader().pathForInterface("Late"), "");
+    ASSERT_TRUE(foundation::writeFileAtomically((folder / "Late.json").string(), withTitle("Late")));
+    EXPECT_EQ(loader().pathForInterface("Late"), (folder / "Late.json").string());
+    ASSERT_TRUE(foundation::writeFileAtomically((other / "Late.json").string(), withTitle("Other")));
+    loader().setInterfacesPath(other.string());
+    EXPECT_EQ(loader().pathForInterface("Late"), (other / "Late.json").string());
+    EXPECT_EQ(titleOf(), "(none)"); // "Changing" is only in the first folder
+    loader().setInterfacesPath(folder.string());
+    EXPECT_EQ(loader().pathForInterface("Late"), (folder / "Late.json").string());
     std::filesystem::remove_all(folder);
 }
 

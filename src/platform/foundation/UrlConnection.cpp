@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 
@@ -113,6 +114,7 @@ struct UrlConnection::Impl final : IoSource {
     std::vector<std::shared_ptr<UrlConnection>> waiting;  // background requests not yet handed to libcurl
     std::vector<std::shared_ptr<UrlConnection>> refused;  // ones libcurl would not take, failed at dispatch
     bool registered = false;
+    bool deliveryDue = false;  // libcurl ran outside dispatch(): what it finished is delivered on the next turn
 
     static Impl& instance() {
         static Impl* impl = new Impl();  // never destroyed: the loop may poll during static destruction
@@ -175,7 +177,7 @@ struct UrlConnection::Impl final : IoSource {
             if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= POLLOUT;
             fds.push_back({s, events, 0});
         }
-        if (!waiting.empty()) return 0;
+        if (!waiting.empty() || deliveryDue) return 0;
         if (!timerDeadline) return -1;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*timerDeadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -198,7 +200,7 @@ struct UrlConnection::Impl final : IoSource {
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
             acted = true;
         }
-        if (acted) deliver();
+        if (acted || std::exchange(deliveryDue, false)) deliver();
         if (!waiting.empty()) {
             // What the delegates just started goes out first, then the background requests behind it.
             curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
@@ -431,6 +433,15 @@ void UrlConnection::setCaFile(std::string path) {
 std::string UrlConnection::caFile() {
     std::lock_guard lock(g_caMutex);
     return g_caFile;
+}
+
+void UrlConnection::sendStarted() {
+    Impl& impl = Impl::instance();
+    if (impl.active.size() == impl.waiting.size()) return;
+    int running = 0;
+    curl_multi_socket_action(impl.multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    impl.deliveryDue = true;
+    RunLoop::main().wakeUp();
 }
 
 size_t UrlConnection::activeCount() { return Impl::instance().active.size(); }

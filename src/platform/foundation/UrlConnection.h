@@ -88,8 +88,9 @@ public:
     // for comes near it, and a body without end must not take the process's memory.
     static constexpr size_t kMaxReplyBytes = 32u * 1024 * 1024;
 
-    // Starts the request at once (a background one at the loop's next turn). Answers null, with the reason in `whyNot` when given, when the request
-    // cannot be made at all (an address that is not http or https, an unknown method).
+    // Starts the request: it goes out on the loop's next turn, or at sendStarted(), and a background one
+    // behind the others. Answers null, with the reason in `whyNot` when given, when the request cannot be
+    // made at all (an address that is not http or https, an unknown method).
     static std::shared_ptr<UrlConnection> start(UrlRequest request, std::shared_ptr<UrlConnectionDelegate> delegate,
                                                 ErrorPtr* whyNot = nullptr);
 
@@ -105,6 +106,12 @@ public:
     // The CA bundle every connection verifies servers against; empty means the system's bundle.
     static void setCaFile(std::string path);
     static std::string caFile();
+
+    // Puts the requests started so far (background ones aside) on the wire now rather than on the loop's
+    // next turn, so that they travel while the caller goes on with a long piece of work: at once on a
+    // kept connection, while a new one is only begun (its handshake needs the loop). Their delegates are
+    // called from the loop, as always.
+    static void sendStarted();
 
     // Connections in flight (for tests and for the host's shutdown).
     static size_t activeCount();

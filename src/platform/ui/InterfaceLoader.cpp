@@ -456,6 +456,7 @@ void InterfaceLoader::reset() {
     properties_.clear();
     interfacesPath_.clear();
     documents_.clear();
+    foundPaths_.clear();
     registerBuiltins();
     ViewController::setNibViewLoader([](ViewController& owner, const std::string& nibName) {
         return InterfaceLoader::instance().loadViewForController(owner, nibName);
@@ -485,16 +486,23 @@ void InterfaceLoader::setInterfacesPath(std::string path) {
 
 std::string InterfaceLoader::pathForInterface(const std::string& name) const {
     if (!plainName(name)) return {};
+    const bool pad = Device::current().isPad();
+    std::string folderText = interfacesPath();
+    std::string key = folderText;
+    key += '\0';
+    key += pad ? 'p' : 'h';
+    key += name;
+    if (auto it = foundPaths_.find(key); it != foundPaths_.end()) return it->second;
     const std::string prefix = kTabletPrefix;
     std::vector<std::string> candidates;
     bool prefixed = name.starts_with(prefix);
-    if (Device::current().isPad() && !prefixed) candidates.push_back(prefix + name);
+    if (pad && !prefixed) candidates.push_back(prefix + name);
     candidates.push_back(name);
     if (prefixed && name.size() > prefix.size()) candidates.push_back(name.substr(prefix.size()));
-    const auto folder = std::filesystem::path(interfacesPath());
+    const auto folder = std::filesystem::path(std::move(folderText));
     for (const auto& c : candidates) {
         std::string path = (folder / (c + ".json")).string();
-        if (fileExists(path)) return path;
+        if (fileExists(path)) return foundPaths_.emplace(std::move(key), std::move(path)).first->second;
     }
     return {};
 }

@@ -34,6 +34,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/Value.h"
@@ -171,6 +172,9 @@ private:
     std::multimap<std::string, PropertySetter> properties_;
     std::string interfacesPath_;
     std::map<std::string, CachedDocument> documents_;
+    // Interface files found so far, by folder, device kind and name. A banner is made at every start and
+    // a cell for every row, each asking for its file again; one not found is looked for again.
+    mutable std::unordered_map<std::string, std::string> foundPaths_;
 };
 
 } // namespace velkora::ui
