@@ -114,14 +114,17 @@ void VelkoraAgentInternal::initUserInfo(const std::string& appId) {
     if (userInfo_) return;
     VelkoraUserInfo::registerForArchiving();
     std::string path = dataFilePath(kUserInfoFile);
-    const bool currentExists = foundation::fileExists(path);
+    // Read at once rather than looked for first: on every start that saves a call to the system.
+    std::optional<std::string> text = foundation::readFile(path);
+    const bool currentExists = text || foundation::fileExists(path);
     if (!currentExists) {
         Log::line("Velkora (W) - user file doesn't exist in new place. Looking in old place");
-        path = dataFilePath(kOldUserInfoFile);
+        text = foundation::readFile(dataFilePath(kOldUserInfoFile));
     }
     foundation::ErrorPtr error;
-    auto record =
-        std::dynamic_pointer_cast<VelkoraUserInfo>(foundation::KeyedUnarchiver::unarchiveObjectWithFile(path, &error));
+    std::shared_ptr<VelkoraUserInfo> record;
+    if (text)
+        record = std::dynamic_pointer_cast<VelkoraUserInfo>(foundation::KeyedUnarchiver::unarchiveText(*text, &error));
     bool damaged = false;
     if (error) {
         // A damaged archive must not leave the kit without a record: it is replaced by a fresh one,
@@ -223,14 +226,15 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     VelkoraAppData::registerForArchiving();
     VelkoraAppSettings::instance().setAppId(appId);
     std::string path = dataFilePath(kAppDataFile);
-    const bool currentExists = foundation::fileExists(path);
+    std::optional<std::string> text = foundation::readFile(path);
+    const bool currentExists = text || foundation::fileExists(path);
     if (!currentExists) {
         Log::line("Velkora (W) - app file doesn't exist in new place. Looking in old place");
-        path = dataFilePath(kOldAppDataFile);
+        text = foundation::readFile(dataFilePath(kOldAppDataFile));
     }
     foundation::ErrorPtr error;
-    appData_ =
-        std::dynamic_pointer_cast<VelkoraAppData>(foundation::KeyedUnarchiver::unarchiveObjectWithFile(path, &error));
+    if (text)
+        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(foundation::KeyedUnarchiver::unarchiveText(*text, &error));
     if (error) Log::line("Velkora (E) - Velkora - Failed to get app data...%@ %@", "ArchiveDamaged", error);
     if (!appData_) appData_ = std::make_shared<VelkoraAppData>();
     if (!currentExists) {
