@@ -400,6 +400,11 @@ TEST_F(StartupTest, AReturningUsersDataIsOnItsWayBeforeTheStoredConfigurationIsR
     ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
     ASSERT_TRUE(foundation::writeFileAtomically(foundation::Paths::documents() + "/persist_velkora_app_data.dat",
                                                 "{\"archive\":"));
+    // A returning start finds its connections kept; one idle too long would be made anew, and a new one
+    // only leaves once the loop turns. One used just now is kept.
+    auto warm = std::make_shared<foundation::UrlConnectionDelegate>();
+    ASSERT_TRUE(foundation::UrlConnection::start(foundation::UrlRequest::get(svc.endpoint() + "?command=warm"), warm));
+    ASSERT_TRUE(waitFor([] { return foundation::UrlConnection::activeCount() == 0; }));
     std::optional<bool> askedBeforeRead;
     {
         foundation::Log::Capture passOn(true);
