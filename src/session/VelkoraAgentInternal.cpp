@@ -45,6 +45,17 @@ std::string dataFilePath(const char* name) {
     return foundation::Paths::documents() + "/" + name;
 }
 
+// A stored record's text, read at once rather than looked for first: on every start that saves a call to
+// the system. Without a file at its place, `atPlace` is false and the text is the old place's, if any.
+std::optional<std::string> readRecord(const char* file, const char* oldFile, const char* missingLine, bool& atPlace) {
+    const std::string path = dataFilePath(file);
+    std::optional<std::string> text = foundation::readFile(path);
+    atPlace = text || foundation::fileExists(path);
+    if (atPlace) return text;
+    Log::line(missingLine);
+    return foundation::readFile(dataFilePath(oldFile));
+}
+
 } // namespace
 
 void VelkoraAgentInternal::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& deviceToken) {
@@ -113,14 +124,10 @@ std::shared_ptr<VelkoraAppData> VelkoraAgentInternal::appDataOfInstance() {
 void VelkoraAgentInternal::initUserInfo(const std::string& appId) {
     if (userInfo_) return;
     VelkoraUserInfo::registerForArchiving();
-    std::string path = dataFilePath(kUserInfoFile);
-    // Read at once rather than looked for first: on every start that saves a call to the system.
-    std::optional<std::string> text = foundation::readFile(path);
-    const bool currentExists = text || foundation::fileExists(path);
-    if (!currentExists) {
-        Log::line("Velkora (W) - user file doesn't exist in new place. Looking in old place");
-        text = foundation::readFile(dataFilePath(kOldUserInfoFile));
-    }
+    bool currentExists = false;
+    const auto text = readRecord(kUserInfoFile, kOldUserInfoFile,
+                                 "Velkora (W) - user file doesn't exist in new place. Looking in old place",
+                                 currentExists);
     foundation::ErrorPtr error;
     std::shared_ptr<VelkoraUserInfo> record;
     if (text)
@@ -225,13 +232,10 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     if (appData_) return;
     VelkoraAppData::registerForArchiving();
     VelkoraAppSettings::instance().setAppId(appId);
-    std::string path = dataFilePath(kAppDataFile);
-    std::optional<std::string> text = foundation::readFile(path);
-    const bool currentExists = text || foundation::fileExists(path);
-    if (!currentExists) {
-        Log::line("Velkora (W) - app file doesn't exist in new place. Looking in old place");
-        text = foundation::readFile(dataFilePath(kOldAppDataFile));
-    }
+    bool currentExists = false;
+    const auto text = readRecord(kAppDataFile, kOldAppDataFile,
+                                 "Velkora (W) - app file doesn't exist in new place. Looking in old place",
+                                 currentExists);
     foundation::ErrorPtr error;
     if (text)
         appData_ = std::dynamic_pointer_cast<VelkoraAppData>(foundation::KeyedUnarchiver::unarchiveText(*text, &error));
