@@ -180,6 +180,16 @@ std::shared_ptr<VelkoraAppData> VelkoraAppData::initWithCoder(const KeyedUnarchi
     return r;
 }
 
+std::shared_ptr<VelkoraAppData> VelkoraAppData::versionOfArchive(std::string_view text) {
+    auto peek = KeyedUnarchiver::peekRootKeys(text, {"changeNumber", "velkoraBuildVersion"});
+    if (!peek || peek->className != kClassName) return nullptr;
+    const KeyedUnarchiver coder(&peek->keys, peek->className, 0);
+    auto r = std::make_shared<VelkoraAppData>();
+    r->changeNumber_ = coder.decodeInt32("changeNumber");
+    r->buildVersion_ = coder.decodeString("velkoraBuildVersion");
+    return r;
+}
+
 void VelkoraAppData::registerForArchiving() {
     static std::once_flag once;
     std::call_once(once, [] {

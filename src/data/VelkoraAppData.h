@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/foundation/KeyedArchive.h"
@@ -48,6 +49,9 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
     static std::shared_ptr<VelkoraAppData> initWithCoder(const foundation::KeyedUnarchiver& coder);
     static void registerForArchiving();
+    // The change number and the build of an archived configuration, read from the text without decoding
+    // the rest; every other value as a new configuration's. Null when the text is no archive of one.
+    static std::shared_ptr<VelkoraAppData> versionOfArchive(std::string_view text);
 
     // The configuration read from a getAppData reply's "appData" object. Null when the reply carries none
     // (null, missing, or not an object): the held configuration must then stay as it is.

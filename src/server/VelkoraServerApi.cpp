@@ -56,6 +56,13 @@ double VelkoraServerApi::getServerTimeDiff(foundation::Date date) { return agent
 
 void VelkoraServerApi::getAppData(VelkoraCallback caller) { agent().getAppData(std::move(caller)); }
 void VelkoraServerApi::getUserData(VelkoraCallback caller) { agent().getUserData(std::move(caller)); }
+int32_t VelkoraServerApi::appDataChangeNumber() { return agent().appDataChangeNumber(); }
+std::optional<int32_t> VelkoraServerApi::getAppDataAhead(const std::string& appId,
+                                                         const std::shared_ptr<VelkoraAppData>& stored,
+                                                         VelkoraCallback caller) {
+    prepareTransport();
+    return agent().getAppDataAhead(appId, stored, std::move(caller));
+}
 void VelkoraServerApi::getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller) {
     prepareTransport();
     agent().getUserDataAhead(appId, userId, std::move(caller));

@@ -20,6 +20,7 @@ namespace velkora {
 namespace ui {
 class Image;
 }
+class VelkoraAppData;
 class VelkoraQuery;
 namespace services {
 class Product;
@@ -54,11 +55,19 @@ public:
 
     // Application data.
     static void getAppData(VelkoraCallback caller);
+    // The change number getAppData asks with for the configuration held now (none held: zero).
+    static int32_t appDataChangeNumber();
+    // The configuration asked for before the session has started, with the version `stored` holds: a
+    // start asks while it still decodes the stored configuration. The change number asked with; none
+    // when nothing was asked.
+    static std::optional<int32_t> getAppDataAhead(const std::string& appId, const std::shared_ptr<VelkoraAppData>& stored,
+                                                  VelkoraCallback caller);
 
     // Users.
     static void getUserData(VelkoraCallback caller);
-    // The data of the user `userId` names, asked for before the session has started and put on the wire at
-    // once: a returning user's start asks for it while the stored configuration is still being read.
+    // The data of the user `userId` names, asked for before the session has started: a returning user's
+    // start asks for it while it still reads the stored configuration. Requests asked for ahead go on the
+    // wire with foundation::UrlConnection::sendStarted().
     static void getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller);
     static void getOtherUserData(const OptString& otherUserId, VelkoraCallback caller);
 

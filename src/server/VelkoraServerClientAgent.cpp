@@ -496,15 +496,37 @@ foundation::Date VelkoraServerClientAgent::getDateWithServerDiff(foundation::Dat
 
 // ---- commands ----
 
+namespace {
+
+// What the service is asked for is only what changed since `record`; a configuration another build kept
+// is asked for whole, and is from then on held as change zero.
+int32_t changeNumberToAsk(const std::shared_ptr<VelkoraAppData>& record) {
+    if (!record) return 0;
+    if (record->buildVersion() != std::optional<std::string>(kVelkoraBuild)) record->setChangeNumber(0);
+    return record->changeNumber();
+}
+
+} // namespace
+
 void VelkoraServerClientAgent::getAppData(VelkoraCallback caller) {
     auto w = makeWrapper(std::move(caller));
-    auto record = VelkoraSessionRecords::current().getAppData();
-    int32_t changeNumber = 0;
-    if (record) {
-        if (record->buildVersion() != std::optional<std::string>(kVelkoraBuild)) record->setChangeNumber(0);
-        changeNumber = record->changeNumber();
+    if (!w->getAppData(appId_, appDataChangeNumber())) dropIfIdle(*w);
+}
+
+int32_t VelkoraServerClientAgent::appDataChangeNumber() {
+    return changeNumberToAsk(VelkoraSessionRecords::current().getAppData());
+}
+
+std::optional<int32_t> VelkoraServerClientAgent::getAppDataAhead(const std::string& appId,
+                                                                 const std::shared_ptr<VelkoraAppData>& stored,
+                                                                 VelkoraCallback caller) {
+    auto w = makeWrapper(std::move(caller));
+    const int32_t changeNumber = changeNumberToAsk(stored);
+    if (!w->getAppData(appId, changeNumber)) {
+        dropIfIdle(*w);
+        return std::nullopt;
     }
-    if (!w->getAppData(appId_, changeNumber)) dropIfIdle(*w);
+    return changeNumber;
 }
 
 void VelkoraServerClientAgent::gotAppData(VelkoraProtocolWrapper& w, const std::shared_ptr<VelkoraAppData>& appData) {
@@ -526,11 +548,7 @@ void VelkoraServerClientAgent::getUserDataAhead(const std::string& appId, const 
     // Sent with the ids given, past the queue that holds requests until the session has started: the
     // session that starts next takes the same ids, from the same record.
     auto w = makeWrapper(std::move(caller));
-    if (!w->getUserData(appId, userId)) {
-        dropIfIdle(*w);
-        return;
-    }
-    foundation::UrlConnection::sendStarted();
+    if (!w->getUserData(appId, userId)) dropIfIdle(*w);
 }
 
 void VelkoraServerClientAgent::answerUserOrFail(VelkoraProtocolWrapper& w, const VelkoraUserPtr& user) {

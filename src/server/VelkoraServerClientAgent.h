@@ -118,6 +118,9 @@ public:
 
     // ---- commands ----
     void getAppData(VelkoraCallback caller);
+    int32_t appDataChangeNumber();
+    std::optional<int32_t> getAppDataAhead(const std::string& appId, const std::shared_ptr<VelkoraAppData>& stored,
+                                           VelkoraCallback caller);
     void getUserData(VelkoraCallback caller);
     void getUserDataAhead(const std::string& appId, const std::string& userId, VelkoraCallback caller);
     void getOtherUserData(const OptString& otherUserId, VelkoraCallback caller);

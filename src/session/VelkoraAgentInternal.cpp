@@ -232,19 +232,25 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     if (appData_) return;
     VelkoraAppData::registerForArchiving();
     VelkoraAppSettings::instance().setAppId(appId);
-    bool currentExists = false;
-    const auto text = readRecord(kAppDataFile, kOldAppDataFile,
-                                 "Velkora (W) - app file doesn't exist in new place. Looking in old place",
-                                 currentExists);
+    auto record = std::exchange(appRecordReadAhead_, std::nullopt);
+    if (!record) record = readAppRecord();
     foundation::ErrorPtr error;
-    if (text)
-        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(foundation::KeyedUnarchiver::unarchiveText(*text, &error));
+    if (record->text)
+        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(
+            foundation::KeyedUnarchiver::unarchiveText(*record->text, &error));
     if (error) Log::line("Velkora (E) - Velkora - Failed to get app data...%@ %@", "ArchiveDamaged", error);
     if (!appData_) appData_ = std::make_shared<VelkoraAppData>();
-    if (!currentExists) {
+    if (!record->atPlace) {
         Log::line("Velkora - Saving app file in new place");
         saveAppData();
     }
+}
+
+VelkoraAgentInternal::StoredText VelkoraAgentInternal::readAppRecord() {
+    StoredText record;
+    record.text = readRecord(kAppDataFile, kOldAppDataFile,
+                             "Velkora (W) - app file doesn't exist in new place. Looking in old place", record.atPlace);
+    return record;
 }
 
 bool VelkoraAgentInternal::saveAppData() {

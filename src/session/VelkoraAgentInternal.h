@@ -281,8 +281,17 @@ private:
     void openCycle();
     // True when the start asks for its first replies at once rather than waiting for the host's window.
     bool startsAtOnce() const;
-    void askUserDataAhead(const std::string& appId);
+    // Asks for a returning user's data and for the configuration the stored record holds, before that
+    // record is decoded, and puts both on the wire.
+    void askFirstRepliesAhead(const std::string& appId);
     VelkoraCallback userDataCallback(uint64_t cycle);
+    // `superseded`, once set, lets the reply go unheard: another request asks for the same.
+    VelkoraCallback appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded);
+    struct StoredText {
+        std::optional<std::string> text;
+        bool atPlace = false; // the file is where it is kept now, not only in the old place
+    };
+    StoredText readAppRecord();
     void cycleReplyArrived();
     void askAppData(uint64_t cycle);
     void askUserData(uint64_t cycle);
@@ -319,8 +328,14 @@ private:
     // A returning user's record, written once the start's completion ran (or its other first reply failed).
     bool userInfoWriteHeld_ = false;
     bool appDealsHeldByStart_ = false;
-    // The open cycle's user data was asked for as soon as the user's record was read.
+    // What a start asked for before its stored configuration was decoded: the cycle was opened then, the
+    // user's data asked for, and the configuration asked for with a change number read ahead.
+    bool cycleOpenedAhead_ = false;
     bool userDataAskedAhead_ = false;
+    std::optional<int32_t> appDataAskedAheadWith_;
+    std::shared_ptr<bool> appDataAheadSuperseded_;
+    // The configuration's text read by askFirstRepliesAhead, decoded by initAppData.
+    std::optional<StoredText> appRecordReadAhead_;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;
     std::shared_ptr<foundation::Timer> appDataRetry_;

@@ -131,8 +131,8 @@ void VelkoraAgentInternal::startSessionNow(const std::string& appId) {
     const bool startsNow = startsAtOnce();
     if (startsNow) {
         VelkoraServerApi::holdPolls();
-        // The service works on a returning user's data while the stored configuration is read.
-        askUserDataAhead(appId);
+        // The service works on the first replies while the stored configuration is decoded.
+        askFirstRepliesAhead(appId);
     }
     initAppData(appId);
     initWindow();
@@ -150,14 +150,33 @@ bool VelkoraAgentInternal::startsAtOnce() const {
     return appWindow() != nullptr;
 }
 
-void VelkoraAgentInternal::askUserDataAhead(const std::string& appId) {
+void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     // Only a returning user's record names the user the session takes; a new user is made first.
-    if (!userInfo_ || userInfo_->appId() != std::optional<std::string>(appId)) return;
-    const auto userId = userInfo_->userId();
-    if (!userId || userId->empty()) return;
-    openCycle();
-    userDataAskedAhead_ = true;
-    VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_));
+    std::optional<std::string> userId;
+    if (userInfo_ && userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
+    if (userId && !userId->empty()) {
+        openCycle();
+        cycleOpenedAhead_ = true;
+        userDataAskedAhead_ = true;
+        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_));
+        // On its way while the configuration's record is read.
+        foundation::UrlConnection::sendStarted();
+    }
+    // The configuration is asked for with the version its record names, read without decoding it; the
+    // decoding, most of the reading, then runs while the service answers.
+    if (appData_) return;
+    appRecordReadAhead_ = readAppRecord();
+    const auto stored =
+        appRecordReadAhead_->text ? VelkoraAppData::versionOfArchive(*appRecordReadAhead_->text) : nullptr;
+    if (!stored) return;
+    if (!cycleOpenedAhead_) {
+        openCycle();
+        cycleOpenedAhead_ = true;
+    }
+    appDataAheadSuperseded_ = std::make_shared<bool>(false);
+    appDataAskedAheadWith_ =
+        VelkoraServerApi::getAppDataAhead(appId, stored, appDataCallback(cycle_, appDataAheadSuperseded_));
+    foundation::UrlConnection::sendStarted();
 }
 
 bool VelkoraAgentInternal::windowIsUsable(const std::shared_ptr<ui::Window>& window) const {
@@ -269,10 +288,18 @@ void VelkoraAgentInternal::initVelkora() {
 }
 
 void VelkoraAgentInternal::startCycle() {
-    // A start that asked for the user's data ahead opened its cycle then.
+    // A start that asked for its first replies ahead opened its cycle then.
+    if (!std::exchange(cycleOpenedAhead_, false)) openCycle();
     const bool userAsked = std::exchange(userDataAskedAhead_, false);
-    if (!userAsked) openCycle();
-    askAppData(cycle_);
+    const auto appAskedWith = std::exchange(appDataAskedAheadWith_, std::nullopt);
+    const auto appAheadSuperseded = std::exchange(appDataAheadSuperseded_, nullptr);
+    // The configuration asked for ahead stands only if the decoded record asks the same: one that proved
+    // damaged, or that this start asks for whole, is asked for again, and the first answer let go (an
+    // "unchanged" to a change number the kit does not hold would leave it without a configuration).
+    if (!appAskedWith || *appAskedWith != VelkoraServerApi::appDataChangeNumber()) {
+        if (appAheadSuperseded) *appAheadSuperseded = true;
+        askAppData(cycle_);
+    }
     if (!userAsked) askUserData(cycle_);
     // What the host waits for leaves before the rest of the start is done (its notifications, the
     // requests the host made before the kit was ready).
@@ -291,14 +318,22 @@ void VelkoraAgentInternal::openCycle() {
 }
 
 void VelkoraAgentInternal::askAppData(uint64_t cycle) {
-    VelkoraServerApi::getAppData(VelkoraCallback::make(
-        delegates_, [this](const Value& v) { gotAppData(v.asObject<VelkoraAppData>()); },
-        [this, cycle](const foundation::ErrorPtr&) {
+    VelkoraServerApi::getAppData(appDataCallback(cycle, nullptr));
+}
+
+VelkoraCallback VelkoraAgentInternal::appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded) {
+    return VelkoraCallback::make(
+        delegates_,
+        [this, superseded](const Value& v) {
+            if (!(superseded && *superseded)) gotAppData(v.asObject<VelkoraAppData>());
+        },
+        [this, cycle, superseded](const foundation::ErrorPtr&) {
+            if (superseded && *superseded) return;
             if (cycle == cycle_ && !isAppDataReceived_) {
                 sendHeldBackground();
                 retryLater(appDataRetry_, &VelkoraAgentInternal::askAppData, cycle);
             }
-        }));
+        });
 }
 
 void VelkoraAgentInternal::askUserData(uint64_t cycle) {

@@ -106,4 +106,52 @@ TEST_F(KeyedArchiveTest, DeeplyNestedDataStopsInsteadOfRecursingWithoutBound) {
     EXPECT_LT(depth, 200);
 }
 
+// A few root keys read ahead of the whole decode hold what the whole decode holds, whatever else the
+// record carries around them, nested the same way or not; a text that is no archive, or whose keys are
+// cut short, gives nothing, while damage past the keys is for the whole decode to find.
+TEST_F(KeyedArchiveTest, RootKeysReadAheadMatchTheWholeDecode) {
+    StoredRecord s;
+    s.i32 = 42;
+    s.text = "build \"7\" {not: a key}";
+    s.data = Dictionary{{"i32", Dictionary{{"i32", 5}}}, {"text", Array{"x"}}}; // the same names, nested
+    s.leaf = std::make_shared<StoredLeaf>();
+    s.leaf->name = "leaf";
+    const std::string whole = KeyedArchiver::archivedText(s);
+
+    auto peek = KeyedUnarchiver::peekRootKeys(whole, {"i32", "text", "missing"});
+    ASSERT_TRUE(peek);
+    EXPECT_EQ(peek->className, "StoredRecord");
+    EXPECT_EQ(peek->keys.size(), 2u);
+    const KeyedUnarchiver coder(&peek->keys, peek->className, 0);
+    EXPECT_EQ(coder.decodeInt32("i32"), 42);
+    EXPECT_EQ(coder.decodeString("text"), s.text);
+    EXPECT_FALSE(coder.containsValueForKey("missing"));
+
+    const std::string keysEnd = "}}"; // the keys object, then the root object
+    const auto cutAfterKeys = whole.substr(0, whole.rfind(keysEnd) + 1);
+    const std::string head = R"({"archive":"velkora.keyed-archive","version":1,"root":{"class":"StoredLeaf","keys":)";
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<int32_t> i32; // none: nothing read
+    } cases[] = {
+        {"damaged past the keys", cutAfterKeys + ",\"x\":", 42},
+        {"keys before the format", R"({"root":{"class":"StoredLeaf","keys":{"i32":{"int32":3}}},"archive":"velkora.keyed-archive"})", std::nullopt},
+        {"class after the keys", R"({"archive":"velkora.keyed-archive","root":{"keys":{"i32":{"int32":3}},"class":"StoredLeaf"}})", std::nullopt},
+        {"cut inside the keys", whole.substr(0, whole.find("\"text\"")), std::nullopt},
+        {"another format", R"({"archive":"other","version":1,"root":{"class":"StoredLeaf","keys":{"i32":{"int32":3}}}})", std::nullopt},
+        {"a newer version", R"({"archive":"velkora.keyed-archive","version":2,"root":{"class":"StoredLeaf","keys":{}}})", std::nullopt},
+        {"not JSON", "archive", std::nullopt},
+        {"a key of another object", head + R"({"x":{"object":{"dictionary":[[{"string":"i32"},{"int32":9}]]}}}}})", 0},
+        {"a repeated key", head + R"({"i32":{"int32":1},"i32":{"int32":2}}}})", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = KeyedUnarchiver::peekRootKeys(c.text, {"i32"});
+        ASSERT_EQ(p.has_value(), c.i32.has_value());
+        if (!p) continue;
+        EXPECT_EQ(KeyedUnarchiver(&p->keys, p->className, 0).decodeInt32("i32"), *c.i32);
+    }
+}
+
 } // namespace

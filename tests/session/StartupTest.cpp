@@ -392,43 +392,91 @@ TEST_F(StartupTest, AReturningUsersRecordIsWrittenOnlyOnceTheStartHasCompleted) 
     }
 }
 
-// A returning user's data is asked for before the stored configuration is read, so the service works on it
-// meanwhile. The record here is damaged, and its complaint marks the moment it is read: the kit's loop
-// does not turn there, so only a request already on the wire can reach the service by then.
-TEST_F(StartupTest, AReturningUsersDataIsOnItsWayBeforeTheStoredConfigurationIsRead) {
+// A returning start asks for the user's data, and for the configuration with the change number its stored
+// record names, before that record is decoded, so the service works on both meanwhile. The record here is
+// damaged, and its complaint marks the moment it is decoded: the kit's loop does not turn there, so only a
+// request already on the wire can reach the service by then. A record damaged throughout names no change
+// number: the configuration is asked for whole once it is decoded. One damaged only past the number was
+// asked for with it, and the decoding proved it wrong: the kit asks again for the whole and lets the first
+// answer go ("unchanged" would leave it without a configuration), and the start completes once.
+TEST_F(StartupTest, AReturningStartsRequestsAreOnTheirWayBeforeTheStoredConfigurationIsDecoded) {
+    const std::string app = service::Service::kDemoAppId;
+    const struct Case {
+        const char* name;
+        bool damagedPastTheNumber;
+    } cases[] = {{"damaged throughout", false}, {"damaged past its change number", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
+        const std::string record = foundation::Paths::documents() + "/persist_velkora_app_data.dat";
+        const std::string stored = foundation::readFile(record).value_or("");
+        const std::string changeNumber = std::to_string(svc.appChangeNumber(app));
+        ASSERT_NE(stored.find("\"changeNumber\":{\"int32\":" + changeNumber + "}"), std::string::npos);
+        // Cut just after the configuration's keys (the root object's end is all that follows them).
+        const std::string damaged = c.damagedPastTheNumber ? stored.substr(0, stored.rfind('}')) + ",\"" : "{\"archive\":";
+        ASSERT_TRUE(foundation::writeFileAtomically(record, damaged));
+        // A returning start finds its connections kept; one idle too long would be made anew, and a new
+        // one only leaves once the loop turns. One used just now is kept.
+        auto warm = std::make_shared<foundation::UrlConnectionDelegate>();
+        ASSERT_TRUE(foundation::UrlConnection::start(foundation::UrlRequest::get(svc.endpoint() + "?command=warm"), warm));
+        ASSERT_TRUE(waitFor([] { return foundation::UrlConnection::activeCount() == 0; }));
+        warm.reset();
+        const size_t askedAhead = c.damagedPastTheNumber ? 1 : 0;
+        std::optional<bool> askedBeforeDecoding;
+        std::optional<int32_t> heldAtCompletion;
+        {
+            foundation::Log::Capture passOn(true);
+            foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) {
+                if (askedBeforeDecoding || line.find("Failed to get app data") == std::string::npos) return;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while ((count("getUserData") == 0 || count("getAppData") < askedAhead) &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                askedBeforeDecoding = count("getUserData") == 1 && count("getAppData") == askedAhead;
+            });
+            start(app, 0, 2, [&] {
+                const auto held = VelkoraAgentInternal::instance().appData();
+                heldAtCompletion = held ? held->changeNumber() : -1;
+                events.push_back("completion host");
+            });
+            foundation::Log::setSink(nullptr);
+        }
+        ASSERT_TRUE(askedBeforeDecoding.has_value()) << "the damaged record was not decoded";
+        EXPECT_TRUE(*askedBeforeDecoding);
+        ASSERT_TRUE(completed(1));
+        EXPECT_EQ(countOf("completion host"), 1u);
+        // The host's completion finds the whole configuration the service holds.
+        EXPECT_EQ(heldAtCompletion, svc.appChangeNumber(app));
+        std::vector<std::string> asked;
+        for (const auto& r : svc.requests())
+            if (r.command == "getAppData") asked.push_back(param(r, "changeNumber"));
+        const std::vector<std::string> expected =
+            c.damagedPastTheNumber ? std::vector<std::string>{changeNumber, "0"} : std::vector<std::string>{"0"};
+        EXPECT_EQ(asked, expected);
+        auto all = svc.requests();
+        auto user = std::find_if(all.begin(), all.end(), [](auto& r) { return r.command == "getUserData"; });
+        ASSERT_TRUE(user != all.end());
+        // With the ids of the stored record, which the session took as well.
+        EXPECT_EQ(param(*user, "userId"), agent().userId().value_or("(none)"));
+        EXPECT_EQ(count("getUserData"), 1u);
+    }
+}
+
+// An intact record is asked for once, with its own change number, and answered "unchanged": the start
+// keeps what it decoded.
+TEST_F(StartupTest, AReturningStartAsksForItsStoredConfigurationOnceWithItsChangeNumber) {
     const std::string app = service::Service::kDemoAppId;
     ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
-    ASSERT_TRUE(foundation::writeFileAtomically(foundation::Paths::documents() + "/persist_velkora_app_data.dat",
-                                                "{\"archive\":"));
-    // A returning start finds its connections kept; one idle too long would be made anew, and a new one
-    // only leaves once the loop turns. One used just now is kept.
-    auto warm = std::make_shared<foundation::UrlConnectionDelegate>();
-    ASSERT_TRUE(foundation::UrlConnection::start(foundation::UrlRequest::get(svc.endpoint() + "?command=warm"), warm));
-    ASSERT_TRUE(waitFor([] { return foundation::UrlConnection::activeCount() == 0; }));
-    std::optional<bool> askedBeforeRead;
-    {
-        foundation::Log::Capture passOn(true);
-        foundation::Log::setSink([&](foundation::LogLevel, const std::string& line) {
-            if (askedBeforeRead || line.find("Failed to get app data") == std::string::npos) return;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (count("getUserData") == 0 && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::yield();
-            askedBeforeRead = count("getUserData") == 1;
-        });
-        start(app, 0, 2, completion("host"));
-        foundation::Log::setSink(nullptr);
-    }
-    ASSERT_TRUE(askedBeforeRead.has_value()) << "the damaged record was not read";
-    EXPECT_TRUE(*askedBeforeRead);
-    // The start goes on as ever: the configuration is asked for whole, and both replies complete it once.
+    start(app, 0, 2, completion("host"));
     ASSERT_TRUE(completed(1));
+    std::vector<std::string> asked;
+    for (const auto& r : svc.requests())
+        if (r.command == "getAppData") asked.push_back(param(r, "changeNumber"));
+    EXPECT_EQ(asked, std::vector<std::string>{std::to_string(svc.appChangeNumber(app))});
+    const auto held = VelkoraAgentInternal::instance().appData();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->changeNumber(), svc.appChangeNumber(app));
     EXPECT_EQ(countOf("completion host"), 1u);
-    auto all = svc.requests();
-    auto user = std::find_if(all.begin(), all.end(), [](auto& r) { return r.command == "getUserData"; });
-    auto config = std::find_if(all.begin(), all.end(), [](auto& r) { return r.command == "getAppData"; });
-    ASSERT_TRUE(user != all.end() && config != all.end());
-    // With the ids of the stored record, which the session took as well.
-    EXPECT_EQ(param(*user, "userId"), agent().userId().value_or("(none)"));
-    EXPECT_EQ(param(*config, "changeNumber"), "0");
-    EXPECT_EQ(count("getUserData"), 1u);
 }

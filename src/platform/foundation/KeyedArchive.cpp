@@ -1,9 +1,13 @@
 #include "platform/foundation/KeyedArchive.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/JsonSerialization.h"
@@ -334,6 +338,133 @@ std::shared_ptr<Codable> KeyedUnarchiver::unarchiveText(std::string_view text, E
     auto object = decodeCoded(root, 0);
     if (!object) return fail("the root object's class cannot be decoded: " + root["class"].textOr(""));
     return object;
+}
+
+namespace {
+
+// Walks a document's text as the reader hands it over and keeps only the spans of the wanted keys of
+// the root's "keys" object, each decoded afterwards on its own; nothing else is built. The walk stops as
+// soon as that object closes.
+class RootKeysScanner : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RootKeysScanner> {
+public:
+    RootKeysScanner(const rapidjson::MemoryStream& stream, std::initializer_list<std::string_view> wanted)
+        : stream_(stream), wanted_(wanted) {}
+
+    bool Key(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view key(text, length);
+        next_ = Next::Other;
+        if (depth_ == 1) {
+            if (key == "root") next_ = Next::Root;
+            else if (key == "archive") next_ = Next::Format;
+            else if (key == "version") next_ = Next::Version;
+        } else if (depth_ == 2 && inRoot_) {
+            if (key == "keys") next_ = Next::Keys;
+            else if (key == "class") next_ = Next::Class;
+        } else if (depth_ == 3 && inKeys_ && std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end()) {
+            spans_.push_back({std::string(key), stream_.Tell(), 0});
+            capturing_ = true;
+        }
+        return true;
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool) {
+        const std::string_view s(text, length);
+        if (next_ == Next::Class) className_ = s;
+        if (next_ == Next::Format) {
+            if (s != kFormat) return false;
+            formatSeen_ = true;
+        }
+        return scalar();
+    }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        if (next_ == Next::Version) {
+            int version = 0;
+            auto [end, ec] = std::from_chars(text, text + length, version);
+            if (ec != std::errc() || end != text + length || version > kVersion) return false;
+        }
+        return scalar();
+    }
+    bool Null() { return scalar(); }
+    bool Bool(bool) { return scalar(); }
+    bool StartObject() {
+        ++depth_;
+        if (next_ == Next::Root && depth_ == 2) inRoot_ = true;
+        if (next_ == Next::Keys && depth_ == 3) inKeys_ = true;
+        next_ = Next::Other;
+        return true;
+    }
+    bool StartArray() {
+        ++depth_;
+        next_ = Next::Other;
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        --depth_;
+        if (inKeys_ && depth_ == 2) {
+            keysRead_ = true;
+            return false; // all that is wanted has been seen
+        }
+        if (inRoot_ && depth_ == 1) inRoot_ = false;
+        return valueEnded(1);
+    }
+    bool EndArray(rapidjson::SizeType) {
+        --depth_;
+        return valueEnded(1);
+    }
+
+    bool keysRead() const { return formatSeen_ && keysRead_; }
+    const std::string& className() const { return className_; }
+    struct Span {
+        std::string key; // the reader's text of a key does not outlive its call
+        size_t from, to;
+    };
+    const std::vector<Span>& spans() const { return spans_; }
+
+private:
+    enum class Next { Other, Root, Keys, Class, Format, Version };
+    bool scalar() {
+        next_ = Next::Other;
+        return valueEnded(0);
+    }
+    // The reader tells a container's end before it takes the closing bracket, a scalar's after its text.
+    bool valueEnded(size_t closing) {
+        if (capturing_ && depth_ == 3) {
+            spans_.back().to = stream_.Tell() + closing;
+            capturing_ = false;
+        }
+        return true;
+    }
+
+    const rapidjson::MemoryStream& stream_;
+    std::initializer_list<std::string_view> wanted_;
+    unsigned depth_ = 0;
+    Next next_ = Next::Other;
+    bool inRoot_ = false, inKeys_ = false, capturing_ = false, keysRead_ = false, formatSeen_ = false;
+    std::string className_;
+    std::vector<Span> spans_;
+};
+
+} // namespace
+
+std::optional<KeyedUnarchiver::RootKeys> KeyedUnarchiver::peekRootKeys(std::string_view text,
+                                                                     std::initializer_list<std::string_view> keys) {
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    RootKeysScanner scanner(stream, keys);
+    rapidjson::Reader reader;
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
+                                rapidjson::kParseStopWhenDoneFlag;
+    reader.Parse<kFlags>(stream, scanner);
+    // The walk ends by the scanner's own stop once the keys are read; any other end is a text that is
+    // no archive as far as it went.
+    if (!scanner.keysRead() || scanner.className().empty()) return std::nullopt;
+    RootKeys out{scanner.className(), {}};
+    for (const auto& span : scanner.spans()) {
+        // The span runs from the key's closing quote to the value's end: past the colon is the value.
+        std::string_view value = text.substr(span.from, span.to - span.from);
+        value.remove_prefix(std::min(value.size(), value.find(':') + 1));
+        if (auto v = JsonSerialization::JSONObjectWithData(value, JsonSerialization::ReadingAllowFragments))
+            out.keys.set(span.key, std::move(*v));
+    }
+    return out;
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, ErrorPtr* error) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -101,6 +102,16 @@ public:
     // Reads a whole document. Null when the text is not an archive or the root's class is unknown; the
     // error says why.
     static std::shared_ptr<Codable> unarchiveText(std::string_view text, ErrorPtr* error = nullptr);
+
+    // A few keys of a document's root object, read without building the rest of the text: what a reader
+    // needs of a large archive before it can take the time to decode it whole. Null when the text is not
+    // an archive as far as it was read; a key the root lacks is absent from `keys`. The keys decode with
+    // a coder made on them, as the root's own would.
+    struct RootKeys {
+        std::string className;
+        Dictionary keys;
+    };
+    static std::optional<RootKeys> peekRootKeys(std::string_view text, std::initializer_list<std::string_view> keys);
     // Null for a missing file as for a damaged one; `error` stays null only for a missing file.
     static std::shared_ptr<Codable> unarchiveObjectWithFile(const std::string& path, ErrorPtr* error = nullptr);
 
