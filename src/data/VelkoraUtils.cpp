@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "platform/foundation/Digest.h"
 #include "platform/foundation/NumberFormatter.h"
@@ -39,6 +40,20 @@ int daysInMonth(int year, int month) {
 
 bool isPortrait(int orientation) { return orientation == 1 || orientation == 2; }
 
+// The instant a wall-clock time names in the process's zone, as mktime() finds it, without mktime()'s look at
+// the zone's file on every call (with TZ unset, glibc checks the file again each time: a system call for every
+// date a reply carries). The zone's offset comes from localtime_r(), which reads the zone once, as
+// stringFromDate() does.
+std::optional<std::time_t> localInstant(std::tm wall) {
+    const std::time_t asUtc = timegm(&wall);
+    std::tm local{};
+    if (!localtime_r(&asUtc, &local)) return std::nullopt;
+    std::time_t t = asUtc - local.tm_gmtoff;
+    // Across a change of offset, the one in force at the instant found is the one that counts.
+    if (localtime_r(&t, &local) && asUtc - local.tm_gmtoff != t) t = asUtc - local.tm_gmtoff;
+    return t;
+}
+
 }  // namespace
 
 OptionalDate VelkoraInputDateFormatter::dateFromString(std::string_view text) const {
@@ -61,10 +76,9 @@ OptionalDate VelkoraInputDateFormatter::dateFromString(std::string_view text) co
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    std::time_t t = std::mktime(&tm);
-    if (t == static_cast<std::time_t>(-1) && !(year == 1969 || year == 1970)) return std::nullopt;
-    return static_cast<foundation::Date>(t);
+    const auto t = localInstant(tm);
+    if (!t) return std::nullopt;
+    return static_cast<foundation::Date>(*t);
 }
 
 std::string VelkoraInputDateFormatter::stringFromDate(foundation::Date date) const {

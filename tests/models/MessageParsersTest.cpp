@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -178,4 +179,17 @@ TEST_F(MessageParsersTest, ServerDateFormat) {
     setenv("TZ", "Europe/Oslo", 1);
     tzset();
     EXPECT_EQ(f.dateFromString("2024-07-01 12:00:00"), 1719828000.0);  // read in the process's zone
+    // Either side of the zone's changes of offset, and in the hour the spring's change skips, a date is read
+    // as mktime() reads it; the hour the autumn's change repeats names two instants, and it is one of them
+    // (mktime() itself picks by the date it read before).
+    for (const char* text : {"2024-01-15 12:00:00", "2024-03-31 01:59:59", "2024-03-31 02:30:00", "2024-03-31 03:00:00",
+                             "2024-10-27 01:59:59", "2024-10-27 03:00:00", "1970-01-01 00:30:00"}) {
+        std::tm tm{};
+        ASSERT_TRUE(strptime(text, "%Y-%m-%d %H:%M:%S", &tm)) << text;
+        tm.tm_isdst = -1;
+        EXPECT_EQ(f.dateFromString(text), static_cast<double>(std::mktime(&tm))) << text;
+    }
+    const double repeated = 1729996200; // 2024-10-27 02:30:00 UTC
+    EXPECT_THAT(f.dateFromString("2024-10-27 02:30:00").value_or(0),
+                ::testing::AnyOf(repeated - 7200, repeated - 3600));
 }
