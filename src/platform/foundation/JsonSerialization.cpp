@@ -41,13 +41,13 @@ public:
         values_.reserve(64);
         keys_.reserve(32);
     }
-    bool Null() { return add(Value()); }
-    bool Bool(bool b) { return add(Value(b)); }
+    bool Null() { return add(); }
+    bool Bool(bool b) { return add(b); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        return add(Value(std::in_place_type<Number>, text, length));
+        return add(std::in_place_type<Number>, text, length);
     }
     bool String(const char* text, rapidjson::SizeType length, bool) {
-        return add(Value(std::in_place_type<std::string>, text, length));
+        return add(std::in_place_type<std::string>, text, length);
     }
     bool Key(const char* text, rapidjson::SizeType length, bool) {
         keys_.emplace_back(text, length);
@@ -65,11 +65,11 @@ public:
             if (repeated)
                 d.set(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
             else
-                d.appendUnchecked(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
+                d.emplaceUnchecked(std::move(keys_[firstKey + i]), std::move(values_[first + i]));
         }
         values_.resize(first);
         keys_.resize(firstKey);
-        return add(Value(std::move(d)));
+        return add(std::move(d));
     }
     bool EndArray(rapidjson::SizeType elements) {
         --depth_;
@@ -84,11 +84,13 @@ public:
     std::optional<Value>& root() { return root_; }
 
 private:
-    bool add(Value v) {
+    // Each value is made where it is kept, not moved there.
+    template <typename... Args>
+    bool add(Args&&... args) {
         if (depth_ == 0)
-            root_ = std::move(v);
+            root_.emplace(std::forward<Args>(args)...);
         else
-            values_.push_back(std::move(v));
+            values_.emplace_back(std::forward<Args>(args)...);
         return true;
     }
     bool open() {
