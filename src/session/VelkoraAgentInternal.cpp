@@ -48,12 +48,13 @@ std::string dataFilePath(const char* name) {
 // A stored record's text, read at once rather than looked for first: on every start that saves a call to
 // the system. Without a file at its place, `atPlace` is false and the text is the old place's, if any.
 std::optional<std::string> readRecord(const char* file, const char* oldFile, const char* missingLine, bool& atPlace) {
-    const std::string path = dataFilePath(file);
+    const std::string folder = foundation::Paths::documentsForReading() + "/";
+    const std::string path = folder + file;
     std::optional<std::string> text = foundation::readFile(path);
     atPlace = text || foundation::fileExists(path);
     if (atPlace) return text;
     Log::line(missingLine);
-    return foundation::readFile(dataFilePath(oldFile));
+    return foundation::readFile(folder + oldFile);
 }
 
 } // namespace

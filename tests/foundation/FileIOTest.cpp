@@ -175,6 +175,9 @@ TEST(FileIOTest, SmallHelpers) {
 TEST(PathsTest, RootGivesThreeFoldersCreatedOnDemand) {
     TempDir dir;
     Paths::setRoot(dir / "root");
+    // Reading names the same folder and makes nothing.
+    EXPECT_EQ(Paths::documentsForReading(), dir / "root/Documents");
+    EXPECT_FALSE(std::filesystem::exists(dir / "root/Documents"));
     EXPECT_EQ(Paths::documents(), dir / "root/Documents");
     EXPECT_EQ(Paths::caches(), dir / "root/Caches");
     EXPECT_EQ(Paths::temp(), dir / "root/tmp");
@@ -209,6 +212,7 @@ TEST(PathsTest, DefaultsFollowXdg) {
     setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
     setenv("TMPDIR", dir.path().c_str(), 1);
     Paths::setAppName("Host/App");
+    EXPECT_EQ(Paths::documentsForReading(), dir / "data/velkora/Host_App");
     EXPECT_EQ(Paths::documents(), dir / "data/velkora/Host_App");
     EXPECT_EQ(Paths::caches(), dir / "cache/velkora/Host_App");
     EXPECT_EQ(Paths::temp(), dir / ("velkora-Host_App-" + std::to_string(getuid())));

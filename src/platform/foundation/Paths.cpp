@@ -54,18 +54,29 @@ std::string ensured(std::string path) {
 
 } // namespace
 
-// The folder set for it, else <$xdgVar or $HOME/homeFallback>/velkora/<app>, created when missing.
-static std::string xdgFolder(std::string PathState::*override, const char* xdgVar, const char* homeFallback) {
+// The folder set for it, else <$xdgVar or $HOME/homeFallback>/velkora/<app>, created when missing unless
+// `create` is false.
+static std::string xdgFolder(std::string PathState::*override, const char* xdgVar, const char* homeFallback,
+                             bool create = true) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    if (!(s.*override).empty()) return ensured(s.*override);
-    std::string base = env(xdgVar);
-    if (base.empty()) base = home() + homeFallback;
-    return ensured(base + "/velkora/" + defaultAppName(s));
+    std::string path;
+    if (!(s.*override).empty()) {
+        path = s.*override;
+    } else {
+        std::string base = env(xdgVar);
+        if (base.empty()) base = home() + homeFallback;
+        path = base + "/velkora/" + defaultAppName(s);
+    }
+    return create ? ensured(std::move(path)) : path;
 }
 
 std::string Paths::documents() {
     return xdgFolder(&PathState::documents, "XDG_DATA_HOME", "/.local/share");
+}
+
+std::string Paths::documentsForReading() {
+    return xdgFolder(&PathState::documents, "XDG_DATA_HOME", "/.local/share", false);
 }
 
 std::string Paths::caches() {

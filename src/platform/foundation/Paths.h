@@ -11,6 +11,9 @@ namespace velkora::foundation {
 
 struct Paths {
     static std::string documents();
+    // The documents folder without creating it: for reading, where a missing folder is only a missing file,
+    // and a look at the folder would be one more call to the system on the way.
+    static std::string documentsForReading();
     static std::string caches();
     static std::string temp();
 
