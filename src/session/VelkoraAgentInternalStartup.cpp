@@ -154,9 +154,12 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     // Only a returning user's record names the user the session takes; a new user is made first.
     std::optional<std::string> userId;
     if (userInfo_ && userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
+    // One cycle for whatever is asked for ahead.
+    const auto openCycleOnce = [this] {
+        if (!std::exchange(cycleOpenedAhead_, true)) openCycle();
+    };
     if (userId && !userId->empty()) {
-        openCycle();
-        cycleOpenedAhead_ = true;
+        openCycleOnce();
         userDataAskedAhead_ = true;
         VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_));
         // On its way while the configuration's record is read.
@@ -169,10 +172,7 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     const auto stored =
         appRecordReadAhead_->text ? VelkoraAppData::versionOfArchive(*appRecordReadAhead_->text) : nullptr;
     if (!stored) return;
-    if (!cycleOpenedAhead_) {
-        openCycle();
-        cycleOpenedAhead_ = true;
-    }
+    openCycleOnce();
     appDataAheadSuperseded_ = std::make_shared<bool>(false);
     appDataAskedAheadWith_ =
         VelkoraServerApi::getAppDataAhead(appId, stored, appDataCallback(cycle_, appDataAheadSuperseded_));

@@ -437,12 +437,12 @@ std::string UrlConnection::caFile() {
 
 void UrlConnection::sendStarted() {
     Impl& impl = Impl::instance();
-    if (impl.active.size() == impl.waiting.size()) return;
+    const size_t handedOver = impl.active.size() - impl.waiting.size();
+    if (handedOver == 0) return;
     int running = 0;
     curl_multi_socket_action(impl.multi, CURL_SOCKET_TIMEOUT, 0, &running);
     // Only a transfer that ended inside the call needs a turn of its own to be delivered; otherwise the
     // loop waits for the replies as usual, not turning once for nothing first.
-    const size_t handedOver = impl.active.size() - impl.waiting.size();
     if (static_cast<size_t>(running) < handedOver) impl.deliveryDue = true;
     RunLoop::main().wakeUp();
 }
