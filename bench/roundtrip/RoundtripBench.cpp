@@ -1,7 +1,7 @@
 // One GET to the in-process service over loopback HTTPS: through VelkoraUrlFetcher (libcurl's multi
 // handle driven by the run loop) against a plain libcurl easy handle reused for the same address. Both
 // keep their connection alive, so the figure shows the kit's own overhead per request; a fresh TLS
-// handshake per request would show as a ratio far above 1.
+// handshake per request would show as a ratio far above 1. The two take turns, request by request.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -40,7 +40,58 @@ double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_cloc
     return std::chrono::duration<double>(b - a).count();
 }
 
-void BM_VelkoraUrlFetcherGet(benchmark::State& state) {
+size_t sink(char*, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(size * n, 'x');
+    return size * n;
+}
+
+// The peer: one plain libcurl easy handle, reused for every request to the same URL (its connection
+// and TLS session stay warm, as the fetcher's should).
+class PlainHandle {
+public:
+    explicit PlainHandle(const std::string& url) : easy_(curl_easy_init()) {
+        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy_, CURLOPT_CAINFO, g_service->caFile().c_str());
+        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &sink);
+        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
+        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_perform(easy_);
+    }
+    ~PlainHandle() { curl_easy_cleanup(easy_); }
+    PlainHandle(const PlainHandle&) = delete;
+    PlainHandle& operator=(const PlainHandle&) = delete;
+
+    CURLcode get() {
+        body_.clear();
+        return curl_easy_perform(easy_);
+    }
+
+private:
+    CURL* easy_;
+    std::string body_;
+};
+
+// Each of the kit's requests is followed by one of the peer's, so both meet the machine as it was at that
+// moment: measured in phases of their own, a shared machine's quieter or busier second can decide the
+// ratio alone.
+template <typename Once>
+void sideBySide(benchmark::State& state, Once&& once, const std::string& peerUrl, std::vector<double>& kitTimes,
+                std::vector<double>& peerTimes) {
+    PlainHandle peer(peerUrl);
+    once(); // the connection is made outside the measurement, as the peer's is
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        once();
+        auto t1 = std::chrono::steady_clock::now();
+        CURLcode rc = peer.get();
+        auto t2 = std::chrono::steady_clock::now();
+        kitTimes.push_back(seconds(t0, t1));
+        peerTimes.push_back(seconds(t1, t2));
+        if (rc != CURLE_OK) state.SkipWithError(curl_easy_strerror(rc));
+    }
+}
+
+void BM_GetFetcherThenPlain(benchmark::State& state) {
     auto counter = std::make_shared<Counter>();
     auto fetcher = velkora::VelkoraUrlFetcher::create(counter);
     auto& loop = velkora::foundation::RunLoop::main();
@@ -49,41 +100,8 @@ void BM_VelkoraUrlFetcherGet(benchmark::State& state) {
         fetcher->getUrl(g_url);
         loop.runUntil([&] { return counter->done >= target; }, 10);
     };
-    once();  // the connection is made outside the measurement, as for the peer
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        once();
-        g_fetcherTimes.push_back(seconds(t0, std::chrono::steady_clock::now()));
-    }
+    sideBySide(state, once, g_url, g_fetcherTimes, g_plainTimes);
 }
-
-size_t sink(char*, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(size * n, 'x');
-    return size * n;
-}
-
-// The peer: one plain libcurl easy handle, reused for every request to the same URL (its connection
-// and TLS session stay warm, as the fetcher's should).
-void plainCurlLoop(benchmark::State& state, const std::string& url, std::vector<double>& times) {
-    CURL* easy = curl_easy_init();
-    std::string body;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_CAINFO, g_service->caFile().c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &sink);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_perform(easy);
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body.clear();
-        CURLcode rc = curl_easy_perform(easy);
-        times.push_back(seconds(t0, std::chrono::steady_clock::now()));
-        if (rc != CURLE_OK) state.SkipWithError(curl_easy_strerror(rc));
-    }
-    curl_easy_cleanup(easy);
-}
-
-void BM_PlainCurlEasyGet(benchmark::State& state) { plainCurlLoop(state, g_url, g_plainTimes); }
 
 // One getUserData through the whole kit: facade, agent, protocol object, fetcher, service, JSON reader,
 // user parser and the caller's callback.
@@ -96,7 +114,7 @@ struct Answers {
     }
 };
 
-void BM_VelkoraServerApiGetUserData(benchmark::State& state) {
+void BM_GetUserDataPipelineThenPlain(benchmark::State& state) {
     auto answers = std::make_shared<Answers>();
     auto& loop = velkora::foundation::RunLoop::main();
     auto once = [&] {
@@ -104,22 +122,11 @@ void BM_VelkoraServerApiGetUserData(benchmark::State& state) {
         velkora::VelkoraServerApi::getUserData(velkora::VelkoraCallback(answers, &Answers::answered, &Answers::failed));
         loop.runUntil([&] { return answers->done >= target; }, 10);
     };
-    once();
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        once();
-        g_pipelineTimes.push_back(seconds(t0, std::chrono::steady_clock::now()));
-    }
+    sideBySide(state, once, g_userDataUrl, g_pipelineTimes, g_plainUserDataTimes);
 }
 
-void BM_PlainCurlEasyGetUserData(benchmark::State& state) {
-    plainCurlLoop(state, g_userDataUrl, g_plainUserDataTimes);
-}
-
-BENCHMARK(BM_VelkoraUrlFetcherGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_PlainCurlEasyGet)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_VelkoraServerApiGetUserData)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-BENCHMARK(BM_PlainCurlEasyGetUserData)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_GetFetcherThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(BM_GetUserDataPipelineThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 
 double median(std::vector<double> v) {
     if (v.empty()) return 0;
