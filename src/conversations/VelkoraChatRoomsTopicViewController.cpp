@@ -422,33 +422,17 @@ void VelkoraChatRoomsTopicViewController::newCommentsClicked() {
 
 void VelkoraChatRoomsTopicViewController::reloadActiveComments() {
     newCommentsCount_ = 0;
-    // A poll mostly brings comments newer than all shown: only those are taken in.
-    const bool newest = topNewest();
-    const bool onlyAppended = topic_ && shown_.topic.lock() == topic_ && shown_.rewrites == topic_->rewrites() &&
-                              shown_.topNewest == newest && shown_.count == activeComments_.size() &&
-                              shown_.count <= topic_->comments().size();
-    if (onlyAppended) {
-        const auto& all = topic_->comments();
-        const auto added = all.begin() + static_cast<std::ptrdiff_t>(shown_.count);
-        if (newest)
-            activeComments_.insert(activeComments_.begin(), std::make_reverse_iterator(all.end()),
-                                   std::make_reverse_iterator(added));
-        else
-            activeComments_.insert(activeComments_.end(), added, all.end());
-    } else {
-        activeComments_.clear();
-        if (topic_) activeComments_ = topic_->getComments(newest);
-    }
-    shown_ = {topic_, topic_ ? topic_->rewrites() : 0, newest, activeComments_.size()};
-    earliestCommentId_ = 0;
-    if (!activeComments_.empty())
-        earliestCommentId_ = (topNewest() ? activeComments_.back() : activeComments_.front())->commentId();
+    shownNewest_ = topNewest();
+    shownComments_ = topic_ ? topic_->sharedComments() : nullptr;
+    shownCount_ = shownComments_ ? shownComments_->size() : 0;
+    // The oldest shown, whichever end it is shown at.
+    earliestCommentId_ = shownCount_ ? (*shownComments_)[0]->commentId() : 0;
     showLoadEarlierMessagesIfNeeded();
     if (commentsTableView_) commentsTableView_->reloadData();
 }
 
 void VelkoraChatRoomsTopicViewController::showLoadEarlierMessagesIfNeeded() {
-    if (static_cast<int>(activeComments_.size()) < pageSize()) return;
+    if (static_cast<int>(shownCount_) < pageSize()) return;
     const std::string label = text("velkora_text_load_earlier_comments_button");
     if (topNewest()) {
         if (footerView_) footerView_->setDelegate({});
@@ -482,7 +466,7 @@ void VelkoraChatRoomsTopicViewController::gotOldComments(const Value& comments) 
 }
 
 void VelkoraChatRoomsTopicViewController::scrollToNewestComment() {
-    if (activeComments_.empty() || !commentsTableView_) return;
+    if (shownCount_ == 0 || !commentsTableView_) return;
     const int rows = numberOfRowsInSection(*commentsTableView_, 0);
     if (topNewest()) {
         for (int r = 0; r < rows; ++r)
@@ -501,7 +485,7 @@ void VelkoraChatRoomsTopicViewController::scrollToNewestComment() {
 }
 
 void VelkoraChatRoomsTopicViewController::scrollToLastCommentClicked(ui::Control*) {
-    if (activeComments_.empty() || !commentsTableView_) return;
+    if (shownCount_ == 0 || !commentsTableView_) return;
     const int rows = numberOfRowsInSection(*commentsTableView_, 0);
     for (int r = rows - 1; r >= 0; --r)
         if (commentForRow(r)) {
@@ -559,8 +543,16 @@ void VelkoraChatRoomsTopicViewController::setHeaderAgain() {
 
 // ---- rows
 
+std::vector<VelkoraChatRoomsCommentPtr> VelkoraChatRoomsTopicViewController::activeComments() const {
+    std::vector<VelkoraChatRoomsCommentPtr> shown;
+    shown.reserve(shownCount_);
+    for (size_t i = 0; i < shownCount_; ++i)
+        shown.push_back(shownComment(i));
+    return shown;
+}
+
 int VelkoraChatRoomsTopicViewController::countedAdRows() const {
-    const int n = static_cast<int>(activeComments_.size());
+    const int n = static_cast<int>(shownCount_);
     int counted = 0;
     for (const auto& [row, ad] : adRowsDict_)
         if (row <= n) ++counted;
@@ -568,21 +560,21 @@ int VelkoraChatRoomsTopicViewController::countedAdRows() const {
 }
 
 bool VelkoraChatRoomsTopicViewController::isAdRow(int row) const {
-    return row <= static_cast<int>(activeComments_.size()) && adRowsDict_.count(row) != 0;
+    return row <= static_cast<int>(shownCount_) && adRowsDict_.count(row) != 0;
 }
 
 VelkoraChatRoomsCommentPtr VelkoraChatRoomsTopicViewController::commentForRow(int row) const {
     if (row < 0 || isAdRow(row)) return nullptr;
-    const int n = static_cast<int>(activeComments_.size());
+    const int n = static_cast<int>(shownCount_);
     int before = 0;
     for (const auto& [adRow, ad] : adRowsDict_)
         if (adRow < row && adRow <= n) ++before;
     const int index = row - before;
-    return index >= 0 && index < n ? activeComments_[index] : nullptr;
+    return index >= 0 && index < n ? shownComment(static_cast<size_t>(index)) : nullptr;
 }
 
 int VelkoraChatRoomsTopicViewController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(activeComments_.size()) + countedAdRows();
+    return static_cast<int>(shownCount_) + countedAdRows();
 }
 
 double VelkoraChatRoomsTopicViewController::rowWidth() const {
@@ -1158,7 +1150,16 @@ void VelkoraChatRoomsTopicViewController::popupCancelTapped() {
 }
 
 void VelkoraChatRoomsTopicViewController::commentDeleted(const PendingComment& chosen) {
-    std::erase_if(activeComments_, [&](const auto& c) { return c->commentId() == chosen.commentId; });
+    // The shown list may be the topic's own: the comment leaves a copy of what is shown, which the next
+    // reload replaces with the topic's list again.
+    if (shownComments_) {
+        auto kept = std::make_shared<VelkoraChatRoomsTopic::Comments>();
+        kept->reserve(shownCount_);
+        for (size_t i = 0; i < shownCount_; ++i)
+            if ((*shownComments_)[i]->commentId() != chosen.commentId) kept->push_back((*shownComments_)[i]);
+        shownCount_ = kept->size();
+        shownComments_ = std::move(kept);
+    }
     repository().deleteCommentWithId(chosen.commentId, chosen.topicId);
     if (topic_ && topic_->topicId() == chosen.topicId) topic_->deleteComment(chosen.commentId);
     if (commentsTableView_) commentsTableView_->reloadData();

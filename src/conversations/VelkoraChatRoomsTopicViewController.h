@@ -161,7 +161,8 @@ public:
     const std::optional<std::string>& objectId() const { return objectId_; }
     bool askedForComments() const { return askedForComments_; }
     bool alreadyGotTopic() const { return alreadyGotTopic_; }
-    const std::vector<VelkoraChatRoomsCommentPtr>& activeComments() const { return activeComments_; }
+    // The comments shown, in the order shown.
+    std::vector<VelkoraChatRoomsCommentPtr> activeComments() const;
     int32_t earliestCommentId() const { return earliestCommentId_; }
     int32_t newCommentsCount() const { return newCommentsCount_; }
     const std::map<int32_t, std::shared_ptr<VelkoraNativeAd>>& adRowsDict() const { return adRowsDict_; }
@@ -221,15 +222,15 @@ private:
     std::weak_ptr<ui::ViewController> mailPresenter_;
     bool askedForComments_ = false;
     bool alreadyGotTopic_ = false;
-    std::vector<VelkoraChatRoomsCommentPtr> activeComments_;
-    // What `activeComments_` was last taken from: while the topic only grew at its end since, the
-    // comments after the first `count` are all that is new.
-    struct Shown {
-        std::weak_ptr<VelkoraChatRoomsTopic> topic;
-        uint64_t rewrites = 0;
-        bool topNewest = false;
-        size_t count = 0;
-    } shown_;
+    // The comments shown: the first `shownCount_` of a list shared with the topic, oldest first (see
+    // VelkoraChatRoomsTopic::sharedComments), shown from the newest when `shownNewest_`. Taking them costs
+    // the same for ten comments as for a hundred thousand.
+    std::shared_ptr<const VelkoraChatRoomsTopic::Comments> shownComments_;
+    size_t shownCount_ = 0;
+    bool shownNewest_ = false;
+    const VelkoraChatRoomsCommentPtr& shownComment(size_t index) const {
+        return (*shownComments_)[shownNewest_ ? shownCount_ - 1 - index : index];
+    }
     int32_t earliestCommentId_ = 0;
     int32_t newCommentsCount_ = 0;
     bool updateInitiatedBySelf_ = false;

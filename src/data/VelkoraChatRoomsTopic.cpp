@@ -12,8 +12,14 @@ VelkoraChatRoomsTopic::Comments VelkoraChatRoomsTopic::sortedCommentsArray(Comme
 }
 
 VelkoraChatRoomsTopic::Comments VelkoraChatRoomsTopic::getComments(bool topNewest) const {
-    if (topNewest) return Comments(comments_.rbegin(), comments_.rend());
-    return comments_;
+    const Comments& all = comments();
+    if (topNewest) return Comments(all.rbegin(), all.rend());
+    return all;
+}
+
+VelkoraChatRoomsTopic::Comments& VelkoraChatRoomsTopic::rewritable() {
+    if (comments_.list.use_count() > 1) comments_.list = std::make_shared<Comments>(*comments_.list);
+    return *comments_.list;
 }
 
 namespace {
@@ -25,28 +31,30 @@ bool lowerId(const VelkoraChatRoomsCommentPtr& c, int32_t id) {
 void VelkoraChatRoomsTopic::addComment(const VelkoraChatRoomsCommentPtr& comment) {
     if (!comment) return;
     const int32_t id = comment->commentId();
-    if (comments_.empty() || comments_.back()->commentId() < id) {
-        comments_.push_back(comment);
+    Comments& all = *comments_.list;
+    if (all.empty() || all.back()->commentId() < id) {
+        all.push_back(comment);
         return;
     }
-    ++rewrites_;
-    auto at = std::lower_bound(comments_.begin(), comments_.end(), id, lowerId);
-    if (at != comments_.end() && (*at)->commentId() == id)
+    Comments& list = rewritable();
+    auto at = std::lower_bound(list.begin(), list.end(), id, lowerId);
+    if (at != list.end() && (*at)->commentId() == id)
         *at = comment;
     else
-        comments_.insert(at, comment);
+        list.insert(at, comment);
 }
 
 void VelkoraChatRoomsTopic::deleteComment(int32_t commentId) {
-    auto at = std::lower_bound(comments_.begin(), comments_.end(), commentId, lowerId);
-    if (at == comments_.end() || (*at)->commentId() != commentId) return;
-    comments_.erase(at);
-    ++rewrites_;
+    const Comments& all = comments();
+    auto found = std::lower_bound(all.begin(), all.end(), commentId, lowerId);
+    if (found == all.end() || (*found)->commentId() != commentId) return;
+    const auto index = found - all.begin();
+    Comments& list = rewritable();
+    list.erase(list.begin() + index);
 }
 
 void VelkoraChatRoomsTopic::reset() {
-    comments_.clear();
-    ++rewrites_;
+    comments_.list = std::make_shared<Comments>();
     topicEvents_.clear();
     nextTopicEventIndex_ = 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "data/VelkoraChatRoomsComment.h"
@@ -32,10 +33,13 @@ public:
     // Every comment, by comment id: the newest first when `topNewest`, else the oldest first.
     Comments getComments(bool topNewest) const;
     // Every comment, oldest (lowest id) first, without a copy.
-    const Comments& comments() const { return comments_; }
-    // Counts the changes other than a comment newer than all others added at the end: while it stays
-    // the same, a list taken earlier is still the start of `comments()`.
-    uint64_t rewrites() const { return rewrites_; }
+    const Comments& comments() const { return *comments_.list; }
+    // The same list, shared with whoever shows it: a comment newer than all others is added at its end in
+    // place, and every other change (a comment replaced, put between others or deleted, the topic reset)
+    // leaves the shared list as it was and goes on with a copy of its own. A holder that keeps the count
+    // it took finds those comments, unchanged, at the start of the list it holds, and takes a large topic
+    // without touching each comment.
+    std::shared_ptr<const Comments> sharedComments() const { return comments_.list; }
     // Stores the comment under its id, replacing one with the same id.
     void addComment(const VelkoraChatRoomsCommentPtr& comment);
     void deleteComment(int32_t commentId);
@@ -49,9 +53,26 @@ public:
     static Comments sortedCommentsArray(Comments comments, bool topNewest);
 
 private:
+    // A list shared by pointer whose copies are deep: two topics never add to one list.
+    struct CommentList {
+        std::shared_ptr<Comments> list = std::make_shared<Comments>();
+        CommentList() = default;
+        CommentList(const CommentList& other) : list(std::make_shared<Comments>(*other.list)) {}
+        CommentList(CommentList&& other) noexcept : list(std::exchange(other.list, std::make_shared<Comments>())) {}
+        CommentList& operator=(const CommentList& other) {
+            if (this != &other) list = std::make_shared<Comments>(*other.list);
+            return *this;
+        }
+        CommentList& operator=(CommentList&& other) noexcept {
+            if (this != &other) list = std::exchange(other.list, std::make_shared<Comments>());
+            return *this;
+        }
+    };
+    // The list to change other than at its end: a list someone holds is left as it is.
+    Comments& rewritable();
+
     // By id, ascending: comments mostly come newer than all before them, and are then appended.
-    Comments comments_;
-    uint64_t rewrites_ = 0;
+    CommentList comments_;
     Comments topicEvents_;
     size_t nextTopicEventIndex_ = 0;
 };

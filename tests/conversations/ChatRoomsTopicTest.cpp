@@ -184,7 +184,7 @@ TEST_F(ChatRoomsTopicTest, OtherUsersCommentsAreAnnouncedUntilTappedOwnPostsShow
         ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 3; }, 30));
         EXPECT_EQ(screen->newCommentsCount(), 0);
         EXPECT_EQ(stripText(*screen), "");
-        const auto& newest = topNewest ? screen->activeComments().front() : screen->activeComments().back();
+        const auto newest = topNewest ? screen->activeComments().front() : screen->activeComments().back();
         EXPECT_EQ(newest->text(), std::optional<std::string>("Mine"));
     }
 }
@@ -222,7 +222,10 @@ TEST_F(ChatRoomsTopicTest, TheShownCommentsFollowEveryChangeOfTheTopic) {
             [&] { topic->addComment(made(top + 20, "after a delete")); },
         };
         for (const auto& change : changes) {
+            const auto before = screen->activeComments();
             change();
+            // Until it reloads, the screen shows what it took, whatever the topic did since.
+            EXPECT_EQ(screen->activeComments(), before);
             screen->reloadActiveComments();
             std::vector<std::string> shown, held;
             for (const auto& c : screen->activeComments())

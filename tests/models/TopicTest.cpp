@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ModelsTestSupport.h"
 #include "platform/foundation/Log.h"
 #include "server/VelkoraReplyParsers.h"
@@ -44,6 +46,51 @@ TEST_F(TopicTest, CommentsAreKeptOnePerIdAndSortedById) {
     EXPECT_EQ(ids(t.getComments(false)), (std::vector<int32_t>{3, 9}));
     t.addComment(nullptr);
     EXPECT_EQ(t.getComments(false).size(), 2u);
+}
+
+// A screen takes the topic's list without a copy and keeps the count it took: whatever the topic does
+// after, the comments it took stay at the start of that list, unchanged, while the topic itself has
+// every change. A topic copied as a value adds to a list of its own.
+TEST_F(TopicTest, ASharedListKeepsWhatItTookWhileTheTopicChanges) {
+    struct Case {
+        const char* change;
+        std::function<void(VelkoraChatRoomsTopic&)> apply;
+        std::vector<int32_t> after;
+    } cases[] = {
+        {"a newer comment", [](auto& t) { t.addComment(comment(12)); }, {3, 7, 9, 12}},
+        {"an older comment", [](auto& t) { t.addComment(comment(1)); }, {1, 3, 7, 9}},
+        {"one in between", [](auto& t) { t.addComment(comment(5)); }, {3, 5, 7, 9}},
+        {"a comment edited", [](auto& t) { t.addComment(comment(7, "edited")); }, {3, 7, 9}},
+        {"a comment deleted", [](auto& t) { t.deleteComment(7); }, {3, 9}},
+        {"the topic reset", [](auto& t) { t.reset(); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        VelkoraChatRoomsTopic t;
+        for (int32_t id : {3, 7, 9})
+            t.addComment(comment(id, "taken"));
+        const auto taken = t.sharedComments();
+        const size_t count = taken->size();
+        c.apply(t);
+        c.apply(t); // a second time: the list the topic went on with is its own now
+        EXPECT_EQ(ids(t.comments()), c.after);
+        ASSERT_GE(taken->size(), count);
+        const VelkoraChatRoomsTopic::Comments prefix(taken->begin(), taken->begin() + std::ptrdiff_t(count));
+        EXPECT_EQ(ids(prefix), (std::vector<int32_t>{3, 7, 9}));
+        for (const auto& kept : prefix)
+            EXPECT_EQ(kept->text(), "taken");
+    }
+
+    VelkoraChatRoomsTopic original;
+    original.addComment(comment(3));
+    VelkoraChatRoomsTopic copy = original;
+    copy.addComment(comment(4));
+    VelkoraChatRoomsTopic moved = std::move(copy);
+    moved.addComment(comment(5));
+    copy.addComment(comment(6));
+    EXPECT_EQ(ids(original.comments()), (std::vector<int32_t>{3}));
+    EXPECT_EQ(ids(moved.comments()), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(ids(copy.comments()), (std::vector<int32_t>{6}));
 }
 
 TEST_F(TopicTest, EventsAreHandedOutOnceOldestFirst) {
