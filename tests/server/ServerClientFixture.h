@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
@@ -83,6 +84,8 @@ protected:
         services::LocationManager::resetForTests();
         services::Device::instance().resetForTests();
         capture_.reset();
+        // A record written in the background would otherwise land after the folder went, and make it anew.
+        foundation::waitForBackgroundWrites();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
         foundation::Paths::reset();

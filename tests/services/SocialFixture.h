@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
@@ -34,9 +36,11 @@ inline constexpr const char* kDanaOnFacebook = "100009000000001";
 class SocialTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ =
-            std::filesystem::temp_directory_path() / ("velkora-social-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // One folder per test, whose name is one level deep: a parameterised test's name holds a slash.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        root_ = std::filesystem::temp_directory_path() /
+                ("velkora-social-" + std::to_string(::getpid()) + "-" + name);
         std::filesystem::create_directories(root_);
         foundation::Paths::setRoot(root_.string());
         foundation::UserDefaults::standard().setFilePath((root_ / "velkora.userdefaults.json").string());
@@ -75,6 +79,7 @@ protected:
         services::OutsideEndpoints::reset();
         loop().reset();
         foundation::Paths::reset();
+        foundation::waitForBackgroundWrites();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
     }

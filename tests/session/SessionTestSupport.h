@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "session/VelkoraAgentInternal.h"
@@ -27,6 +28,8 @@ protected:
         VelkoraAppSettings::resetForTests();
     }
     void TearDown() override {
+        // A record written in the background would otherwise land after the folder went, and make it anew.
+        foundation::waitForBackgroundWrites();
         std::error_code ec;
         std::filesystem::remove_all(root_, ec);
         foundation::Paths::reset();
