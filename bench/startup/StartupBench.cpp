@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -48,14 +49,23 @@ const std::string kApp = velkora::service::Service::kDemoAppId;
 
 // Each start is followed by one run of the peer, so both see the machine as it was at that moment: the
 // machines are shared, and a peer measured in a phase of its own can meet a quieter or a busier one.
+// Beside the times, the calling thread's own CPU time: where no core is idle the service's threads take
+// turns with the caller on its core, and a start's time follows the CPU the caller spends.
 struct Figures {
     std::vector<double> ready, completed, peer;
+    std::vector<double> startCallCpu, completedCpu, peerCpu;
 };
 Figures g_returningMemory, g_returningDisk, g_newMemory, g_newDisk;
 std::string g_appDataUrl, g_userDataUrl;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 double median(std::vector<double> v) {
@@ -85,9 +95,11 @@ public:
     Peer& operator=(const Peer&) = delete;
 
     bool measure(Figures& figures) {
-        auto t0 = Clock::now();
+        const auto t0 = Clock::now();
+        const double cpu0 = threadCpuSeconds();
         if (!get(g_appDataUrl) || !get(g_userDataUrl)) return false;
         figures.peer.push_back(seconds(t0, Clock::now()));
+        figures.peerCpu.push_back(threadCpuSeconds() - cpu0);
         return true;
     }
 
@@ -138,10 +150,14 @@ void startOnce(Figures& figures) {
         readyAt = Clock::now();
     });
     const auto t0 = Clock::now();
+    const double cpu0 = threadCpuSeconds();
+    double completedCpu = 0;
     velkora::Velkora::initWithAppId(kApp, [&] {
         completed = true;
         completedAt = Clock::now();
+        completedCpu = threadCpuSeconds();
     });
+    const double startCallCpu = threadCpuSeconds() - cpu0;
     const auto deadline = t0 + std::chrono::seconds(10);
     while (!(ready && completed) && Clock::now() < deadline)
         velkora::VelkoraMainLoop::runOnce(0.01);
@@ -151,6 +167,8 @@ void startOnce(Figures& figures) {
     }
     figures.ready.push_back(seconds(t0, readyAt));
     figures.completed.push_back(seconds(t0, completedAt));
+    figures.startCallCpu.push_back(startCallCpu);
+    figures.completedCpu.push_back(completedCpu - cpu0);
 }
 
 // The service keeps each connection on one of its threads for as long as it lives, and on a shared
@@ -269,6 +287,10 @@ int main(int argc, char** argv) {
                 median(g_returningMemory.peer) * 1e3);
     std::printf("returning user, start to completion (documents in memory): %.2f ms: ratio %.2f (limit 1.50)\n",
                 median(g_returningMemory.completed) * 1e3, ratio(g_returningMemory));
+    std::printf("returning user, the calling thread's CPU (documents in memory): start to completion %.0f us, of "
+                "it the start call %.0f us; plain handle %.0f us\n",
+                median(g_returningMemory.completedCpu) * 1e6, median(g_returningMemory.startCallCpu) * 1e6,
+                median(g_returningMemory.peerCpu) * 1e6);
     std::printf("returning user, start to completion (documents on disk): %.2f ms: ratio %.2f\n",
                 median(g_returningDisk.completed) * 1e3, ratio(g_returningDisk));
     std::printf("new user, start to completion (documents in memory): %.2f ms: ratio %.2f\n",
