@@ -138,6 +138,26 @@ uint64_t ConnectionGuard::cutConnections() const {
     return cut_;
 }
 
+void ConnectionGuard::closeWaitingConnections() {
+    std::lock_guard lock(mutex_);
+    closingWaiting_ = true;
+    shutWaitingLocked();
+}
+
+void ConnectionGuard::shutWaitingLocked() {
+    for (auto it = watched_.begin(); it != watched_.end();) {
+        const Watched& w = it->second;
+        if (w.phase != Phase::Head || w.started || peerOf(it->first) != w.peer) {
+            ++it;
+            continue;
+        }
+        // Only the reading side: the worker wakes to an end of input and closes, while a reply still being
+        // written (the phase turns to waiting as the handler returns, before the library writes) is not cut.
+        ::shutdown(it->first, SHUT_RD);
+        it = watched_.erase(it);
+    }
+}
+
 void ConnectionGuard::run() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
@@ -165,6 +185,7 @@ void ConnectionGuard::run() {
             ++cut_;
             it = watched_.erase(it);
         }
+        if (closingWaiting_) shutWaitingLocked();
     }
 }
 

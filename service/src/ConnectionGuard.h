@@ -40,6 +40,11 @@ public:
     // Connections shut down so far for a deadline or the head's budget.
     uint64_t cutConnections() const;
 
+    // The service is stopping: from now on, a connection waiting for its next request has its reading
+    // side shut, now and whenever another comes to wait. Such a connection would otherwise hold its worker,
+    // and the stop, until the keep-alive timeout. A reply being written still goes out whole.
+    void closeWaitingConnections();
+
 private:
     enum class Phase { Head, Body, Answering };
     struct Watched {
@@ -57,12 +62,14 @@ private:
     void recordRead(int fd, size_t length);
     void registerConnection(int fd);
     void setPhase(const SSL* ssl, Phase phase);
+    void shutWaitingLocked();
     void run();
 
     Limits limits_;
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
+    bool closingWaiting_ = false;
     std::map<int, Watched> watched_;
     uint64_t cut_ = 0;
     std::thread thread_;

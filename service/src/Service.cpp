@@ -562,6 +562,9 @@ void Service::stop() {
     }
     impl_->waitCv.notify_all();
     impl_->server->stop();
+    // The accept loop ends at once, but it joins its workers, and one on an idle kept-alive connection
+    // would wait out the keep-alive timeout (5 s) for a request that will not be served.
+    impl_->guard->closeWaitingConnections();
     if (impl_->thread.joinable()) impl_->thread.join();
     impl_->server.reset();
     impl_->guard.reset();

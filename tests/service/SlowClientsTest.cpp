@@ -55,9 +55,9 @@ public:
         return connected_ && SSL_write(ssl_, text.data(), static_cast<int>(text.size())) == int(text.size());
     }
 
-    // Waits up to `seconds` for the service to answer or close: what it answered (empty when nothing),
-    // and whether the connection ended.
-    std::pair<std::string, bool> read(double seconds) {
+    // Waits up to `seconds` for the service to answer or close, or until what it answered holds `awaited`:
+    // what it answered (empty when nothing), and whether the connection ended.
+    std::pair<std::string, bool> read(double seconds, std::string_view awaited = {}) {
         std::string got;
         double until = steadyNow() + seconds;
         while (connected_) {
@@ -70,6 +70,7 @@ public:
             int n = SSL_read(ssl_, buffer, sizeof buffer);
             if (n <= 0) return {got, true};
             got.append(buffer, size_t(n));
+            if (!awaited.empty() && got.find(awaited) != std::string::npos) return {got, false};
         }
         return {got, true};
     }
@@ -226,6 +227,25 @@ TEST_F(SlowClients, HeadsPastTheirLimitsAreRefused) {
         EXPECT_TRUE(closed || !wrote);
     }
     EXPECT_TRUE(get("command=getAppData&appId=velkora-demo&changeNumber=0").contains("appData"));
+}
+
+// A client keeps its connection between requests; the service's workers wait on such a connection for
+// the next one, up to the keep-alive timeout (5 s). A stop must not wait that out.
+TEST_F(SlowClients, AStopClosesAnIdleKeptAliveConnectionAtOnce) {
+    RawTlsClient idle(service().port());
+    ASSERT_TRUE(idle.connected());
+    ASSERT_TRUE(idle.write("GET /VelkoraServer2/api?" + tagged("command=getAppData&appId=velkora-demo&changeNumber=0") +
+                           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service().port()) + "\r\n\r\n"));
+    auto [answer, closed] = idle.read(10, "appData");
+    ASSERT_NE(answer.find("appData"), std::string::npos) << answer.substr(0, 200);
+    ASSERT_FALSE(closed);
+
+    const double begun = steadyNow();
+    service().stop();
+    const double took = steadyNow() - begun;
+    EXPECT_LT(took, 2.0) << "the stop waited for the idle connection";
+    EXPECT_TRUE(idle.read(2).second) << "the idle connection was left open";
+    std::printf("A stop with an idle kept-alive connection took %.0f ms\n", took * 1000);
 }
 
 } // namespace
