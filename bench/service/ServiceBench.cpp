@@ -4,6 +4,8 @@
 // Twice the conversations should cost about twice the time: the ratio of the two sizes is the bar.
 #include <velkora_service/Service.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -62,47 +64,54 @@ Inbox& inbox(int conversations) {
     return made.emplace(conversations, std::move(box)).first->second;
 }
 
-void BM_GetChats(benchmark::State& state) {
-    const int conversations = static_cast<int>(state.range(0));
-    Inbox& box = inbox(conversations);
-    for (auto _ : state) {
-        auto reply = box.service->answer("GET", box.target);
-        if (reply.status != 200 || reply.body.find("\"chats\"") == std::string::npos) {
-            state.SkipWithError("getChats failed");
-            break;
-        }
-        benchmark::DoNotOptimize(reply.body.data());
-    }
-    state.SetItemsProcessed(state.iterations() * conversations);
+// One getChats, timed; the benchmark's loop stops on a failed answer.
+double timedGetChats(benchmark::State& state, Inbox& box) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto reply = box.service->answer("GET", box.target);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (reply.status != 200 || reply.body.find("\"chats\"") == std::string::npos) state.SkipWithError("getChats failed");
+    benchmark::DoNotOptimize(reply.body.data());
+    return took;
 }
 
-BENCHMARK(BM_GetChats)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+std::vector<double> g_small, g_large;
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!bench::isReportedFigure(run)) continue;
-            const std::string name = run.benchmark_name();
-            const std::string key = name.find(bench::numbered("/", kLarge)) != std::string::npos ? "large" : "small";
-            if (bench::isMedian(run) || !times_.count(key)) times_[key] = run.GetAdjustedRealTime();
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nservice getChats, %d conversations against %d (%.1f ms, %.1f ms): ratio %.2f (limit %.1f)\n",
-                    kLarge, kSmall, times_["large"], times_["small"], times_["large"] / times_["small"], kLinearLimit);
-    }
+// The two inboxes take turns, the larger one between two halves of as many of the smaller as cost about
+// as much, so both meet the machine as it was at that moment: on a shared machine the larger one's few
+// long runs, measured in a phase of their own, met a quieter or a busier second than the smaller's many
+// (the ratio read 8.5 to 12.8 from one run to the next).
+constexpr int kSmallPerLarge = kLarge / kSmall;
 
-private:
-    std::map<std::string, double> times_;
-};
+void BM_GetChatsInTurns(benchmark::State& state) {
+    Inbox& small = inbox(kSmall);
+    Inbox& large = inbox(kLarge);
+    for (auto _ : state) {
+        for (int i = 0; i < kSmallPerLarge / 2; ++i)
+            g_small.push_back(timedGetChats(state, small));
+        g_large.push_back(timedGetChats(state, large));
+        for (int i = kSmallPerLarge / 2; i < kSmallPerLarge; ++i)
+            g_small.push_back(timedGetChats(state, small));
+    }
+    state.SetItemsProcessed(state.iterations() * (kLarge + kSmallPerLarge * kSmall));
+}
+
+BENCHMARK(BM_GetChatsInTurns)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 } // namespace
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
-    RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    benchmark::ConsoleReporter reporter;
+    const int status = velkora::bench::runBenchmarks(argc, argv, {}, reporter);
+    const double large = median(g_large) * 1e3, small = median(g_small) * 1e3;
+    std::printf("\nservice getChats, %d conversations against %d (medians %.1f ms, %.1f ms, in turns): ratio %.2f "
+                "(limit %.1f)\n",
+                kLarge, kSmall, large, small, small > 0 ? large / small : 0, kLinearLimit);
+    return status;
 }

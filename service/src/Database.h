@@ -106,4 +106,22 @@ private:
     bool done_ = false;
 };
 
+// One read transaction over many statements: a statement run outside a transaction opens and ends one of
+// its own, and each of those reads the write-ahead log's index again.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Database& db) : db_(db) { db_.exec("BEGIN DEFERRED"); }
+    ~ReadTransaction() {
+        try {
+            db_.exec("COMMIT");
+        } catch (...) {
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Database& db_;
+};
+
 } // namespace velkora::service

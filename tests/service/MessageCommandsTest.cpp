@@ -153,6 +153,28 @@ TEST_F(MessageCommands, ReadAndDeletedMarksAreTheMarkersOwn) {
     EXPECT_EQ(chats(b)[0]["numMessages"], 1);
 }
 
+TEST_F(MessageCommands, ChatsComeLatestConversationFirstWhateverTheUsersIds) {
+    const std::string me = newUser();
+    std::vector<std::string> others;
+    for (int i = 0; i < 6; ++i)
+        others.push_back(newUser());
+    // Written to in turn, then the second and the fifth again, one of them by the other side.
+    for (const auto& other : others)
+        send(me, other, "hello " + other);
+    send(others[1], me, "back to you");
+    send(me, others[4], "once more");
+    const std::vector<std::string> expected{others[4], others[1], others[5], others[3], others[2], others[0]};
+
+    std::vector<std::string> got, newest;
+    for (const Json& chat : chats(me)) {
+        got.push_back(chat["user"]["userId"]);
+        newest.push_back(texts(chat["messages"]).at(0));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(newest, (std::vector<std::string>{"once more", "back to you", "hello " + others[5],
+                                                "hello " + others[3], "hello " + others[2], "hello " + others[0]}));
+}
+
 TEST_F(MessageCommands, FeedbackToTheOwnerIsASystemChat) {
     std::string a = newUser();
     EXPECT_EQ(send(a, "_OWNER", "Great app & more", "text/plain", 2, 5), Json::object());
