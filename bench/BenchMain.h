@@ -2,10 +2,17 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
+
+#include "platform/foundation/FileIO.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace velkora::bench {
 
@@ -16,6 +23,32 @@ inline std::string numbered(std::string_view prefix, long long n) {
     text += std::to_string(n);
     return text;
 }
+
+// What the kit keeps while a bench runs (the user's record, its settings, the caches) goes to a folder of
+// the run's own, removed when it ends: a run leaves nothing in the home folder or the shared temporary one.
+class ScratchFolders {
+public:
+    ScratchFolders() {
+        char pattern[] = "/tmp/velkora-bench-XXXXXX";
+        if (const char* made = ::mkdtemp(pattern)) root_ = made;
+        if (root_.empty()) return;
+        foundation::Paths::setRoot(root_);
+        foundation::UserDefaults::standard().setFilePath(root_ + "/Documents/velkora.userdefaults.json");
+    }
+    ~ScratchFolders() {
+        if (root_.empty()) return;
+        // A record still being written would land after the folder went, and make it anew.
+        foundation::waitForBackgroundWrites();
+        foundation::Paths::reset();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    ScratchFolders(const ScratchFolders&) = delete;
+    ScratchFolders& operator=(const ScratchFolders&) = delete;
+
+private:
+    std::string root_;
+};
 
 inline bool isMedian(const benchmark::BenchmarkReporter::Run& run) {
     return run.run_type == benchmark::BenchmarkReporter::Run::RT_Aggregate && run.aggregate_name == "median";

@@ -240,6 +240,7 @@ private:
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
+    const velkora::bench::ScratchFolders scratch;
     foundation::DateFormatter::setCurrentTimeZoneIdentifier("Europe/Berlin");
     foundation::DateFormatter::setCurrentLocaleIdentifier("en_US");
     RatioReporter reporter;

@@ -244,6 +244,7 @@ private:
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
+    const velkora::bench::ScratchFolders scratch;
     foundation::RunLoop::main().useTestClock();
     auto data = std::make_shared<VelkoraAppData>();
     data->setMaxMessagesPerUpdate(20);

@@ -437,6 +437,7 @@ private:
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
+    const velkora::bench::ScratchFolders scratch;
     ui::Screen::main().setBounds({0, 0, 320, 568});
     RatioReporter reporter;
     return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
