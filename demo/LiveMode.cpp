@@ -97,7 +97,8 @@ int runLiveWindow(Demo& demo, const LiveOptions& options) {
     char id[32];
     std::snprintf(id, sizeof id, "%lu", live->nativeId());
     demo.say(std::string("live window ") + id + " ready; close it to end");
-    while (!live->isClosed()) {
+    const auto stopAsked = [&options] { return options.stopAsked && options.stopAsked->load(); };
+    while (!live->isClosed() && !stopAsked()) {
         loop.runOnce(1.0);
         live->drawIfNeeded();
         if (snapshotAsked.exchange(false) && !options.snapshotPath.empty())

@@ -1,6 +1,7 @@
 // velkora-demo --window: the kit live in a desktop window.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "DemoSteps.h"
@@ -10,6 +11,8 @@ namespace velkora::demo {
 struct LiveOptions {
     double scale = 1.0;
     std::string snapshotPath; // where SIGUSR1 writes the screen; empty: nowhere
+    // Set when the program is asked to end (SIGTERM, SIGINT): the window closes as if the person closed it.
+    const std::atomic<bool>* stopAsked = nullptr;
 };
 
 // Runs until the person closes the window; the exit status.

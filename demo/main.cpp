@@ -8,6 +8,7 @@
 // starts or one already listening on the loopback port given, signed by the CA file given.
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "velkora/Version.h"
 
 using namespace velkora::foundation;
@@ -35,6 +37,17 @@ namespace {
 void say(const std::string& text) {
     std::printf("velkora-demo: %s\n", text.c_str());
     std::fflush(stdout);
+}
+
+// SIGTERM or SIGINT ends the run the way closing the window does: the steps stop after the one under way,
+// the service is stopped and the scratch folder removed (killed outright, the run left its folder in the
+// temporary folder). A second one ends the program at once.
+std::atomic<bool> g_stopAsked{false};
+
+void askStop(int sig) {
+    g_stopAsked = true;
+    std::signal(sig, SIG_DFL);
+    RunLoop::main().wakeUp();
 }
 
 } // namespace
@@ -84,8 +97,15 @@ int main(int argc, char** argv) {
     }
     struct Cleanup {
         std::string path;
-        ~Cleanup() { removeTree(path); }
+        ~Cleanup() {
+            // A record still being written would land after the folder went, and make it anew.
+            waitForBackgroundWrites();
+            removeTree(path);
+        }
     } cleanup{scratch};
+    std::signal(SIGTERM, askStop);
+    std::signal(SIGINT, askStop);
+    live.stopAsked = &g_stopAsked;
     // Every step finds the kit's optional modules in the build tree, whichever step first needs one.
     velkora::demo::useBuildTreeModules("QuartzCore");
     Paths::setAppName("velkora-demo");
@@ -136,6 +156,11 @@ int main(int argc, char** argv) {
     Demo demo(outputDir, service.pid() > 0 ? service.port() : 0, service.caFile());
     std::vector<std::string> failed;
     for (const DemoStep& step : DemoSteps::all()) {
+        if (g_stopAsked) {
+            say("asked to stop: the steps from " + step.name + " on are not run");
+            failed.push_back("(stopped)");
+            break;
+        }
         if (step.needs == DemoStep::NeedsService && !demo.hasService()) continue;
         say("-- " + step.name);
         if (!step.run(demo)) {

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -169,9 +170,10 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     velkora::service::Service service(options);
     ASSERT_TRUE(service.start());
 
+    // The demo's own scratch folder goes into the test's, so the test can see it removed at the end.
     ASSERT_TRUE(demoProcess_.start({demo_, "--window", "--port", std::to_string(service.port()), "--ca",
                                     service.caFile(), "--scale", "1", "--snapshot", snapshot()},
-                                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11"}, true));
+                                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "TMPDIR=" + scratch_}, true));
     auto ready =
         demoProcess_.lineMatching([](const std::string& l) { return l.find("live window ") != std::string::npos; }, 60);
     ASSERT_TRUE(ready) << demoProcess_.log();
@@ -240,6 +242,10 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     EXPECT_TRUE(velkora::testing::looksLike(*shown, *before) || velkora::testing::looksLike(*shown, *after))
         << "differing share " << velkora::testing::shareOfPixelsDiffering(*shown, *after, 48);
 
-    // Closing the window ends the demo.
+    // Being asked to end, the demo ends as when its window is closed: cleanly, its scratch folder removed.
     demoProcess_.signal(SIGTERM);
+    const int status = demoProcess_.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << demoProcess_.log();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_))
+        EXPECT_NE(entry.path().filename().string().rfind("velkora-demo-", 0), 0u) << entry.path() << " was left";
 }
