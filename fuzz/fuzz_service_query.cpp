@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,16 @@ using namespace velkora::service;
 
 namespace {
 
+Service* g_service = nullptr;
+
 Service& service() {
     static Service* s = [] {
         auto* created = new Service();
         if (!created->start()) __builtin_trap();
+        g_service = created;
+        // The object is never destroyed (the fuzzer may end from any thread), but its stop at exit removes
+        // the data folder it made in the temporary folder.
+        std::atexit([] { g_service->stop(); });
         return created;
     }();
     return *s;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/VelkoraUtils.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/foundation/Paths.h"
 
 using namespace velkora;
@@ -117,11 +118,14 @@ TEST(VelkoraUtils, Md5AndDataPaths) {
     EXPECT_EQ(VelkoraUtils::md5String(std::string_view("secret\0tail", 11), false), "5ebe2294ecd0e0f08eab7690d2a6ee69");
     EXPECT_EQ(VelkoraUtils::md5String("pässword", true).size(), 32u);
 
-    std::string root = testing::TempDir() + "velkora-utils-paths";
+    // A folder of this run's own, so no record left by another run is found, and none is left behind.
+    std::string root = foundation::createTemporaryDirectory("velkora-utils-paths-");
+    ASSERT_FALSE(root.empty());
     foundation::Paths::setRoot(root);
     std::string path = VelkoraUtils::dataFilePath("persist_velkora_user_info.dat");
     EXPECT_EQ(path, foundation::Paths::documents() + "/persist_velkora_user_info.dat");
     EXPECT_FALSE(VelkoraUtils::isFileExist(path));
     EXPECT_TRUE(VelkoraUtils::isFileExist(foundation::Paths::documents()));
     foundation::Paths::reset();
+    foundation::removeTree(root);
 }

@@ -15,6 +15,7 @@
 #include "feed/VelkoraLikeButton.h"
 #include "social/VelkoraIdentityFields.h"
 #include "platform/services/facebook/Dialogs.h"
+#include "server/utils/VelkoraCachedImageFetcher.h"
 #include "shell/VelkoraResizedImagesCache.h"
 
 namespace velkora::testing {
@@ -33,6 +34,8 @@ inline void resetKitStateForTests() {
     VelkoraLikeButton::resetForTests();
     VelkoraNativeAdsController::resetForTests();
     VelkoraResizedImagesCache::resetForTests();
+    // Also lets the picture being written to the disk cache land before the test's folder is removed.
+    VelkoraCachedImageFetcher::resetForTests();
     VelkoraIdentityFields::forgetReplaced();
     // The device's Facebook dialogs, which a case may take away to show what the kit does without them.
     services::facebook::WebDialogs::setAvailable(true);
