@@ -155,10 +155,11 @@ int main(int argc, char** argv) {
 
     Demo demo(outputDir, service.pid() > 0 ? service.port() : 0, service.caFile());
     std::vector<std::string> failed;
+    bool stopped = false;
     for (const DemoStep& step : DemoSteps::all()) {
         if (g_stopAsked) {
             say("asked to stop: the steps from " + step.name + " on are not run");
-            failed.push_back("(stopped)");
+            stopped = true;
             break;
         }
         if (step.needs == DemoStep::NeedsService && !demo.hasService()) continue;
@@ -174,6 +175,10 @@ int main(int argc, char** argv) {
     std::string summary;
     for (const auto& name : failed)
         summary += " " + name;
+    if (stopped) {
+        say(failed.empty() ? "stopped before the end" : "stopped before the end; not shown in full:" + summary);
+        return 1;
+    }
     say(failed.empty() ? "done" : "done; not shown in full:" + summary);
     return failed.empty() && !serviceFailed ? 0 : 1;
 }
