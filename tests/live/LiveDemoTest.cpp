@@ -170,10 +170,17 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     velkora::service::Service service(options);
     ASSERT_TRUE(service.start());
 
-    // The demo's own scratch folder goes into the test's, so the test can see it removed at the end.
+    // The demo's own scratch folder goes into the test's, so the test can see it removed at the end. Under
+    // the address sanitizer the demo's exit is not checked for leaks here: the window system's libraries,
+    // loaded and unloaded by the window layer, leave allocations the checker cannot name (the demo's own
+    // code is leak-checked by its run to the end without a window).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                    "detect_leaks=0";
     ASSERT_TRUE(demoProcess_.start({demo_, "--window", "--port", std::to_string(service.port()), "--ca",
                                     service.caFile(), "--scale", "1", "--snapshot", snapshot()},
-                                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "TMPDIR=" + scratch_}, true));
+                                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "TMPDIR=" + scratch_, asanOptions},
+                                   true));
     auto ready =
         demoProcess_.lineMatching([](const std::string& l) { return l.find("live window ") != std::string::npos; }, 60);
     ASSERT_TRUE(ready) << demoProcess_.log();
