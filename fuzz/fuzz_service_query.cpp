@@ -14,18 +14,15 @@ using namespace velkora::service;
 
 namespace {
 
-Service* g_service = nullptr;
-
 Service& service() {
-    static Service* s = [] {
+    static Service* const s = [] {
         auto* created = new Service();
         if (!created->start()) __builtin_trap();
-        g_service = created;
-        // The object is never destroyed (the fuzzer may end from any thread), but its stop at exit removes
-        // the data folder it made in the temporary folder.
-        std::atexit([] { g_service->stop(); });
         return created;
     }();
+    // The object is never destroyed (the fuzzer may end from any thread), but its stop at exit removes the
+    // data folder it made in the temporary folder.
+    [[maybe_unused]] static const int stopsAtExit = std::atexit([] { s->stop(); });
     return *s;
 }
 

@@ -7,11 +7,12 @@
 
 #include <velkora_service/Service.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "BenchMain.h"
+#include "PlainCurlHandle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "server/VelkoraServerApi.h"
@@ -36,40 +37,11 @@ struct Counter : velkora::VelkoraUrlFetcherDelegate {
     void urlDidFinishWithString(velkora::VelkoraUrlFetcher&, const std::optional<std::string>&) override { ++done; }
 };
 
+using velkora::bench::median;
+
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
 }
-
-size_t sink(char*, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(size * n, 'x');
-    return size * n;
-}
-
-// The peer: one plain libcurl easy handle, reused for every request to the same URL (its connection
-// and TLS session stay warm, as the fetcher's should).
-class PlainHandle {
-public:
-    explicit PlainHandle(const std::string& url) : easy_(curl_easy_init()) {
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, g_service->caFile().c_str());
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &sink);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_perform(easy_);
-    }
-    ~PlainHandle() { curl_easy_cleanup(easy_); }
-    PlainHandle(const PlainHandle&) = delete;
-    PlainHandle& operator=(const PlainHandle&) = delete;
-
-    CURLcode get() {
-        body_.clear();
-        return curl_easy_perform(easy_);
-    }
-
-private:
-    CURL* easy_;
-    std::string body_;
-};
 
 // Each of the kit's requests is followed by one of the peer's, so both meet the machine as it was at that
 // moment: measured in phases of their own, a shared machine's quieter or busier second can decide the
@@ -77,13 +49,15 @@ private:
 template <typename Once>
 void sideBySide(benchmark::State& state, Once&& once, const std::string& peerUrl, std::vector<double>& kitTimes,
                 std::vector<double>& peerTimes) {
-    PlainHandle peer(peerUrl);
-    once(); // the connection is made outside the measurement, as the peer's is
+    // The peer: one plain handle reused for every request to the same URL.
+    velkora::bench::PlainCurlHandle peer(g_service->caFile());
+    peer.get(peerUrl); // its connection is made outside the measurement,
+    once();            // and so is the kit's
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         once();
         auto t1 = std::chrono::steady_clock::now();
-        CURLcode rc = peer.get();
+        CURLcode rc = peer.get(peerUrl);
         auto t2 = std::chrono::steady_clock::now();
         kitTimes.push_back(seconds(t0, t1));
         peerTimes.push_back(seconds(t1, t2));
@@ -127,12 +101,6 @@ void BM_GetUserDataPipelineThenPlain(benchmark::State& state) {
 
 BENCHMARK(BM_GetFetcherThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 BENCHMARK(BM_GetUserDataPipelineThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-    return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 // Twice the conversations should cost about twice the time: the ratio of the two sizes is the bar.
 #include <velkora_service/Service.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -69,7 +68,8 @@ double timedGetChats(benchmark::State& state, Inbox& box) {
     const auto t0 = std::chrono::steady_clock::now();
     auto reply = box.service->answer("GET", box.target);
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (reply.status != 200 || reply.body.find("\"chats\"") == std::string::npos) state.SkipWithError("getChats failed");
+    if (reply.status != 200 || reply.body.find("\"chats\"") == std::string::npos)
+        state.SkipWithError("getChats failed");
     benchmark::DoNotOptimize(reply.body.data());
     return took;
 }
@@ -97,19 +97,13 @@ void BM_GetChatsInTurns(benchmark::State& state) {
 
 BENCHMARK(BM_GetChatsInTurns)->Unit(benchmark::kMillisecond)->Iterations(7);
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
     benchmark::ConsoleReporter reporter;
     const int status = velkora::bench::runBenchmarks(argc, argv, {}, reporter);
-    const double large = median(g_large) * 1e3, small = median(g_small) * 1e3;
+    const double large = bench::median(g_large) * 1e3, small = bench::median(g_small) * 1e3;
     std::printf("\nservice getChats, %d conversations against %d (medians %.1f ms, %.1f ms, in turns): ratio %.2f "
                 "(limit %.1f)\n",
                 kLarge, kSmall, large, small, small > 0 ? large / small : 0, kLinearLimit);

@@ -10,7 +10,6 @@
 
 #include <velkora_service/Service.h>
 
-#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "BenchMain.h"
+#include "PlainCurlHandle.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraChatsRepository.h"
 #include "session/VelkoraFeedMessagesRepository.h"
@@ -68,49 +68,24 @@ double threadCpuSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-double median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-size_t sink(char*, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(size * n, 'x');
-    return size * n;
-}
+using velkora::bench::median;
 
 // The peer: the same user's two first requests over one warm easy handle, one after the other.
 class Peer {
 public:
-    Peer() {
-        easy_ = curl_easy_init();
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, g_service->caFile().c_str());
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &sink);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, &body_);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        get(g_appDataUrl);
-    }
-    ~Peer() { curl_easy_cleanup(easy_); }
-    Peer(const Peer&) = delete;
-    Peer& operator=(const Peer&) = delete;
+    Peer() : handle_(g_service->caFile()) { handle_.get(g_appDataUrl); }
 
     bool measure(Figures& figures) {
         const auto t0 = Clock::now();
         const double cpu0 = threadCpuSeconds();
-        if (!get(g_appDataUrl) || !get(g_userDataUrl)) return false;
+        if (handle_.get(g_appDataUrl) != CURLE_OK || handle_.get(g_userDataUrl) != CURLE_OK) return false;
         figures.peer.push_back(seconds(t0, Clock::now()));
         figures.peerCpu.push_back(threadCpuSeconds() - cpu0);
         return true;
     }
 
 private:
-    bool get(const std::string& url) {
-        curl_easy_setopt(easy_, CURLOPT_URL, url.c_str());
-        body_.clear();
-        return curl_easy_perform(easy_) == CURLE_OK;
-    }
-    CURL* easy_ = nullptr;
-    std::string body_;
+    velkora::bench::PlainCurlHandle handle_;
 };
 
 // The kit as a process starts it, its connections kept.
