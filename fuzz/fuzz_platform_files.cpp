@@ -1,5 +1,5 @@
 // The platform's own files: any text read as JSON is written and read back to the same text; read as a
-// keyed archive it decodes or is refused, never crashes.
+// keyed archive, whole or only its root keys read ahead, it decodes or is refused, never crashes.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -12,6 +12,7 @@ using velkora::foundation::JsonSerialization;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     velkora::foundation::KeyedUnarchiver::unarchiveText(text);
+    velkora::foundation::KeyedUnarchiver::peekRootKeys(text, {"changeNumber", "velkoraBuildVersion"});
     auto first = JsonSerialization::JSONObjectWithData(text, JsonSerialization::ReadingAllowFragments);
     if (!first || (!first->isArray() && !first->isDictionary())) return 0;
     auto written = JsonSerialization::dataWithJSONObject(*first);

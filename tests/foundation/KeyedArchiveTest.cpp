@@ -144,6 +144,9 @@ TEST_F(KeyedArchiveTest, RootKeysReadAheadMatchTheWholeDecode) {
         {"not JSON", "archive", std::nullopt},
         {"a key of another object", head + R"({"x":{"object":{"dictionary":[[{"string":"i32"},{"int32":9}]]}}}}})", 0},
         {"a repeated key", head + R"({"i32":{"int32":1},"i32":{"int32":2}}}})", 2},
+        {"an escaped key", head + R"({"y":{"string":"a\\"},"i\u0033\u0032":{"int32":7}}}})", 7},
+        {"brackets and quotes in a string passed over", head + R"({"x":{"string":"}\"]{\\"},"i32":{"int32":4}}}})", 4},
+        {"an escaped class name", R"({"archive":"velkora.keyed-archive","root":{"class":"Stored\u004ceaf","keys":{"i32":{"int32":6}}}})", 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

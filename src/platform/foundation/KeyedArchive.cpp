@@ -6,9 +6,6 @@
 #include <mutex>
 #include <unordered_map>
 
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
-
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/JsonSerialization.h"
 
@@ -342,103 +339,181 @@ std::shared_ptr<Codable> KeyedUnarchiver::unarchiveText(std::string_view text, E
 
 namespace {
 
-// Walks a document's text as the reader hands it over and keeps only the spans of the wanted keys of
-// the root's "keys" object, each decoded afterwards on its own; nothing else is built. The walk stops as
-// soon as that object closes.
-class RootKeysScanner : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, RootKeysScanner> {
+// Walks a document's text for the root's class and the spans of the wanted keys of the root's "keys"
+// object, each decoded afterwards on its own. Nothing is built, and what lies between is skipped by its
+// brackets and quotes alone, without the reader's checks: the walk only has to find its way, and the whole
+// decode that follows finds any damage. It stops as soon as the keys object closes.
+class RootKeysScanner {
 public:
-    RootKeysScanner(const rapidjson::MemoryStream& stream, std::initializer_list<std::string_view> wanted)
-        : stream_(stream), wanted_(wanted) {}
+    RootKeysScanner(std::string_view text, std::initializer_list<std::string_view> wanted)
+        : text_(text), wanted_(wanted) {}
 
-    bool Key(const char* text, rapidjson::SizeType length, bool) {
-        const std::string_view key(text, length);
-        next_ = Next::Other;
-        if (depth_ == 1) {
-            if (key == "root") next_ = Next::Root;
-            else if (key == "archive") next_ = Next::Format;
-            else if (key == "version") next_ = Next::Version;
-        } else if (depth_ == 2 && inRoot_) {
-            if (key == "keys") next_ = Next::Keys;
-            else if (key == "class") next_ = Next::Class;
-        } else if (depth_ == 3 && inKeys_ && std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end()) {
-            spans_.push_back({std::string(key), stream_.Tell(), 0});
-            capturing_ = true;
-        }
-        return true;
+    std::optional<KeyedUnarchiver::RootKeys> scan() {
+        if (!document()) return std::nullopt;
+        KeyedUnarchiver::RootKeys out{std::move(className_), {}};
+        for (const auto& span : spans_)
+            if (auto v = JsonSerialization::JSONObjectWithData(text_.substr(span.from, span.to - span.from),
+                                                               JsonSerialization::ReadingAllowFragments))
+                out.keys.set(span.key, std::move(*v));
+        return out;
     }
-    bool String(const char* text, rapidjson::SizeType length, bool) {
-        const std::string_view s(text, length);
-        if (next_ == Next::Class) className_ = s;
-        if (next_ == Next::Format) {
-            if (s != kFormat) return false;
-            formatSeen_ = true;
-        }
-        return scalar();
-    }
-    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-        if (next_ == Next::Version) {
-            int version = 0;
-            auto [end, ec] = std::from_chars(text, text + length, version);
-            if (ec != std::errc() || end != text + length || version > kVersion) return false;
-        }
-        return scalar();
-    }
-    bool Null() { return scalar(); }
-    bool Bool(bool) { return scalar(); }
-    bool StartObject() {
-        ++depth_;
-        if (next_ == Next::Root && depth_ == 2) inRoot_ = true;
-        if (next_ == Next::Keys && depth_ == 3) inKeys_ = true;
-        next_ = Next::Other;
-        return true;
-    }
-    bool StartArray() {
-        ++depth_;
-        next_ = Next::Other;
-        return true;
-    }
-    bool EndObject(rapidjson::SizeType) {
-        --depth_;
-        if (inKeys_ && depth_ == 2) {
-            keysRead_ = true;
-            return false; // all that is wanted has been seen
-        }
-        if (inRoot_ && depth_ == 1) inRoot_ = false;
-        return valueEnded(1);
-    }
-    bool EndArray(rapidjson::SizeType) {
-        --depth_;
-        return valueEnded(1);
-    }
-
-    bool keysRead() const { return formatSeen_ && keysRead_; }
-    const std::string& className() const { return className_; }
-    struct Span {
-        std::string key; // the reader's text of a key does not outlive its call
-        size_t from, to;
-    };
-    const std::vector<Span>& spans() const { return spans_; }
 
 private:
-    enum class Next { Other, Root, Keys, Class, Format, Version };
-    bool scalar() {
-        next_ = Next::Other;
-        return valueEnded(0);
+    struct Span {
+        std::string key;
+        size_t from, to;
+    };
+
+    bool document() {
+        bool formatSeen = false;
+        const bool walked = members([&](std::string_view key) {
+            if (key == "archive") {
+                std::string storage;
+                std::string_view format;
+                formatSeen = string(format, storage) && format == kFormat;
+                return formatSeen;
+            }
+            if (key == "version") return version();
+            if (key == "root") return formatSeen && rootObject();
+            return skipValue();
+        });
+        return walked && keysRead_;
     }
-    // The reader tells a container's end before it takes the closing bracket, a scalar's after its text.
-    bool valueEnded(size_t closing) {
-        if (capturing_ && depth_ == 3) {
-            spans_.back().to = stream_.Tell() + closing;
-            capturing_ = false;
-        }
+
+    bool rootObject() {
+        return members([&](std::string_view key) {
+            if (key == "class") {
+                std::string storage;
+                std::string_view name;
+                if (!string(name, storage)) return false;
+                className_ = name;
+                return true;
+            }
+            if (key == "keys") {
+                if (className_.empty()) return false;
+                if (!members([&](std::string_view k) { return wantedValue(k); })) return false;
+                keysRead_ = true;
+            }
+            return keysRead_ || skipValue();
+        });
+    }
+
+    bool wantedValue(std::string_view key) {
+        const size_t from = at_;
+        if (!skipValue()) return false;
+        if (std::find(wanted_.begin(), wanted_.end(), key) != wanted_.end())
+            spans_.push_back({std::string(key), from, at_});
         return true;
     }
 
-    const rapidjson::MemoryStream& stream_;
+    // An object's members, each key handed to `member` with the text at its value; returns at once, and
+    // well, when the keys object has been read inside.
+    template <typename Member> bool members(Member&& member) {
+        if (!take('{')) return false;
+        if (take('}')) return true;
+        std::string storage;
+        for (;;) {
+            std::string_view key;
+            if (!string(key, storage) || !take(':')) return false;
+            skipSpace();
+            if (!member(key)) return false;
+            if (keysRead_) return true;
+            if (take('}')) return true;
+            if (!take(',')) return false;
+        }
+    }
+
+    bool version() {
+        skipSpace();
+        const size_t from = at_;
+        while (at_ < text_.size() && (text_[at_] == '-' || (text_[at_] >= '0' && text_[at_] <= '9')))
+            ++at_;
+        int v = 0;
+        auto [end, ec] = std::from_chars(text_.data() + from, text_.data() + at_, v);
+        return ec == std::errc() && end == text_.data() + at_ && v <= kVersion;
+    }
+
+    // A string's text, where it lies in the document; one with escapes is read by the JSON reader into
+    // `storage`.
+    bool string(std::string_view& out, std::string& storage) {
+        skipSpace();
+        const size_t from = at_;
+        bool escaped = false;
+        if (!skipString(escaped)) return false;
+        if (!escaped) {
+            out = text_.substr(from + 1, at_ - from - 2);
+            return true;
+        }
+        auto v = JsonSerialization::JSONObjectWithData(text_.substr(from, at_ - from),
+                                                       JsonSerialization::ReadingAllowFragments);
+        if (!v || !v->asString()) return false;
+        storage = *v->asString();
+        out = storage;
+        return true;
+    }
+
+    bool skipString(bool& escaped) {
+        if (at_ >= text_.size() || text_[at_] != '"') return false;
+        const size_t first = ++at_;
+        for (;;) {
+            const size_t quote = text_.find('"', at_);
+            if (quote == std::string_view::npos) return false;
+            // A quote after an odd run of backslashes is part of the text.
+            size_t backslashes = 0;
+            while (quote - backslashes > first && text_[quote - backslashes - 1] == '\\')
+                ++backslashes;
+            at_ = quote + 1;
+            if (backslashes % 2 == 0) break;
+        }
+        if (text_.substr(first, at_ - 1 - first).find('\\') != std::string_view::npos) escaped = true;
+        return true;
+    }
+
+    // A value of any kind, by its brackets: nesting is counted, not followed, so depth costs nothing.
+    bool skipValue() {
+        skipSpace();
+        bool escaped = false;
+        size_t depth = 0;
+        while (at_ < text_.size()) {
+            const char c = text_[at_];
+            if (c == '"') {
+                if (!skipString(escaped)) return false;
+                if (depth == 0) return true;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (depth == 0) return true; // a scalar ended by its container
+                if (--depth == 0) {
+                    ++at_;
+                    return true;
+                }
+            } else if (c == ',' && depth == 0) {
+                return true;
+            }
+            ++at_;
+        }
+        return false;
+    }
+
+    void skipSpace() {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
+            ++at_;
+    }
+
+    bool take(char c) {
+        skipSpace();
+        if (at_ >= text_.size() || text_[at_] != c) return false;
+        ++at_;
+        return true;
+    }
+
+    std::string_view text_;
     std::initializer_list<std::string_view> wanted_;
-    unsigned depth_ = 0;
-    Next next_ = Next::Other;
-    bool inRoot_ = false, inKeys_ = false, capturing_ = false, keysRead_ = false, formatSeen_ = false;
+    size_t at_ = 0;
+    bool keysRead_ = false;
     std::string className_;
     std::vector<Span> spans_;
 };
@@ -447,24 +522,7 @@ private:
 
 std::optional<KeyedUnarchiver::RootKeys> KeyedUnarchiver::peekRootKeys(std::string_view text,
                                                                      std::initializer_list<std::string_view> keys) {
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    RootKeysScanner scanner(stream, keys);
-    rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                                rapidjson::kParseStopWhenDoneFlag;
-    reader.Parse<kFlags>(stream, scanner);
-    // The walk ends by the scanner's own stop once the keys are read; any other end is a text that is
-    // no archive as far as it went.
-    if (!scanner.keysRead() || scanner.className().empty()) return std::nullopt;
-    RootKeys out{scanner.className(), {}};
-    for (const auto& span : scanner.spans()) {
-        // The span runs from the key's closing quote to the value's end: past the colon is the value.
-        std::string_view value = text.substr(span.from, span.to - span.from);
-        value.remove_prefix(std::min(value.size(), value.find(':') + 1));
-        if (auto v = JsonSerialization::JSONObjectWithData(value, JsonSerialization::ReadingAllowFragments))
-            out.keys.set(span.key, std::move(*v));
-    }
-    return out;
+    return RootKeysScanner(text, keys).scan();
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, ErrorPtr* error) {
