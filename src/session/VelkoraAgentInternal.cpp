@@ -125,10 +125,10 @@ std::shared_ptr<VelkoraAppData> VelkoraAgentInternal::appDataOfInstance() {
 void VelkoraAgentInternal::initUserInfo(const std::string& appId) {
     if (userInfo_) return;
     VelkoraUserInfo::registerForArchiving();
-    bool currentExists = false;
-    const auto text = readRecord(kUserInfoFile, kOldUserInfoFile,
-                                 "Velkora (W) - user file doesn't exist in new place. Looking in old place",
-                                 currentExists);
+    auto stored = std::exchange(userRecordReadAhead_, std::nullopt);
+    if (!stored) stored = readUserRecord();
+    const bool currentExists = stored->atPlace;
+    const auto& text = stored->text;
     foundation::ErrorPtr error;
     std::shared_ptr<VelkoraUserInfo> record;
     if (text)
@@ -245,6 +245,13 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
         Log::line("Velkora - Saving app file in new place");
         saveAppData();
     }
+}
+
+VelkoraAgentInternal::StoredText VelkoraAgentInternal::readUserRecord() {
+    StoredText record;
+    record.text = readRecord(kUserInfoFile, kOldUserInfoFile,
+                             "Velkora (W) - user file doesn't exist in new place. Looking in old place", record.atPlace);
+    return record;
 }
 
 VelkoraAgentInternal::StoredText VelkoraAgentInternal::readAppRecord() {

@@ -281,17 +281,18 @@ private:
     void openCycle();
     // True when the start asks for its first replies at once rather than waiting for the host's window.
     bool startsAtOnce() const;
-    // Asks for a returning user's data and for the configuration the stored record holds, before that
+    // Asks for a returning user's data and for the configuration the stored records name, before either
     // record is decoded, and puts both on the wire.
     void askFirstRepliesAhead(const std::string& appId);
-    VelkoraCallback userDataCallback(uint64_t cycle);
     // `superseded`, once set, lets the reply go unheard: another request asks for the same.
+    VelkoraCallback userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr);
     VelkoraCallback appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded);
     struct StoredText {
         std::optional<std::string> text;
         bool atPlace = false; // the file is where it is kept now, not only in the old place
     };
     StoredText readAppRecord();
+    StoredText readUserRecord();
     void cycleReplyArrived();
     void askAppData(uint64_t cycle);
     void askUserData(uint64_t cycle);
@@ -328,13 +329,15 @@ private:
     // A returning user's record, written once the start's completion ran (or its other first reply failed).
     bool userInfoWriteHeld_ = false;
     bool appDealsHeldByStart_ = false;
-    // What a start asked for before its stored configuration was decoded: the cycle was opened then, the
-    // user's data asked for, and the configuration asked for with a change number read ahead.
+    // What a start asked for before its stored records were decoded: the cycle was opened then, the
+    // user's data asked for with the user id read ahead, and the configuration with the change number.
     bool cycleOpenedAhead_ = false;
-    bool userDataAskedAhead_ = false;
+    std::optional<std::string> userDataAskedAheadFor_; // the user id the request named
+    std::shared_ptr<bool> userDataAheadSuperseded_;
     std::optional<int32_t> appDataAskedAheadWith_;
     std::shared_ptr<bool> appDataAheadSuperseded_;
-    // The configuration's text read by askFirstRepliesAhead, decoded by initAppData.
+    // The records' texts read by askFirstRepliesAhead, decoded by initUserInfo and initAppData.
+    std::optional<StoredText> userRecordReadAhead_;
     std::optional<StoredText> appRecordReadAhead_;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;

@@ -7,6 +7,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
@@ -124,16 +125,16 @@ void VelkoraAgentInternal::startDeviceIdentity() {
 
 void VelkoraAgentInternal::startSessionNow(const std::string& appId) {
     startDeviceIdentity();
-    initUserInfo(appId);
     // A start that asks for its first replies now holds its first poll back until they came: on a busy
     // machine a poll answered beside them delays what the host waits for. One that waits for the host's
     // window polls at once, as the wait may be long.
     const bool startsNow = startsAtOnce();
     if (startsNow) {
         VelkoraServerApi::holdPolls();
-        // The service works on the first replies while the stored configuration is decoded.
+        // The service works on the first replies while the stored records are decoded.
         askFirstRepliesAhead(appId);
     }
+    initUserInfo(appId);
     initAppData(appId);
     initWindow();
     initTwitterConnector();
@@ -151,17 +152,30 @@ bool VelkoraAgentInternal::startsAtOnce() const {
 }
 
 void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
-    // Only a returning user's record names the user the session takes; a new user is made first.
+    // Only a returning user's record names the user the session takes; a new user is made first. The
+    // record is read for its ids alone here, and decoded while the service answers.
     std::optional<std::string> userId;
-    if (userInfo_ && userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
+    if (userInfo_) {
+        if (userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
+    } else {
+        userRecordReadAhead_ = readUserRecord();
+        const auto& text = userRecordReadAhead_->text;
+        if (auto peek = text ? foundation::KeyedUnarchiver::peekRootKeys(*text, {"userId", "appId"}) : std::nullopt;
+            peek && peek->className == VelkoraUserInfo::kClassName) {
+            const foundation::KeyedUnarchiver coder(&peek->keys, peek->className, 0);
+            // A record without an application id is an older one's, taken for this application's.
+            if (coder.decodeString("appId").value_or(appId) == appId) userId = coder.decodeString("userId");
+        }
+    }
     // One cycle for whatever is asked for ahead.
     const auto openCycleOnce = [this] {
         if (!std::exchange(cycleOpenedAhead_, true)) openCycle();
     };
     if (userId && !userId->empty()) {
         openCycleOnce();
-        userDataAskedAhead_ = true;
-        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_));
+        userDataAskedAheadFor_ = userId;
+        userDataAheadSuperseded_ = std::make_shared<bool>(false);
+        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_, userDataAheadSuperseded_));
         // On its way while the configuration's record is read.
         foundation::UrlConnection::sendStarted();
     }
@@ -290,7 +304,8 @@ void VelkoraAgentInternal::initVelkora() {
 void VelkoraAgentInternal::startCycle() {
     // A start that asked for its first replies ahead opened its cycle then.
     if (!std::exchange(cycleOpenedAhead_, false)) openCycle();
-    const bool userAsked = std::exchange(userDataAskedAhead_, false);
+    const auto userAskedFor = std::exchange(userDataAskedAheadFor_, std::nullopt);
+    const auto userAheadSuperseded = std::exchange(userDataAheadSuperseded_, nullptr);
     const auto appAskedWith = std::exchange(appDataAskedAheadWith_, std::nullopt);
     const auto appAheadSuperseded = std::exchange(appDataAheadSuperseded_, nullptr);
     // The configuration asked for ahead stands only if the decoded record asks the same: one that proved
@@ -300,7 +315,11 @@ void VelkoraAgentInternal::startCycle() {
         if (appAheadSuperseded) *appAheadSuperseded = true;
         askAppData(cycle_);
     }
-    if (!userAsked) askUserData(cycle_);
+    // The user's data asked for ahead stands only for the user the decoded record names.
+    if (!userAskedFor || !userInfo_ || userInfo_->userId() != userAskedFor) {
+        if (userAheadSuperseded) *userAheadSuperseded = true;
+        askUserData(cycle_);
+    }
     // What the host waits for leaves before the rest of the start is done (its notifications, the
     // requests the host made before the kit was ready).
     foundation::UrlConnection::sendStarted();
@@ -340,10 +359,14 @@ void VelkoraAgentInternal::askUserData(uint64_t cycle) {
     VelkoraServerApi::getUserData(userDataCallback(cycle));
 }
 
-VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle) {
+VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded) {
     return VelkoraCallback::make(
-        delegates_, [this](const Value& v) { gotMyUserData(v.asObject<VelkoraUserInternal>()); },
-        [this, cycle](const foundation::ErrorPtr&) {
+        delegates_,
+        [this, superseded](const Value& v) {
+            if (!(superseded && *superseded)) gotMyUserData(v.asObject<VelkoraUserInternal>());
+        },
+        [this, cycle, superseded](const foundation::ErrorPtr&) {
+            if (superseded && *superseded) return;
             if (cycle == cycle_ && !isUserDataReceived_) {
                 sendHeldBackground();
                 retryLater(userDataRetry_, &VelkoraAgentInternal::askUserData, cycle);

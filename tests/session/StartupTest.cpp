@@ -9,8 +9,11 @@
 #include <thread>
 
 #include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
+#include "data/VelkoraUserInternal.h"
 #include "host/HostInternals.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/UrlConnection.h"
@@ -462,6 +465,41 @@ TEST_F(StartupTest, AReturningStartsRequestsAreOnTheirWayBeforeTheStoredConfigur
         EXPECT_EQ(param(*user, "userId"), agent().userId().value_or("(none)"));
         EXPECT_EQ(count("getUserData"), 1u);
     }
+}
+
+// The user's record is read for its ids alone before the first request leaves, and decoded while the
+// service answers. One damaged past its ids names a user the decoding then cannot give: the kit starts
+// with a fresh record as before, the answer asked for ahead is let go (the host's completion and the
+// kit's user are the new user's), and the start completes once.
+TEST_F(StartupTest, AUserAskedForAheadIsLetGoWhenTheStoredRecordProvesDamaged) {
+    const std::string app = service::Service::kDemoAppId;
+    ASSERT_NO_FATAL_FAILURE(runOnceAndStartAgain(app));
+    const std::string record = foundation::Paths::documents() + "/persist_velkora_user_info.dat";
+    const std::string stored = foundation::readFile(record).value_or("");
+    auto before = std::dynamic_pointer_cast<VelkoraUserInfo>(foundation::KeyedUnarchiver::unarchiveText(stored));
+    ASSERT_TRUE(before && before->userId());
+    const std::string oldUser = *before->userId();
+    // Cut just after the record's keys: its ids read well, the whole does not.
+    ASSERT_TRUE(foundation::writeFileAtomically(record, stored.substr(0, stored.rfind('}')) + ",\""));
+    int userDataHeard = 0;
+    observers.emplace_back("VelkoraUserDataReceived", nullptr, [&](const foundation::Notification&) { ++userDataHeard; });
+    std::optional<std::string> userAtCompletion;
+    start(app, 0, 2, [&] {
+        const auto user = VelkoraAgentInternal::instance().velkoraUser();
+        userAtCompletion = user ? user->userId() : std::nullopt;
+        events.push_back("completion host");
+    });
+    ASSERT_TRUE(completed(1));
+    EXPECT_EQ(countOf("completion host"), 1u);
+    const auto session = agent().userId();
+    ASSERT_TRUE(session);
+    EXPECT_NE(*session, oldUser);
+    EXPECT_EQ(userAtCompletion, session);
+    EXPECT_EQ(userDataHeard, 1) << "the answer asked for ahead was taken";
+    std::vector<std::string> asked;
+    for (const auto& r : svc.requests())
+        if (r.command == "getUserData") asked.push_back(param(r, "userId"));
+    EXPECT_EQ(asked, (std::vector<std::string>{oldUser, *session}));
 }
 
 // An intact record is asked for once, with its own change number, and answered "unchanged": the start
