@@ -84,10 +84,15 @@ private:
     std::unique_ptr<StatementCache> cache_;
 };
 
-// Runs a block of statements in one transaction; rolls back unless commit() is reached.
+// Runs a block of statements in one transaction; rolls back unless commit() is reached. One that only
+// reads takes no write lock and needs no commit: a statement run outside a transaction opens and ends one
+// of its own, each reading the write-ahead log's index again, so a reply of many reads takes one for all.
 class Transaction {
 public:
-    explicit Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
+    enum class Kind { Writing, Reading };
+    explicit Transaction(Database& db, Kind kind = Kind::Writing) : db_(db) {
+        db_.exec(kind == Kind::Writing ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    }
     ~Transaction() {
         if (!done_) {
             try {
@@ -104,24 +109,6 @@ public:
 private:
     Database& db_;
     bool done_ = false;
-};
-
-// One read transaction over many statements: a statement run outside a transaction opens and ends one of
-// its own, and each of those reads the write-ahead log's index again.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(Database& db) : db_(db) { db_.exec("BEGIN DEFERRED"); }
-    ~ReadTransaction() {
-        try {
-            db_.exec("COMMIT");
-        } catch (...) {
-        }
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    Database& db_;
 };
 
 } // namespace velkora::service

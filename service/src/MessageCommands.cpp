@@ -186,7 +186,7 @@ Json getChats(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     std::string userId = ctx.requireUser(appId);
     Database& db = ctx.db();
-    const ReadTransaction reading(db);
+    const Transaction reading(db, Transaction::Kind::Reading);
     // Every other user with a message this user still sees, the latest conversation first.
     Statement s =
         db.prepare("SELECT other, MAX(change_number) AS latest FROM (SELECT recipient_user_id AS other, change_number "

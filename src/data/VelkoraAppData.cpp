@@ -181,13 +181,13 @@ std::shared_ptr<VelkoraAppData> VelkoraAppData::initWithCoder(const KeyedUnarchi
 }
 
 std::shared_ptr<VelkoraAppData> VelkoraAppData::versionOfArchive(std::string_view text) {
-    auto peek = KeyedUnarchiver::peekRootKeys(text, {"changeNumber", "velkoraBuildVersion"});
-    if (!peek || peek->className != kClassName) return nullptr;
-    const KeyedUnarchiver coder(&peek->keys, peek->className, 0);
     auto r = std::make_shared<VelkoraAppData>();
-    r->changeNumber_ = coder.decodeInt32("changeNumber");
-    r->buildVersion_ = coder.decodeString("velkoraBuildVersion");
-    return r;
+    const bool read = KeyedUnarchiver::readRootKeysAhead(
+        text, kClassName, {"changeNumber", "velkoraBuildVersion"}, [&](const KeyedUnarchiver& coder) {
+            r->changeNumber_ = coder.decodeInt32("changeNumber");
+            r->buildVersion_ = coder.decodeString("velkoraBuildVersion");
+        });
+    return read ? r : nullptr;
 }
 
 void VelkoraAppData::registerForArchiving() {

@@ -138,6 +138,16 @@ std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::initWithCoder(const KeyedUnarc
     return r;
 }
 
+std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::idsOfArchive(std::string_view text) {
+    auto r = std::make_shared<VelkoraUserInfo>();
+    const bool read =
+        KeyedUnarchiver::readRootKeysAhead(text, kClassName, {"userId", "appId"}, [&](const KeyedUnarchiver& coder) {
+            r->userId_ = coder.decodeString("userId");
+            r->appId_ = coder.decodeString("appId");
+        });
+    return read ? r : nullptr;
+}
+
 void VelkoraUserInfo::registerForArchiving() {
     static std::once_flag once;
     std::call_once(once, [] {

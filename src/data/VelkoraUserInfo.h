@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "platform/foundation/KeyedArchive.h"
 #include "data/VelkoraProperty.h"
@@ -31,6 +32,9 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
     static std::shared_ptr<VelkoraUserInfo> initWithCoder(const foundation::KeyedUnarchiver& coder);
     static void registerForArchiving();
+    // The user and application ids of an archived record, read from the text without decoding the rest;
+    // every other value as a new record's. Null when the text is no archive of one.
+    static std::shared_ptr<VelkoraUserInfo> idsOfArchive(std::string_view text);
 
     bool isFacebookConnected() const { return fbId_ > 0; }
     bool isTwitterConnected() const { return twitterId_ > 0; }

@@ -7,7 +7,6 @@
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
-#include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
@@ -160,12 +159,10 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     } else {
         userRecordReadAhead_ = readUserRecord();
         const auto& text = userRecordReadAhead_->text;
-        if (auto peek = text ? foundation::KeyedUnarchiver::peekRootKeys(*text, {"userId", "appId"}) : std::nullopt;
-            peek && peek->className == VelkoraUserInfo::kClassName) {
-            const foundation::KeyedUnarchiver coder(&peek->keys, peek->className, 0);
-            // A record without an application id is an older one's, taken for this application's.
-            if (coder.decodeString("appId").value_or(appId) == appId) userId = coder.decodeString("userId");
-        }
+        // A record without an application id is an older one's, taken for this application's.
+        if (auto ids = text ? VelkoraUserInfo::idsOfArchive(*text) : nullptr;
+            ids && ids->appId().value_or(appId) == appId)
+            userId = ids->userId();
     }
     // One cycle for whatever is asked for ahead.
     const auto openCycleOnce = [this] {

@@ -525,6 +525,15 @@ std::optional<KeyedUnarchiver::RootKeys> KeyedUnarchiver::peekRootKeys(std::stri
     return RootKeysScanner(text, keys).scan();
 }
 
+bool KeyedUnarchiver::readRootKeysAhead(std::string_view text, std::string_view className,
+                                        std::initializer_list<std::string_view> keys,
+                                        const std::function<void(const KeyedUnarchiver&)>& read) {
+    auto peek = peekRootKeys(text, keys);
+    if (!peek || peek->className != className) return false;
+    read(KeyedUnarchiver(&peek->keys, peek->className, 0));
+    return true;
+}
+
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, ErrorPtr* error) {
     if (error) *error = nullptr;
     std::optional<std::string> text = readFile(path);

@@ -112,6 +112,11 @@ public:
         Dictionary keys;
     };
     static std::optional<RootKeys> peekRootKeys(std::string_view text, std::initializer_list<std::string_view> keys);
+    // The same keys, handed to `read` through a coder when the text is an archive of `className`; false,
+    // and `read` not called, otherwise.
+    static bool readRootKeysAhead(std::string_view text, std::string_view className,
+                                  std::initializer_list<std::string_view> keys,
+                                  const std::function<void(const KeyedUnarchiver&)>& read);
     // Null for a missing file as for a damaged one; `error` stays null only for a missing file.
     static std::shared_ptr<Codable> unarchiveObjectWithFile(const std::string& path, ErrorPtr* error = nullptr);
 
