@@ -1,5 +1,7 @@
 #include "velkora_service/Service.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -37,6 +39,16 @@ constexpr const char* kExchangePath = "/1.1/getads";
 double wallNow() {
     using namespace std::chrono;
     return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+// A reply's head and body are written one after the other, each as a TLS record of its own: corked
+// between the two, they leave as one segment, and the client wakes once for the whole reply instead of
+// once for the head and again for the body.
+void holdReply(const httplib::Request& req, bool hold) {
+    if (!req.ssl) return;
+    const int fd = SSL_get_fd(req.ssl);
+    const int on = hold ? 1 : 0;
+    if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 } // namespace
@@ -504,6 +516,8 @@ bool Service::start() {
     // Replies go out as headers then body; without this, Nagle and the client's delayed ACK hold every
     // reply on a reused connection for about 40 ms.
     server->set_tcp_nodelay(true);
+    server->set_post_routing_handler([](const httplib::Request& req, httplib::Response&) { holdReply(req, true); });
+    server->set_logger([](const httplib::Request& req, const httplib::Response&) { holdReply(req, false); });
     // A client keeps its connections for the life of its session, as a production front end lets it
     // (nginx keeps one for a thousand requests); the library's own limit of five closed a polling client's
     // connection every few requests, so its next request paid a new TLS handshake.
