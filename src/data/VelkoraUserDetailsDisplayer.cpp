@@ -71,9 +71,17 @@ std::string VelkoraUserDetailsDisplayer::firstNameLastNameInitialString(const Op
 
 std::string VelkoraUserDetailsDisplayer::firstNameLastNameString(const OptString& first, const OptString& last,
                                                                  int32_t limit) {
-    std::string f = textOf(first), l = textOf(last);
+    // Put together in one buffer: a list of thousands asks this of every user it sorts.
+    const std::string_view f = first ? std::string_view(*first) : std::string_view();
+    const std::string_view l = last ? std::string_view(*last) : std::string_view();
     if (f.empty() && l.empty()) return {};
-    std::string text = !f.empty() && !l.empty() ? f + " " + l : (!l.empty() ? l : f);
+    std::string text;
+    if (!f.empty() && !l.empty()) {
+        text.reserve(f.size() + 1 + l.size());
+        text.append(f).append(1, ' ').append(l);
+    } else {
+        text.assign(l.empty() ? f : l);
+    }
     return limited(std::move(text), limit);
 }
 

@@ -1,12 +1,22 @@
 #include "people/VelkoraUserListSections.h"
 
 #include <algorithm>
-#include <numeric>
 
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "platform/foundation/TextFolding.h"
 
 namespace velkora {
+
+namespace {
+
+uint64_t headOf(std::string_view name) {
+    uint64_t head = 0;
+    for (size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return head;
+}
+
+} // namespace
 
 int VelkoraUserListSections::sectionForName(std::string_view nameFull) {
     const char16_t first = foundation::firstUnitUpperCased(nameFull);
@@ -32,7 +42,8 @@ size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) 
         std::string nameFull = VelkoraUserDetailsDisplayer::nameFull(user.get());
         const bool bytewise = foundation::sortsBytewiseAsUtf16(nameFull);
         entries_.push_back({user, sectionForName(nameFull)});
-        names_.push_back({std::move(nameFull), bytewise});
+        const uint64_t head = headOf(nameFull);
+        names_.push_back({std::move(nameFull), bytewise, head});
         const auto& first = user->firstName();
         const auto& last = user->lastName();
         folded_.push_back(
@@ -44,22 +55,33 @@ size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) 
 
 void VelkoraUserListSections::rebuild() {
     static const std::string kNone;
-    std::vector<size_t> order(entries_.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-        const SortName& x = names_[a];
-        const SortName& y = names_[b];
+    // Sorted as small keys side by side: most comparisons are settled by the names' heads, and the names
+    // themselves, scattered over the heap, are read only when two heads are alike.
+    struct Key {
+        uint64_t head;
+        uint32_t index;
+        bool bytewise;
+    };
+    std::vector<Key> order;
+    order.reserve(names_.size());
+    for (size_t i = 0; i < names_.size(); ++i)
+        order.push_back({names_[i].head, static_cast<uint32_t>(i), names_[i].bytewise});
+    std::sort(order.begin(), order.end(), [this](const Key& a, const Key& b) {
+        if (a.bytewise && b.bytewise && a.head != b.head) return a.head < b.head;
+        const SortName& x = names_[a.index];
+        const SortName& y = names_[b.index];
         const int c = x.bytewise && y.bytewise ? x.nameFull.compare(y.nameFull)
                                                : foundation::compareUtf16(x.nameFull, y.nameFull);
         if (c) return c < 0;
-        const auto& ix = entries_[a].user->userId();
-        const auto& iy = entries_[b].user->userId();
+        const auto& ix = entries_[a.index].user->userId();
+        const auto& iy = entries_[b.index].user->userId();
         return (ix ? *ix : kNone) < (iy ? *iy : kNone);
     });
     for (auto& s : sections_)
         s.clear();
     std::array<std::vector<size_t>, kSectionCount> listed;
-    for (size_t i : order) {
+    for (const Key& key : order) {
+        const size_t i = key.index;
         const Entry& e = entries_[i];
         if (e.user->isBlockedByCurrentUser()) continue;
         sections_[static_cast<size_t>(e.section)].push_back(e.user);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ private:
         std::string nameFull;
         // The name's bytes order it as its UTF-16 units do (nearly every name): compared as a plain string.
         bool bytewise = true;
+        // Its first eight bytes as one big-endian number (zeros past its end): two bytewise names whose
+        // heads differ are ordered by their heads alone, without reading either name.
+        uint64_t head = 0;
     };
     struct FoldedNames {
         std::string first, last;

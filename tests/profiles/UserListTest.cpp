@@ -1,9 +1,12 @@
 // The user list: sections and order of names, search ignoring case and accents, users kept once across
 // replies, the side index, cells reused while scrolling thousands, following from a row, and pictures.
+#include <algorithm>
 #include <set>
 
 #include "ProfilesFixture.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
 #include "people/VelkoraUserListSections.h"
+#include "platform/foundation/TextFolding.h"
 #include "people/VelkoraUserListViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -62,6 +65,31 @@ TEST(UserListSections, SortsCaseSensitivelyInUtf16UnitsWithTiesByIdAndKeepsEachU
     EXPECT_EQ(idsOf(s.section(27)), (std::vector<std::string>{"u6", "u4"}));
     EXPECT_TRUE(s.section(0).empty());
     EXPECT_EQ(s.count(), 7u);
+}
+
+// Long names alike in their first bytes, names that are the start of others, and names whose bytes order
+// them otherwise than their UTF-16 units do, all in one section: the list's order is the units' order of
+// the full names, ties by id, whatever shortcut the sort takes.
+TEST(UserListSections, NamesAlikeInTheirFirstBytesSortByTheirWholeText) {
+    const char* const names[] = {"Alexandra", "Smythe", "Alexandra", "Smith", "Alexandra", "",
+                                 "Alexandr", "",       "Alexandra\xEF\xBC\xA1", "",   // fullwidth A
+                                 "Alexandra\xF0\x9F\x98\x80", "",                     // an emoji: surrogates
+                                 "Alexandra", "Smith",  "Alexandra Smith", "Jr",  "Alex", "andra",
+                                 "Al\xF0\x9F\x98\x80", "x", "Al\xEF\xBC\xA1", "x"}; // told apart early
+    std::vector<VelkoraUserPtr> users;
+    for (size_t i = 0; i + 1 < std::size(names); i += 2)
+        users.push_back(person("u" + std::to_string(20 - i / 2), names[i], names[i + 1]));
+    VelkoraUserListSections s;
+    s.merge(users);
+    s.rebuild();
+
+    auto expected = users;
+    std::sort(expected.begin(), expected.end(), [](const VelkoraUserPtr& a, const VelkoraUserPtr& b) {
+        const int c = foundation::compareUtf16(VelkoraUserDetailsDisplayer::nameFull(a.get()),
+                                               VelkoraUserDetailsDisplayer::nameFull(b.get()));
+        return c ? c < 0 : *a->userId() < *b->userId();
+    });
+    EXPECT_EQ(idsOf(s.section(1)), idsOf(expected));
 }
 
 TEST(UserListSections, SearchIgnoresCaseAndAccentsOnFirstOrLastNameAndSkipsBlockedUsers) {
