@@ -286,7 +286,14 @@ private:
     void askFirstRepliesAhead(const std::string& appId);
     // `superseded`, once set, lets the reply go unheard: another request asks for the same.
     VelkoraCallback userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr);
-    VelkoraCallback appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded);
+    VelkoraCallback appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr);
+    // One of a cycle's two first replies, handed to `heard`; a failure while the cycle still waits for it
+    // releases what the start held back and asks again later with `ask`.
+    VelkoraCallback firstReplyCallback(uint64_t cycle, std::shared_ptr<bool> superseded,
+                                       std::function<void(const foundation::Value&)> heard,
+                                       bool VelkoraAgentInternal::*received,
+                                       std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
+                                       void (VelkoraAgentInternal::*ask)(uint64_t));
     struct StoredText {
         std::optional<std::string> text;
         bool atPlace = false; // the file is where it is kept now, not only in the old place
@@ -332,10 +339,12 @@ private:
     // What a start asked for before its stored records were decoded: the cycle was opened then, the
     // user's data asked for with the user id read ahead, and the configuration with the change number.
     bool cycleOpenedAhead_ = false;
-    std::optional<std::string> userDataAskedAheadFor_; // the user id the request named
-    std::shared_ptr<bool> userDataAheadSuperseded_;
-    std::optional<int32_t> appDataAskedAheadWith_;
-    std::shared_ptr<bool> appDataAheadSuperseded_;
+    template <typename Named> struct AskedAhead {
+        Named with; // what the request named: the user id, the configuration's change number
+        std::shared_ptr<bool> superseded = std::make_shared<bool>(false);
+    };
+    std::optional<AskedAhead<std::string>> userDataAskedAhead_;
+    std::optional<AskedAhead<std::optional<int32_t>>> appDataAskedAhead_;
     // The records' texts read by askFirstRepliesAhead, decoded by initUserInfo and initAppData.
     std::optional<StoredText> userRecordReadAhead_;
     std::optional<StoredText> appRecordReadAhead_;

@@ -170,9 +170,8 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     };
     if (userId && !userId->empty()) {
         openCycleOnce();
-        userDataAskedAheadFor_ = userId;
-        userDataAheadSuperseded_ = std::make_shared<bool>(false);
-        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_, userDataAheadSuperseded_));
+        userDataAskedAhead_.emplace(AskedAhead<std::string>{*userId});
+        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_, userDataAskedAhead_->superseded));
         // On its way while the configuration's record is read.
         foundation::UrlConnection::sendStarted();
     }
@@ -184,9 +183,8 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
         appRecordReadAhead_->text ? VelkoraAppData::versionOfArchive(*appRecordReadAhead_->text) : nullptr;
     if (!stored) return;
     openCycleOnce();
-    appDataAheadSuperseded_ = std::make_shared<bool>(false);
-    appDataAskedAheadWith_ =
-        VelkoraServerApi::getAppDataAhead(appId, stored, appDataCallback(cycle_, appDataAheadSuperseded_));
+    auto& ahead = appDataAskedAhead_.emplace();
+    ahead.with = VelkoraServerApi::getAppDataAhead(appId, stored, appDataCallback(cycle_, ahead.superseded));
     foundation::UrlConnection::sendStarted();
 }
 
@@ -301,20 +299,18 @@ void VelkoraAgentInternal::initVelkora() {
 void VelkoraAgentInternal::startCycle() {
     // A start that asked for its first replies ahead opened its cycle then.
     if (!std::exchange(cycleOpenedAhead_, false)) openCycle();
-    const auto userAskedFor = std::exchange(userDataAskedAheadFor_, std::nullopt);
-    const auto userAheadSuperseded = std::exchange(userDataAheadSuperseded_, nullptr);
-    const auto appAskedWith = std::exchange(appDataAskedAheadWith_, std::nullopt);
-    const auto appAheadSuperseded = std::exchange(appDataAheadSuperseded_, nullptr);
+    const auto userAhead = std::exchange(userDataAskedAhead_, std::nullopt);
+    const auto appAhead = std::exchange(appDataAskedAhead_, std::nullopt);
     // The configuration asked for ahead stands only if the decoded record asks the same: one that proved
     // damaged, or that this start asks for whole, is asked for again, and the first answer let go (an
     // "unchanged" to a change number the kit does not hold would leave it without a configuration).
-    if (!appAskedWith || *appAskedWith != VelkoraServerApi::appDataChangeNumber()) {
-        if (appAheadSuperseded) *appAheadSuperseded = true;
+    if (!appAhead || appAhead->with != VelkoraServerApi::appDataChangeNumber()) {
+        if (appAhead) *appAhead->superseded = true;
         askAppData(cycle_);
     }
     // The user's data asked for ahead stands only for the user the decoded record names.
-    if (!userAskedFor || !userInfo_ || userInfo_->userId() != userAskedFor) {
-        if (userAheadSuperseded) *userAheadSuperseded = true;
+    if (!userAhead || !userInfo_ || userInfo_->userId() != userAhead->with) {
+        if (userAhead) *userAhead->superseded = true;
         askUserData(cycle_);
     }
     // What the host waits for leaves before the rest of the start is done (its notifications, the
@@ -334,22 +330,14 @@ void VelkoraAgentInternal::openCycle() {
 }
 
 void VelkoraAgentInternal::askAppData(uint64_t cycle) {
-    VelkoraServerApi::getAppData(appDataCallback(cycle, nullptr));
+    VelkoraServerApi::getAppData(appDataCallback(cycle));
 }
 
 VelkoraCallback VelkoraAgentInternal::appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded) {
-    return VelkoraCallback::make(
-        delegates_,
-        [this, superseded](const Value& v) {
-            if (!(superseded && *superseded)) gotAppData(v.asObject<VelkoraAppData>());
-        },
-        [this, cycle, superseded](const foundation::ErrorPtr&) {
-            if (superseded && *superseded) return;
-            if (cycle == cycle_ && !isAppDataReceived_) {
-                sendHeldBackground();
-                retryLater(appDataRetry_, &VelkoraAgentInternal::askAppData, cycle);
-            }
-        });
+    return firstReplyCallback(
+        cycle, std::move(superseded), [this](const Value& v) { gotAppData(v.asObject<VelkoraAppData>()); },
+        &VelkoraAgentInternal::isAppDataReceived_, &VelkoraAgentInternal::appDataRetry_,
+        &VelkoraAgentInternal::askAppData);
 }
 
 void VelkoraAgentInternal::askUserData(uint64_t cycle) {
@@ -357,16 +345,27 @@ void VelkoraAgentInternal::askUserData(uint64_t cycle) {
 }
 
 VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded) {
+    return firstReplyCallback(
+        cycle, std::move(superseded), [this](const Value& v) { gotMyUserData(v.asObject<VelkoraUserInternal>()); },
+        &VelkoraAgentInternal::isUserDataReceived_, &VelkoraAgentInternal::userDataRetry_,
+        &VelkoraAgentInternal::askUserData);
+}
+
+VelkoraCallback VelkoraAgentInternal::firstReplyCallback(uint64_t cycle, std::shared_ptr<bool> superseded,
+                                                         std::function<void(const Value&)> heard,
+                                                         bool VelkoraAgentInternal::*received,
+                                                         std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
+                                                         void (VelkoraAgentInternal::*ask)(uint64_t)) {
     return VelkoraCallback::make(
         delegates_,
-        [this, superseded](const Value& v) {
-            if (!(superseded && *superseded)) gotMyUserData(v.asObject<VelkoraUserInternal>());
+        [superseded, heard = std::move(heard)](const Value& v) {
+            if (!(superseded && *superseded)) heard(v);
         },
-        [this, cycle, superseded](const foundation::ErrorPtr&) {
+        [this, cycle, superseded, received, retry, ask](const foundation::ErrorPtr&) {
             if (superseded && *superseded) return;
-            if (cycle == cycle_ && !isUserDataReceived_) {
+            if (cycle == cycle_ && !(this->*received)) {
                 sendHeldBackground();
-                retryLater(userDataRetry_, &VelkoraAgentInternal::askUserData, cycle);
+                retryLater(this->*retry, ask, cycle);
             }
         });
 }

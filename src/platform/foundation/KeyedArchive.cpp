@@ -438,9 +438,8 @@ private:
     bool string(std::string_view& out, std::string& storage) {
         skipSpace();
         const size_t from = at_;
-        bool escaped = false;
-        if (!skipString(escaped)) return false;
-        if (!escaped) {
+        if (!skipString()) return false;
+        if (text_.substr(from + 1, at_ - from - 2).find('\\') == std::string_view::npos) {
             out = text_.substr(from + 1, at_ - from - 2);
             return true;
         }
@@ -452,7 +451,7 @@ private:
         return true;
     }
 
-    bool skipString(bool& escaped) {
+    bool skipString() {
         if (at_ >= text_.size() || text_[at_] != '"') return false;
         const size_t first = ++at_;
         for (;;) {
@@ -463,21 +462,18 @@ private:
             while (quote - backslashes > first && text_[quote - backslashes - 1] == '\\')
                 ++backslashes;
             at_ = quote + 1;
-            if (backslashes % 2 == 0) break;
+            if (backslashes % 2 == 0) return true;
         }
-        if (text_.substr(first, at_ - 1 - first).find('\\') != std::string_view::npos) escaped = true;
-        return true;
     }
 
     // A value of any kind, by its brackets: nesting is counted, not followed, so depth costs nothing.
     bool skipValue() {
         skipSpace();
-        bool escaped = false;
         size_t depth = 0;
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == '"') {
-                if (!skipString(escaped)) return false;
+                if (!skipString()) return false;
                 if (depth == 0) return true;
                 continue;
             }
