@@ -341,7 +341,8 @@ private:
     bool cycleOpenedAhead_ = false;
     template <typename Named> struct AskedAhead {
         Named with; // what the request named: the user id, the configuration's change number
-        std::shared_ptr<bool> superseded = std::make_shared<bool>(false);
+        std::shared_ptr<bool> superseded;
+        explicit AskedAhead(Named named) : with(std::move(named)), superseded(std::make_shared<bool>(false)) {}
     };
     std::optional<AskedAhead<std::string>> userDataAskedAhead_;
     std::optional<AskedAhead<std::optional<int32_t>>> appDataAskedAhead_;

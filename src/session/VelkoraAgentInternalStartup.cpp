@@ -170,7 +170,7 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     };
     if (userId && !userId->empty()) {
         openCycleOnce();
-        userDataAskedAhead_.emplace(AskedAhead<std::string>{*userId});
+        userDataAskedAhead_.emplace(*userId);
         VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_, userDataAskedAhead_->superseded));
         // On its way while the configuration's record is read.
         foundation::UrlConnection::sendStarted();
@@ -183,7 +183,7 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
         appRecordReadAhead_->text ? VelkoraAppData::versionOfArchive(*appRecordReadAhead_->text) : nullptr;
     if (!stored) return;
     openCycleOnce();
-    auto& ahead = appDataAskedAhead_.emplace();
+    auto& ahead = appDataAskedAhead_.emplace(std::nullopt);
     ahead.with = VelkoraServerApi::getAppDataAhead(appId, stored, appDataCallback(cycle_, ahead.superseded));
     foundation::UrlConnection::sendStarted();
 }
