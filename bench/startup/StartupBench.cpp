@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -54,12 +55,21 @@ const std::string kApp = velkora::service::Service::kDemoAppId;
 struct Figures {
     std::vector<double> ready, completed, peer;
     std::vector<double> startCallCpu, completedCpu, peerCpu;
+    // How often the calling thread gave up its core to wait (voluntary context switches): a wait costs
+    // a wake-up, which on a loaded machine is the dearest part of a reply.
+    std::vector<double> completedWaits, peerWaits;
 };
 Figures g_returningMemory, g_returningDisk, g_newMemory, g_newDisk;
 std::string g_appDataUrl, g_userDataUrl;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+double threadWaits() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_nvcsw);
 }
 
 double threadCpuSeconds() {
@@ -78,9 +88,11 @@ public:
     bool measure(Figures& figures) {
         const auto t0 = Clock::now();
         const double cpu0 = threadCpuSeconds();
+        const double waits0 = threadWaits();
         if (handle_.get(g_appDataUrl) != CURLE_OK || handle_.get(g_userDataUrl) != CURLE_OK) return false;
         figures.peer.push_back(seconds(t0, Clock::now()));
         figures.peerCpu.push_back(threadCpuSeconds() - cpu0);
+        figures.peerWaits.push_back(threadWaits() - waits0);
         return true;
     }
 
@@ -126,11 +138,13 @@ void startOnce(Figures& figures) {
     });
     const auto t0 = Clock::now();
     const double cpu0 = threadCpuSeconds();
-    double completedCpu = 0;
+    const double waits0 = threadWaits();
+    double completedCpu = 0, completedWaits = 0;
     velkora::Velkora::initWithAppId(kApp, [&] {
         completed = true;
         completedAt = Clock::now();
         completedCpu = threadCpuSeconds();
+        completedWaits = threadWaits();
     });
     const double startCallCpu = threadCpuSeconds() - cpu0;
     const auto deadline = t0 + std::chrono::seconds(10);
@@ -144,12 +158,15 @@ void startOnce(Figures& figures) {
     figures.completed.push_back(seconds(t0, completedAt));
     figures.startCallCpu.push_back(startCallCpu);
     figures.completedCpu.push_back(completedCpu - cpu0);
+    figures.completedWaits.push_back(completedWaits - waits0);
 }
 
 // The service keeps each connection on one of its threads for as long as it lives, and on a shared
 // machine one thread can sit on a busy core for a whole run. The starts are measured in rounds, each on
-// connections made afresh (kit and peer alike), so no single placement decides the figures.
-constexpr int kStartsPerRound = 50;
+// connections made afresh (kit and peer alike), so no single placement decides the figures. Under load a
+// run of four rounds still read anywhere from 1.1 to 1.8 for the same build, as one unlucky placement
+// held a quarter of the starts: ten rounds of twenty let none hold more than a tenth.
+constexpr int kStartsPerRound = 20;
 
 void returningUser(benchmark::State& state, const std::string& root, Figures& figures) {
     std::optional<Peer> peer;
@@ -266,6 +283,15 @@ int main(int argc, char** argv) {
                 "it the start call %.0f us; plain handle %.0f us\n",
                 median(g_returningMemory.completedCpu) * 1e6, median(g_returningMemory.startCallCpu) * 1e6,
                 median(g_returningMemory.peerCpu) * 1e6);
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v)
+            sum += x;
+        return v.empty() ? 0.0 : sum / double(v.size());
+    };
+    std::printf("returning user, the calling thread's waits for a reply (documents in memory): start to completion "
+                "%.2f, plain handle %.2f\n",
+                mean(g_returningMemory.completedWaits), mean(g_returningMemory.peerWaits));
     std::printf("returning user, start to completion (documents on disk): %.2f ms: ratio %.2f\n",
                 median(g_returningDisk.completed) * 1e3, ratio(g_returningDisk));
     std::printf("new user, start to completion (documents in memory): %.2f ms: ratio %.2f\n",
