@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "foundation/StoredData.h"
 
 namespace velkora::testing {
@@ -95,6 +98,75 @@ TEST(JsonSerializationTest, ReadingTable) {
             EXPECT_EQ(error->domain, kJsonSerializationErrorDomain);
             EXPECT_TRUE(error->userInfo["reason"].isString());
         }
+    }
+}
+
+// Most texts are read by a quick path that gives the rest to the general reader; the two must never
+// differ. A text that ends in a \u escape is read by the general reader whole, the same text ending in
+// the plain character by the quick one, so each case is read both ways and the results compared: both
+// refused, or both the same value. The table holds what sits at the quick path's edges; the generated
+// texts, drawn from JSON's own characters, find the combinations nobody listed.
+TEST(JsonSerializationTest, TheQuickAndTheGeneralReaderAgree) {
+    auto readBothWays = [](const std::string& payload) {
+        auto general = JsonSerialization::JSONObjectWithData("[" + payload + ",\"\\u0041\"]");
+        auto quick = JsonSerialization::JSONObjectWithData("[" + payload + ",\"A\"]");
+        if (general.has_value() != quick.has_value())
+            return ::testing::AssertionFailure() << (quick ? "only the quick path read " : "only the general reader read ")
+                                                 << payload;
+        if (general) return sameExactly(*general, *quick);
+        return ::testing::AssertionSuccess();
+    };
+    const std::string table[] = {
+        "12345678901234567", "123456789012345678", "-0.1234567890123456", "1.2345678901234567e99", "1e100",
+        "1E-99", "1e+0", "0", "-0", "0.0", "00", "-", "1.", ".5", "1e", "1e+", "2.5E3", "-01",
+        "\"\"", "\"seven b\"", "\"eight by\"", "\"\\\"\"", "\"\\\\\"", "\"\\/\\b\\f\\n\\r\\t\"",
+        "\"a text of some length with an escape \\n at byte 39\"", "\"\\n\\n\\n\\n\\n\\n\\n\\n\\n\"",
+        "\"\xC3\xA9t\xC3\xA9 \xF0\x9F\x98\x80 \xFF\xFE bytes past ASCII\"", "\"\x1F\"", "\"tab\tinside\"",
+        "\"\\x\"", "\"\\", "\"unclosed", "\"a\\u0042c\"",
+        "true", "false", "null", "tru", "nul", "falsey", "truefalse",
+        "{}", "[]", "{ }", "[ ]", "{\"a\":{}}", "[[[[]]]]", "{\"a\" : [ 1 , { \"b\" : null } ] }", "{\"a\"}",
+        "{\"a\":}", "{,}", "[,]", "[1,,2]", "{\"a\":1,}", "{\"k\":1,\"k\":2}", "{1:1}", "[}", "{]",
+        std::string(40, ' ') + "1", "\r\n\t 1 \t\r\n", std::string("1\0", 2), std::string("\"a\0b\"", 5),
+    };
+    for (const auto& payload : table)
+        EXPECT_TRUE(readBothWays(payload));
+
+    // Texts of up to twenty characters drawn from the ones JSON is made of, seeded so a failure repeats.
+    const std::string alphabet = "{}[]\",:0123456789-+.eE \\ntrufalsx\t\x01\xC3";
+    uint64_t seed = 88172645463325252ULL;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string payload;
+        const size_t length = next() % 21;
+        for (size_t j = 0; j < length; ++j)
+            payload += alphabet[next() % alphabet.size()];
+        ASSERT_TRUE(readBothWays(payload)) << "case " << i;
+    }
+    // Well-formed documents of every kind of part, one in three with a character replaced.
+    const std::string pieces[] = {"0", "-12.5e-3", "123456789012345678", "true", "null", "\"\"",
+                                  "\"plain text past eight bytes\"", "\"esc\\\"aped\\n\"", "\"\\u00e9\""};
+    std::function<std::string(int)> document = [&](int depth) -> std::string {
+        const uint64_t kind = depth > 3 ? 2 : next() % 3;
+        if (kind == 2) return pieces[next() % std::size(pieces)];
+        const bool object = kind == 0;
+        std::string text(1, object ? '{' : '[');
+        const size_t members = next() % 4;
+        for (size_t m = 0; m < members; ++m) {
+            if (m) text += next() % 4 ? "," : " , ";
+            if (object) text += "\"k" + std::to_string(next() % 3) + "\":";
+            text += document(depth + 1);
+        }
+        return text + (object ? '}' : ']');
+    };
+    for (int i = 0; i < 5000; ++i) {
+        std::string payload = document(0);
+        if (next() % 3 == 0) payload[next() % payload.size()] = alphabet[next() % alphabet.size()];
+        ASSERT_TRUE(readBothWays(payload)) << "document " << i << ": " << payload;
     }
 }
 
