@@ -157,4 +157,79 @@ TEST_F(KeyedArchiveTest, RootKeysReadAheadMatchTheWholeDecode) {
     }
 }
 
+// A plain archive is decoded where it lies in its text; any other is read whole first. The two must
+// decode alike, odd documents included: each text here is decoded as it stands and again with a member
+// holding a \u escape put in front, which sends it the whole way, and the two objects (or failures) are
+// compared by what they archive to.
+TEST_F(KeyedArchiveTest, DecodedInPlaceOrReadWholeAlike) {
+    StoredRecord rich;
+    rich.i32 = -7;
+    rich.i64 = 9007199254740993LL;
+    rich.flag = true;
+    rich.f = 0.1f;
+    rich.d = 1700000000.123456;
+    rich.data = Dictionary{{"u1", 10}, {"list", Array{"a", 2.5, true, Dictionary{{"in", Array{}}}}}, {"e", "t\tab"}};
+    rich.text = "h\xC3\xA9llo \"quoted\"\n\\";
+    rich.liked = std::set<std::string>{"POST-app,1", "LIKE-app,x"};
+    rich.leaf = std::make_shared<StoredLeaf>();
+    rich.leaf->name = "three";
+    for (const char* name : {"a", "b", "c"}) {
+        rich.leaves.push_back(std::make_shared<StoredLeaf>());
+        rich.leaves.back()->name = name;
+    }
+    rich.byNumber[-1] = rich.leaves[0];
+    rich.byNumber[12] = rich.leaves[2];
+
+    const std::string head = R"({"archive":"velkora.keyed-archive","version":1,"root":{"class":"StoredRecord","keys":{)";
+    const std::string tail = "}}}";
+    const std::string leafA = R"({"coded":{"class":"StoredLeaf","keys":{"name":{"object":{"string":"a"}}}}})";
+    const std::string richText = KeyedArchiver::archivedText(rich);
+    const std::string texts[] = {
+        richText,
+        // Keys repeated in a keys object large enough to be looked up by hash.
+        richText.substr(0, richText.size() - tail.size()) + R"(,"i32":{"int32":99},"text":{"object":{"string":"later"}})" +
+            tail,
+        head + R"("i32":{"int32":1},"i32":{"int32":2},"flag":{"bool":true})" + tail,
+        head + R"("i32":{"int32":1,"int32":5},"i64":{"int64":1,"bool":true},"flag":{})" + tail,
+        head + R"("i32":5,"text":"x","f":{"float":"2"},"d":{"double":-0.5e-3},"i64":{"int32":12345678901234567})" + tail,
+        head + R"("text":{"object":{"string":"a\tb\\c\/"}},"te\nxt":{"object":{"string":"no"}})" + tail,
+        head + R"("text":{"object":{"string":1}},"data":{"object":{"number":"1"}},"flag":{"bool":null})" + tail,
+        head + R"("data":{"object":{"dictionary":[[{"string":"k"},{"number":1}],[{"number":2},{"string":"v"}],)"
+               R"([{"string":"only"}],"notapair",[{"string":"k2"},)" + leafA + R"(],[{"boolean":true},{"string":"x"}],)"
+               R"([{"string":"k"},{"string":"again"},{"string":"extra"}]]}})" + tail,
+        head + R"("data":{"object":{"set":[{"string":"s"},{"string":"s","string":"t"},{"boolean":false},[]]}})" + tail,
+        head + R"("leaves":{"object":{"array":[)" + leafA + "," + leafA.substr(0, leafA.size() - 1) + "," +
+               leafA.substr(1) + R"(,{"string":"x"},5,{"coded":{"class":"NoSuch","keys":{}}},{"coded":[]}]}})" + tail,
+        head + R"("leaf":{"object":{"coded":{"keys":{"name":{"object":{"string":"late"}}},"class":"StoredLeaf"}}},)"
+               R"("leaves":{"object":{"set":[]}})" + tail,
+        head + R"("leaf":{"object":{"coded":{"class":"StoredLeaf","keys":[]}}},"byNumber":{"object":{"dictionary":[)"
+               R"([{"number":3},)" + leafA + R"(],[{"string":"4"},)" + leafA + R"(]]}})" + tail,
+        head + R"("leaf":{"object":{"coded":{"class":"StoredLeaf","class":"StoredRecord","keys":{}}}})" + tail,
+        head + R"("liked":{"object":{"array":[{"string":"x"},{"number":1},{"string":"x"}]}})" + tail,
+        R"({"version":"1","archive":"wrong","archive":"velkora.keyed-archive","root":{"class":"StoredLeaf","keys":{}}})",
+        R"({"archive":"velkora.keyed-archive","root":{"class":"StoredLeaf","keys":{}},"root":{"class":"StoredRecord","keys":{}}})",
+        R"({"archive":"velkora.keyed-archive","version":2,"root":{"class":"StoredLeaf","keys":{}}})",
+        R"({"archive":"velkora.keyed-archive","root":{"class":5,"keys":{}}})",
+        R"({"archive":"velkora.keyed-archive","root":{"class":"StoredLeaf","keys":5}})",
+        R"({"archive":"velkora.keyed-archive","root":[]})",
+    };
+    auto archived = [](const std::shared_ptr<Codable>& object) {
+        return object ? KeyedArchiver::archivedText(*object) : std::string("(none)");
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(text.front(), '{');
+        const std::string whole = "{\"z\":\"\\u0041\"," + text.substr(1);
+        ErrorPtr inPlaceError, wholeError;
+        const auto inPlace = KeyedUnarchiver::unarchiveText(text, &inPlaceError);
+        const auto readWhole = KeyedUnarchiver::unarchiveText(whole, &wholeError);
+        EXPECT_EQ(archived(inPlace), archived(readWhole));
+        EXPECT_EQ(inPlaceError != nullptr, wholeError != nullptr);
+    }
+    // The record made by the archiver is decoded in place and whole.
+    auto back = std::dynamic_pointer_cast<StoredRecord>(KeyedUnarchiver::unarchiveText(texts[0]));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(KeyedArchiver::archivedText(*back), texts[0]);
+}
+
 } // namespace

@@ -7,12 +7,11 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/foundation/DocumentArena.h"
+#include "platform/foundation/QuickJsonReader.h"
 
 namespace velkora::foundation {
 
@@ -135,213 +134,6 @@ private:
 constexpr size_t kArenaBytesPerTextByte = 5;
 constexpr size_t kMaxFirstArenaBlock = size_t(1) << 20;
 
-// The texts the kit reads most (its own archives, the service's replies) keep to a plain shape: strings
-// whose only escapes are the short ones, numbers of ordinary size, no oddities. This reader takes that
-// shape at a few instructions a byte, eight bytes of a string at a time, and hands the builder exactly
-// what the general reader would. At anything else (a \u escape, a long number, a control character, a
-// fault) it gives up, and the general reader reads the text from its start: it alone decides what is
-// refused, and says where and why.
-class QuickReader {
-public:
-    QuickReader(std::string_view text, Builder& builder)
-        : at_(text.data()), end_(text.data() + text.size()), builder_(builder) {}
-
-    // True when the whole text was read into the builder.
-    bool read() {
-        for (;;) {
-            // A value is due.
-            skipSpace();
-            if (at_ == end_) return false;
-            const char c = *at_;
-            if (c == '{' || c == '[') {
-                const bool object = c == '{';
-                if (!(object ? builder_.StartObject() : builder_.StartArray())) return false;
-                ++at_;
-                open_.push_back({object, 0});
-                skipSpace();
-                if (at_ != end_ && *at_ == (object ? '}' : ']')) {
-                    ++at_;
-                    if (!close()) return false;
-                } else {
-                    if (object && !key()) return false;
-                    continue;
-                }
-            } else if (!scalar()) {
-                return false;
-            }
-            // A value was read: it counts in its container, which goes on or closes.
-            for (;;) {
-                if (open_.empty()) {
-                    skipSpace();
-                    return at_ == end_;
-                }
-                Open& container = open_.back();
-                ++container.count;
-                skipSpace();
-                if (at_ == end_) return false;
-                const char next = *at_++;
-                if (next == ',') {
-                    if (container.object && !key()) return false;
-                    break;
-                }
-                if (next != (container.object ? '}' : ']') || !close()) return false;
-            }
-        }
-    }
-
-private:
-    struct Open {
-        bool object;
-        rapidjson::SizeType count;
-    };
-
-    bool close() {
-        const Open container = open_.back();
-        open_.pop_back();
-        return container.object ? builder_.EndObject(container.count) : builder_.EndArray(container.count);
-    }
-
-    bool key() {
-        skipSpace();
-        std::string_view text;
-        if (!string(text) || !builder_.Key(text.data(), rapidjson::SizeType(text.size()), true)) return false;
-        skipSpace();
-        if (at_ == end_ || *at_ != ':') return false;
-        ++at_;
-        return true;
-    }
-
-    bool scalar() {
-        switch (*at_) {
-        case '"': {
-            std::string_view text;
-            return string(text) && builder_.String(text.data(), rapidjson::SizeType(text.size()), true);
-        }
-        case 't': return literal("true") && builder_.Bool(true);
-        case 'f': return literal("false") && builder_.Bool(false);
-        case 'n': return literal("null") && builder_.Null();
-        default: return number();
-        }
-    }
-
-    bool literal(std::string_view word) {
-        if (size_t(end_ - at_) < word.size() || std::string_view(at_, word.size()) != word) return false;
-        at_ += word.size();
-        return true;
-    }
-
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, with at most 17 digits before the exponent and two in
-    // it: a number the general reader takes whatever its value.
-    bool number() {
-        const char* from = at_;
-        if (at_ != end_ && *at_ == '-') ++at_;
-        if (at_ == end_) return false;
-        size_t digits = 0;
-        if (*at_ == '0') {
-            ++at_;
-            ++digits;
-        } else if (!run(digits)) {
-            return false;
-        }
-        if (at_ != end_ && *at_ == '.') {
-            ++at_;
-            if (!run(digits)) return false;
-        }
-        if (digits > 17) return false;
-        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
-            ++at_;
-            if (at_ != end_ && (*at_ == '+' || *at_ == '-')) ++at_;
-            size_t exponent = 0;
-            if (!run(exponent) || exponent > 2) return false;
-        }
-        return builder_.RawNumber(from, rapidjson::SizeType(at_ - from), true);
-    }
-
-    // One or more digits.
-    bool run(size_t& digits) {
-        const char* from = at_;
-        while (at_ != end_ && *at_ >= '0' && *at_ <= '9')
-            ++at_;
-        digits += size_t(at_ - from);
-        return at_ != from;
-    }
-
-    // A string at the reader's place, its quotes taken; the text lies in the document unless it held
-    // escapes, when it is put together in the scratch buffer.
-    bool string(std::string_view& out) {
-        if (at_ == end_ || *at_ != '"') return false;
-        const char* from = ++at_;
-        bool escaped = false;
-        for (;;) {
-            skipPlain();
-            if (at_ == end_) return false;
-            const auto c = static_cast<unsigned char>(*at_);
-            if (c == '"') break;
-            if (c != '\\') return false; // a control character
-            if (escaped)
-                scratch_.append(from, at_);
-            else
-                scratch_.assign(from, at_);
-            escaped = true;
-            if (end_ - at_ < 2) return false;
-            char plain;
-            switch (at_[1]) {
-            case '"': plain = '"'; break;
-            case '\\': plain = '\\'; break;
-            case '/': plain = '/'; break;
-            case 'b': plain = '\b'; break;
-            case 'f': plain = '\f'; break;
-            case 'n': plain = '\n'; break;
-            case 'r': plain = '\r'; break;
-            case 't': plain = '\t'; break;
-            default: return false; // \u, or no escape at all
-            }
-            scratch_ += plain;
-            at_ += 2;
-            from = at_;
-        }
-        if (escaped) {
-            scratch_.append(from, at_);
-            out = scratch_;
-        } else {
-            out = std::string_view(from, size_t(at_ - from));
-        }
-        ++at_;
-        return true;
-    }
-
-    // Past the bytes that stand for themselves in a string: all but the quote, the backslash and the
-    // control characters.
-    void skipPlain() {
-        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
-        while (end_ - at_ >= 8) {
-            uint64_t word;
-            std::memcpy(&word, at_, 8);
-            const uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-            const uint64_t stops = ((word - kOnes * 0x20) & ~word) | ((quote - kOnes) & ~quote) |
-                                   ((backslash - kOnes) & ~backslash);
-            if (stops & kHighs) break;
-            at_ += 8;
-        }
-        while (at_ != end_) {
-            const auto c = static_cast<unsigned char>(*at_);
-            if (c == '"' || c == '\\' || c < 0x20) return;
-            ++at_;
-        }
-    }
-
-    void skipSpace() {
-        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
-            ++at_;
-    }
-
-    const char* at_;
-    const char* end_;
-    Builder& builder_;
-    std::vector<Open> open_;
-    std::string scratch_;
-};
-
 // The grammar of a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool isJsonNumberText(std::string_view t) {
     size_t i = 0, n = t.size();
@@ -447,7 +239,7 @@ struct ArenaShare {
 std::optional<Value> quickRead(std::string_view data) {
     ArenaShare share(data.size());
     Builder builder(share.arena);
-    if (!QuickReader(data, builder).read()) return std::nullopt;
+    if (!QuickJsonReader(data, builder).read()) return std::nullopt;
     return std::move(builder.root());
 }
 

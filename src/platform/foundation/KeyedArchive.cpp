@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/QuickJsonReader.h"
 
 namespace velkora::foundation {
 
@@ -124,6 +127,195 @@ std::shared_ptr<Codable> decodeCoded(const Value& v, int depth) {
 
 }  // namespace
 
+// A document read in place: each value a node in one flat vector, in the order of the text, a container
+// followed by its members. Scalars keep their text (a string's without its quotes and escapes), containers
+// the span from bracket to bracket; nothing is copied but a string that held escapes. A coder walks the
+// nodes to the keys its class asks for and makes values of those alone: an archive is mostly small
+// dictionaries that tag each value with its type, and made whole they cost several times the reading.
+// A text the quick reader leaves to the general one is read whole, as are the odd parts noted below.
+class ArchiveTree {
+public:
+    enum class Kind : uint8_t { Object, Array, String, Number, True, False, Null };
+    struct Node {
+        Kind kind;
+        uint32_t end;     // the index past the node and its members
+        uint32_t members; // a container's
+        std::string_view key;
+        std::string_view text;
+    };
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    bool read(std::string_view text) {
+        text_ = text;
+        nodes_.reserve(text.size() / 16 + 4);
+        QuickJsonReader<ArchiveTree> reader(text, *this);
+        reader_ = &reader;
+        const bool read = reader.read();
+        reader_ = nullptr;
+        return read;
+    }
+
+    const Node& operator[](uint32_t i) const { return nodes_[i]; }
+
+    // The last member of an object named `key` (a repeated key's last value stands, as in a dictionary).
+    uint32_t member(uint32_t object, std::string_view key) const {
+        uint32_t found = kNone;
+        if (object == kNone || nodes_[object].kind != Kind::Object) return found;
+        for (uint32_t m = object + 1; m < nodes_[object].end; m = nodes_[m].end)
+            if (nodes_[m].key == key) found = m;
+        return found;
+    }
+
+    uint32_t element(uint32_t array, size_t index) const {
+        if (array == kNone || nodes_[array].kind != Kind::Array) return kNone;
+        for (uint32_t m = array + 1; m < nodes_[array].end; m = nodes_[m].end)
+            if (index-- == 0) return m;
+        return kNone;
+    }
+
+    // The node as the JSON reader would have made it.
+    Value value(uint32_t i) const {
+        if (i == kNone) return {};
+        const Node& n = nodes_[i];
+        switch (n.kind) {
+        case Kind::String: return Value(n.text);
+        case Kind::Number: return Value(Number(n.text.data(), n.text.size()));
+        case Kind::True: return Value(true);
+        case Kind::False: return Value(false);
+        case Kind::Null: return {};
+        default: return JsonSerialization::JSONObjectWithData(n.text).value_or(Value());
+        }
+    }
+
+    // The reader's handler.
+    bool StartObject() { return open(Kind::Object); }
+    bool StartArray() { return open(Kind::Array); }
+    bool EndObject(unsigned members) { return close(members); }
+    bool EndArray(unsigned members) { return close(members); }
+    bool Key(const char* text, unsigned length, bool) {
+        key_ = keep(text, length);
+        return true;
+    }
+    bool String(const char* text, unsigned length, bool) { return add(Kind::String, keep(text, length)); }
+    bool RawNumber(const char* text, unsigned length, bool) { return add(Kind::Number, {text, length}); }
+    bool Bool(bool b) { return add(b ? Kind::True : Kind::False, {}); }
+    bool Null() { return add(Kind::Null, {}); }
+
+private:
+    // Text that lies in the document is taken where it lies; a string with escapes was put together in
+    // the reader's buffer, which the next one reuses.
+    std::string_view keep(const char* text, unsigned length) {
+        const auto at = reinterpret_cast<uintptr_t>(text), from = reinterpret_cast<uintptr_t>(text_.data());
+        if (at >= from && at + length <= from + text_.size()) return {text, length};
+        return escaped_.emplace_back(text, length);
+    }
+    bool add(Kind kind, std::string_view text) {
+        nodes_.push_back({kind, uint32_t(nodes_.size() + 1), 0, std::exchange(key_, {}), text});
+        return true;
+    }
+    bool open(Kind kind) {
+        if (open_.size() >= JsonSerialization::kMaxDepth) return false;
+        open_.push_back(uint32_t(nodes_.size()));
+        nodes_.push_back({kind, 0, 0, std::exchange(key_, {}), {reader_->position(), 0}});
+        return true;
+    }
+    bool close(unsigned members) {
+        Node& n = nodes_[open_.back()];
+        open_.pop_back();
+        n.end = uint32_t(nodes_.size());
+        n.members = members;
+        n.text = {n.text.data(), size_t(reader_->position() - n.text.data())};
+        return true;
+    }
+
+    std::string_view text_;
+    const QuickJsonReader<ArchiveTree>* reader_ = nullptr;
+    std::vector<Node> nodes_;
+    std::vector<uint32_t> open_;
+    std::string_view key_;
+    std::deque<std::string> escaped_;
+};
+
+namespace {
+
+constexpr uint32_t kNoNode = ArchiveTree::kNone;
+using Kind = ArchiveTree::Kind;
+
+// A node as a tagged value: a dictionary of one entry. One with several members is odd (its keys may all
+// be one, which a dictionary would fold into a single entry) and is read whole instead.
+struct TaggedNode {
+    enum { Tagged, NotTagged, Odd } how;
+    std::string_view tag;
+    uint32_t payload = kNoNode;
+};
+
+TaggedNode untagNode(const ArchiveTree& tree, uint32_t i) {
+    if (i == kNoNode || tree[i].kind != Kind::Object || tree[i].members == 0) return {TaggedNode::NotTagged, {}};
+    if (tree[i].members > 1) return {TaggedNode::Odd, {}};
+    return {TaggedNode::Tagged, tree[i + 1].key, i + 1};
+}
+
+// untaggedData() on the node.
+Value untaggedNode(const ArchiveTree& tree, uint32_t i, int depth) {
+    if (depth > kMaxDepth) return {};
+    const TaggedNode t = untagNode(tree, i);
+    if (t.how == TaggedNode::Odd) return untaggedData(tree.value(i), depth);
+    if (t.how == TaggedNode::NotTagged) return {};
+    const Kind kind = tree[t.payload].kind;
+    if (t.tag == "string") return kind == Kind::String ? tree.value(t.payload) : Value();
+    if (t.tag == "number") return kind == Kind::Number ? tree.value(t.payload) : Value();
+    if (t.tag == "boolean") return kind == Kind::True || kind == Kind::False ? tree.value(t.payload) : Value();
+    if (t.tag == "array" || t.tag == "set") {
+        if (kind != Kind::Array) return {};
+        Array out;
+        out.reserve(tree[t.payload].members);
+        for (uint32_t m = t.payload + 1; m < tree[t.payload].end; m = tree[m].end)
+            if (Value d = untaggedNode(tree, m, depth + 1); !d.isNull()) out.push_back(std::move(d));
+        return out;
+    }
+    if (t.tag == "dictionary") {
+        if (kind != Kind::Array) return {};
+        Dictionary out;
+        for (uint32_t m = t.payload + 1; m < tree[t.payload].end; m = tree[m].end) {
+            Value key = untaggedNode(tree, tree.element(m, 0), depth + 1);
+            Value value = untaggedNode(tree, tree.element(m, 1), depth + 1);
+            auto text = key.toText();
+            if (!text || value.isNull()) continue;
+            out.set(*text, std::move(value));
+        }
+        return out;
+    }
+    return {};
+}
+
+// decodeCoded() on the node.
+std::shared_ptr<Codable> decodeCodedNode(const ArchiveTree& tree, uint32_t i, int depth) {
+    if (depth > kMaxDepth) return nullptr;
+    const uint32_t className = tree.member(i, "class"), keys = tree.member(i, "keys");
+    if (className == kNoNode || tree[className].kind != Kind::String || keys == kNoNode ||
+        tree[keys].kind != Kind::Object)
+        return nullptr;
+    std::string name(tree[className].text);
+    const CodableRegistry::Factory* factory = CodableRegistry::find(name);
+    if (!factory) return nullptr;
+    KeyedUnarchiver coder(&tree, keys, std::move(name), depth);
+    return (*factory)(coder);
+}
+
+// The whole document from its tree, when it is a sound archive; null leaves it to the general reading,
+// which gives the same object or says what is wrong.
+std::shared_ptr<Codable> decodeDocument(const ArchiveTree& tree) {
+    if (tree[0].kind != Kind::Object) return nullptr;
+    const uint32_t format = tree.member(0, "archive");
+    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return nullptr;
+    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return nullptr;
+    const uint32_t root = tree.member(0, "root");
+    if (root == kNoNode || tree[root].kind != Kind::Object) return nullptr;
+    return decodeCodedNode(tree, root, 0);
+}
+
+} // namespace
+
 // Archiver internals that need the recursion above.
 class KeyedArchiverAccess {
 public:
@@ -221,14 +413,64 @@ bool KeyedArchiver::archiveRootObject(const Codable& root, const std::string& pa
     return writeFileAtomically(path, text, error);
 }
 
+KeyedUnarchiver::KeyedUnarchiver(const ArchiveTree* tree, uint32_t keysNode, std::string className, int depth)
+    : tree_(tree), treeKeys_(keysNode), className_(std::move(className)), depth_(depth) {}
+
+const Value* KeyedUnarchiver::kept(Value v) const {
+    return &treeValues_.emplace_back(std::move(v));
+}
+
+uint32_t KeyedUnarchiver::entryNode(std::string_view key) const {
+    const ArchiveTree& tree = *tree_;
+    const auto& keys = tree[treeKeys_];
+    if (keys.members <= 8) return tree.member(treeKeys_, key);
+    const std::hash<std::string_view> hash;
+    if (treeIndex_.empty()) {
+        size_t size = 16;
+        while (size < 2 * size_t(keys.members))
+            size *= 2;
+        treeIndex_.assign(size, kNoNode);
+        for (uint32_t m = treeKeys_ + 1; m < keys.end; m = tree[m].end) {
+            size_t slot = hash(tree[m].key) & (size - 1);
+            while (treeIndex_[slot] != kNoNode && tree[treeIndex_[slot]].key != tree[m].key)
+                slot = (slot + 1) & (size - 1);
+            treeIndex_[slot] = m; // a repeated key's later value takes the earlier one's slot, as it stands
+        }
+    }
+    const size_t mask = treeIndex_.size() - 1;
+    for (size_t slot = hash(key) & mask; treeIndex_[slot] != kNoNode; slot = (slot + 1) & mask)
+        if (tree[treeIndex_[slot]].key == key) return treeIndex_[slot];
+    return kNoNode;
+}
+
+uint32_t KeyedUnarchiver::typedNode(std::string_view key, std::string_view type, const Value*& general) const {
+    general = nullptr;
+    const uint32_t entry = entryNode(key);
+    const TaggedNode t = untagNode(*tree_, entry);
+    if (t.how == TaggedNode::Odd) {
+        auto [tag, payload] = untag(*kept(tree_->value(entry)));
+        if (tag == type) general = payload;
+        return kNoNode;
+    }
+    return t.how == TaggedNode::Tagged && t.tag == type ? t.payload : kNoNode;
+}
+
 const Value* KeyedUnarchiver::typed(std::string_view key, std::string_view type) const {
+    if (tree_) {
+        const Value* general = nullptr;
+        const uint32_t payload = typedNode(key, type, general);
+        return payload == kNoNode ? general : kept(tree_->value(payload));
+    }
     const Value* entry = keys_ ? keys_->find(key) : nullptr;
     if (!entry) return nullptr;
     auto [tag, payload] = untag(*entry);
     return tag == type ? payload : nullptr;
 }
 
-bool KeyedUnarchiver::containsValueForKey(std::string_view key) const { return keys_ && keys_->contains(key); }
+bool KeyedUnarchiver::containsValueForKey(std::string_view key) const {
+    if (tree_) return entryNode(key) != kNoNode;
+    return keys_ && keys_->contains(key);
+}
 
 int32_t KeyedUnarchiver::decodeInt32(std::string_view key) const {
     const Value* v = typed(key, "int32");
@@ -259,6 +501,12 @@ double KeyedUnarchiver::decodeDouble(std::string_view key) const {
 }
 
 Value KeyedUnarchiver::decodeObject(std::string_view key) const {
+    if (tree_) {
+        const Value* general = nullptr;
+        const uint32_t payload = typedNode(key, "object", general);
+        if (payload != kNoNode) return untaggedNode(*tree_, payload, depth_ + 1);
+        return general ? untaggedData(*general, depth_ + 1) : Value();
+    }
     const Value* v = typed(key, "object");
     return v ? untaggedData(*v, depth_ + 1) : Value();
 }
@@ -283,7 +531,19 @@ std::optional<std::set<std::string>> KeyedUnarchiver::decodeStringSet(std::strin
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::decodeCodable(std::string_view key) const {
-    const Value* v = typed(key, "object");
+    const Value* v = nullptr;
+    if (tree_) {
+        const uint32_t payload = typedNode(key, "object", v);
+        if (payload != kNoNode) {
+            const TaggedNode t = untagNode(*tree_, payload);
+            if (t.how == TaggedNode::Tagged)
+                return t.tag == "coded" ? decodeCodedNode(*tree_, t.payload, depth_ + 1) : nullptr;
+            if (t.how == TaggedNode::NotTagged) return nullptr;
+            v = kept(tree_->value(payload));
+        }
+    } else {
+        v = typed(key, "object");
+    }
     if (!v) return nullptr;
     auto [tag, payload] = untag(*v);
     if (tag != "coded" || !payload) return nullptr;
@@ -292,7 +552,33 @@ std::shared_ptr<Codable> KeyedUnarchiver::decodeCodable(std::string_view key) co
 
 std::vector<std::shared_ptr<Codable>> KeyedUnarchiver::decodeCodableArray(std::string_view key) const {
     std::vector<std::shared_ptr<Codable>> out;
-    const Value* v = typed(key, "object");
+    const Value* v = nullptr;
+    if (tree_) {
+        const uint32_t payload = typedNode(key, "object", v);
+        if (payload != kNoNode) {
+            const ArchiveTree& tree = *tree_;
+            const TaggedNode t = untagNode(tree, payload);
+            if (t.how == TaggedNode::Tagged) {
+                if (t.tag != "array" || tree[t.payload].kind != Kind::Array) return out;
+                for (uint32_t m = t.payload + 1; m < tree[t.payload].end; m = tree[m].end) {
+                    const TaggedNode e = untagNode(tree, m);
+                    std::shared_ptr<Codable> o;
+                    if (e.how == TaggedNode::Tagged && e.tag == "coded") {
+                        o = decodeCodedNode(tree, e.payload, depth_ + 1);
+                    } else if (e.how == TaggedNode::Odd) {
+                        auto [etag, epayload] = untag(*kept(tree.value(m)));
+                        if (etag == "coded" && epayload) o = decodeCoded(*epayload, depth_ + 1);
+                    }
+                    if (o) out.push_back(std::move(o));
+                }
+                return out;
+            }
+            if (t.how == TaggedNode::NotTagged) return out;
+            v = kept(tree.value(payload));
+        }
+    } else {
+        v = typed(key, "object");
+    }
     if (!v) return out;
     auto [tag, payload] = untag(*v);
     if (tag != "array" || !payload || !payload->isArray()) return out;
@@ -324,6 +610,9 @@ std::shared_ptr<Codable> KeyedUnarchiver::unarchiveText(std::string_view text, E
         if (error) *error = makeError(kKeyedArchiveErrorDomain, 2, Dictionary{{"reason", reason}});
         return nullptr;
     };
+    // Read in place when the text is plain and sound; anything else is read whole, which says what is wrong.
+    if (ArchiveTree tree; tree.read(text))
+        if (auto object = decodeDocument(tree)) return object;
     ErrorPtr jsonError;
     std::optional<Value> doc = JsonSerialization::JSONObjectWithData(text, JsonSerialization::ReadingNone, &jsonError);
     if (!doc) return fail("not an archive: the text is not JSON (" + jsonError->description() + ")");

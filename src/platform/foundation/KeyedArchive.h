@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -20,6 +21,7 @@
 namespace velkora::foundation {
 
 class KeyedArchiver;
+class ArchiveTree;
 class KeyedUnarchiver;
 
 // An object that codes itself by keys.
@@ -122,10 +124,24 @@ public:
 
     explicit KeyedUnarchiver(const Dictionary* keys, std::string className, int depth)
         : keys_(keys), className_(std::move(className)), depth_(depth) {}
+    // A coder on the keys object `keysNode` of a document read as it lies in its text (see ArchiveTree).
+    KeyedUnarchiver(const ArchiveTree* tree, uint32_t keysNode, std::string className, int depth);
 
 private:
     const Value* typed(std::string_view key, std::string_view type) const;
-    const Dictionary* keys_;
+    // From a document read in place: the node of the payload `key` holds under `type`, or none; a key
+    // whose entry the tree cannot tell apart on its own is read whole, and its payload put in `general`.
+    uint32_t typedNode(std::string_view key, std::string_view type, const Value*& general) const;
+    uint32_t entryNode(std::string_view key) const;
+    const Value* kept(Value v) const;
+
+    const Dictionary* keys_ = nullptr;
+    const ArchiveTree* tree_ = nullptr;
+    uint32_t treeKeys_ = 0;
+    // The keys object's members by the hash of their keys (open addressing), made at the first look-up.
+    mutable std::vector<uint32_t> treeIndex_;
+    // Values made from the tree for the pointers typed() hands out; a deque keeps their addresses.
+    mutable std::deque<Value> treeValues_;
     std::string className_;
     int depth_;
 };
