@@ -180,10 +180,10 @@ std::shared_ptr<VelkoraAppData> VelkoraAppData::initWithCoder(const KeyedUnarchi
     return r;
 }
 
-std::shared_ptr<VelkoraAppData> VelkoraAppData::versionOfArchive(std::string_view text) {
+std::shared_ptr<VelkoraAppData> VelkoraAppData::versionOfArchive(const foundation::ArchiveReading& record) {
     auto r = std::make_shared<VelkoraAppData>();
-    const bool read = KeyedUnarchiver::readRootKeysAhead(
-        text, kClassName, {"changeNumber", "velkoraBuildVersion"}, [&](const KeyedUnarchiver& coder) {
+    const bool read = record.readRootKeys(
+        kClassName, {"changeNumber", "velkoraBuildVersion"}, [&](const KeyedUnarchiver& coder) {
             r->changeNumber_ = coder.decodeInt32("changeNumber");
             r->buildVersion_ = coder.decodeString("velkoraBuildVersion");
         });

@@ -51,7 +51,7 @@ public:
     static void registerForArchiving();
     // The change number and the build of an archived configuration, read from the text without decoding
     // the rest; every other value as a new configuration's. Null when the text is no archive of one.
-    static std::shared_ptr<VelkoraAppData> versionOfArchive(std::string_view text);
+    static std::shared_ptr<VelkoraAppData> versionOfArchive(const foundation::ArchiveReading& record);
 
     // The configuration read from a getAppData reply's "appData" object. Null when the reply carries none
     // (null, missing, or not an object): the held configuration must then stay as it is.

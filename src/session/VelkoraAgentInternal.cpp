@@ -236,7 +236,9 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     auto record = std::exchange(appRecordReadAhead_, std::nullopt);
     if (!record) record = readAppRecord();
     foundation::ErrorPtr error;
-    if (record->text)
+    if (record->reading)
+        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(record->reading->unarchive(&error));
+    else if (record->text)
         appData_ = std::dynamic_pointer_cast<VelkoraAppData>(
             foundation::KeyedUnarchiver::unarchiveText(*record->text, &error));
     if (error) Log::line("Velkora (E) - Velkora - Failed to get app data...%@ %@", "ArchiveDamaged", error);

@@ -16,6 +16,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 
+namespace velkora::foundation {
+class ArchiveReading;
+}
+
 namespace velkora {
 
 class VelkoraUserInfo;
@@ -297,6 +301,8 @@ private:
     struct StoredText {
         std::optional<std::string> text;
         bool atPlace = false; // the file is where it is kept now, not only in the old place
+        // The text read ahead for a look at its version, whose reading the whole decode goes on from.
+        std::shared_ptr<const foundation::ArchiveReading> reading;
     };
     StoredText readAppRecord();
     StoredText readUserRecord();

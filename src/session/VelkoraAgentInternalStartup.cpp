@@ -179,8 +179,12 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     // decoding, most of the reading, then runs while the service answers.
     if (appData_) return;
     appRecordReadAhead_ = readAppRecord();
-    const auto stored =
-        appRecordReadAhead_->text ? VelkoraAppData::versionOfArchive(*appRecordReadAhead_->text) : nullptr;
+    auto& record = *appRecordReadAhead_;
+    if (record.text) {
+        record.reading = std::make_shared<const foundation::ArchiveReading>(std::move(*record.text));
+        record.text.reset();
+    }
+    const auto stored = record.reading ? VelkoraAppData::versionOfArchive(*record.reading) : nullptr;
     if (!stored) return;
     openCycleOnce();
     auto& ahead = appDataAskedAhead_.emplace(std::nullopt);

@@ -232,4 +232,45 @@ TEST_F(KeyedArchiveTest, DecodedInPlaceOrReadWholeAlike) {
     EXPECT_EQ(KeyedArchiver::archivedText(*back), texts[0]);
 }
 
+// A text read once for a look at its root keys and then decoded whole gives what the two readings of
+// the text on its own give, whether it is read in place or not, and damaged past its keys or not.
+TEST_F(KeyedArchiveTest, AReadingLooksAndDecodesAsTheTextDoes) {
+    StoredRecord s;
+    s.i32 = 42;
+    s.text = "seven \"7\"";
+    s.leaf = std::make_shared<StoredLeaf>();
+    s.leaf->name = "leaf";
+    const std::string whole = KeyedArchiver::archivedText(s);
+    const std::string texts[] = {
+        whole,
+        "{\"z\":\"\\u0041\"," + whole.substr(1),          // read whole, not in place
+        whole.substr(0, whole.rfind("}}") + 1) + ",\"x\":", // damaged past the keys
+        R"({"archive":"velkora.keyed-archive","version":1,"root":{"class":"StoredLeaf","keys":{"name":{"object":{"string":"n"}}}}})",
+        R"({"archive":"velkora.keyed-archive","version":3,"root":{"class":"StoredRecord","keys":{}}})",
+        "not an archive",
+    };
+    auto look = [](auto&& readKeys) {
+        std::string seen = "(nothing)";
+        if (readKeys([&](const KeyedUnarchiver& coder) {
+                seen = std::to_string(coder.decodeInt32("i32")) + "/" + coder.decodeString("text").value_or("-");
+            }))
+            return seen;
+        return std::string("(refused)");
+    };
+    for (const auto& text : texts) {
+        SCOPED_TRACE(text);
+        const ArchiveReading reading(text);
+        EXPECT_EQ(look([&](const auto& read) { return reading.readRootKeys("StoredRecord", {"i32", "text"}, read); }),
+                  look([&](const auto& read) {
+                      return KeyedUnarchiver::readRootKeysAhead(text, "StoredRecord", {"i32", "text"}, read);
+                  }));
+        ErrorPtr readingError, textError;
+        const auto fromReading = reading.unarchive(&readingError);
+        const auto fromText = KeyedUnarchiver::unarchiveText(text, &textError);
+        EXPECT_EQ(fromReading ? KeyedArchiver::archivedText(*fromReading) : "(none)",
+                  fromText ? KeyedArchiver::archivedText(*fromText) : "(none)");
+        EXPECT_EQ(readingError != nullptr, textError != nullptr);
+    }
+}
+
 } // namespace

@@ -302,16 +302,30 @@ std::shared_ptr<Codable> decodeCodedNode(const ArchiveTree& tree, uint32_t i, in
     return (*factory)(coder);
 }
 
-// The whole document from its tree, when it is a sound archive; null leaves it to the general reading,
-// which gives the same object or says what is wrong.
-std::shared_ptr<Codable> decodeDocument(const ArchiveTree& tree) {
-    if (tree[0].kind != Kind::Object) return nullptr;
+// The root object of a sound archive's tree: a document of the known format and a version this reader
+// knows, whose root names its class and holds its keys. None leaves the text to the general reading,
+// which finds the same or says what is wrong.
+struct RootNodes {
+    uint32_t root, keys;
+    std::string_view className;
+};
+
+std::optional<RootNodes> rootOf(const ArchiveTree& tree) {
+    if (tree[0].kind != Kind::Object) return std::nullopt;
     const uint32_t format = tree.member(0, "archive");
-    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return nullptr;
-    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return nullptr;
+    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return std::nullopt;
+    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return std::nullopt;
     const uint32_t root = tree.member(0, "root");
-    if (root == kNoNode || tree[root].kind != Kind::Object) return nullptr;
-    return decodeCodedNode(tree, root, 0);
+    const uint32_t className = tree.member(root, "class"), keys = tree.member(root, "keys");
+    if (className == kNoNode || tree[className].kind != Kind::String || keys == kNoNode ||
+        tree[keys].kind != Kind::Object)
+        return std::nullopt;
+    return RootNodes{root, keys, tree[className].text};
+}
+
+std::shared_ptr<Codable> decodeDocument(const ArchiveTree& tree) {
+    const auto root = rootOf(tree);
+    return root ? decodeCodedNode(tree, root->root, 0) : nullptr;
 }
 
 } // namespace
@@ -606,13 +620,17 @@ std::map<int64_t, std::shared_ptr<Codable>> KeyedUnarchiver::decodeCodableMapByN
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveText(std::string_view text, ErrorPtr* error) {
+    // Read in place when the text is plain and sound; anything else is read whole, which says what is wrong.
+    if (ArchiveTree tree; tree.read(text))
+        if (auto object = decodeDocument(tree)) return object;
+    return unarchiveWhole(text, error);
+}
+
+std::shared_ptr<Codable> KeyedUnarchiver::unarchiveWhole(std::string_view text, ErrorPtr* error) {
     auto fail = [&](const std::string& reason) -> std::shared_ptr<Codable> {
         if (error) *error = makeError(kKeyedArchiveErrorDomain, 2, Dictionary{{"reason", reason}});
         return nullptr;
     };
-    // Read in place when the text is plain and sound; anything else is read whole, which says what is wrong.
-    if (ArchiveTree tree; tree.read(text))
-        if (auto object = decodeDocument(tree)) return object;
     ErrorPtr jsonError;
     std::optional<Value> doc = JsonSerialization::JSONObjectWithData(text, JsonSerialization::ReadingNone, &jsonError);
     if (!doc) return fail("not an archive: the text is not JSON (" + jsonError->description() + ")");
@@ -817,6 +835,28 @@ bool KeyedUnarchiver::readRootKeysAhead(std::string_view text, std::string_view 
     if (!peek || peek->className != className) return false;
     read(KeyedUnarchiver(&peek->keys, peek->className, 0));
     return true;
+}
+
+ArchiveReading::ArchiveReading(std::string text) : text_(std::move(text)), tree_(std::make_unique<ArchiveTree>()) {
+    if (!tree_->read(text_)) tree_.reset();
+}
+
+ArchiveReading::~ArchiveReading() = default;
+
+bool ArchiveReading::readRootKeys(std::string_view className, std::initializer_list<std::string_view> keys,
+                                  const std::function<void(const KeyedUnarchiver&)>& read) const {
+    if (tree_)
+        if (const auto root = rootOf(*tree_); root && root->className == className) {
+            read(KeyedUnarchiver(tree_.get(), root->keys, std::string(className), 0));
+            return true;
+        }
+    return KeyedUnarchiver::readRootKeysAhead(text_, className, keys, read);
+}
+
+std::shared_ptr<Codable> ArchiveReading::unarchive(ErrorPtr* error) const {
+    if (tree_)
+        if (auto object = decodeDocument(*tree_)) return object;
+    return KeyedUnarchiver::unarchiveWhole(text_, error);
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, ErrorPtr* error) {

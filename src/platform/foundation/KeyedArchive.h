@@ -128,6 +128,9 @@ public:
     KeyedUnarchiver(const ArchiveTree* tree, uint32_t keysNode, std::string className, int depth);
 
 private:
+    friend class ArchiveReading;
+    // The document read whole into values: what decodes any archive, plain or not, and finds what is wrong.
+    static std::shared_ptr<Codable> unarchiveWhole(std::string_view text, ErrorPtr* error);
     const Value* typed(std::string_view key, std::string_view type) const;
     // From a document read in place: the node of the payload `key` holds under `type`, or none; a key
     // whose entry the tree cannot tell apart on its own is read whole, and its payload put in `general`.
@@ -144,6 +147,27 @@ private:
     mutable std::deque<Value> treeValues_;
     std::string className_;
     int depth_;
+};
+
+// An archive's text read once, for a look at a few of its root keys and for the whole decode after it:
+// a reader that asks the service with a record's version before it takes the time to decode the record
+// reads the text a single time. It is neither copied nor moved, as its reading refers into its text.
+class ArchiveReading {
+public:
+    explicit ArchiveReading(std::string text);
+    ~ArchiveReading();
+    ArchiveReading(const ArchiveReading&) = delete;
+    ArchiveReading& operator=(const ArchiveReading&) = delete;
+
+    // As KeyedUnarchiver::readRootKeysAhead on the text.
+    bool readRootKeys(std::string_view className, std::initializer_list<std::string_view> keys,
+                      const std::function<void(const KeyedUnarchiver&)>& read) const;
+    // As KeyedUnarchiver::unarchiveText on the text.
+    std::shared_ptr<Codable> unarchive(ErrorPtr* error = nullptr) const;
+
+private:
+    std::string text_;
+    std::unique_ptr<ArchiveTree> tree_; // none when the text is not plain, sound JSON
 };
 
 inline constexpr const char* kKeyedArchiveErrorDomain = "VelkoraKeyedArchive";
