@@ -138,10 +138,10 @@ std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::initWithCoder(const KeyedUnarc
     return r;
 }
 
-std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::idsOfArchive(std::string_view text) {
+std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::idsOfArchive(const foundation::ArchiveReading& record) {
     auto r = std::make_shared<VelkoraUserInfo>();
     const bool read =
-        KeyedUnarchiver::readRootKeysAhead(text, kClassName, {"userId", "appId"}, [&](const KeyedUnarchiver& coder) {
+        record.readRootKeys(kClassName, {"userId", "appId"}, [&](const KeyedUnarchiver& coder) {
             r->userId_ = coder.decodeString("userId");
             r->appId_ = coder.decodeString("appId");
         });

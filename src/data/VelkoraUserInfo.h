@@ -34,7 +34,7 @@ public:
     static void registerForArchiving();
     // The user and application ids of an archived record, read from the text without decoding the rest;
     // every other value as a new record's. Null when the text is no archive of one.
-    static std::shared_ptr<VelkoraUserInfo> idsOfArchive(std::string_view text);
+    static std::shared_ptr<VelkoraUserInfo> idsOfArchive(const foundation::ArchiveReading& record);
 
     bool isFacebookConnected() const { return fbId_ > 0; }
     bool isTwitterConnected() const { return twitterId_ > 0; }

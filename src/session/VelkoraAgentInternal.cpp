@@ -128,11 +128,8 @@ void VelkoraAgentInternal::initUserInfo(const std::string& appId) {
     auto stored = std::exchange(userRecordReadAhead_, std::nullopt);
     if (!stored) stored = readUserRecord();
     const bool currentExists = stored->atPlace;
-    const auto& text = stored->text;
     foundation::ErrorPtr error;
-    std::shared_ptr<VelkoraUserInfo> record;
-    if (text)
-        record = std::dynamic_pointer_cast<VelkoraUserInfo>(foundation::KeyedUnarchiver::unarchiveText(*text, &error));
+    auto record = std::dynamic_pointer_cast<VelkoraUserInfo>(stored->unarchive(&error));
     bool damaged = false;
     if (error) {
         // A damaged archive must not leave the kit without a record: it is replaced by a fresh one,
@@ -236,17 +233,24 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     auto record = std::exchange(appRecordReadAhead_, std::nullopt);
     if (!record) record = readAppRecord();
     foundation::ErrorPtr error;
-    if (record->reading)
-        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(record->reading->unarchive(&error));
-    else if (record->text)
-        appData_ = std::dynamic_pointer_cast<VelkoraAppData>(
-            foundation::KeyedUnarchiver::unarchiveText(*record->text, &error));
+    appData_ = std::dynamic_pointer_cast<VelkoraAppData>(record->unarchive(&error));
     if (error) Log::line("Velkora (E) - Velkora - Failed to get app data...%@ %@", "ArchiveDamaged", error);
     if (!appData_) appData_ = std::make_shared<VelkoraAppData>();
     if (!record->atPlace) {
         Log::line("Velkora - Saving app file in new place");
         saveAppData();
     }
+}
+
+void VelkoraAgentInternal::StoredText::readAhead() {
+    if (!text) return;
+    reading = std::make_shared<const foundation::ArchiveReading>(std::move(*text));
+    text.reset();
+}
+
+std::shared_ptr<foundation::Codable> VelkoraAgentInternal::StoredText::unarchive(foundation::ErrorPtr* error) const {
+    if (reading) return reading->unarchive(error);
+    return text ? foundation::KeyedUnarchiver::unarchiveText(*text, error) : nullptr;
 }
 
 VelkoraAgentInternal::StoredText VelkoraAgentInternal::readUserRecord() {

@@ -18,6 +18,7 @@
 
 namespace velkora::foundation {
 class ArchiveReading;
+class Codable;
 }
 
 namespace velkora {
@@ -301,8 +302,12 @@ private:
     struct StoredText {
         std::optional<std::string> text;
         bool atPlace = false; // the file is where it is kept now, not only in the old place
-        // The text read ahead for a look at its version, whose reading the whole decode goes on from.
+        // The text read ahead for a look at a few keys, whose reading the whole decode goes on from.
         std::shared_ptr<const foundation::ArchiveReading> reading;
+        // Reads the text for a look ahead of the whole decode.
+        void readAhead();
+        // The record decoded, from its reading when it was read ahead; null for no record or a damaged one.
+        std::shared_ptr<foundation::Codable> unarchive(foundation::ErrorPtr* error) const;
     };
     StoredText readAppRecord();
     StoredText readUserRecord();

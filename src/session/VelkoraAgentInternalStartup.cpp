@@ -152,15 +152,17 @@ bool VelkoraAgentInternal::startsAtOnce() const {
 
 void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     // Only a returning user's record names the user the session takes; a new user is made first. The
-    // record is read for its ids alone here, and decoded while the service answers.
+    // record is looked at for its ids alone here, and decoded from the same reading while the service
+    // answers.
     std::optional<std::string> userId;
     if (userInfo_) {
         if (userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
     } else {
         userRecordReadAhead_ = readUserRecord();
-        const auto& text = userRecordReadAhead_->text;
+        userRecordReadAhead_->readAhead();
+        const auto& reading = userRecordReadAhead_->reading;
         // A record without an application id is an older one's, taken for this application's.
-        if (auto ids = text ? VelkoraUserInfo::idsOfArchive(*text) : nullptr;
+        if (auto ids = reading ? VelkoraUserInfo::idsOfArchive(*reading) : nullptr;
             ids && ids->appId().value_or(appId) == appId)
             userId = ids->userId();
     }
@@ -179,12 +181,9 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     // decoding, most of the reading, then runs while the service answers.
     if (appData_) return;
     appRecordReadAhead_ = readAppRecord();
-    auto& record = *appRecordReadAhead_;
-    if (record.text) {
-        record.reading = std::make_shared<const foundation::ArchiveReading>(std::move(*record.text));
-        record.text.reset();
-    }
-    const auto stored = record.reading ? VelkoraAppData::versionOfArchive(*record.reading) : nullptr;
+    appRecordReadAhead_->readAhead();
+    const auto& reading = appRecordReadAhead_->reading;
+    const auto stored = reading ? VelkoraAppData::versionOfArchive(*reading) : nullptr;
     if (!stored) return;
     openCycleOnce();
     auto& ahead = appDataAskedAhead_.emplace(std::nullopt);
