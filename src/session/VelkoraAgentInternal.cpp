@@ -57,6 +57,10 @@ std::optional<std::string> readRecord(const char* file, const char* oldFile, con
     return foundation::readFile(folder + oldFile);
 }
 
+std::shared_ptr<const foundation::ArchiveReading> readingOf(std::optional<std::string> text) {
+    return text ? std::make_shared<const foundation::ArchiveReading>(std::move(*text)) : nullptr;
+}
+
 } // namespace
 
 void VelkoraAgentInternal::didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& deviceToken) {
@@ -242,28 +246,23 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     }
 }
 
-void VelkoraAgentInternal::StoredText::readAhead() {
-    if (!text) return;
-    reading = std::make_shared<const foundation::ArchiveReading>(std::move(*text));
-    text.reset();
-}
-
 std::shared_ptr<foundation::Codable> VelkoraAgentInternal::StoredText::unarchive(foundation::ErrorPtr* error) const {
-    if (reading) return reading->unarchive(error);
-    return text ? foundation::KeyedUnarchiver::unarchiveText(*text, error) : nullptr;
+    return reading ? reading->unarchive(error) : nullptr;
 }
 
 VelkoraAgentInternal::StoredText VelkoraAgentInternal::readUserRecord() {
     StoredText record;
-    record.text = readRecord(kUserInfoFile, kOldUserInfoFile,
-                             "Velkora (W) - user file doesn't exist in new place. Looking in old place", record.atPlace);
+    record.reading = readingOf(readRecord(kUserInfoFile, kOldUserInfoFile,
+                                          "Velkora (W) - user file doesn't exist in new place. Looking in old place",
+                                          record.atPlace));
     return record;
 }
 
 VelkoraAgentInternal::StoredText VelkoraAgentInternal::readAppRecord() {
     StoredText record;
-    record.text = readRecord(kAppDataFile, kOldAppDataFile,
-                             "Velkora (W) - app file doesn't exist in new place. Looking in old place", record.atPlace);
+    record.reading = readingOf(readRecord(kAppDataFile, kOldAppDataFile,
+                                          "Velkora (W) - app file doesn't exist in new place. Looking in old place",
+                                          record.atPlace));
     return record;
 }
 

@@ -299,14 +299,12 @@ private:
                                        bool VelkoraAgentInternal::*received,
                                        std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
                                        void (VelkoraAgentInternal::*ask)(uint64_t));
+    // A stored record's text, read once: a look at a few of its keys and the whole decode after it both
+    // go on from the same reading.
     struct StoredText {
-        std::optional<std::string> text;
+        std::shared_ptr<const foundation::ArchiveReading> reading; // none when there is no record
         bool atPlace = false; // the file is where it is kept now, not only in the old place
-        // The text read ahead for a look at a few keys, whose reading the whole decode goes on from.
-        std::shared_ptr<const foundation::ArchiveReading> reading;
-        // Reads the text for a look ahead of the whole decode.
-        void readAhead();
-        // The record decoded, from its reading when it was read ahead; null for no record or a damaged one.
+        // The record decoded; null for no record or a damaged one.
         std::shared_ptr<foundation::Codable> unarchive(foundation::ErrorPtr* error) const;
     };
     StoredText readAppRecord();

@@ -159,7 +159,6 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
         if (userInfo_->appId() == std::optional<std::string>(appId)) userId = userInfo_->userId();
     } else {
         userRecordReadAhead_ = readUserRecord();
-        userRecordReadAhead_->readAhead();
         const auto& reading = userRecordReadAhead_->reading;
         // A record without an application id is an older one's, taken for this application's.
         if (auto ids = reading ? VelkoraUserInfo::idsOfArchive(*reading) : nullptr;
@@ -177,11 +176,10 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
         // On its way while the configuration's record is read.
         foundation::UrlConnection::sendStarted();
     }
-    // The configuration is asked for with the version its record names, read without decoding it; the
-    // decoding, most of the reading, then runs while the service answers.
+    // The configuration is asked for with the version its record names, looked at in the record's reading
+    // without decoding it; the decoding then runs while the service answers.
     if (appData_) return;
     appRecordReadAhead_ = readAppRecord();
-    appRecordReadAhead_->readAhead();
     const auto& reading = appRecordReadAhead_->reading;
     const auto stored = reading ? VelkoraAppData::versionOfArchive(*reading) : nullptr;
     if (!stored) return;

@@ -621,8 +621,14 @@ std::map<int64_t, std::shared_ptr<Codable>> KeyedUnarchiver::decodeCodableMapByN
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveText(std::string_view text, ErrorPtr* error) {
     // Read in place when the text is plain and sound; anything else is read whole, which says what is wrong.
-    if (ArchiveTree tree; tree.read(text))
-        if (auto object = decodeDocument(tree)) return object;
+    ArchiveTree tree;
+    return unarchiveRead(tree.read(text) ? &tree : nullptr, text, error);
+}
+
+std::shared_ptr<Codable> KeyedUnarchiver::unarchiveRead(const ArchiveTree* tree, std::string_view text,
+                                                        ErrorPtr* error) {
+    if (tree)
+        if (auto object = decodeDocument(*tree)) return object;
     return unarchiveWhole(text, error);
 }
 
@@ -854,9 +860,7 @@ bool ArchiveReading::readRootKeys(std::string_view className, std::initializer_l
 }
 
 std::shared_ptr<Codable> ArchiveReading::unarchive(ErrorPtr* error) const {
-    if (tree_)
-        if (auto object = decodeDocument(*tree_)) return object;
-    return KeyedUnarchiver::unarchiveWhole(text_, error);
+    return KeyedUnarchiver::unarchiveRead(tree_.get(), text_, error);
 }
 
 std::shared_ptr<Codable> KeyedUnarchiver::unarchiveObjectWithFile(const std::string& path, ErrorPtr* error) {

@@ -129,7 +129,9 @@ public:
 
 private:
     friend class ArchiveReading;
-    // The document read whole into values: what decodes any archive, plain or not, and finds what is wrong.
+    // The document decoded from its tree when the text was read in place (`tree` not null) and decodes so;
+    // otherwise read whole into values, which decodes any archive, plain or not, and finds what is wrong.
+    static std::shared_ptr<Codable> unarchiveRead(const ArchiveTree* tree, std::string_view text, ErrorPtr* error);
     static std::shared_ptr<Codable> unarchiveWhole(std::string_view text, ErrorPtr* error);
     const Value* typed(std::string_view key, std::string_view type) const;
     // From a document read in place: the node of the payload `key` holds under `type`, or none; a key
