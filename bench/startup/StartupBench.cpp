@@ -5,10 +5,21 @@
 // run of the peer, and the ratios are of the medians of the two. The documents folder is memory-backed for
 // the bar (every start writes the user record with a flush); the figures with the documents on disk are
 // printed beside it.
+//
+// The service runs in this process, but a host's service never runs on the device: the service's threads
+// are kept off the core the caller runs on, and the caller keeps to that one core. Without that, on a
+// machine whose every core is busy, Linux wakes the service's thread for a request on the core of the
+// thread that wrote the request (a socket's reader is woken as though the writer were about to sleep), so
+// the service waits for the caller's core: a start that goes on with its own work while the service
+// answers finds the service queued behind that very work, and the overlap a real service gives is lost. The
+// same start is also measured with the service let onto every core, a figure beside the bar.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <velkora_service/Service.h>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -16,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +71,7 @@ struct Figures {
     // a wake-up, which on a loaded machine is the dearest part of a reply.
     std::vector<double> completedWaits, peerWaits;
 };
-Figures g_returningMemory, g_returningDisk, g_newMemory, g_newDisk;
+Figures g_returningMemory, g_returningShared, g_returningDisk, g_newMemory, g_newDisk;
 std::string g_appDataUrl, g_userDataUrl;
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -79,6 +91,55 @@ double threadCpuSeconds() {
 }
 
 using velkora::bench::median;
+
+// Where the threads run: the caller on the first core the process may use, the service on the others.
+struct Placement {
+    cpu_set_t allowed{}, caller{}, service{};
+    bool apartPossible = false;
+    std::set<pid_t> serviceThreads;
+};
+Placement g_placement;
+
+void setAffinity(pid_t thread, const cpu_set_t& cores) {
+    // A thread that ended in the meantime is simply not there to place.
+    sched_setaffinity(thread, sizeof cores, &cores);
+}
+
+// Before the service starts: the threads it makes take the mask of the thread that starts it.
+void prepareServiceCores() {
+    Placement& p = g_placement;
+    sched_getaffinity(0, sizeof p.allowed, &p.allowed);
+    int first = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &p.allowed)) continue;
+        if (first < 0) {
+            first = cpu;
+            CPU_SET(cpu, &p.caller);
+        } else {
+            CPU_SET(cpu, &p.service);
+        }
+    }
+    p.apartPossible = first >= 0 && CPU_COUNT(&p.service) > 0;
+    if (p.apartPossible) setAffinity(0, p.service);
+}
+
+// `apart`: the service's threads off the caller's core. Otherwise every thread may run on every core.
+// The kit's own helper threads, made by the caller, are let onto every core either way.
+void placeThreads(bool apart) {
+    Placement& p = g_placement;
+    if (!p.apartPossible) return;
+    const pid_t caller = gettid();
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        const pid_t thread = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        if (thread == caller) continue;
+        // Only the service's threads were made with the service's mask.
+        cpu_set_t cores{};
+        if (sched_getaffinity(thread, sizeof cores, &cores) == 0 && CPU_EQUAL(&cores, &p.service))
+            p.serviceThreads.insert(thread);
+        setAffinity(thread, apart && p.serviceThreads.count(thread) ? p.service : p.allowed);
+    }
+    setAffinity(0, apart ? p.caller : p.allowed);
+}
 
 // The peer: the same user's two first requests over one warm easy handle, one after the other.
 class Peer {
@@ -168,7 +229,7 @@ void startOnce(Figures& figures) {
 // held a quarter of the starts: ten rounds of twenty let none hold more than a tenth.
 constexpr int kStartsPerRound = 20;
 
-void returningUser(benchmark::State& state, const std::string& root, Figures& figures) {
+void returningUser(benchmark::State& state, const std::string& root, Figures& figures, bool serviceApart = true) {
     std::optional<Peer> peer;
     useDocuments(root);
     Figures unmeasured;
@@ -177,6 +238,7 @@ void returningUser(benchmark::State& state, const std::string& root, Figures& fi
         state.PauseTiming();
         settleRequests();
         if (inRound == kStartsPerRound) {
+            placeThreads(serviceApart);
             peer.reset();
             velkora::foundation::UrlConnection::closeIdleConnections();
             peer.emplace();
@@ -206,11 +268,15 @@ std::string diskRoot() {
 void BM_ReturningUserMemoryBacked(benchmark::State& state) {
     returningUser(state, memoryRoot(), g_returningMemory);
 }
+void BM_ReturningUserMemoryBackedServiceOnEveryCore(benchmark::State& state) {
+    returningUser(state, memoryRoot(), g_returningShared, false);
+}
 void BM_ReturningUserOnDisk(benchmark::State& state) {
     returningUser(state, diskRoot(), g_returningDisk);
 }
 
 void newUser(benchmark::State& state, const std::string& base, Figures& figures) {
+    placeThreads(true);
     Peer peer;
     int n = 0;
     for (auto _ : state) {
@@ -234,6 +300,7 @@ void BM_NewUserMemoryBacked(benchmark::State& state) { newUser(state, memoryRoot
 void BM_NewUserOnDisk(benchmark::State& state) { newUser(state, diskRoot(), g_newDisk); }
 
 BENCHMARK(BM_ReturningUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ReturningUserMemoryBackedServiceOnEveryCore)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_ReturningUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_NewUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_NewUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -242,12 +309,15 @@ BENCHMARK(BM_NewUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
     velkora::foundation::Log::setSink([](velkora::foundation::LogLevel, const std::string&) {});
+    prepareServiceCores();
     velkora::service::Service service;
     if (!service.start()) {
         std::fprintf(stderr, "cannot start velkora-service\n");
         return 1;
     }
     g_service = &service;
+    // The service's threads are made by its own: whatever the caller makes from here on is the kit's.
+    if (g_placement.apartPossible) setAffinity(0, g_placement.allowed);
     velkora::foundation::UrlConnection::setCaFile(service.caFile());
     velkora::VelkoraServerEndpoint::setServer(service.endpoint());
     for (const auto& root : {memoryRoot(), diskRoot()})
@@ -277,7 +347,8 @@ int main(int argc, char** argv) {
     std::printf("plain libcurl easy handle, getAppData then getUserData: %.2f ms (beside the returning user's "
                 "starts, documents in memory)\n",
                 median(g_returningMemory.peer) * 1e3);
-    std::printf("returning user, start to completion (documents in memory): %.2f ms: ratio %.2f (limit 1.50)\n",
+    std::printf("returning user, start to completion, the service off the caller's core (documents in memory): "
+                "%.2f ms: ratio %.2f (limit 1.50)\n",
                 median(g_returningMemory.completed) * 1e3, ratio(g_returningMemory));
     std::printf("returning user, the calling thread's CPU (documents in memory): start to completion %.0f us, of "
                 "it the start call %.0f us; plain handle %.0f us\n",
@@ -292,6 +363,11 @@ int main(int argc, char** argv) {
     std::printf("returning user, the calling thread's waits for a reply (documents in memory): start to completion "
                 "%.2f, plain handle %.2f\n",
                 mean(g_returningMemory.completedWaits), mean(g_returningMemory.peerWaits));
+    std::printf("returning user, start to completion, the service let onto the caller's core too (documents in "
+                "memory): %.2f ms: ratio %.2f\n",
+                median(g_returningShared.completed) * 1e3, ratio(g_returningShared));
+    if (!g_placement.apartPossible)
+        std::printf("one core only: the service could not be kept off the caller's core\n");
     std::printf("returning user, start to completion (documents on disk): %.2f ms: ratio %.2f\n",
                 median(g_returningDisk.completed) * 1e3, ratio(g_returningDisk));
     std::printf("new user, start to completion (documents in memory): %.2f ms: ratio %.2f\n",
