@@ -246,20 +246,20 @@ void VelkoraAgentInternal::initAppData(const std::string& appId) {
     }
 }
 
-std::shared_ptr<foundation::Codable> VelkoraAgentInternal::StoredText::unarchive(foundation::ErrorPtr* error) const {
+std::shared_ptr<foundation::Codable> VelkoraAgentInternal::StoredRecord::unarchive(foundation::ErrorPtr* error) const {
     return reading ? reading->unarchive(error) : nullptr;
 }
 
-VelkoraAgentInternal::StoredText VelkoraAgentInternal::readUserRecord() {
-    StoredText record;
+VelkoraAgentInternal::StoredRecord VelkoraAgentInternal::readUserRecord() {
+    StoredRecord record;
     record.reading = readingOf(readRecord(kUserInfoFile, kOldUserInfoFile,
                                           "Velkora (W) - user file doesn't exist in new place. Looking in old place",
                                           record.atPlace));
     return record;
 }
 
-VelkoraAgentInternal::StoredText VelkoraAgentInternal::readAppRecord() {
-    StoredText record;
+VelkoraAgentInternal::StoredRecord VelkoraAgentInternal::readAppRecord() {
+    StoredRecord record;
     record.reading = readingOf(readRecord(kAppDataFile, kOldAppDataFile,
                                           "Velkora (W) - app file doesn't exist in new place. Looking in old place",
                                           record.atPlace));

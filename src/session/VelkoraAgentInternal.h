@@ -299,16 +299,16 @@ private:
                                        bool VelkoraAgentInternal::*received,
                                        std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
                                        void (VelkoraAgentInternal::*ask)(uint64_t));
-    // A stored record's text, read once: a look at a few of its keys and the whole decode after it both
+    // A stored record, read once: a look at a few of its keys and the whole decode after it both
     // go on from the same reading.
-    struct StoredText {
+    struct StoredRecord {
         std::shared_ptr<const foundation::ArchiveReading> reading; // none when there is no record
         bool atPlace = false; // the file is where it is kept now, not only in the old place
         // The record decoded; null for no record or a damaged one.
         std::shared_ptr<foundation::Codable> unarchive(foundation::ErrorPtr* error) const;
     };
-    StoredText readAppRecord();
-    StoredText readUserRecord();
+    StoredRecord readAppRecord();
+    StoredRecord readUserRecord();
     void cycleReplyArrived();
     void askAppData(uint64_t cycle);
     void askUserData(uint64_t cycle);
@@ -356,8 +356,8 @@ private:
     std::optional<AskedAhead<std::string>> userDataAskedAhead_;
     std::optional<AskedAhead<std::optional<int32_t>>> appDataAskedAhead_;
     // The records' texts read by askFirstRepliesAhead, decoded by initUserInfo and initAppData.
-    std::optional<StoredText> userRecordReadAhead_;
-    std::optional<StoredText> appRecordReadAhead_;
+    std::optional<StoredRecord> userRecordReadAhead_;
+    std::optional<StoredRecord> appRecordReadAhead_;
     uint64_t cycle_ = 0;
     std::shared_ptr<foundation::Timer> startTimer_;
     std::shared_ptr<foundation::Timer> appDataRetry_;

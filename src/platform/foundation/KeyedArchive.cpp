@@ -288,44 +288,47 @@ Value untaggedNode(const ArchiveTree& tree, uint32_t i, int depth) {
     return {};
 }
 
-// decodeCoded() on the node.
-std::shared_ptr<Codable> decodeCodedNode(const ArchiveTree& tree, uint32_t i, int depth) {
-    if (depth > kMaxDepth) return nullptr;
+// A coded object's node: one that names its class and holds its keys.
+struct CodedNode {
+    std::string_view className;
+    uint32_t keys;
+};
+
+std::optional<CodedNode> codedAt(const ArchiveTree& tree, uint32_t i) {
     const uint32_t className = tree.member(i, "class"), keys = tree.member(i, "keys");
     if (className == kNoNode || tree[className].kind != Kind::String || keys == kNoNode ||
         tree[keys].kind != Kind::Object)
-        return nullptr;
-    std::string name(tree[className].text);
+        return std::nullopt;
+    return CodedNode{tree[className].text, keys};
+}
+
+// decodeCoded() on the node.
+std::shared_ptr<Codable> decodeCodedNode(const ArchiveTree& tree, uint32_t i, int depth) {
+    if (depth > kMaxDepth) return nullptr;
+    const auto coded = codedAt(tree, i);
+    if (!coded) return nullptr;
+    std::string name(coded->className);
     const CodableRegistry::Factory* factory = CodableRegistry::find(name);
     if (!factory) return nullptr;
-    KeyedUnarchiver coder(&tree, keys, std::move(name), depth);
+    KeyedUnarchiver coder(&tree, coded->keys, std::move(name), depth);
     return (*factory)(coder);
 }
 
 // The root object of a sound archive's tree: a document of the known format and a version this reader
-// knows, whose root names its class and holds its keys. None leaves the text to the general reading,
-// which finds the same or says what is wrong.
-struct RootNodes {
-    uint32_t root, keys;
-    std::string_view className;
-};
-
-std::optional<RootNodes> rootOf(const ArchiveTree& tree) {
-    if (tree[0].kind != Kind::Object) return std::nullopt;
+// knows, whose root is a coded object. None leaves the text to the general reading, which finds the same
+// or says what is wrong.
+uint32_t rootOf(const ArchiveTree& tree) {
+    if (tree[0].kind != Kind::Object) return kNoNode;
     const uint32_t format = tree.member(0, "archive");
-    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return std::nullopt;
-    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return std::nullopt;
+    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return kNoNode;
+    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return kNoNode;
     const uint32_t root = tree.member(0, "root");
-    const uint32_t className = tree.member(root, "class"), keys = tree.member(root, "keys");
-    if (className == kNoNode || tree[className].kind != Kind::String || keys == kNoNode ||
-        tree[keys].kind != Kind::Object)
-        return std::nullopt;
-    return RootNodes{root, keys, tree[className].text};
+    return codedAt(tree, root) ? root : kNoNode;
 }
 
 std::shared_ptr<Codable> decodeDocument(const ArchiveTree& tree) {
-    const auto root = rootOf(tree);
-    return root ? decodeCodedNode(tree, root->root, 0) : nullptr;
+    const uint32_t root = rootOf(tree);
+    return root == kNoNode ? nullptr : decodeCodedNode(tree, root, 0);
 }
 
 } // namespace
@@ -852,7 +855,7 @@ ArchiveReading::~ArchiveReading() = default;
 bool ArchiveReading::readRootKeys(std::string_view className, std::initializer_list<std::string_view> keys,
                                   const std::function<void(const KeyedUnarchiver&)>& read) const {
     if (tree_)
-        if (const auto root = rootOf(*tree_); root && root->className == className) {
+        if (const auto root = codedAt(*tree_, rootOf(*tree_)); root && root->className == className) {
             read(KeyedUnarchiver(tree_.get(), root->keys, std::string(className), 0));
             return true;
         }
