@@ -49,8 +49,8 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
     static std::shared_ptr<VelkoraAppData> initWithCoder(const foundation::KeyedUnarchiver& coder);
     static void registerForArchiving();
-    // The change number and the build of an archived configuration, read from the text without decoding
-    // the rest; every other value as a new configuration's. Null when the text is no archive of one.
+    // The change number and the build of an archived configuration, looked at in its reading without
+    // decoding the rest; every other value as a new configuration's. Null when the record is no archive of one.
     static std::shared_ptr<VelkoraAppData> versionOfArchive(const foundation::ArchiveReading& record);
 
     // The configuration read from a getAppData reply's "appData" object. Null when the reply carries none

@@ -32,8 +32,8 @@ public:
     void encodeWithCoder(foundation::KeyedArchiver& coder) const override;
     static std::shared_ptr<VelkoraUserInfo> initWithCoder(const foundation::KeyedUnarchiver& coder);
     static void registerForArchiving();
-    // The user and application ids of an archived record, read from the text without decoding the rest;
-    // every other value as a new record's. Null when the text is no archive of one.
+    // The user and application ids of an archived record, looked at in its reading without decoding the
+    // rest; every other value as a new record's. Null when the record is no archive of one.
     static std::shared_ptr<VelkoraUserInfo> idsOfArchive(const foundation::ArchiveReading& record);
 
     bool isFacebookConnected() const { return fbId_ > 0; }

@@ -355,7 +355,7 @@ private:
     };
     std::optional<AskedAhead<std::string>> userDataAskedAhead_;
     std::optional<AskedAhead<std::optional<int32_t>>> appDataAskedAhead_;
-    // The records' texts read by askFirstRepliesAhead, decoded by initUserInfo and initAppData.
+    // The records read by askFirstRepliesAhead, decoded by initUserInfo and initAppData.
     std::optional<StoredRecord> userRecordReadAhead_;
     std::optional<StoredRecord> appRecordReadAhead_;
     uint64_t cycle_ = 0;

@@ -302,33 +302,35 @@ std::optional<CodedNode> codedAt(const ArchiveTree& tree, uint32_t i) {
     return CodedNode{tree[className].text, keys};
 }
 
-// decodeCoded() on the node.
+// decodeCoded() on a coded object's node.
+std::shared_ptr<Codable> decodeCoded(const ArchiveTree& tree, const CodedNode& coded, int depth) {
+    std::string name(coded.className);
+    const CodableRegistry::Factory* factory = CodableRegistry::find(name);
+    if (!factory) return nullptr;
+    KeyedUnarchiver coder(&tree, coded.keys, std::move(name), depth);
+    return (*factory)(coder);
+}
+
 std::shared_ptr<Codable> decodeCodedNode(const ArchiveTree& tree, uint32_t i, int depth) {
     if (depth > kMaxDepth) return nullptr;
     const auto coded = codedAt(tree, i);
-    if (!coded) return nullptr;
-    std::string name(coded->className);
-    const CodableRegistry::Factory* factory = CodableRegistry::find(name);
-    if (!factory) return nullptr;
-    KeyedUnarchiver coder(&tree, coded->keys, std::move(name), depth);
-    return (*factory)(coder);
+    return coded ? decodeCoded(tree, *coded, depth) : nullptr;
 }
 
 // The root object of a sound archive's tree: a document of the known format and a version this reader
 // knows, whose root is a coded object. None leaves the text to the general reading, which finds the same
 // or says what is wrong.
-uint32_t rootOf(const ArchiveTree& tree) {
-    if (tree[0].kind != Kind::Object) return kNoNode;
+std::optional<CodedNode> rootOf(const ArchiveTree& tree) {
+    if (tree[0].kind != Kind::Object) return std::nullopt;
     const uint32_t format = tree.member(0, "archive");
-    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return kNoNode;
-    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return kNoNode;
-    const uint32_t root = tree.member(0, "root");
-    return codedAt(tree, root) ? root : kNoNode;
+    if (format == kNoNode || tree[format].kind != Kind::String || tree[format].text != kFormat) return std::nullopt;
+    if (tree.value(tree.member(0, "version")).int64Or(0) > kVersion) return std::nullopt;
+    return codedAt(tree, tree.member(0, "root"));
 }
 
 std::shared_ptr<Codable> decodeDocument(const ArchiveTree& tree) {
-    const uint32_t root = rootOf(tree);
-    return root == kNoNode ? nullptr : decodeCodedNode(tree, root, 0);
+    const auto root = rootOf(tree);
+    return root ? decodeCoded(tree, *root, 0) : nullptr;
 }
 
 } // namespace
@@ -855,7 +857,7 @@ ArchiveReading::~ArchiveReading() = default;
 bool ArchiveReading::readRootKeys(std::string_view className, std::initializer_list<std::string_view> keys,
                                   const std::function<void(const KeyedUnarchiver&)>& read) const {
     if (tree_)
-        if (const auto root = codedAt(*tree_, rootOf(*tree_)); root && root->className == className) {
+        if (const auto root = rootOf(*tree_); root && root->className == className) {
             read(KeyedUnarchiver(tree_.get(), root->keys, std::string(className), 0));
             return true;
         }
