@@ -486,4 +486,59 @@ TEST_F(EstimatedHeightsTest, UpdatesAroundMeasuredRowsKeepTheirHeights) {
     }
 }
 
+// A reload to fewer rows (a new list arrives, an update that did not match its counts) after rows were
+// measured anywhere in the old list: the rows stay one under the other and the content ends with the last
+// row, as with every height known, wherever the measured rows were and however many of them there were.
+TEST_F(EstimatedHeightsTest, AReloadToFewerRowsKeepsTheRowsApartWhateverWasMeasured) {
+    struct Case {
+        const char* name;
+        int before;
+        std::vector<int> shownAt; // rows brought to the top before the reload, each measuring what it shows
+        int after;
+        bool byMismatchedUpdate;
+    };
+    const std::vector<Case> cases = {
+        {"the last five measured, five left", 10, {5}, 5, false},
+        {"ten measured from row 3, ten left", 13, {3, 6, 9}, 10, false},
+        {"the first and last ten measured, twenty left", 30, {0, 4, 20, 24}, 20, false},
+        {"the first rows measured, as many left", 12, {0, 4}, 8, false},
+        {"an update whose counts do not match", 10, {5}, 5, true},
+        {"nothing measured past the end", 20, {0}, 19, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_shared<LongList>(), exactList = std::make_shared<LongList>();
+        for (auto* l : {list.get(), exactList.get()}) {
+            l->rows = c.before;
+            for (int r = 0; r < 40; ++r)
+                l->changed[r] = 50;
+        }
+        auto estimated = open(list, 120), exact = open(exactList, 0);
+        for (int row : c.shownAt)
+            for (auto& t : {estimated, exact})
+                t->scrollToRowAtIndexPath({0, row}, TableViewScrollPosition::Top, false);
+        for (auto* l : {list.get(), exactList.get()})
+            l->rows = c.after;
+        for (auto& t : {estimated, exact}) {
+            if (c.byMismatchedUpdate) {
+                t->beginUpdates();
+                t->deleteRowsAtIndexPaths({{0, 0}});
+                EXPECT_FALSE(t->endUpdates());
+            } else {
+                t->reloadData();
+            }
+        }
+        for (int r = 0; r + 1 < c.after; ++r)
+            EXPECT_EQ(estimated->rectForRowAtIndexPath({0, r}).maxY(), estimated->rectForRowAtIndexPath({0, r + 1}).minY())
+                << "row " << r;
+        EXPECT_EQ(estimated->contentSize().height, estimated->rectForRowAtIndexPath({0, c.after - 1}).maxY());
+        for (auto& t : {estimated, exact})
+            t->scrollToRowAtIndexPath({0, c.after - 1}, TableViewScrollPosition::Bottom, false);
+        EXPECT_EQ(screen(*estimated), screen(*exact));
+        for (auto& t : {estimated, exact})
+            t->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
+        EXPECT_EQ(screen(*estimated), screen(*exact));
+    }
+}
+
 } // namespace
