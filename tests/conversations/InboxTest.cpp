@@ -393,7 +393,7 @@ TEST_F(InboxScreenTest, BannerButtonsPushLogInAndSignUpAndComposeMovesToTheNavig
     EXPECT_TRUE(std::dynamic_pointer_cast<VelkoraNewMessageChooserViewController>(top()));
 }
 
-TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheOldestMessage) {
+TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheNewestMessageItShows) {
     startUser();
     auto ann = svc.createUser(kApp, named("Ann", "Alder"));
     svc.sendMessage(kApp, ann, me(), "hi");
@@ -415,7 +415,8 @@ TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheOldestMess
     loop().advance(1);
     auto system = std::dynamic_pointer_cast<VelkoraGeneralSystemMessageViewController>(top());
     ASSERT_TRUE(system);
-    EXPECT_EQ(system->message()->extraData(), std::optional<std::string>("example.com/first"));
+    // The row reads the newest announcement and the tap opens that one, not the older one behind it.
+    EXPECT_EQ(system->message()->extraData(), std::optional<std::string>("example.com/second"));
     EXPECT_TRUE(logged("Velkora - too many messages in system message chat: Team, 2"));
     nav_->popViewController(false);
 
