@@ -1004,6 +1004,14 @@ void Service::removeTopic(const std::string& appId, int64_t topicId) {
            {db.nextSequence("topics"), topicId, appId});
 }
 
+void Service::editTopic(const std::string& appId, int64_t topicId, const std::string& title, const std::string& photoUrl) {
+    std::lock_guard lock(impl_->dbMutex);
+    Database& db = *impl_->db;
+    SqlValue photo = photoUrl.empty() ? SqlValue(std::monostate{}) : SqlValue(photoUrl);
+    db.run("UPDATE topics SET title = ?, photo_url = ?, change_number = ? WHERE id = ? AND app_id = ?",
+           {title, photo, db.nextSequence("topics"), topicId, appId});
+}
+
 void Service::deleteTopicComment(const std::string& appId, int64_t topicId, int64_t commentId) {
     std::lock_guard lock(impl_->dbMutex);
     Database& db = *impl_->db;

@@ -191,6 +191,8 @@ public:
     void deleteTopicComment(const std::string& appId, int64_t topicId, int64_t commentId);
     // The owner takes a topic down: the next poll of the list brings its removal.
     void removeTopic(const std::string& appId, int64_t topicId);
+    // The owner gives a topic a new title and photo address (empty: none): the next poll of the list brings it.
+    void editTopic(const std::string& appId, int64_t topicId, const std::string& title, const std::string& photoUrl = {});
     // A feed item with every field the feed cells show, stamped `secondsAgo` before the service's clock.
     // Message types: 0 a posted activity, 1 followed `otherUserId`, 2 joined, 3 commented on `topicId`.
     struct FeedItemFields {
