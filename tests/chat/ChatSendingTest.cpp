@@ -151,6 +151,38 @@ TEST_F(ChatSendingTest, LostSendsGoAgainAfterThePollUnlessTheServiceHoldsThem) {
     }
 }
 
+// The service stored a send whose reply was lost, and the chat is opened again before the outbox's own
+// check: the chat shows the service's copy once (not beside the unsent row), and still once after the poll.
+TEST_F(ChatSendingTest, ALostReplyTheServiceStoredShowsOnceWhenTheChatIsOpenedAgain) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::RunThenDrop, "", 503, 0, 2});
+    type(*screen, "did it arrive?");
+    ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+    screen.reset();
+    screen_.reset();
+    nav_.reset();
+    window_.reset();
+
+    auto again = openChat(olga);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rows(*again), (std::vector<std::string>{"me:did it arrive?"}));
+    EXPECT_EQ(marks(*again), (std::vector<std::string>{""}));
+    const size_t sends = count("sendMessage");
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(settle());
+    loop().advance(0.5);
+    EXPECT_EQ(rows(*again), (std::vector<std::string>{"me:did it arrive?"}));
+    EXPECT_EQ(marks(*again), (std::vector<std::string>{""}));
+    EXPECT_EQ(count("sendMessage"), sends);
+    EXPECT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+    EXPECT_EQ(VelkoraChatOutbox::instance().size(), 0u);
+}
+
 TEST_F(ChatSendingTest, ARefusedSendWaitsForATapOnItsRow) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
