@@ -9,6 +9,8 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TouchRouter.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraReachability.h"
 #include "data/VelkoraAppData.h"
@@ -224,12 +226,16 @@ TEST_F(InboxScreenTest, PullToRefreshHasAHeaderOnlyWithChatsAndLoadsUntilThePoll
     EXPECT_EQ(inbox->chatsTable()->tableHeaderView(), header->topLevelSubview());
     EXPECT_EQ(inbox->chatsTable()->contentInset().top, -h);
 
+    // A finger pulls the list down past its top by twice the header's height (past the top, the list
+    // follows at half the finger's pace), rests, and lifts.
     auto pull = [&] {
         auto& table = *inbox->chatsTable();
-        table.beginDragging();
-        table.dragBy({0, table.contentOffset().y});
+        const ui::Point from = table.convertPointToView({table.bounds().midX(), table.bounds().minY() + 20}, table.window());
+        ui::TouchDriver finger(std::dynamic_pointer_cast<ui::Window>(table.window()->sharedView()));
+        finger.drag(from, {from.x, from.y + 2 * table.contentOffset().y}, 10, 0.3, false);
         ASSERT_EQ(table.contentOffset().y, 0);
-        table.endDragging({0, 0});
+        finger.wait(0.2);
+        finger.up();
     };
     size_t before = count("update");
     pull();

@@ -7,6 +7,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TouchRouter.h"
+#include "platform/ui/Window.h"
 
 using namespace velkora::ui;
 using velkora::foundation::Log;
@@ -294,6 +296,7 @@ class EstimatedHeightsTest : public ::testing::Test {
 protected:
     void SetUp() override { RunLoop::main().useTestClock(1000); }
     void TearDown() override {
+        TouchRouter::instance().reset();
         Application::instance().resetForTests();
         RunLoop::main().reset();
     }
@@ -372,14 +375,18 @@ TEST_F(EstimatedHeightsTest, ScrollingToTheEndOrToARowLandsExactly) {
 TEST_F(EstimatedHeightsTest, RowsComingIntoViewDoNotMoveWhatIsShown) {
     auto list = std::make_shared<LongList>();
     auto table = open(list, 50);
+    auto window = Window::create({0, 0, 320, 200});
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    TouchDriver finger(window);
     table->setContentOffset({0, table->maxContentOffset().y});
-    // Drag down through rows never seen (the content follows the finger): what was in view moves by the
+    // A finger drags down through rows never seen (the content follows it): what was in view moves by the
     // drag and nothing else, however far each estimate was from the real height.
     for (int step = 0; step < 40; ++step) {
         auto before = screen(*table);
-        table->beginDragging();
-        table->dragBy({0, 30});
-        table->endDragging({0, 0});
+        finger.drag({100, 50}, {100, 80}, 3, 0.1, false);
+        finger.wait(0.3);
+        finger.up();
         auto after = screen(*table);
         for (const auto& [row, y] : before)
             for (const auto& [rowAfter, yAfter] : after) {
