@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiNotifications.h"
 #include "shell/VelkoraAlertWindow.h"
@@ -124,6 +125,18 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Poi
         gestureHandler_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
         alertWindow_->addGestureRecognizer(gestureHandler_);
     }
+    // Return presses OK; Escape presses Cancel, or OK on a dialog with no other button: as a tap on it.
+    ui::KeyCommands::setDismissHandler(*this, [weak](bool confirm) {
+        auto self = weak.lock();
+        if (!self || !self->alertWindow_ || self->alertWindow_->isHidden()) return false;
+        auto usable = [](const std::shared_ptr<ui::Button>& b) {
+            return b && !b->isHidden() && b->isEnabled() && b->window() != nullptr;
+        };
+        const auto& button = !confirm && usable(self->cancelButton_) ? self->cancelButton_ : self->okButton_;
+        if (!usable(button)) return false;
+        button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        return true;
+    });
     alertWindow_->makeKeyAndVisible();
 }
 

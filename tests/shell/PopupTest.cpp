@@ -8,6 +8,7 @@
 #include "WidgetFixture.h"
 #include "WidgetSnapshot.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TextLayout.h"
@@ -303,3 +304,45 @@ TEST_F(PopupTest, TabletsGetTheLargerDialogs) {
 }
 
 } // namespace
+
+TEST_F(PopupTest, ReturnAndEscapeCloseTheDialogByItsButtonsAndABackKeyGoesNoFurther) {
+    auto answers = std::make_shared<Answers>();
+    int backs = 0;
+    auto screen = ui::View::create(host_->bounds());
+    host_->addSubview(screen);
+    ui::KeyCommands::setBackHandler(*screen, [&] {
+        ++backs;
+        return true;
+    });
+    struct Case {
+        const char* what;
+        bool twoButtons;
+        ui::Key key;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"Return is OK", true, ui::Key::Return, "ok"},
+        {"Escape is Cancel", true, ui::Key::Escape, "cancel"},
+        {"Backspace is Cancel", true, ui::Key::Backspace, "cancel"},
+        {"Escape on a dialog with only OK is OK", false, ui::Key::Escape, "ok"},
+        {"Return on a dialog with only OK is OK", false, ui::Key::Return, "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->heard.clear();
+        std::weak_ptr<VelkoraDefaultOKPopupView> shown;
+        {
+            auto popup = c.twoButtons ? question() : VelkoraDefaultOKPopupView::initFromNib("OK");
+            popup->setDelegate(answers);
+            popup->showInView(host_.get());
+            shown = popup;
+        }
+        EXPECT_TRUE(ui::KeyInput::instance().keyDown(c.key));
+        EXPECT_EQ(answers->heard, std::vector<std::string>{c.heard});
+        EXPECT_TRUE(shown.expired()) << "the dialog is gone";
+        EXPECT_EQ(backs, 0) << "the screen behind did not go back";
+    }
+    // With the dialog gone, the key goes back.
+    EXPECT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Escape));
+    EXPECT_EQ(backs, 1);
+}
