@@ -141,3 +141,29 @@ TEST_F(ImagePickerTouch, TheKeyboardOfTheScreenBelowStaysOutOfTheCamerasWayUntil
     EXPECT_FALSE(root->presentedViewController());
     EXPECT_TRUE(ui::KeyboardKeys::window()) << "the keyboard comes back with the screen below";
 }
+
+TEST_F(ImagePickerTouch, TheKeyboardStaysOutOfTheWayOfADialogThatReachesWhereItIsAndOnlyOfThat) {
+    ui::KeyboardKeys::setShown(true);
+    auto field = ui::TextField::create({10, 100, 300, 30});
+    root->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(ui::KeyboardKeys::window());
+    const double bottom = ui::Screen::main().bounds().height();
+
+    // A notice near the top, in a window that takes the keys: the keyboard stays.
+    auto notice = ui::Window::createFullScreen();
+    notice->setWindowLevel(ui::WindowLevel::Alert);
+    notice->addSubview(ui::View::create({60, 120, 200, 60}));
+    notice->makeKeyAndVisible();
+    EXPECT_TRUE(ui::KeyboardKeys::window());
+    notice->setHidden(true);
+
+    // A dialog whose buttons come down to where the keyboard is: it goes while the dialog shows.
+    auto dialog = ui::Window::createFullScreen();
+    dialog->setWindowLevel(ui::WindowLevel::Alert);
+    dialog->addSubview(ui::View::create({30, bottom / 2 - 60, 260, 200}));
+    dialog->makeKeyAndVisible();
+    EXPECT_FALSE(ui::KeyboardKeys::window());
+    dialog->setHidden(true);
+    EXPECT_TRUE(ui::KeyboardKeys::window());
+}

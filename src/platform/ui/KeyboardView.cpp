@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -63,12 +64,20 @@ bool firstResponderIsCovered() {
     auto* input = dynamic_cast<View*>(Responder::currentFirstResponder());
     Window* window = input ? input->window() : nullptr;
     if (!window) return false;
-    // A dialog in a window of its own above the input's (it takes the keys while it shows): the keyboard
-    // would hide its buttons.
+    // A dialog in a window of its own above the input's (it takes the keys while it shows) that reaches
+    // where the keyboard is: the keyboard would hide its buttons. A notice clear of it leaves it be.
     Window* key = Application::instance().keyWindow();
     if (key && key != window && !key->isHidden() && key->windowLevel() > window->windowLevel() &&
-        key->windowLevel() < KeyboardKeys::kWindowLevel)
-        return true;
+        key->windowLevel() < KeyboardKeys::kWindowLevel) {
+        const Rect keyboard = Keyboard::instance().frame();
+        for (const auto& v : key->subviews()) {
+            if (v->isHidden() || v->alpha() < 0.01) continue;
+            const Point a = v->convertPointToScreen(v->bounds().origin);
+            const Point b = v->convertPointToScreen({v->bounds().maxX(), v->bounds().maxY()});
+            const Rect onScreen{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+            if (onScreen.intersects(keyboard)) return true;
+        }
+    }
     const View* top = input;
     while (top->superview() != window) top = top->superview();
     // A presented screen's view lies in the window above the one it covers.
