@@ -108,12 +108,14 @@ TEST_F(ImagePickerTouch, ATapOnAnAlbumPicturePicksItAndADragScrollsTheAlbum) {
     finger->wait(0.5);
     finger->up();
     EXPECT_TRUE(picks->picked.empty());
-    // The sixth picture, wherever the drag left it.
-    ui::Point sixth = thumbnail(*picker, 5);
-    finger->tap(sixth);
+    finger->wait(1);
+    // The fourteenth picture, where the drag brought it: higher up than the album showed it.
+    ui::Point fourteenth = thumbnail(*picker, 13);
+    ASSERT_LT(fourteenth.y, 250);
+    finger->tap(fourteenth);
     ASSERT_EQ(picks->picked.size(), 1u);
     ASSERT_TRUE(picks->picked[0]);
-    EXPECT_EQ(picks->picked[0]->pixelWidth(), 45);
+    EXPECT_EQ(picks->picked[0]->pixelWidth(), 53);
     EXPECT_FALSE(root->presentedViewController());
 
     // Escape is Cancel.

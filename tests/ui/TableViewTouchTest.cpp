@@ -3,6 +3,7 @@
 // came down taps the row; a drag scrolls the list and taps nothing.
 #include <gtest/gtest.h>
 
+#include "FingerWindowFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionView.h"
@@ -35,31 +36,21 @@ public:
     }
 };
 
-class TableViewTouch : public ::testing::Test {
+class TableViewTouch : public velkora::testing::FingerWindowTest {
 protected:
     void SetUp() override {
-        RunLoop::main().useTestClock(1000);
-        window = Window::create({0, 0, 320, 480});
-        window->makeKeyAndVisible();
+        FingerWindowTest::SetUp();
         rows = std::make_shared<TouchRows>();
         table = TableView::create({0, 0, 320, 440});
         table->setDataSource(rows);
         table->setDelegate(rows);
         window->addSubview(table);
         window->layoutIfNeeded();
-        finger = std::make_unique<TouchDriver>(window);
-    }
-    void TearDown() override {
-        TouchRouter::instance().reset();
-        window->setHidden(true);
-        RunLoop::main().reset();
     }
     TableViewCellPtr cell(int row) const { return table->cellForRowAtIndexPath({0, row}); }
 
-    std::shared_ptr<Window> window;
     std::shared_ptr<TouchRows> rows;
     std::shared_ptr<TableView> table;
-    std::unique_ptr<TouchDriver> finger;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // paging rests on a page), and offsets set from code.
 #include <gtest/gtest.h>
 
+#include "FingerWindowFixture.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
@@ -30,28 +31,18 @@ struct Recorder : ScrollViewDelegate {
     void scrollViewDidEndScrollingAnimation(ScrollView&) override { events.push_back("didEndScrollingAnimation"); }
 };
 
-class ViewScroll : public ::testing::Test {
+class ViewScroll : public velkora::testing::FingerWindowTest {
 protected:
     void SetUp() override {
-        RunLoop::main().useTestClock(1000);
-        window = Window::create({0, 0, 320, 480});
-        window->makeKeyAndVisible();
+        FingerWindowTest::SetUp();
         scroll = ScrollView::create({0, 0, 100, 200});
         scroll->setContentSize({300, 1000});
         recorder = std::make_shared<Recorder>();
         scroll->setDelegate(recorder);
         window->addSubview(scroll);
-        finger = std::make_unique<TouchDriver>(window);
     }
-    void TearDown() override {
-        TouchRouter::instance().reset();
-        window->setHidden(true);
-        RunLoop::main().reset();
-    }
-    std::shared_ptr<Window> window;
     std::shared_ptr<ScrollView> scroll;
     std::shared_ptr<Recorder> recorder;
-    std::unique_ptr<TouchDriver> finger;
 };
 
 }  // namespace
