@@ -107,6 +107,29 @@ TEST(UserListSections, SearchIgnoresCaseAndAccentsOnFirstOrLastNameAndSkipsBlock
     EXPECT_EQ(idsOf(s.section(1)), (std::vector<std::string>{"u9"}));
 }
 
+// Users are shared and renamed in place by later replies: the list and its search follow the new name.
+TEST(UserListSections, ARenamedUserMovesToTheNewNamesSectionAndIsFoundByIt) {
+    VelkoraUserListSections s;
+    auto zed = person("u1", "Zed", "Quinn");
+    s.merge({zed, person("u2", "Abel"), person("u3", "Zoe")});
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(26)), (std::vector<std::string>{"u1", "u3"}));
+
+    zed->setFirstName(std::string("Aaron"));
+    EXPECT_EQ(idsOf(s.filter("aaron")), (std::vector<std::string>{"u1"})) << "searched by the name it has now";
+    EXPECT_TRUE(s.filter("zed").empty());
+    EXPECT_EQ(s.merge({zed}), 0u) << "still held once";
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(1)), (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_EQ(idsOf(s.section(26)), (std::vector<std::string>{"u3"}));
+
+    zed->setFirstName(std::nullopt);
+    zed->setLastName(std::nullopt);
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(27)), (std::vector<std::string>{"u1"})) << "a name taken away: the other section";
+    EXPECT_TRUE(s.filter("quinn").empty());
+}
+
 class UserListScreenTest : public ProfilesTest {
 protected:
     // A user of the service with `count` followers named from the table, followed in order.
