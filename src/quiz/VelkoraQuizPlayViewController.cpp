@@ -713,7 +713,15 @@ double VelkoraQuizPlayViewController::ladderOffset(double centred) const {
 }
 
 void VelkoraQuizPlayViewController::updateScrollView(int32_t index) {
-    if (index <= 0 || !scoresScrollView_) return;
+    if (!scoresScrollView_) return;
+    // Near either end of the ladder, and on a ladder that fits the width, the strip does not move from one
+    // question to the next: the step itself says which question is played.
+    int32_t step = 0;
+    for (const auto& v : scoresScrollView_->subviews()) {
+        if (auto scoreView = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v))
+            scoreView->setCurrent(step++ == index);
+    }
+    if (index <= 0) return;
     scoresScrollView_->setContentOffset(
         {ladderOffset(scoresScrollOrigOffset_ + static_cast<double>(index) * scoreViewWidth_),
          scoresScrollView_->contentOffset().y},
