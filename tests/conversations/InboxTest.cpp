@@ -1,6 +1,9 @@
 // The inbox against velkora-service: rows, badges and ages, live insertion from the poll, pull to refresh,
 // deletion behind the confirmation, the sign-in invitation's states and what a tap opens.
 #include "InboxFixture.h"
+
+#include <chrono>
+
 #include "conversations/VelkoraChatsHistoryViewController.h"
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
 #include "conversations/VelkoraNewMessageChooserViewController.h"
@@ -71,13 +74,17 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
     startUser();
     auto ann = svc.createUser(kApp, named("Ann", "Alder"));
     auto bo = svc.createUser(kApp, named("Bo", "Berg"));
-    svc.sendMessage(kApp, ann, me(), "Hello there");
-    svc.sendMessage(kApp, ann, me(), "Are you around?");
+    const double wallNow =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    svc.sendMessageAt(kApp, ann, me(), "Hello there", wallNow - 4);
     svc.sendMessage(kApp, bo, me(), "https://stickers.example/cat.png", "sticker");
     svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi</p>");
     svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi again</p>");
     auto& repo = loadedChats();
     repo.setChatWasViewed(bo);
+    // Ann's second message comes with the poll, numbered after every other chat's: still the older chat.
+    svc.sendMessageAt(kApp, ann, me(), "Are you around?", wallNow - 2);
+    ASSERT_TRUE(pollNow());
     auto inbox = openInbox();
 
     ASSERT_EQ(rows(*inbox), 3);
@@ -88,7 +95,7 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
     EXPECT_EQ(owner->badgeLabel()->text(), "1") << "the owner's badge reads 1 whatever the count";
     EXPECT_FALSE(owner->badgeView()->isHidden());
     EXPECT_FALSE(unread->badgeView()->isHidden());
-    EXPECT_FALSE(unread->badgeLabel()->text().empty());
+    EXPECT_EQ(unread->badgeLabel()->text(), "2") << "Ann's two messages, not the distance between their numbers";
     EXPECT_EQ(unread->messageLabel()->text(), "Are you around?");
     EXPECT_EQ(sticker->messageLabel()->text(),
               foundation::Bundle::main().localizedString("velkora_text_notification_sticker_message"));
