@@ -12,6 +12,7 @@
 
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
+#include "data/VelkoraTextFallbacks.h"
 #include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "data/VelkoraUsersRepository.h"
@@ -74,6 +75,8 @@ void VelkoraAgentInternal::didFailToRegisterForRemoteNotificationsWithError(cons
 
 VelkoraAgentInternal::VelkoraAgentInternal() : delegates_(std::make_shared<Delegates>(*this)) {
     pendingRequests_.reserve(2);
+    // Before any screen of the session shows a text.
+    installVelkoraTextFallbacks();
 }
 
 VelkoraAgentInternal::~VelkoraAgentInternal() {

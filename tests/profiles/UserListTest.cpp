@@ -1,9 +1,14 @@
 // The user list: sections and order of names, search ignoring case and accents, users kept once across
 // replies, the side index, cells reused while scrolling thousands, following from a row, and pictures.
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <sstream>
 
 #include "ProfilesFixture.h"
+#include "foundation/TempDir.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileIO.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "people/VelkoraUserListSections.h"
 #include "platform/foundation/TextFolding.h"
@@ -323,6 +328,50 @@ TEST_F(UserListScreenTest, AnEmptyListSaysSoInWordsAndAFullOneDoesNot) {
     settleScreen();
     EXPECT_FALSE(friends->noUsersLabel()->isHidden());
     EXPECT_EQ(friends->noUsersLabel()->text(), "None of your friends are here yet.");
+}
+
+// A host that ships its own strings table, holding the documented keys but not every key the kit shows:
+// the list still says in words why it is empty, as do the other texts only the kit's own table names.
+TEST_F(UserListScreenTest, AnEmptyListReadsWellWithAHostTableThatLacksTheKitsOwnKeys) {
+    const std::vector<std::string> unlisted{"velkora_text_no_followers_message", "velkora_text_no_following_message",
+                                            "velkora_text_no_friends_message",   "velkora_text_no_users_message",
+                                            "velkora_text_more_friends",         "velkora_text_email_text_field",
+                                            "velkora_text_request_failed_message"};
+    auto& bundle = foundation::Bundle::main();
+    const std::string kitResources = bundle.resourcesPath();
+    TempDir host;
+    for (const auto& name : entriesOf(kitResources))
+        if (name != "VelkoraLocalizable.strings")
+            std::filesystem::create_symlink(kitResources + "/" + name, host / name);
+    auto table = foundation::readFile(kitResources + "/VelkoraLocalizable.strings");
+    ASSERT_TRUE(table);
+    std::string hostTable;
+    std::istringstream lines(*table);
+    for (std::string line; std::getline(lines, line);) {
+        const bool dropped = std::any_of(unlisted.begin(), unlisted.end(),
+                                         [&](const std::string& key) { return line.rfind("\"" + key + "\"", 0) == 0; });
+        if (!dropped) hostTable += line + "\n";
+    }
+    ASSERT_TRUE(foundation::writeFileAtomically(host / "VelkoraLocalizable.strings", hostTable));
+    bundle.setResourcesPath(host.path());
+    struct Restore {
+        std::string path;
+        ~Restore() { foundation::Bundle::main().setResourcesPath(path); }
+    } restore{kitResources};
+
+    startSignedIn();
+    for (const auto& key : unlisted)
+        EXPECT_NE(bundle.localizedString(key), key) << "shown raw";
+    EXPECT_EQ(bundle.localizedString("velkora_text_ok_button"), "OK") << "the host's table still speaks";
+    const std::string lonely = svc.createUser(kApp, named("Lonely", "Heart"));
+    auto screen = std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
+        "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(lonely)}})));
+    ASSERT_TRUE(screen);
+    show(screen);
+    settleScreen();
+    ASSERT_TRUE(screen->noUsersLabel());
+    EXPECT_FALSE(screen->noUsersLabel()->isHidden());
+    EXPECT_EQ(screen->noUsersLabel()->text(), "No followers yet.");
 }
 
 TEST_F(UserListScreenTest, SocialNetworkPagesListEveryMatchOnce) {
