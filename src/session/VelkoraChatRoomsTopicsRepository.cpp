@@ -127,9 +127,20 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
     held->setChangeNumber(topic->changeNumber());
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();
+    // The comments past the newest one held are new to the topic: its count, which the host reads, grows
+    // by them until the next list of topics brings the service's own count. A first fetch of a topic's
+    // comments is not counted (they are in the count already).
+    const auto& before = held->comments();
+    const int32_t newest = before.empty() ? 0 : before.back()->commentId();
+    int32_t added = 0;
+    if (!before.empty())
+        for (const auto& e : events)
+            if (e && e->commentId() > newest) ++added;
     if (shouldClearAll) held->reset();
     for (const auto& e : events)
         held->addComment(e);
+    held->setCommentsNumber(std::max({held->commentsNumber() + added, topic->commentsNumber(),
+                                      static_cast<int32_t>(held->comments().size())}));
     foundation::NotificationCenter::defaultCenter().post(kNewTopicCommentsNotification, this,
                                                          Value(Dictionary{{"newComments", events.size()}}));
 }
