@@ -87,11 +87,10 @@ VelkoraAgentInternal::~VelkoraAgentInternal() {
     currentPresentedFeatureVC_.reset();
     popover_.reset();
     // A menu and the stack of the kit's own it was shown in hold each other: both go with the session.
-    for (auto* menu : {&velkoraVC_, &menuVC_})
-        if (*menu) {
-            (*menu)->setVelkoraNavController(nullptr);
-            menu->reset();
-        }
+    for (auto menu : {velkoraVC_, menuVC_.lock()})
+        if (menu) menu->setVelkoraNavController(nullptr);
+    velkoraVC_.reset();
+    menuVC_.reset();
     gesturesHandler_.reset();
     appBannerView_.reset();
     // Timers hold the object by address: none may fire for a session object that is gone.

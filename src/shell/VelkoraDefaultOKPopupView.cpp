@@ -1,6 +1,7 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -44,6 +45,12 @@ std::shared_ptr<VelkoraDefaultOKPopupView> present(ui::View* host, const Velkora
 
 // The rooms below the screens ask through VelkoraPopups; whatever links the dialog draws their popups.
 [[maybe_unused]] const bool g_presents = (VelkoraPopups::setPresenter(&present), true);
+
+// The dialogs on show that were shown in a view, so that they can go with the screen of that view.
+std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>>& okPopupsShownInViews() {
+    static std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>> shown;
+    return shown;
+}
 
 } // namespace
 
@@ -105,10 +112,17 @@ void VelkoraDefaultOKPopupView::showInView(ui::View* view, bool disableTouchesOu
     showInViewAtPosition(view, centredOrigin(view, size, "Popup"), disableTouchesOutside);
 }
 
-void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Point position,
+void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point position,
                                                      bool disableTouchesOutside) {
     if (!alertWindow_) return; // closed already
     std::weak_ptr<VelkoraDefaultOKPopupView> weak = sharedAs<VelkoraDefaultOKPopupView>();
+    shownIn_.reset();
+    if (view && !dynamic_cast<ui::Window*>(view)) {
+        shownIn_ = view->sharedView();
+        auto& shown = okPopupsShownInViews();
+        std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
+        shown.push_back(weak);
+    }
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [weak](const foundation::Notification& n) {
                                                                 if (auto self = weak.lock())
@@ -162,9 +176,21 @@ void VelkoraDefaultOKPopupView::removeGestureHandler() {
 
 void VelkoraDefaultOKPopupView::close() {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
+    shownIn_.reset();
+    std::erase_if(okPopupsShownInViews(), [&](const auto& p) { return p.expired() || p.lock() == self; });
     removeGestureHandler();
     orientationObserver_.reset();
     releaseAlertWindow(*this, alertWindow_);
+}
+
+void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view) {
+    std::vector<std::shared_ptr<VelkoraDefaultOKPopupView>> going;
+    for (const auto& weak : okPopupsShownInViews())
+        if (auto popup = weak.lock())
+            if (auto in = popup->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
+                going.push_back(popup);
+    for (auto& popup : going)
+        popup->close();
 }
 
 bool VelkoraDefaultOKPopupView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/,

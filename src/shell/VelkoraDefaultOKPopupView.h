@@ -54,6 +54,9 @@ public:
     void cancelTapped(ui::Control* sender);
     // Lets the window go, and with it the dialog; the delegate hears nothing.
     void close();
+    // Closes, as close() does, every dialog shown in the view or in a view inside it: the screen that
+    // showed them is going, and a dialog left over the screens after it would take their touches.
+    static void closeDialogsShownIn(const ui::View& view);
 
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Touch& touch) override;
     void handleTouchesOutside(ui::GestureRecognizer& recognizer);
@@ -95,6 +98,8 @@ private:
     std::shared_ptr<ui::Button> okButton_;
     std::shared_ptr<ui::Button> cancelButton_;
     std::shared_ptr<ui::Window> alertWindow_;
+    // The view it was shown in (not a window): the dialog goes with that view's screen.
+    std::weak_ptr<ui::View> shownIn_;
     std::weak_ptr<VelkoraDefaultOKPopupViewDelegate> delegate_;
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> keptDelegate_;
     bool closeOnOrientationChange_ = true;

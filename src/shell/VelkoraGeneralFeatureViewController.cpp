@@ -21,6 +21,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -232,6 +233,19 @@ void VelkoraGeneralFeatureViewController::showInboxBadge() {
 void VelkoraGeneralFeatureViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     if (!systemIsBefore7()) setNeedsStatusBarAppearanceUpdate();
+}
+
+void VelkoraGeneralFeatureViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    auto* nav = navigationController();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed()))
+        if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
+}
+
+void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::ViewController* parent) {
+    ui::ViewController::didMoveToParentViewController(parent);
+    if (parent) return;
+    if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
 }
 
 int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {
