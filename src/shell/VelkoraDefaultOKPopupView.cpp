@@ -21,6 +21,8 @@ public:
     explicit AnswerDelegate(VelkoraPopups::Answer answer) : answer_(std::move(answer)) {}
     void popupOkTapped() override { answer_(true); }
     void popupCancelTapped() override { answer_(false); }
+    // Whoever asked is never left waiting: a question closed without a button is answered Cancel.
+    void popupClosedWithoutChoice() override { answer_(false); }
 
 private:
     VelkoraPopups::Answer answer_;
@@ -193,6 +195,13 @@ void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view) {
         popup->close();
 }
 
+void VelkoraDefaultOKPopupView::closeWithoutChoice() {
+    if (!alertWindow_) return; // closed already: the owner has had its answer
+    auto self = sharedAs<VelkoraDefaultOKPopupView>();
+    if (auto d = delegate_.lock()) d->popupClosedWithoutChoice();
+    close();
+}
+
 bool VelkoraDefaultOKPopupView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/,
                                                                     ui::Touch& touch) {
     if (!toplevelView_) return true;
@@ -203,7 +212,8 @@ bool VelkoraDefaultOKPopupView::gestureRecognizerShouldReceiveTouch(ui::GestureR
 
 void VelkoraDefaultOKPopupView::handleTouchesOutside(ui::GestureRecognizer& recognizer) {
     if (recognizer.state() != ui::GestureRecognizerState::Recognized) return;
-    if (!toplevelView_ || !toplevelView_->bounds().contains(recognizer.locationInView(toplevelView_.get()))) close();
+    if (!toplevelView_ || !toplevelView_->bounds().contains(recognizer.locationInView(toplevelView_.get())))
+        closeWithoutChoice();
 }
 
 void VelkoraDefaultOKPopupView::updateOrientation() {
@@ -227,7 +237,7 @@ void VelkoraDefaultOKPopupView::updateOrientation() {
 void VelkoraDefaultOKPopupView::orientationDidChanged(const foundation::Notification& /*notification*/) {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
     updateOrientation();
-    if (closeOnOrientationChange_) close();
+    if (closeOnOrientationChange_) closeWithoutChoice();
 }
 
 } // namespace velkora

@@ -23,6 +23,9 @@ public:
     virtual ~VelkoraDefaultOKPopupViewDelegate() = default;
     virtual void popupOkTapped() = 0;
     virtual void popupCancelTapped() = 0;
+    // The dialog went away without either button: a tap outside it or a rotation. Most questions need
+    // nothing then; an owner that paused or marked something while it waits for the answer puts it back.
+    virtual void popupClosedWithoutChoice() {}
 };
 
 class VelkoraDefaultOKPopupView : public ui::View, public ui::InterfaceOwner, public ui::GestureRecognizerDelegate {
@@ -57,6 +60,8 @@ public:
     // Closes, as close() does, every dialog shown in the view or in a view inside it: the screen that
     // showed them is going, and a dialog left over the screens after it would take their touches.
     static void closeDialogsShownIn(const ui::View& view);
+    // Closes as a tap outside or a rotation does: the delegate hears popupClosedWithoutChoice first.
+    void closeWithoutChoice();
 
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Touch& touch) override;
     void handleTouchesOutside(ui::GestureRecognizer& recognizer);

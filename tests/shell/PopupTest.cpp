@@ -16,6 +16,8 @@
 #include "platform/ui/ViewController.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "social/VelkoraPopups.h"
+#include "support/PopupDriver.h"
 
 using namespace velkora;
 
@@ -64,6 +66,7 @@ struct Answers : VelkoraDefaultOKPopupViewDelegate {
         if (onOk) onOk();
     }
     void popupCancelTapped() override { heard.push_back("cancel"); }
+    void popupClosedWithoutChoice() override { heard.push_back("closed"); }
 };
 
 TEST_F(PopupTest, TheDialogSitsInItsOwnAlertWindowAboveTheHostCentredOnTheView) {
@@ -144,7 +147,7 @@ TEST_F(PopupTest, TheDelegateHearsTheAnswerWhileTheDialogStillShowsAndMayAskAgai
     EXPECT_EQ(answers->heard.size(), 2u);
 }
 
-TEST_F(PopupTest, ATapOutsideClosesSilentlyUnlessTouchesOutsideAreDisabled) {
+TEST_F(PopupTest, ATapOutsideClosesWithoutAChoiceUnlessTouchesOutsideAreDisabled) {
     struct Case {
         bool disableTouchesOutside;
         ui::Point where;
@@ -169,7 +172,9 @@ TEST_F(PopupTest, ATapOutsideClosesSilentlyUnlessTouchesOutsideAreDisabled) {
         }
         tap(window, c.where);
         EXPECT_EQ(weak.expired(), c.closes) << c.where.x << "," << c.where.y;
-        EXPECT_TRUE(answers->heard.empty());
+        // The owner hears that it closed without OK or Cancel, so nothing it paused waits for ever.
+        EXPECT_EQ(answers->heard, c.closes ? std::vector<std::string>{"closed"} : std::vector<std::string>{})
+            << c.where.x << "," << c.where.y;
         if (auto left = weak.lock()) left->close();
         EXPECT_TRUE(weak.expired());
     }
@@ -187,7 +192,7 @@ TEST_F(PopupTest, ARotationClosesTheDialogOrTurnsItWithTheStatusBar) {
     }
     app.setStatusBarOrientation(ui::InterfaceOrientationLandscapeLeft);
     EXPECT_TRUE(weak.expired());
-    EXPECT_TRUE(answers->heard.empty());
+    EXPECT_EQ(answers->heard, std::vector<std::string>{"closed"});
 
     app.setStatusBarOrientation(ui::InterfaceOrientationPortrait);
     auto popup = question();
@@ -210,6 +215,52 @@ TEST_F(PopupTest, ARotationClosesTheDialogOrTurnsItWithTheStatusBar) {
         EXPECT_EQ(popup->center(), centre) << c.orientation;
     }
     popup->close();
+}
+
+// A question asked through VelkoraPopups is answered exactly once however the person leaves it, and at
+// once when it cannot be shown: whoever asked is never left waiting.
+TEST_F(PopupTest, AQuestionIsAnsweredOnceWhicheverWayItIsLeftOrWhenItCannotShow) {
+    using velkora::testing::PopupExit;
+    VelkoraPopups::Popup question;
+    question.title = "Move the account?";
+    question.message = "It is connected elsewhere.";
+    question.okTitle = "Yes";
+    question.cancelTitle = "Cancel";
+    const struct {
+        PopupExit exit;
+        bool answer;
+    } cases[] = {{PopupExit::Ok, true},
+                 {PopupExit::Cancel, false},
+                 {PopupExit::TapOutside, false},
+                 {PopupExit::Rotation, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(velkora::testing::popupExitName(c.exit));
+        std::vector<bool> heard;
+        std::weak_ptr<VelkoraDefaultOKPopupView> weak =
+            VelkoraPopups::show(host_.get(), question, [&](bool ok) { heard.push_back(ok); });
+        ASSERT_TRUE(weak.lock());
+        EXPECT_TRUE(heard.empty());
+        ASSERT_TRUE(velkora::testing::leavePopup(c.exit));
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(heard, std::vector<bool>{c.answer});
+    }
+    // Touches outside held: the question stays until a button, and a rotation still answers Cancel.
+    question.holdsTouches = true;
+    std::vector<bool> heard;
+    std::weak_ptr<VelkoraDefaultOKPopupView> held = VelkoraPopups::show(host_.get(), question, [&](bool ok) {
+        heard.push_back(ok);
+    });
+    ASSERT_TRUE(velkora::testing::leavePopup(PopupExit::TapOutside));
+    EXPECT_FALSE(held.expired());
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(velkora::testing::leavePopup(PopupExit::Rotation));
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(heard, std::vector<bool>{false});
+
+    // Nowhere to show it: Cancel before show returns.
+    heard.clear();
+    EXPECT_FALSE(VelkoraPopups::show(nullptr, question, [&](bool ok) { heard.push_back(ok); }));
+    EXPECT_EQ(heard, std::vector<bool>{false});
 }
 
 TEST_F(PopupTest, WithoutAViewOrABodyTheDialogStillShowsAndCloses) {
