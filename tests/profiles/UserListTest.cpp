@@ -2,6 +2,7 @@
 // replies, the side index, cells reused while scrolling thousands, following from a row, and pictures.
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -398,7 +399,7 @@ TEST_F(UserListScreenTest, SocialNetworkPagesListEveryMatchOnce) {
     EXPECT_EQ(screen->usersTable()->numberOfRowsInSection(6), 450);
 }
 
-TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeavesTheSpinner) {
+TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSaysItHasNobody) {
     startSignedIn();
     const std::string quinn = svc.createUser(kApp, named("Quinn", "Adams"));
     std::vector<service::UserFields> people;
@@ -435,7 +436,8 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeav
         EXPECT_FALSE(screen->searchText()->isHidden());
     }
 
-    // A fetch the service refuses never answers the list: the spinner stays, the search stays hidden.
+    // A fetch the service refuses ends the wait: the spinner stops and the list says it has nobody; the
+    // search stays hidden.
     svc.addFault({"getOtherFavorites", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
     auto failed = std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
         "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(quinn)}})));
@@ -443,9 +445,53 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeav
     show(failed);
     ASSERT_TRUE(waitFor([&] { return count("getOtherFavorites") >= 1; }));
     settleScreen();
-    EXPECT_TRUE(failed->activityIndicatorView()->isAnimating());
+    EXPECT_FALSE(failed->activityIndicatorView()->isAnimating());
+    EXPECT_FALSE(failed->noUsersLabel()->isHidden());
+    EXPECT_EQ(failed->noUsersLabel()->text(), "No followers yet.");
     EXPECT_TRUE(failed->searchText()->isHidden());
     EXPECT_EQ(failed->usersTable()->numberOfRowsInSection(1), 0);
+}
+
+// A friends list whose fetch ends without anyone (no account to ask, a network with no friends, a page the
+// service refuses) stops its spinner and says so, instead of turning for ever.
+TEST_F(UserListScreenTest, AFriendsListWhoseFetchEndsWithoutAnyoneStopsTheSpinnerAndSaysSo) {
+    startSignedIn();
+    const struct {
+        const char* what;
+        int32_t network;
+        std::function<void(VelkoraSNUserFetcher&)> then;
+    } cases[] = {
+        {"Facebook, as the connector answers", 0, nullptr},
+        {"Twitter without an account in the record", 1, nullptr},
+        {"a network with no friends", 0,
+         [](VelkoraSNUserFetcher& f) {
+             f.fbGotFriends(foundation::Value(foundation::Dictionary{{"data", foundation::Value(foundation::Array{})}}),
+                            false);
+         }},
+        {"a page the service refuses", 1,
+         [this](VelkoraSNUserFetcher& f) {
+             svc.addFault({"getSocialNetworkFriends", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+             foundation::Array ids{foundation::Value(foundation::Number("900000000001"))};
+             f.twitterGotFriends(foundation::Value(foundation::Dictionary{{"ids", foundation::Value(ids)}}), false);
+         }},
+        {"unknown network", 7, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.clearFaults();
+        auto fetcher = VelkoraSNUserFetcher::create();
+        fetcher->setSocialNetwork(c.network);
+        auto friends = VelkoraUserListViewController::initWithTitle("Friends", fetcher);
+        show(friends);
+        if (c.then) c.then(*fetcher);
+        EXPECT_TRUE(waitFor([&] { return !friends->activityIndicatorView()->isAnimating(); }));
+        settleScreen();
+        EXPECT_FALSE(friends->activityIndicatorView()->isAnimating());
+        EXPECT_FALSE(friends->noUsersLabel()->isHidden());
+        EXPECT_EQ(friends->noUsersLabel()->text(), "None of your friends are here yet.");
+        EXPECT_TRUE(friends->searchText()->isHidden());
+    }
+    svc.clearFaults();
 }
 
 TEST_F(UserListScreenTest, PicturesOfTheListAndOfASearch) {
