@@ -51,6 +51,11 @@ std::optional<double> CommandContext::optDecimal(const char* key) const {
     return d;
 }
 
+void CommandContext::requireNumbers(std::initializer_list<const char*> keys) const {
+    for (const char* key : keys)
+        optInteger(key);
+}
+
 bool CommandContext::flag(const char* key, bool fallback) const {
     std::optional<int64_t> n = optInteger(key);
     return n ? *n != 0 : fallback;
