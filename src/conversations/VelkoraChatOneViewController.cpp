@@ -26,6 +26,7 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
+#include "server/utils/RequestText.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
@@ -586,6 +587,19 @@ void VelkoraChatOneViewController::sendMessageButtonTapped(ui::Control*) {
     const std::string typed = sendMessageText_->text();
     // No trimming: blanks are a message; only nothing at all is not.
     if (typed.empty()) return;
+    if (!messageFitsOneRequest(typed)) {
+        // Said before anything goes out; the text stays in the field to be shortened.
+        auto popup = VelkoraDefaultOKPopupView::initFromNib(text("velkora_text_ok_button"));
+        if (!popup) return;
+        if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_message_too_long_title"));
+        if (popup->messageLable()) {
+            popup->messageLable()->setNumberOfLines(0);
+            popup->messageLable()->setText(text("velkora_text_message_too_long_description"));
+        }
+        ui::View* window = ui::Application::instance().keyWindow();
+        popup->showInView(window ? window : view().get());
+        return;
+    }
     auto e = VelkoraChatOutbox::instance().sendText(chatUser_, "text/plain", typed);
     if (!e) return;
     setActivity(true);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TouchRouter.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 
 namespace velkora::testing {
 namespace {
@@ -68,6 +72,44 @@ TEST_F(ChatSendingTest, TextsArriveAsTypedEachOnceAndInOrder) {
     auto& chats = VelkoraChatsRepository::instance().userToChats();
     ASSERT_TRUE(chats.count(olga));
     EXPECT_EQ(chats.at(olga)->messages().front()->message(), std::optional<std::string>("  "));
+}
+
+TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    // Chinese goes out as nine escaped bytes a character: 790 characters are the most one request holds.
+    std::string longest;
+    for (int i = 0; i < 790; ++i)
+        longest += "\xE4\xB8\xAD";
+    const std::string tooLong = longest + "\xE4\xB8\xAD";
+    auto shownPopup = [] {
+        for (auto& window : ui::Application::instance().windows())
+            for (auto& view : window->subviews())
+                if (auto popup = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(view)) return popup;
+        return std::shared_ptr<VelkoraDefaultOKPopupView>();
+    };
+    type(*screen, tooLong);
+    auto popup = shownPopup();
+    ASSERT_TRUE(popup) << "nothing said of a text too long";
+    ASSERT_TRUE(popup->titleLabel());
+    EXPECT_EQ(popup->titleLabel()->text(), "Message Too Long");
+    // Nothing went and nothing was lost: the text waits in the field to be shortened.
+    EXPECT_TRUE(rows(*screen).empty());
+    EXPECT_EQ(screen->sendMessageText()->text(), tooLong);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("sendMessage"), 0u);
+    // Its button closes it.
+    ASSERT_TRUE(popup->okButton());
+    ui::TouchDriver().tap(popup->okButton()->convertPointToView(popup->okButton()->bounds().center(), nullptr));
+    loop().advance(1);
+    EXPECT_FALSE(shownPopup());
+    // The longest that fits goes out whole and is stored as typed.
+    type(*screen, longest);
+    EXPECT_FALSE(shownPopup());
+    ASSERT_TRUE(waitFor([&] { return received(olga).size() == 1; }));
+    EXPECT_EQ(received(olga), std::vector<std::string>{longest});
 }
 
 TEST_F(ChatSendingTest, AStickerGoesAsStickerAndTheTypedTextStays) {
