@@ -459,7 +459,9 @@ void VelkoraServerClientAgent::urlGotError(VelkoraProtocolWrapper& w, const foun
     }
     if (w.command() == VelkoraCommand::CreateUser) {
         createUserInFlight_ = false;
-        failQueuedRequests(error);
+        // Only a service out of reach fails what waits for the id: a refusal or a bad reply is asked again
+        // on the poll timer, and what waits is answered then.
+        if (cannotReachService(error)) failQueuedRequests(error);
     }
     relationChangeFailed(w);
     newScoreFailed(w);

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchRouter.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "support/PopupDriver.h"
 
 namespace velkora::testing {
 namespace {
@@ -84,13 +85,8 @@ TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) 
     for (int i = 0; i < 790; ++i)
         longest += "\xE4\xB8\xAD";
     const std::string tooLong = longest + "\xE4\xB8\xAD";
-    auto shownPopup = [] {
-        for (auto& window : ui::Application::instance().windows())
-            for (auto& view : window->subviews())
-                if (auto popup = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(view)) return popup;
-        return std::shared_ptr<VelkoraDefaultOKPopupView>();
-    };
     type(*screen, tooLong);
+    loop().advance(0.5);
     auto popup = shownPopup();
     ASSERT_TRUE(popup) << "nothing said of a text too long";
     ASSERT_TRUE(popup->titleLabel());
@@ -101,8 +97,7 @@ TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) 
     ASSERT_TRUE(settle());
     EXPECT_EQ(count("sendMessage"), 0u);
     // Its button closes it.
-    ASSERT_TRUE(popup->okButton());
-    ui::TouchDriver().tap(popup->okButton()->convertPointToView(popup->okButton()->bounds().center(), nullptr));
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     loop().advance(1);
     EXPECT_FALSE(shownPopup());
     // The longest that fits goes out whole and is stored as typed.
