@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchRouter.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "server/utils/RequestText.h"
 #include "support/PopupDriver.h"
 
 namespace velkora::testing {
@@ -80,9 +81,9 @@ TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) 
     const std::string olga = makeUser("Olga");
     auto screen = openChat(olga);
     ASSERT_TRUE(screen);
-    // Chinese goes out as nine escaped bytes a character: 790 characters are the most one request holds.
+    // Chinese goes out as nine escaped bytes a character: 796 characters are the most one request holds.
     std::string longest;
-    for (int i = 0; i < 790; ++i)
+    for (size_t i = 0; i < kMaxMessageRequestBytes / 9; ++i)
         longest += "\xE4\xB8\xAD";
     const std::string tooLong = longest + "\xE4\xB8\xAD";
     type(*screen, tooLong);
