@@ -101,3 +101,15 @@ foreach(source ${VELKORA_UNITY_EXCLUDED})
             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
 endforeach()
+
+# In a sanitizer tree the instrumentation's own descriptors (globals, lambda types) name a batch's sources by
+# the absolute paths the batch includes them by, which the file-prefix map does not reach; the installed
+# targets, which must name no folder of the build machine, are compiled file by file there.
+if(VELKORA_SANITIZE OR VELKORA_TSAN)
+    get_property(velkora_modules GLOBAL PROPERTY VELKORA_MODULES)
+    foreach(installed velkora_objects velkora_service_lib velkora-service ${velkora_modules})
+        if(TARGET ${installed})
+            set_target_properties(${installed} PROPERTIES UNITY_BUILD OFF)
+        endif()
+    endforeach()
+endif()
