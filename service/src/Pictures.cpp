@@ -1,6 +1,8 @@
 #include "Pictures.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "Commands.h"
 #include "OutsideRoutes.h"
@@ -186,9 +188,7 @@ std::string drawPortrait(const std::string& path, int size) {
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
 }
 
-} // namespace
-
-std::string seedPictureFor(const std::string& path) {
+std::string drawSeedPicture(const std::string& path) {
     // People's photos are portraits, large enough for a profile's header without blurring.
     if (path.rfind("people/", 0) == 0) return drawPortrait(path, 160);
     constexpr int size = 64;
@@ -219,6 +219,22 @@ std::string seedPictureFor(const std::string& path) {
         }
     }
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
+}
+
+} // namespace
+
+std::string seedPictureFor(const std::string& path) {
+    // A picture is drawn from its path alone, and a process that starts the service again and again (the
+    // tests start one for each case) would otherwise draw and compress the same few dozen every time.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> drawn;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = drawn.find(path); found != drawn.end()) return found->second;
+    }
+    std::string picture = drawSeedPicture(path);
+    std::lock_guard lock(mutex);
+    return drawn.try_emplace(path, std::move(picture)).first->second;
 }
 
 void createPictureTable(Database& db) {
