@@ -1,5 +1,6 @@
 // Comparing and searching people's names as the platform's string functions did: ordering by UTF-16 code
-// units, and "contains" that ignores case and diacritics. Texts are UTF-8.
+// units, and "contains" that ignores case and diacritics; and ordering them as a reader of the device's
+// language does. Texts are UTF-8.
 #pragma once
 
 #include <string>
