@@ -16,12 +16,6 @@ constexpr double kScale = PANGO_SCALE;
 
 guint16 channel(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
 
-void insertAttribute(PangoAttrList* list, PangoAttribute* a, size_t start, size_t end) {
-    a->start_index = guint(start);
-    a->end_index = guint(end);
-    pango_attr_list_insert(list, a);
-}
-
 // UTF-16 indexes of byte offsets, and byte offsets of UTF-16 indexes, asked for in increasing order, each
 // found from the one before: runs and lines are met in text order, so the whole text is walked once, not
 // once for every run or line.
@@ -55,41 +49,161 @@ private:
     size_t byte_ = 0, units_ = 0;
 };
 
-// The Pango attributes of an attributed string, on byte offsets.
-PangoAttrList* pangoAttributes(const AttributedString& text) {
-    PangoAttrList* list = pango_attr_list_new();
-    const std::string& s = text.string();
-    TextLayoutUnitCursor bytes(s);
+// A run of the attributed string on byte offsets.
+struct TextLayoutRunBytes {
+    size_t start = 0, end = 0;
+    const Attributes* attributes = nullptr;
+};
+
+std::vector<TextLayoutRunBytes> textLayoutRunBytes(const AttributedString& text) {
+    std::vector<TextLayoutRunBytes> out;
+    TextLayoutUnitCursor bytes(text.string());
     for (const auto& run : text.runs()) {
         size_t a = bytes.byteOffset(run.range.location);
         size_t b = bytes.byteOffset(run.range.end());
-        if (b <= a) continue;
-        const Attributes& at = run.attributes;
-        if (auto* f = attributeAs<Font>(at, attr::Font)) {
-            PangoFontDescription* d = f->newPangoDescription();
-            insertAttribute(list, pango_attr_font_desc_new(d), a, b);
-            pango_font_description_free(d);
-        }
-        if (auto* c = attributeAs<Color>(at, attr::ForegroundColor)) {
-            insertAttribute(list, pango_attr_foreground_new(channel(c->r), channel(c->g), channel(c->b)), a, b);
-            insertAttribute(list, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c->a))), a, b);
-        }
-        if (auto* c = attributeAs<Color>(at, attr::BackgroundColor); c && !c->isClear()) {
-            insertAttribute(list, pango_attr_background_new(channel(c->r), channel(c->g), channel(c->b)), a, b);
-            insertAttribute(list, pango_attr_background_alpha_new(std::max<guint16>(1, channel(c->a))), a, b);
-        }
-        if (auto* u = attributeAs<double>(at, attr::Underline); u && *u != 0)
-            insertAttribute(list, pango_attr_underline_new(*u >= 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE), a, b);
-        if (auto* u = attributeAs<bool>(at, attr::Underline); u && *u)
-            insertAttribute(list, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), a, b);
-        if (auto* st = attributeAs<double>(at, attr::Strikethrough); st && *st != 0)
-            insertAttribute(list, pango_attr_strikethrough_new(TRUE), a, b);
-        if (auto* k = attributeAs<double>(at, attr::Kern); k && *k != 0)
-            insertAttribute(list, pango_attr_letter_spacing_new(int(std::lround(*k * kScale))), a, b);
-        if (auto* r = attributeAs<double>(at, attr::BaselineOffset); r && *r != 0)
-            insertAttribute(list, pango_attr_rise_new(int(std::lround(*r * kScale))), a, b);
+        if (b > a) out.push_back({a, b, &run.attributes});
     }
+    return out;
+}
+
+// The Pango attributes of one run, clipped to [a, b) (byte offsets in the layout's own text).
+void textLayoutAppendRunAttributes(std::vector<PangoAttribute*>& out, const Attributes& at, size_t a, size_t b) {
+    auto add = [&](PangoAttribute* attribute) {
+        attribute->start_index = guint(a);
+        attribute->end_index = guint(b);
+        out.push_back(attribute);
+    };
+    if (auto* f = attributeAs<Font>(at, attr::Font)) {
+        PangoFontDescription* d = f->newPangoDescription();
+        add(pango_attr_font_desc_new(d));
+        pango_font_description_free(d);
+    }
+    if (auto* c = attributeAs<Color>(at, attr::ForegroundColor)) {
+        add(pango_attr_foreground_new(channel(c->r), channel(c->g), channel(c->b)));
+        add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c->a))));
+    }
+    if (auto* c = attributeAs<Color>(at, attr::BackgroundColor); c && !c->isClear()) {
+        add(pango_attr_background_new(channel(c->r), channel(c->g), channel(c->b)));
+        add(pango_attr_background_alpha_new(std::max<guint16>(1, channel(c->a))));
+    }
+    if (auto* u = attributeAs<double>(at, attr::Underline); u && *u != 0)
+        add(pango_attr_underline_new(*u >= 2 ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE));
+    if (auto* u = attributeAs<bool>(at, attr::Underline); u && *u)
+        add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (auto* st = attributeAs<double>(at, attr::Strikethrough); st && *st != 0)
+        add(pango_attr_strikethrough_new(TRUE));
+    if (auto* k = attributeAs<double>(at, attr::Kern); k && *k != 0)
+        add(pango_attr_letter_spacing_new(int(std::lround(*k * kScale))));
+    if (auto* r = attributeAs<double>(at, attr::BaselineOffset); r && *r != 0)
+        add(pango_attr_rise_new(int(std::lround(*r * kScale))));
+}
+
+// The bytes of the paragraph break at `i` (a line feed, a carriage return with or without a line feed, or a
+// paragraph separator), 0 where there is none.
+size_t textLayoutParagraphBreakLength(const std::string& s, size_t i) {
+    if (s[i] == '\n') return 1;
+    if (s[i] == '\r') return i + 1 < s.size() && s[i + 1] == '\n' ? 2 : 1;
+    if (s.compare(i, 3, "\xE2\x80\xA9") == 0) return 3;
+    return 0;
+}
+
+// Pango measures a run it cannot fit on a line again from the run's start for every line it breaks off, and
+// fails to shape a run of a few hundred kilobytes at all; its runs end where attributes change. In a long
+// paragraph, no-op attributes end a run every few dozen characters: where a line may break, else between
+// two characters a caret can stand between (never inside one drawn character). Lines still break only
+// where the text allows, and a shorter paragraph is handed over untouched. A word such a paragraph breaks
+// inside (a link, a code, a key held down) is broken without a hyphen: a hyphen Pango adds where a line
+// ends on a run's end is not counted in the line's width, and overflowed it.
+constexpr size_t kTextLayoutLongParagraphBytes = 2048;
+constexpr size_t kTextLayoutRunCharactersAtBreak = 32;
+constexpr size_t kTextLayoutRunCharactersAnywhere = 48;
+
+void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::string& s, size_t start, size_t end) {
+    size_t p = start;
+    while (p < end) {
+        size_t q = p;
+        size_t breakBytes = 0;
+        while (q < end && (breakBytes = textLayoutParagraphBreakLength(s, q)) == 0)
+            ++q;
+        if (q - p > kTextLayoutLongParagraphBytes) {
+            PangoAttribute* noHyphens = pango_attr_insert_hyphens_new(FALSE);
+            noHyphens->start_index = guint(p - start);
+            noHyphens->end_index = guint(q - start);
+            out.push_back(noHyphens);
+            const char* text = s.data() + p;
+            const int bytes = int(q - p);
+            const long chars = g_utf8_strlen(text, bytes);
+            std::vector<PangoLogAttr> attrs(size_t(chars) + 1);
+            pango_get_log_attrs(text, bytes, -1, pango_language_from_string("en"), attrs.data(), int(attrs.size()));
+            size_t byte = 0, runStart = 0, count = 0;
+            for (long c = 0; c < chars; ++c) {
+                if (c > 0 && ((count >= kTextLayoutRunCharactersAtBreak && attrs[size_t(c)].is_line_break) ||
+                              (count >= kTextLayoutRunCharactersAnywhere && attrs[size_t(c)].is_cursor_position))) {
+                    PangoAttribute* split = pango_attr_fallback_new(TRUE);
+                    split->start_index = guint(p - start + runStart);
+                    split->end_index = guint(p - start + byte);
+                    out.push_back(split);
+                    runStart = byte;
+                    count = 0;
+                }
+                byte += utf16::sequenceLength(static_cast<unsigned char>(text[byte]));
+                ++count;
+            }
+        }
+        p = q + breakBytes;
+    }
+}
+
+// The Pango attributes of the bytes [start, end) of an attributed string, on offsets from `start`.
+// `firstRun` is where the search of the runs begins, and is left at the first run that reaches past
+// `start`: pieces of one text asked for in order walk its runs once.
+PangoAttrList* pangoAttributes(const std::string& s, const std::vector<TextLayoutRunBytes>& runs, size_t& firstRun,
+                               size_t start, size_t end) {
+    std::vector<PangoAttribute*> attributes;
+    while (firstRun < runs.size() && runs[firstRun].end <= start)
+        ++firstRun;
+    for (size_t i = firstRun; i < runs.size() && runs[i].start < end; ++i)
+        textLayoutAppendRunAttributes(attributes, *runs[i].attributes, std::max(runs[i].start, start) - start,
+                            std::min(runs[i].end, end) - start);
+    textLayoutAppendRunSplits(attributes, s, start, end);
+    // In order of their starts, each insertion is an append.
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [](const PangoAttribute* a, const PangoAttribute* b) { return a->start_index < b->start_index; });
+    PangoAttrList* list = pango_attr_list_new();
+    for (PangoAttribute* a : attributes)
+        pango_attr_list_insert(list, a);
     return list;
+}
+
+// A text past this size is laid out in blocks of whole paragraphs, each a Pango layout of its own: Pango
+// counts the characters from the start of its text for every paragraph it lays out, so one layout of many
+// paragraphs costs the square of its length. Breaks are taken only before a paragraph that has text, so no
+// block is an empty line of its own.
+constexpr size_t kTextLayoutBlockBytes = 4 * 1024;
+
+struct TextLayoutByteRange {
+    size_t start = 0, end = 0;
+};
+
+std::vector<TextLayoutByteRange> textLayoutBlocks(const std::string& s) {
+    if (s.size() <= kTextLayoutBlockBytes) return {{0, s.size()}};
+    std::vector<TextLayoutByteRange> out;
+    size_t start = 0, i = 0;
+    while (i < s.size()) {
+        size_t n = textLayoutParagraphBreakLength(s, i);
+        if (n == 0) {
+            ++i;
+            continue;
+        }
+        size_t next = i + n;
+        if (i - start >= kTextLayoutBlockBytes && next < s.size() && textLayoutParagraphBreakLength(s, next) == 0) {
+            out.push_back({start, i});
+            start = next;
+        }
+        i = next;
+    }
+    out.push_back({start, s.size()});
+    return out;
 }
 
 // Clipping breaks lines between words only: a word too long for its line runs past the edge and is cut
@@ -124,6 +238,20 @@ struct Geometry {
     double top = 0, bottom = 0;
 };
 
+// The text with each line feed as a space, its attributes kept.
+AttributedString textLayoutNewlinesAsSpaces(const AttributedString& text) {
+    std::string spaced = text.string();
+    std::replace(spaced.begin(), spaced.end(), '\n', ' ');
+    AttributedString out;
+    TextLayoutUnitCursor bytes(spaced);
+    for (const auto& run : text.runs()) {
+        const size_t a = bytes.byteOffset(run.range.location);
+        const size_t b = bytes.byteOffset(run.range.end());
+        out.append(AttributedString(spaced.substr(a, b - a), run.attributes));
+    }
+    return out;
+}
+
 // Character boundaries (byte offsets) of a UTF-8 text, including 0 and its length.
 std::vector<size_t> characterStarts(const std::string& s) {
     std::vector<size_t> out;
@@ -140,7 +268,19 @@ struct TextLayout::Impl {
     LineBreakMode mode = LineBreakMode::WordWrap;
     TextAlignment alignment = TextAlignment::Natural;
     Geometry geo;
-    PangoLayout* full = nullptr;
+    // The text's layouts, one per block of paragraphs, top to bottom.
+    struct Block {
+        PangoLayout* layout = nullptr;
+        size_t byte = 0; // where the block's text starts in `text`
+        int y = 0;       // its top, in Pango units from the first block's
+    };
+    std::vector<Block> blocks;
+    // The Pango line of each shown line that is not cut, and its block.
+    struct ShownLine {
+        PangoLayoutLine* line = nullptr;
+        size_t block = 0;
+    };
+    std::vector<ShownLine> shown;
     // The last shown line when it was cut, with the token; its characters come from `cutText`.
     PangoLayout* cut = nullptr;
     AttributedString cutText;
@@ -149,22 +289,19 @@ struct TextLayout::Impl {
     bool wrapped = true;            // laid out in the width (else one unwrapped line, placed by hand)
 
     ~Impl() {
-        if (full) g_object_unref(full);
+        for (Block& b : blocks)
+            g_object_unref(b.layout);
         if (cut) g_object_unref(cut);
     }
 
-    PangoLayout* newLayout(const AttributedString& s, bool wrap) const {
+    // A layout with the text's settings and no text yet.
+    PangoLayout* emptyLayout(const ParagraphStyle& style, bool wrap) const {
         PangoContext* ctx = fonts::threadContext();
         if (!ctx) return nullptr;
         PangoLayout* l = pango_layout_new(ctx);
         PangoFontDescription* d = options.defaultFont.newPangoDescription();
         pango_layout_set_font_description(l, d);
         pango_font_description_free(d);
-        pango_layout_set_text(l, s.string().c_str(), int(s.string().size()));
-        PangoAttrList* attrs = pangoAttributes(s);
-        pango_layout_set_attributes(l, attrs);
-        pango_attr_list_unref(attrs);
-        auto style = s.paragraphStyleAt(0).value_or(ParagraphStyle{});
         if (style.lineHeightMultiple > 0) pango_layout_set_line_spacing(l, float(style.lineHeightMultiple));
         else if (style.lineSpacing + style.lineSpacingAdjustment > 0)
             pango_layout_set_spacing(l, int(std::lround((style.lineSpacing + style.lineSpacingAdjustment) * kScale)));
@@ -176,6 +313,88 @@ struct TextLayout::Impl {
             pango_layout_set_justify(l, alignment == TextAlignment::Justified);
         }
         return l;
+    }
+
+    // The bytes [start, end) of `s` in a layout of their own.
+    PangoLayout* newLayout(const AttributedString& s, const std::vector<TextLayoutRunBytes>& runs, size_t& firstRun,
+                           size_t start, size_t end, bool wrap) const {
+        PangoLayout* l = emptyLayout(s.paragraphStyleAt(0).value_or(ParagraphStyle{}), wrap);
+        if (!l) return nullptr;
+        pango_layout_set_text(l, s.string().data() + start, int(end - start));
+        PangoAttrList* attrs = pangoAttributes(s.string(), runs, firstRun, start, end);
+        pango_layout_set_attributes(l, attrs);
+        pango_attr_list_unref(attrs);
+        return l;
+    }
+
+    PangoLayout* newLayout(const AttributedString& s, bool wrap) const {
+        auto runs = textLayoutRunBytes(s);
+        size_t first = 0;
+        return newLayout(s, runs, first, 0, s.string().size(), wrap);
+    }
+
+    // Lays the whole text out in blocks, each placed below the one before as Pango places a layout's
+    // next line: a line's height and the spacing below it, or the line height times the multiple.
+    void layOutBlocks(bool wrap) {
+        const std::string& s = text.string();
+        auto runs = textLayoutRunBytes(text);
+        auto style = text.paragraphStyleAt(0).value_or(ParagraphStyle{});
+        size_t firstRun = 0;
+        int y = 0;
+        for (const TextLayoutByteRange& range : textLayoutBlocks(s)) {
+            PangoLayout* l = newLayout(text, runs, firstRun, range.start, range.end, wrap);
+            if (!l) return;
+            blocks.push_back({l, range.start, y});
+            PangoLayoutIter* it = pango_layout_get_iter(l);
+            while (pango_layout_iter_next_line(it)) {
+            }
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            PangoLayoutLine* last = pango_layout_iter_get_line_readonly(it);
+            pango_layout_iter_free(it);
+            if (style.lineHeightMultiple > 0) {
+                int height = 0;
+                pango_layout_line_get_height(last, &height);
+                y += logical.y + int(std::lround(style.lineHeightMultiple * height));
+            } else {
+                y += logical.y + logical.height + pango_layout_get_spacing(l);
+            }
+        }
+    }
+
+    // How many bytes from the start (or from the end) of `s` one line of the width can show, with room to
+    // spare: laid out in the width, the text up to the end of its third line (from the end: from the start
+    // of its third line from the bottom) is wider than one line. Found on ever longer pieces of the text,
+    // so a long text is not laid out whole.
+    size_t cutReach(const AttributedString& s, bool fromEnd) const {
+        const std::string& str = s.string();
+        const auto runs = textLayoutRunBytes(s);
+        for (size_t n = 4096;; n *= 2) {
+            size_t start = 0, end = str.size();
+            if (n < str.size()) {
+                if (fromEnd) {
+                    start = str.size() - n;
+                    while (start < str.size() && (static_cast<unsigned char>(str[start]) & 0xC0) == 0x80)
+                        ++start;
+                } else {
+                    end = n;
+                    while (end > 0 && (static_cast<unsigned char>(str[end]) & 0xC0) == 0x80)
+                        --end;
+                }
+            }
+            size_t firstRun = 0;
+            PangoLayout* l = newLayout(s, runs, firstRun, start, end, true);
+            if (!l) return str.size();
+            const int count = pango_layout_get_line_count(l);
+            size_t reach = str.size();
+            if (count >= 4) {
+                PangoLayoutLine* line = pango_layout_get_line_readonly(l, fromEnd ? count - 3 : 2);
+                reach = fromEnd ? str.size() - (start + size_t(line->start_index))
+                                : size_t(line->start_index + line->length);
+            }
+            g_object_unref(l);
+            if (count >= 4 || (start == 0 && end == str.size())) return reach;
+        }
     }
 
     double singleLineWidth(const AttributedString& s) const {
@@ -216,29 +435,38 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
     // Unwrapped, the text still breaks at its own line breaks.
     bool wrapped = !oneCutLine;
     m.wrapped = wrapped;
-    m.full = m.newLayout(text, wrapped);
-    if (!m.full) return;
-    totalLines_ = text.empty() ? 0 : pango_layout_get_line_count(m.full);
-    int shown = options.numberOfLines > 0 ? std::min(totalLines_, options.numberOfLines) : totalLines_;
+    m.layOutBlocks(wrapped);
+    if (m.blocks.empty()) return;
 
     // Where each laid-out line sits.
     struct Placed {
-        int start = 0, length = 0;
-        PangoRectangle logical{};
+        size_t start = 0, length = 0; // bytes of `text`
+        PangoRectangle logical{};     // from the first block's top
         int baseline = 0;
+        PangoLayoutLine* line = nullptr;
+        size_t block = 0;
     };
     std::vector<Placed> placed;
-    PangoLayoutIter* it = pango_layout_get_iter(m.full);
-    do {
-        Placed p;
-        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(it);
-        p.start = line->start_index;
-        p.length = line->length;
-        pango_layout_iter_get_line_extents(it, nullptr, &p.logical);
-        p.baseline = pango_layout_iter_get_baseline(it);
-        placed.push_back(p);
-    } while (int(placed.size()) < shown && pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+    for (size_t b = 0; b < m.blocks.size(); ++b)
+        totalLines_ += pango_layout_get_line_count(m.blocks[b].layout);
+    if (text.empty()) totalLines_ = 0;
+    int shown = options.numberOfLines > 0 ? std::min(totalLines_, options.numberOfLines) : totalLines_;
+    for (size_t b = 0; b < m.blocks.size() && (placed.empty() || int(placed.size()) < shown); ++b) {
+        const Impl::Block& block = m.blocks[b];
+        PangoLayoutIter* it = pango_layout_get_iter(block.layout);
+        do {
+            Placed p;
+            p.line = pango_layout_iter_get_line_readonly(it);
+            p.block = b;
+            p.start = block.byte + size_t(p.line->start_index);
+            p.length = size_t(p.line->length);
+            pango_layout_iter_get_line_extents(it, nullptr, &p.logical);
+            p.logical.y += block.y;
+            p.baseline = block.y + pango_layout_iter_get_baseline(it);
+            placed.push_back(p);
+        } while (int(placed.size()) < shown && pango_layout_iter_next_line(it));
+        pango_layout_iter_free(it);
+    }
     if (text.empty()) placed.clear();
 
     const std::string& s = text.string();
@@ -252,8 +480,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         bool last = i == shown - 1;
         if (last && mustCut) break;
         Line line;
-        size_t a = units.indexOfByte(size_t(p.start));
-        size_t b = units.indexOfByte(size_t(p.start + p.length));
+        size_t a = units.indexOfByte(p.start);
+        size_t b = units.indexOfByte(p.start + p.length);
         line.range = {a, b - a};
         line.frame = Rect(m.geo.x + p.logical.x / kScale, m.geo.top + p.logical.y / kScale, p.logical.width / kScale,
                           p.logical.height / kScale);
@@ -263,13 +491,14 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             else if (m.alignment == TextAlignment::Right) line.frame.origin.x += m.geo.width - line.frame.width();
         }
         lines_.push_back(line);
+        m.shown.push_back({p.line, p.block});
         height = line.frame.maxY() - m.geo.top;
         width = std::max(width, line.frame.maxX());
     }
 
     if (mustCut) {
         const Placed& p = placed[size_t(shown - 1)];
-        size_t firstIndex = utf16::indexOfByte(s, size_t(p.start));
+        size_t firstIndex = utf16::indexOfByte(s, p.start);
         // Exactly one line shown cuts as asked; a cut after several lines is always at the tail.
         LineBreakMode kind = shown == 1 ? m.mode : LineBreakMode::TruncateTail;
         AttributedString rest = text.substring({firstIndex, text.length() - firstIndex});
@@ -278,15 +507,26 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         if (kind == LineBreakMode::TruncateTail) {
             auto nl = rs.find('\n');
             if (nl != std::string::npos) rest = rest.substring({0, utf16::indexOfByte(rs, nl)});
-        } else {
-            for (size_t i = 0; i < rs.size(); ++i)
-                if (rs[i] == '\n') rest.replaceCharacters({utf16::indexOfByte(rs, i), 1}, std::string(" "));
+        } else if (rs.find('\n') != std::string::npos) {
+            rest = textLayoutNewlinesAsSpaces(rest);
+        }
+        const size_t restLength = rest.length();
+        size_t tokenAt = kind == LineBreakMode::TruncateHead ? 0 : kind == LineBreakMode::TruncateMiddle ? rest.length() / 2 : (rest.length() > 0 ? rest.length() - 1 : 0);
+        AttributedString token(options.truncationToken, rest.empty() ? Attributes{} : rest.attributesAt(tokenAt));
+        // Only the characters one line can hold are tried: the ends of a long rest, so that each try lays
+        // out a line's worth of text rather than the whole rest.
+        rs = rest.string();
+        const size_t fromStart = kind == LineBreakMode::TruncateHead ? 0 : m.cutReach(rest, false);
+        const size_t fromEnd = kind == LineBreakMode::TruncateTail ? 0 : m.cutReach(rest, true);
+        if (fromStart + fromEnd < rs.size()) {
+            AttributedString ends = rest.substring({0, utf16::indexOfByte(rs, fromStart)});
+            const size_t tailFrom = utf16::indexOfByte(rs, rs.size() - fromEnd);
+            ends.append(rest.substring({tailFrom, rest.length() - tailFrom}));
+            rest = std::move(ends);
         }
         rs = rest.string();
         auto starts = characterStarts(rs);
         size_t chars = starts.size() - 1;
-        size_t tokenAt = kind == LineBreakMode::TruncateHead ? 0 : kind == LineBreakMode::TruncateMiddle ? rest.length() / 2 : (rest.length() > 0 ? rest.length() - 1 : 0);
-        AttributedString token(options.truncationToken, rest.empty() ? Attributes{} : rest.attributesAt(tokenAt));
         // The candidate that keeps n characters.
         auto candidate = [&](size_t n, size_t* keptPrefix) {
             size_t head = 0, tail = 0;
@@ -331,7 +571,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         if (m.alignment == TextAlignment::Center) x += (m.geo.width - w) / 2;
         else if (m.alignment == TextAlignment::Right) x += m.geo.width - w;
         Line line;
-        line.range = {firstIndex, kind == LineBreakMode::TruncateTail ? m.cutKeptPrefixUnits : rest.length()};
+        line.range = {firstIndex, kind == LineBreakMode::TruncateTail ? m.cutKeptPrefixUnits : restLength};
         line.frame = Rect(x, m.geo.top + p.logical.y / kScale, w, logical.height / kScale);
         line.baseline = line.frame.y() + pango_layout_get_baseline(m.cut) / kScale;
         line.truncated = true;
@@ -359,7 +599,8 @@ std::string TextLayout::visibleText() const {
 
 size_t TextLayout::characterIndexAtPoint(Point p) const {
     const Impl& m = *impl_;
-    for (const auto& line : lines_) {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
         if (p.y < line.frame.minY() || p.y >= line.frame.maxY()) continue;
         if (p.x < line.frame.minX() || p.x > line.frame.maxX()) return kTextNotFound;
         int index = 0, trailing = 0;
@@ -371,8 +612,10 @@ size_t TextLayout::characterIndexAtPoint(Point p) const {
             if (unit < m.cutKeptPrefixUnits) return m.cutFirstIndex + unit;
             return kTextNotFound;
         }
-        pango_layout_xy_to_index(m.full, int((p.x - m.geo.x) * kScale), int((p.y - m.geo.top) * kScale), &index, &trailing);
-        return utf16::indexOfByte(m.text.string(), size_t(index));
+        const Impl::Block& block = m.blocks[m.shown[i].block];
+        pango_layout_xy_to_index(block.layout, int((p.x - m.geo.x) * kScale),
+                                 int((p.y - m.geo.top) * kScale) - block.y, &index, &trailing);
+        return utf16::indexOfByte(m.text.string(), block.byte + size_t(index));
     }
     return kTextNotFound;
 }
@@ -380,6 +623,8 @@ size_t TextLayout::characterIndexAtPoint(Point p) const {
 std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
     const Impl& m = *impl_;
     std::vector<Rect> out;
+    // Lines come in text order: their byte offsets are found in one walk of the text.
+    TextLayoutUnitCursor bytes(m.text.string());
     for (size_t i = 0; i < lines_.size(); ++i) {
         const Line& line = lines_[i];
         size_t a = std::max(range.location, line.range.location), b = std::min(range.end(), line.range.end());
@@ -398,9 +643,10 @@ std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
             endByte = utf16::byteOffset(cs, to);
             x0 = line.frame.x();
         } else {
-            pl = pango_layout_get_line_readonly(m.full, int(i));
-            startByte = utf16::byteOffset(m.text.string(), a);
-            endByte = utf16::byteOffset(m.text.string(), b);
+            pl = m.shown[i].line;
+            const size_t blockByte = m.blocks[m.shown[i].block].byte;
+            startByte = bytes.byteOffset(a) - blockByte;
+            endByte = bytes.byteOffset(b) - blockByte;
             x0 = m.wrapped ? m.geo.x : line.frame.x();
         }
         if (!pl) continue;
@@ -419,7 +665,7 @@ std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
 
 void TextLayout::draw(cairo_t* cr, Point origin) const {
     const Impl& m = *impl_;
-    if (!cr || !m.full) return;
+    if (!cr || m.blocks.empty()) return;
     cairo_save(cr);
     const Color& c = m.options.defaultColor;
     cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
@@ -430,8 +676,7 @@ void TextLayout::draw(cairo_t* cr, Point origin) const {
             pango_cairo_show_layout_line(cr, pango_layout_get_line_readonly(m.cut, 0));
             continue;
         }
-        PangoLayoutLine* pl = pango_layout_get_line_readonly(m.full, int(i));
-        if (!pl) continue;
+        PangoLayoutLine* pl = m.shown[i].line;
         PangoRectangle own;
         pango_layout_line_get_extents(pl, nullptr, &own);
         cairo_move_to(cr, origin.x + line.frame.x() - own.x / kScale, origin.y + line.baseline);
