@@ -133,12 +133,23 @@ void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::str
             const char* text = s.data() + p;
             const int bytes = int(q - p);
             const long chars = g_utf8_strlen(text, bytes);
-            std::vector<PangoLogAttr> attrs(size_t(chars) + 1);
-            pango_get_log_attrs(text, bytes, -1, pango_language_from_string("en"), attrs.data(), int(attrs.size()));
+            // Plain ASCII needs no analysis: a line may break after a space, and a caret stands between any
+            // two of its characters (the paragraph holds no carriage return and line feed).
+            const bool ascii = chars == bytes && std::none_of(text, text + bytes, [](char ch) {
+                                   return static_cast<unsigned char>(ch) >= 0x80;
+                               });
+            std::vector<PangoLogAttr> attrs(ascii ? 0 : size_t(chars) + 1);
+            if (!ascii)
+                pango_get_log_attrs(text, bytes, -1, pango_language_from_string("en"), attrs.data(),
+                                    int(attrs.size()));
+            auto lineBreakBefore = [&](long c) {
+                return ascii ? text[c - 1] == ' ' && text[c] != ' ' : bool(attrs[size_t(c)].is_line_break);
+            };
+            auto caretBefore = [&](long c) { return ascii || attrs[size_t(c)].is_cursor_position; };
             size_t byte = 0, runStart = 0, count = 0;
             for (long c = 0; c < chars; ++c) {
-                if (c > 0 && ((count >= kTextLayoutRunCharactersAtBreak && attrs[size_t(c)].is_line_break) ||
-                              (count >= kTextLayoutRunCharactersAnywhere && attrs[size_t(c)].is_cursor_position))) {
+                if (c > 0 && ((count >= kTextLayoutRunCharactersAtBreak && lineBreakBefore(c)) ||
+                              (count >= kTextLayoutRunCharactersAnywhere && caretBefore(c)))) {
                     PangoAttribute* split = pango_attr_fallback_new(TRUE);
                     split->start_index = guint(p - start + runStart);
                     split->end_index = guint(p - start + byte);
