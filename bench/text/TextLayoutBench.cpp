@@ -116,5 +116,7 @@ private:
 int main(int argc, char** argv) {
     velkora::foundation::Log::setSink([](velkora::foundation::LogLevel, const std::string&) {});
     text_layout_bench::RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    // Repetitions interleaved, so a load on the machine hits the short prose and the long texts alike.
+    return velkora::bench::runBenchmarks(
+        argc, argv, {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=5"}, reporter);
 }
