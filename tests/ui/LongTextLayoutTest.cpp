@@ -85,14 +85,18 @@ TEST(LongTextLayoutTest, ALongWordBreaksOnlyWhereTheNextCharacterWouldNotFit) {
 
 TEST(LongTextLayoutTest, WordsOfALongParagraphBreakBetweenWordsAndFillTheirLines) {
     const Font font = Font::systemFont(17);
+    // Longer than a piece of a long paragraph, so its lines come from several.
     const std::string text = repeatedTo("the quick brown fox jumps over a lazy dog while everyone watches ", 48 * 1024);
     TextLayout layout(text, font, wrapped(kWidth));
     expectLinesCoverTheText(layout, text);
     const auto lines = lineTexts(layout, text);
     ASSERT_GT(lines.size(), 1000u);
+    const double pitch = layout.lines()[1].frame.y() - layout.lines()[0].frame.y();
     for (size_t i = 0; i + 1 < lines.size(); ++i) {
         ASSERT_EQ(lines[i].back(), ' ') << "line " << i << " \"" << lines[i] << "\"";
         ASSERT_LE(layout.lines()[i].frame.maxX(), kWidth + 1e-6) << "line " << i;
+        // One pitch from the first line to the last, wherever the paragraph was taken up in pieces.
+        ASSERT_NEAR(layout.lines()[i + 1].frame.y() - layout.lines()[i].frame.y(), pitch, 0.01) << "line " << i;
         if (i % 97 != 0) continue;
         // The next word would not have fitted.
         const std::string withNext = lines[i] + lines[i + 1].substr(0, lines[i + 1].find(' '));

@@ -118,14 +118,16 @@ constexpr size_t kTextLayoutLongParagraphBytes = 2048;
 constexpr size_t kTextLayoutRunCharactersAtBreak = 32;
 constexpr size_t kTextLayoutRunCharactersAnywhere = 48;
 
-void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::string& s, size_t start, size_t end) {
+// `pieceOfLongParagraph`: the bytes are part of a long paragraph laid out piece by piece.
+void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::string& s, size_t start, size_t end,
+                               bool pieceOfLongParagraph) {
     size_t p = start;
     while (p < end) {
         size_t q = p;
         size_t breakBytes = 0;
         while (q < end && (breakBytes = textLayoutParagraphBreakLength(s, q)) == 0)
             ++q;
-        if (q - p > kTextLayoutLongParagraphBytes) {
+        if (q - p > kTextLayoutLongParagraphBytes || pieceOfLongParagraph) {
             PangoAttribute* noHyphens = pango_attr_insert_hyphens_new(FALSE);
             noHyphens->start_index = guint(p - start);
             noHyphens->end_index = guint(q - start);
@@ -169,14 +171,14 @@ void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::str
 // `firstRun` is where the search of the runs begins, and is left at the first run that reaches past
 // `start`: pieces of one text asked for in order walk its runs once.
 PangoAttrList* pangoAttributes(const std::string& s, const std::vector<TextLayoutRunBytes>& runs, size_t& firstRun,
-                               size_t start, size_t end) {
+                               size_t start, size_t end, bool pieceOfLongParagraph) {
     std::vector<PangoAttribute*> attributes;
     while (firstRun < runs.size() && runs[firstRun].end <= start)
         ++firstRun;
     for (size_t i = firstRun; i < runs.size() && runs[i].start < end; ++i)
         textLayoutAppendRunAttributes(attributes, *runs[i].attributes, std::max(runs[i].start, start) - start,
                             std::min(runs[i].end, end) - start);
-    textLayoutAppendRunSplits(attributes, s, start, end);
+    textLayoutAppendRunSplits(attributes, s, start, end, pieceOfLongParagraph);
     // In order of their starts, each insertion is an append.
     std::stable_sort(attributes.begin(), attributes.end(),
                      [](const PangoAttribute* a, const PangoAttribute* b) { return a->start_index < b->start_index; });
@@ -215,6 +217,29 @@ std::vector<TextLayoutByteRange> textLayoutBlocks(const std::string& s) {
     }
     out.push_back({start, s.size()});
     return out;
+}
+
+// Paragraphs longer than this are laid out piece by piece, pieces of this size.
+constexpr size_t kTextLayoutPieceBytes = 16 * 1024;
+
+// Whether [start, end) of `s` is one paragraph with nothing read right to left and no direction marks.
+bool textLayoutOneLeftToRightParagraph(const std::string& s, size_t start, size_t end) {
+    for (size_t i = start; i < end;) {
+        const auto byte = static_cast<unsigned char>(s[i]);
+        if (byte < 0x80) {
+            if (textLayoutParagraphBreakLength(s, i) != 0) return false;
+            ++i;
+            continue;
+        }
+        const gunichar c = g_utf8_get_char_validated(s.data() + i, gssize(end - i));
+        if (c == gunichar(-1) || c == gunichar(-2)) return false;
+        if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF) || c == 0x200E || c == 0x200F ||
+            (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x2029)
+            return false;
+        i += utf16::sequenceLength(byte);
+    }
+    return true;
 }
 
 // Clipping breaks lines between words only: a word too long for its line runs past the edge and is cut
@@ -284,6 +309,7 @@ struct TextLayout::Impl {
         PangoLayout* layout = nullptr;
         size_t byte = 0; // where the block's text starts in `text`
         int y = 0;       // its top, in Pango units from the first block's
+        int lines = -1;  // how many of its lines are the text's (-1: all)
     };
     std::vector<Block> blocks;
     // The Pango line of each shown line that is not cut, and its block.
@@ -328,11 +354,11 @@ struct TextLayout::Impl {
 
     // The bytes [start, end) of `s` in a layout of their own.
     PangoLayout* newLayout(const AttributedString& s, const std::vector<TextLayoutRunBytes>& runs, size_t& firstRun,
-                           size_t start, size_t end, bool wrap) const {
+                           size_t start, size_t end, bool wrap, bool pieceOfLongParagraph = false) const {
         PangoLayout* l = emptyLayout(s.paragraphStyleAt(0).value_or(ParagraphStyle{}), wrap);
         if (!l) return nullptr;
         pango_layout_set_text(l, s.string().data() + start, int(end - start));
-        PangoAttrList* attrs = pangoAttributes(s.string(), runs, firstRun, start, end);
+        PangoAttrList* attrs = pangoAttributes(s.string(), runs, firstRun, start, end, pieceOfLongParagraph);
         pango_layout_set_attributes(l, attrs);
         pango_attr_list_unref(attrs);
         return l;
@@ -353,9 +379,13 @@ struct TextLayout::Impl {
         size_t firstRun = 0;
         int y = 0;
         for (const TextLayoutByteRange& range : textLayoutBlocks(s)) {
-            PangoLayout* l = newLayout(text, runs, firstRun, range.start, range.end, wrap);
+            size_t start = range.start;
+            if (wrap && geo.width > 0 && geo.indent == 0 && range.end - range.start > kTextLayoutPieceBytes &&
+                textLayoutOneLeftToRightParagraph(s, range.start, range.end))
+                start = layOutPieces(range, runs, firstRun, y);
+            PangoLayout* l = newLayout(text, runs, firstRun, start, range.end, wrap, start != range.start);
             if (!l) return;
-            blocks.push_back({l, range.start, y});
+            blocks.push_back({l, start, y});
             PangoLayoutIter* it = pango_layout_get_iter(l);
             while (pango_layout_iter_next_line(it)) {
             }
@@ -371,6 +401,40 @@ struct TextLayout::Impl {
                 y += logical.y + logical.height + pango_layout_get_spacing(l);
             }
         }
+    }
+
+    // A paragraph of hundreds of kilobytes is laid out piece by piece, each piece's lines but its last
+    // kept (the last may have ended only where the piece did) and the next piece starting where that
+    // line starts: Pango's work on one layout grows faster than its text. Only a paragraph read left to
+    // right throughout and with no first-line indent, whose lines do not depend on where it starts. The
+    // pieces are appended to `blocks`; returns where the rest of the paragraph starts.
+    size_t layOutPieces(const TextLayoutByteRange& range, const std::vector<TextLayoutRunBytes>& runs,
+                        size_t& firstRun, int& y) {
+        const std::string& s = text.string();
+        size_t pos = range.start;
+        while (range.end - pos > kTextLayoutPieceBytes) {
+            size_t end = pos + kTextLayoutPieceBytes;
+            while (end > pos && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+                --end;
+            PangoLayout* l = newLayout(text, runs, firstRun, pos, end, true, true);
+            if (!l) return pos;
+            if (pango_layout_get_line_count(l) < 3) {
+                // Lines of more than a piece: the rest goes whole.
+                g_object_unref(l);
+                return pos;
+            }
+            PangoLayoutIter* it = pango_layout_get_iter(l);
+            while (pango_layout_iter_next_line(it)) {
+            }
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(it, nullptr, &logical);
+            const int lastStart = pango_layout_iter_get_line_readonly(it)->start_index;
+            pango_layout_iter_free(it);
+            blocks.push_back({l, pos, y, pango_layout_get_line_count(l) - 1});
+            y += logical.y;
+            pos += size_t(lastStart);
+        }
+        return pos;
     }
 
     // How many bytes from the start (or from the end) of `s` one line of the width can show, with room to
@@ -459,13 +523,15 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
     };
     std::vector<Placed> placed;
     for (size_t b = 0; b < m.blocks.size(); ++b)
-        totalLines_ += pango_layout_get_line_count(m.blocks[b].layout);
+        totalLines_ += m.blocks[b].lines >= 0 ? m.blocks[b].lines : pango_layout_get_line_count(m.blocks[b].layout);
     if (text.empty()) totalLines_ = 0;
     int shown = options.numberOfLines > 0 ? std::min(totalLines_, options.numberOfLines) : totalLines_;
     for (size_t b = 0; b < m.blocks.size() && (placed.empty() || int(placed.size()) < shown); ++b) {
         const Impl::Block& block = m.blocks[b];
         PangoLayoutIter* it = pango_layout_get_iter(block.layout);
+        int taken = 0;
         do {
+            if (block.lines >= 0 && taken++ == block.lines) break;
             Placed p;
             p.line = pango_layout_iter_get_line_readonly(it);
             p.block = b;
