@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "SidebarFixture.h"
+#include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraProfileScreens.h"
 #include "platform/ui/PopoverController.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 namespace {
@@ -439,6 +441,44 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
         window->setHidden(true);
         window.reset();
     }
+}
+
+} // namespace
+} // namespace velkora::testing
+
+namespace velkora::testing {
+namespace {
+
+TEST_F(ControllerTest, TheOwnProfileBlockLiesInTheMenusWidthAndATapOnTheBioEditsIt) {
+    registerProfileScreens();
+    registerRow("editAbout");
+    startAs(named("Dana", "Whitfield"));
+    install();
+    sidebar->openPanel();
+    loop().advance(1);
+    auto& p = panel();
+    ASSERT_TRUE(p.profileButton());
+    tapView(*p.profileButton());
+    loop().advance(1);
+    ASSERT_TRUE(p.isProfileViewShown());
+    auto block = std::dynamic_pointer_cast<VelkoraPanelProfileView>(p.profileView());
+    ASSERT_TRUE(block);
+    // The host's screen covers the panel past the menu's width: the block's controls lie before it.
+    const double menu = gestures->adjustMenuWidth();
+    ASSERT_GT(menu, 0);
+    ASSERT_LT(menu, p.bounds().size.width);
+    for (ui::View* v : {static_cast<ui::View*>(block->editAboutButton().get()),
+                        static_cast<ui::View*>(block->privateModeSwitch().get())}) {
+        ASSERT_TRUE(v);
+        const ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
+        EXPECT_LE(r.maxX(), menu + 0.5) << v->className() << " is under the host's screen";
+    }
+    // A tap on the bio itself opens its editor, as the edit button does.
+    ASSERT_TRUE(block->aboutLabel());
+    made.reset();
+    tapView(*block->aboutLabel());
+    loop().advance(1);
+    EXPECT_TRUE(made) << "a tap on the bio opened nothing";
 }
 
 } // namespace
