@@ -4,6 +4,7 @@
 #include "feed/VelkoraLikeButton.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/TextField.h"
+#include "shell/VelkoraResizeableButton.h"
 #include "support/Taps.h"
 
 namespace velkora::testing {

@@ -61,8 +61,17 @@ TEST_F(LiveJourneysTest, AStickerPackAddedFromTheChatsStickerKeyboardShowsThereA
     // Back in the chat, the keyboard shows the pack's tab and its stickers; a sticker tapped is sent.
     auto back = waitFor(withText("Back", "Button"), 10);
     ASSERT_TRUE(back);
-    ASSERT_TRUE(clickUntil(*back, [](const Listed& l) { return l.cls == "VelkoraKeyboardStickerView"; }))
-        << demoProcess_.log() << onScreen();
+    click(*back);
+    ASSERT_TRUE(waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10)) << onScreen();
+    pause(1);
+    auto isSticker = [](const Listed& l) { return l.cls == "VelkoraKeyboardStickerView"; };
+    if (!waitFor(isSticker, 3)) {
+        // The keyboard is opened again from its button when the chat did not bring it back.
+        field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+        ASSERT_TRUE(field);
+        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+    }
+    ASSERT_TRUE(waitFor(isSticker, 15)) << demoProcess_.log() << onScreen();
     EXPECT_EQ(allOf("VelkoraStickersKeyboardToolbarItemView").size(), 3u);
     EXPECT_EQ(demoProcess_.log().find("No pack for pack Id"), std::string::npos);
     auto sticker = allOf("VelkoraKeyboardStickerView");

@@ -140,10 +140,13 @@ protected:
         return [text, cls](const Listed& l) { return l.text == text && (cls.empty() || l.cls == cls); };
     }
     // Clicks until the screen shows what the click leads to: a panel still sliding in takes no touches.
-    std::optional<Listed> clickUntil(const Listed& target, const std::function<bool(const Listed&)>& wanted) {
+    // A second click comes only after `patience` seconds, so that a slow screen's first click does not get
+    // a second one landing on what it opened.
+    std::optional<Listed> clickUntil(const Listed& target, const std::function<bool(const Listed&)>& wanted,
+                                     double patience = 3) {
         for (int attempt = 0; attempt < 10; ++attempt) {
             click(target);
-            if (auto found = waitFor(wanted, 3)) return found;
+            if (auto found = waitFor(wanted, patience)) return found;
         }
         return std::nullopt;
     }
@@ -167,7 +170,7 @@ protected:
         click(*button);
         auto found = waitFor(withText(row), 20);
         if (!found) return std::nullopt;
-        return clickUntil(*found, wanted);
+        return clickUntil(*found, wanted, 10);
     }
 
     std::string xvfb_, xdotool_, xwd_, demo_, scratch_, display_, windowId_;

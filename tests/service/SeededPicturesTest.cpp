@@ -1,8 +1,9 @@
 // The seeded pictures the service serves: a small copy ("<name>_small.<ext>") is its large picture at a
 // smaller size, so a thumbnail tapped opens the picture it showed.
+#include <cstdlib>
+
 #include "ServiceFixture.h"
 #include "platform/ui/Image.h"
-#include "support/SnapshotCompare.h"
 
 namespace velkora::service::testing {
 namespace {
@@ -11,10 +12,23 @@ std::shared_ptr<ui::Image> pictureOf(const std::string& bytes) {
     return ui::Image::fromData(std::string_view(bytes));
 }
 
-// How far the small picture is from the large one drawn at the small one's size.
+// The share of the small picture's pixels that differ (by more than 48 in a channel) from the large
+// picture drawn at the small one's size.
 double differenceAtSmallSize(const ui::Image& large, const ui::Image& small) {
     auto shrunk = large.scaledTo(small.size());
-    return shrunk ? velkora::testing::shareOfPixelsDiffering(*shrunk, small, 48) : 1.0;
+    if (!shrunk || shrunk->pixelWidth() != small.pixelWidth() || shrunk->pixelHeight() != small.pixelHeight())
+        return 1.0;
+    int differing = 0;
+    for (int y = 0; y < small.pixelHeight(); ++y)
+        for (int x = 0; x < small.pixelWidth(); ++x) {
+            const uint32_t a = shrunk->pixelAt(x, y), b = small.pixelAt(x, y);
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 48) {
+                    ++differing;
+                    break;
+                }
+        }
+    return double(differing) / (small.pixelWidth() * small.pixelHeight());
 }
 
 TEST_F(ServiceTest, ASeededSmallCopyIsItsLargePictureAtASmallerSize) {
