@@ -6,6 +6,8 @@
 
 #include "SidebarFixture.h"
 #include "people/VelkoraPanelProfileView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Switch.h"
 #include "people/VelkoraProfileScreens.h"
 #include "platform/ui/PopoverController.h"
 #include "shell/VelkoraLazyImageView.h"
