@@ -7,7 +7,8 @@ bash scripts/install-deps.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 build=${VELKORA_BUILD_DIR:-build/release}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=OFF
-targets=(velkora-demo)
+# The kit's shared library too, so that `cmake --install` of this tree has everything an install holds.
+targets=(velkora-demo velkora)
 # The demo says so and carries on when the service is not part of this tree.
 [ -f service/main.cpp ] && targets+=(velkora-service)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"

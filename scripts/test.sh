@@ -4,7 +4,27 @@
 # after another, so state one case leaves behind shows in the next).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Each stage's minutes are printed as it ends and again together at the end ("ci-time: ..."), so a run on a
+# small machine shows where its time went.
+stage_names=() stage_minutes=() stage_started=$SECONDS run_started=$SECONDS
+stage_done() {
+    local minutes
+    minutes=$(awk -v s=$((SECONDS - stage_started)) 'BEGIN { printf "%.1f", s / 60 }')
+    stage_names+=("$1") stage_minutes+=("$minutes")
+    echo "ci-time: $1: $minutes min"
+    stage_started=$SECONDS
+}
+print_stage_times() {
+    local i
+    echo "ci-time: stages of this run ($(nproc) cores):"
+    for i in "${!stage_names[@]}"; do
+        echo "ci-time:   ${stage_names[$i]}: ${stage_minutes[$i]} min"
+    done
+    echo "ci-time:   total: $(awk -v s=$((SECONDS - run_started)) 'BEGIN { printf "%.1f", s / 60 }') min"
+}
+trap print_stage_times EXIT
 bash scripts/install-deps.sh
+stage_done "install"
 # Compiler cache keyed on paths relative to this tree, so any clone on this machine shares it.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # A tree configured before with another compiler starts afresh: CMake would otherwise drop the cache and
@@ -20,13 +40,14 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. (That tree stays at -O2: at -O3 GCC 12
-# takes ThreadSanitizer's instrumentation for reads of an empty std::optional's string, a false warning.)
+# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. The clang tree compiles at -O1, the GCC tree at -O2
+# (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_SANITIZE=ON -DVELKORA_TESTS=ON \
     -DVELKORA_WARNINGS_AS_ERRORS=ON "${compilers[@]}"
 cmake --build "$build" -j "$jobs"
+stage_done "sanitizer build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # An executable that fails is run once more, whole: the suite runs its folders' loopback services side by
@@ -34,6 +55,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # results. Its failing output is still printed above the pass, so a folder that needed the second run shows
 # in the log.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
+stage_done "sanitizer tests"
 # Each fuzz target for a few seconds from an empty corpus: they build, run, and find nothing at once.
 for fuzzer in "$build"/fuzz/fuzz_*; do
     [ -x "$fuzzer" ] || continue
@@ -42,7 +64,9 @@ for fuzzer in "$build"/fuzz/fuzz_*; do
         >"$build/fuzz/$(basename "$fuzzer").log" 2>&1 || { tail -40 "$build/fuzz/$(basename "$fuzzer").log"; exit 1; }
 done
 # The kit installed, the prefix moved and the build tree out of sight: the host guide's program runs.
+stage_done "fuzz targets"
 bash tests/consumer/relocated.sh "$build"
+stage_done "relocated consumer"
 # The tests marked for ThreadSanitizer ("TSan" in their names), in a build of their own that holds only them.
 tsan=${VELKORA_TSAN_BUILD_DIR:-build/tsan}
 fresh_for "$tsan" "${VELKORA_TSAN_CXX:-g++}"
@@ -51,4 +75,6 @@ cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_TSAN=
 # The build runs the kit's image generator too, so the suppressions apply from here on.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}
 cmake --build "$tsan" -j "$jobs" --target velkora_tsan_tests
+stage_done "thread sanitizer build"
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 300)
+stage_done "thread sanitizer tests"

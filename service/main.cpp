@@ -1,5 +1,7 @@
 // velkora-service as a program: serves until SIGTERM or SIGINT. Prints "port N" and "ca FILE" on
 // standard output once it listens, so a parent process can read where to connect and what to trust.
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,11 @@ std::string defaultDataDir() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Requests of a megabyte pass through any of the workers' threads. With the allocator's moving mapping
+    // threshold, the first such buffer freed raises the threshold, and every later one is carved from the
+    // thread's own heap, which keeps it after it is freed: a service that took a burst of large requests
+    // stayed that large. At a fixed threshold each large buffer is mapped for itself and given back.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     velkora::service::ServiceOptions options;
     options.dataDir = defaultDataDir();
     options.welcomeNewUsers = true;

@@ -28,10 +28,11 @@ public:
     // ---- Start and set-up
     // Starts the kit for the application. "VelkoraIsReady" is posted at once; `completion` runs once, when
     // the configuration and the user's data are both in (a later call starts a new round and its block runs
-    // at that round's end). An empty id is refused with an error line. While the service (VelkoraHost.h says
-    // how to name it) cannot be reached, one error line says so, the kit asks again every 15 seconds and
-    // the block waits: it never runs without the configuration and the user's data. A host that must go
-    // on without them puts its own deadline on the wait.
+    // at that round's end). An empty id is refused with an error line and kVelkoraStartFailed ("asksAgain"
+    // false); that call's block never runs. While the service (VelkoraHost.h says how to name it) cannot
+    // be reached, one error line and one kVelkoraStartFailed ("asksAgain" true) say so, the kit asks again
+    // every 15 seconds and the block waits: it never runs without the configuration and the user's data.
+    // A host that must go on without them listens for kVelkoraStartFailed or puts its own deadline on it.
     static void initWithAppId(const std::string& appId, VelkoraCompletion completion);
     // Warns with a popup when configured quiz products are missing from the store.
     static void setTestMode(bool testMode);

@@ -47,7 +47,8 @@ public:
     std::string topTitle() const;
     // Whether the kit presented a screen of its own over the stack.
     bool isPresenting() const;
-    // Back to the host's root screen, without animation.
+    // Back to the host's root screen, without animation; a kit screen presented over the stack is
+    // dismissed with it.
     void popToRoot();
     struct Impl;
     const std::shared_ptr<Impl>& impl() const { return impl_; }

@@ -18,6 +18,10 @@ inline constexpr const char* kVelkoraIsReady = "VelkoraIsReady";
 inline constexpr const char* kVelkoraAppDataReceived = "VelkoraAppDataReceived";
 // The current user's data arrived from the service.
 inline constexpr const char* kVelkoraUserDataReceived = "VelkoraUserDataReceived";
+// A start could not complete: "reason" (text) says why; "asksAgain" is true when the kit asks the service
+// again by itself (the start's block then runs once the service answers) and false when the start was
+// refused (an empty application id: its block never runs). Posted once per start.
+inline constexpr const char* kVelkoraStartFailed = "VelkoraStartFailed";
 // The user signed in or out; "loginState" 1 or 0.
 inline constexpr const char* kVelkoraUserSigninChanged = "VelkoraUserSigninChanged";
 // A feature's badge may have changed: "tabId" (the feature id) and "tabName" (its name, when it has one).

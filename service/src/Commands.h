@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,9 @@ public:
     int64_t integer(const char* key, int64_t fallback) const;
     std::optional<double> optDecimal(const char* key) const;
     bool flag(const char* key, bool fallback = false) const;
+    // Number fields a command reads only on some paths: any of them present must still be a number, so
+    // a malformed one is refused on every path, not only where it is read.
+    void requireNumbers(std::initializer_list<const char*> keys) const;
 
     // The application of "appId" (APP_NOT_FOUND when unknown) and the user of "userId" in it
     // (USER_NOT_FOUND when unknown).

@@ -2,16 +2,27 @@
 // the update poll, usage events and the settings dump.
 #include "Commands.h"
 
+#include <algorithm>
+
 namespace velkora::service {
 
 namespace {
+
+// A device's identifier is a few dozen characters; far more room than that is a request to refuse.
+constexpr size_t kMaxWantedUserIdBytes = 256;
 
 Json createUser(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     Database& db = ctx.db();
     // The older form names the id it wants. An id the service knows already belongs to someone: the
     // request gets a new one, as the newer form does, so no device takes over another's user.
-    if (auto wanted = ctx.optText("userId"); wanted && !wanted->empty() && !rows::userExists(db, appId, *wanted)) {
+    auto wanted = ctx.optText("userId");
+    // The id is a key every later request names and every reply carries back: a device's identifier, never
+    // a text that could not come back as it was stored, nor a megabyte.
+    if (wanted && (wanted->size() > kMaxWantedUserIdBytes || !isUtf8(*wanted) ||
+                   std::any_of(wanted->begin(), wanted->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })))
+        throw CommandError(errors::kBadRequest);
+    if (wanted && !wanted->empty() && !rows::userExists(db, appId, *wanted)) {
         ctx.insertNewUser(appId, *wanted);
         return {{"userId", *wanted}};
     }

@@ -107,6 +107,7 @@ void changed(CommandContext& ctx, int64_t likeObjectId, const std::optional<int6
 Json like(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     std::string userId = ctx.requireUser(appId);
+    ctx.requireNumbers({"topicId", "commentId", "feedId"});
     Database& db = ctx.db();
     Transaction tx(db);
     Target t = likeTarget(ctx, appId);
@@ -120,6 +121,7 @@ Json like(CommandContext& ctx) {
 Json unlike(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     std::string userId = ctx.requireUser(appId);
+    ctx.requireNumbers({"topicId", "commentId", "feedId"});
     Database& db = ctx.db();
     Transaction tx(db);
     std::vector<std::pair<int64_t, std::optional<int64_t>>> objects; // like object, its room

@@ -2,6 +2,7 @@
 // them read or deleted, and reading them back as chats.
 #include <algorithm>
 #include <cctype>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -159,14 +160,17 @@ Json markMessages(CommandContext& ctx) {
 Json chatJson(Database& db, const std::string& appId, const std::string& userId, const std::string& otherUserId,
               int64_t offset, int64_t limit) {
     Json messages = Json::array();
-    // The newest offset + limit of each side are enough to fill the page from both.
+    // The newest offset + limit of each side are enough to fill the page from both. Their sum saturates:
+    // an offset near the largest number asks a page past every chat, not an error of the arithmetic.
+    const int64_t reach = offset > std::numeric_limits<int64_t>::max() - limit ? std::numeric_limits<int64_t>::max()
+                                                                                : offset + limit;
     Statement s = db.prepare(std::string("SELECT * FROM (SELECT * FROM (SELECT * FROM messages WHERE ") + kSentWhere +
-                             " ORDER BY change_number DESC LIMIT ?4 + ?5) UNION ALL SELECT * FROM (SELECT * FROM "
+                             " ORDER BY change_number DESC LIMIT ?6) UNION ALL SELECT * FROM (SELECT * FROM "
                              "messages WHERE " +
                              kReceivedWhere +
-                             " ORDER BY change_number DESC LIMIT ?4 + ?5)) ORDER BY change_number DESC LIMIT ?4 "
+                             " ORDER BY change_number DESC LIMIT ?6)) ORDER BY change_number DESC LIMIT ?4 "
                              "OFFSET ?5");
-    s.bindAll({appId, userId, otherUserId, limit, offset});
+    s.bindAll({appId, userId, otherUserId, limit, offset, reach});
     while (s.step())
         messages.push_back(rows::messageJson(db, s));
     const int64_t numMessages =

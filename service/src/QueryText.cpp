@@ -1,5 +1,6 @@
 #include "velkora_service/QueryText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,19 @@ bool allDigits(std::string_view text) {
 std::string percentDecode(std::string_view text, bool plusIsBlank) {
     std::string out;
     out.reserve(text.size());
+    // Runs of plain bytes are copied whole: a form's megabyte of text costs a search and a copy, not a step
+    // a byte. The next "%" and "+" are each looked for again only once passed.
+    size_t percent = std::min(text.find('%'), text.size());
+    size_t plus = plusIsBlank ? std::min(text.find('+'), text.size()) : text.size();
     for (size_t i = 0; i < text.size(); ++i) {
+        if (percent < i) percent = std::min(text.find('%', i), text.size());
+        if (plusIsBlank && plus < i) plus = std::min(text.find('+', i), text.size());
+        const size_t next = plusIsBlank ? std::min(percent, plus) : percent;
+        if (next > i) {
+            out.append(text.substr(i, next - i));
+            i = next;
+            if (i == text.size()) break;
+        }
         char c = text[i];
         if (c == '%' && i + 2 < text.size()) {
             int hi = hexValue(text[i + 1]);
@@ -152,6 +165,38 @@ const char* tagCheckName(TagCheck check) {
         return "crc mismatch";
     }
     return "?";
+}
+
+bool isUtf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t length = 0;
+        uint32_t low = 0; // the smallest code point of that length: anything below is an overlong form
+        uint32_t code = 0;
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2, low = 0x80, code = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3, low = 0x800, code = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4, low = 0x10000, code = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < length) return false;
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < low || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += length;
+    }
+    return true;
 }
 
 } // namespace velkora::service

@@ -226,6 +226,7 @@ Json updateQuizProduct(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     std::string userId = ctx.requireUser(appId);
     int64_t coins = ctx.integer("coins");
+    ctx.requireNumbers({"quizId", "questionId", "unlockQuizId", "unlockAllQuizzes", "lives", "hints"});
     Transaction tx(ctx.db());
     Json reply;
     if (coins > 0)
@@ -245,8 +246,9 @@ Json suggestQuizQuestion(CommandContext& ctx) {
                        {"question", ctx.nonEmpty("question")},
                        {"correct", ctx.nonEmpty("correct")},
                        {"wrong", {ctx.nonEmpty("wrong1"), ctx.text("wrong2"), ctx.text("wrong3")}}};
+    // Kept as the replies write text: a byte that is not UTF-8 is stored replaced, never refused.
     ctx.db().run("INSERT INTO quiz_suggestions(app_id, user_id, data, time) VALUES(?, ?, ?, ?)",
-                 {appId, userId, suggestion.dump(), ctx.now()});
+                 {appId, userId, dumpJson(suggestion), ctx.now()});
     return Json::object();
 }
 

@@ -51,6 +51,11 @@ std::optional<double> CommandContext::optDecimal(const char* key) const {
     return d;
 }
 
+void CommandContext::requireNumbers(std::initializer_list<const char*> keys) const {
+    for (const char* key : keys)
+        optInteger(key);
+}
+
 bool CommandContext::flag(const char* key, bool fallback) const {
     std::optional<int64_t> n = optInteger(key);
     return n ? *n != 0 : fallback;
@@ -181,7 +186,8 @@ Json userJson(Database& db, const std::string& appId, const std::string& userId,
     u["stickerPackIds"] = packs;
 
     if (!viewerUserId.empty() && viewerUserId != userId) {
-        // The kit sets its follow flag whenever the key is present, whatever its value.
+        // The follow is named only when it holds; next to "isBlocked" and "isReported" its absence says
+        // the viewer does not follow this user.
         if (db.scalarInteger("SELECT 1 FROM follows WHERE app_id = ? AND user_id = ? AND other_app_id = ? AND "
                              "other_user_id = ?",
                              {appId, viewerUserId, appId, userId}))

@@ -91,6 +91,14 @@ bool isHostHeader(std::string_view host) {
     return true;
 }
 
+// Pictures and receipts are the only values that come large; any other value past the limit (a message,
+// a name, an id) is refused whole before a command copies it into rows and replies.
+bool holdsOversizedField(const QueryText& params, size_t maxFieldBytes) {
+    for (const auto& [key, value] : params.pairs())
+        if (value.size() > maxFieldBytes && key != "image" && key != "smallImage" && key != "receipt") return true;
+    return false;
+}
+
 LocalReply jsonReply(std::string text) {
     return {200, std::move(text), "application/json; charset=utf-8", false, {}};
 }
@@ -401,7 +409,7 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
     }
 
     CommandReply reply;
-    if (!isGet && body.size() > options.maxBodyBytes) {
+    if ((!isGet && body.size() > options.maxBodyBytes) || holdsOversizedField(params, options.maxFieldBytes)) {
         reply.json = {{"error", errors::kTooLarge}};
     } else if (exchange) {
         reply = runHandler(exchangeAds, command, params, "https://" + host);
@@ -542,7 +550,10 @@ bool Service::start() {
     // Big bodies still get a JSON answer from the handler; only absurd ones are cut off here.
     server->set_payload_max_length(impl_->options.maxBodyBytes * 2 + 1024 * 1024);
     server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.status == 413) {
+        // A request line past the library's limit (8 KB, built into the packaged library) is answered as a
+        // body past the service's: the kit reads the JSON error, not an HTML status page. Past the head's
+        // budget (requestHeadBytes) the connection is cut before any answer, as the line is still held whole.
+        if (res.status == 413 || res.status == 414) {
             res.set_content(dumpJson({{"error", errors::kTooLarge}}), "application/json; charset=utf-8");
         } else if (res.body.empty()) {
             res.set_content(std::to_string(res.status) + (res.status == 404 ? " Not Found\n" : "\n"), "text/plain");
@@ -1002,6 +1013,14 @@ void Service::removeTopic(const std::string& appId, int64_t topicId) {
     Database& db = *impl_->db;
     db.run("UPDATE topics SET removed = 1, change_number = ? WHERE id = ? AND app_id = ?",
            {db.nextSequence("topics"), topicId, appId});
+}
+
+void Service::editTopic(const std::string& appId, int64_t topicId, const std::string& title, const std::string& photoUrl) {
+    std::lock_guard lock(impl_->dbMutex);
+    Database& db = *impl_->db;
+    SqlValue photo = photoUrl.empty() ? SqlValue(std::monostate{}) : SqlValue(photoUrl);
+    db.run("UPDATE topics SET title = ?, photo_url = ?, change_number = ? WHERE id = ? AND app_id = ?",
+           {title, photo, db.nextSequence("topics"), topicId, appId});
 }
 
 void Service::deleteTopicComment(const std::string& appId, int64_t topicId, int64_t commentId) {

@@ -76,7 +76,9 @@ LocalReply answerPages(OutsideRequest& r) {
     if (!s.step()) return notFoundPage(r);
     if (!s.isNull(2)) {
         std::string moved = s.text(2);
-        std::string target = moved.find("://") != std::string::npos ? moved : r.baseUrl + "/pages/" + moved;
+        // Relative to the site: the request's Host header is the client's word, and a redirect built from it
+        // would send the reader wherever that header says.
+        std::string target = moved.find("://") != std::string::npos ? moved : "/pages/" + moved;
         LocalReply out = html(301, page("Moved", "<a href=\"" + outside::escapeHtml(target) + "\">Moved here</a>"));
         out.headers.emplace_back("Location", target);
         return out;

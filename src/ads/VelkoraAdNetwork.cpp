@@ -5,6 +5,7 @@
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/Utf16.h"
 #include "session/VelkoraAgentInternal.h"
+#include "shell/VelkoraRateUsUtility.h"
 
 namespace velkora {
 
@@ -49,17 +50,18 @@ std::optional<std::string> VelkoraAdNetwork::extractAppId(std::string_view url) 
         Log::line("Velkora - Erroneous App URL received: %@", std::string(url));
         return std::nullopt;
     }
-    size_t at = url.find("/id");
-    size_t markerLength = 3;
-    if (at == std::string_view::npos) {
-        at = url.find("?id=");
-        markerLength = 4;
+    // The application's name may itself hold "/id" ("/app/idle-farm/id123456789"): the id's mark is the
+    // first one a digit follows.
+    size_t start = VelkoraRateUsUtility::storeIdStart(url);
+    if (start == std::string_view::npos) {
+        const size_t at = url.find("?id=");
+        if (at != std::string_view::npos) start = at + 4;
     }
-    if (at == std::string_view::npos) {
+    if (start == std::string_view::npos) {
         Log::line("Velkora - App URL parsing error - cannot find App Id");
         return std::nullopt;
     }
-    size_t start = at + markerLength, end = start;
+    size_t end = start;
     while (end < url.size() && url[end] >= '0' && url[end] <= '9')
         ++end;
     return std::string(url.substr(start, end - start));

@@ -246,14 +246,45 @@ void VelkoraAppBannerView::updateData(const VelkoraAppDealPtr& deal) {
 }
 
 void VelkoraAppBannerView::setUpWebView(const std::string& appId, const char* size) {
-    if (!webView_) return;
-    webView_->setDelegate(sharedAs<VelkoraAppBannerView>());
-    webView_->setBackgroundColor(ui::Color::clear());
-    webView_->setOpaque(false);
-    webView_->setScalesPageToFit(false);
-    webView_->setDataDetectorTypes(ui::DataDetectorTypes::All);
+    if (webView_) setUpWebView(*webView_, appId, size);
+}
+
+void VelkoraAppBannerView::setUpWebView(ui::WebView& view, const std::string& appId, const char* size) {
+    view.setDelegate(sharedAs<VelkoraAppBannerView>());
+    view.setBackgroundColor(ui::Color::clear());
+    view.setOpaque(false);
+    view.setScalesPageToFit(false);
+    view.setDataDetectorTypes(ui::DataDetectorTypes::All);
     linkTapped_ = false;
-    webView_->loadRequest(foundation::UrlRequest::get(VelkoraAdNetwork::adRequestUrl("", size, appId)));
+    view.loadRequest(foundation::UrlRequest::get(VelkoraAdNetwork::adRequestUrl("", size, appId)));
+}
+
+bool VelkoraAppBannerView::isShowingBanner() const {
+    return alertWindow_ && bannerChangeTimer_ && bannerChangeTimer_->isValid();
+}
+
+void VelkoraAppBannerView::reloadShownPage(const std::string& appId) {
+    dropPendingPage();
+    auto* parent = webView_->superview();
+    if (!parent) return setUpWebView(appId, VelkoraAdNetwork::kBannerSize);
+    pendingWebView_ = ui::WebView::create(webView_->frame());
+    pendingWebView_->setAutoresizingMask(webView_->autoresizingMask());
+    pendingWebView_->setHidden(true);
+    parent->insertSubviewBelow(pendingWebView_, webView_.get());
+    setUpWebView(*pendingWebView_, appId, VelkoraAdNetwork::kBannerSize);
+}
+
+void VelkoraAppBannerView::dropPendingPage() {
+    if (!pendingWebView_) return;
+    auto pending = std::move(pendingWebView_);
+    pending->setDelegate(nullptr);
+    pending->stopLoading();
+    pending->removeFromSuperview();
+}
+
+void VelkoraAppBannerView::setIsDisabled(bool disabled) {
+    isDisabled_ = disabled;
+    if (disabled && alertWindow_ && !duringClosure_) closeBanner();
 }
 
 void VelkoraAppBannerView::updateDataForWebViewWithAppId(const std::string& appId) {
@@ -272,18 +303,36 @@ void VelkoraAppBannerView::updateDataForWebViewWithAppId(const std::string& appI
             closeButton_->setFrame(close);
         }
     }
-    setUpWebView(appId, VelkoraAdNetwork::kBannerSize);
+    if (isShowingBanner())
+        reloadShownPage(appId);
+    else
+        setUpWebView(appId, VelkoraAdNetwork::kBannerSize);
 }
 
 void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
     // Frames finish one by one: only the whole page is a banner to show.
     if (webView.isLoading()) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
-    // The network's error page is no banner: a failed load, ignored until the next tick.
-    if (webView.statusCode() >= 400) return;
+    const bool rotated = pendingWebView_ && &webView == pendingWebView_.get();
+    // The network's error page is no banner: a failed load, ignored until the next tick. A rotation's page
+    // without an ad leaves the banner on show as it was.
+    if (webView.statusCode() >= 400) {
+        if (rotated) dropPendingPage();
+        return;
+    }
     if (webView.bodyInnerHtml().empty()) {
         Log::line("Velkora - No Ad Content Received");
+        if (rotated) dropPendingPage();
         return;
+    }
+    if (rotated) {
+        // The new page takes the place of the one on show.
+        auto shown = std::exchange(webView_, std::move(pendingWebView_));
+        webView_->setHidden(false);
+        if (shown) {
+            shown->setDelegate(nullptr);
+            shown->removeFromSuperview();
+        }
     }
     if (isFullView_) {
         showFullView();
@@ -291,13 +340,17 @@ void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
         return;
     }
     // A rotation reloads the page inside the banner that already shows.
-    bool showing = alertWindow_ && bannerChangeTimer_ && bannerChangeTimer_->isValid();
+    const bool showing = isShowingBanner();
     if (!showing) {
         auto* key = ui::Application::instance().keyWindow();
         if (!key) return;
         showInView(key);
     }
     reportImpressionWithDealId("none");
+}
+
+void VelkoraAppBannerView::webViewDidFailLoadWithError(ui::WebView& webView, const foundation::ErrorPtr&) {
+    if (pendingWebView_ && &webView == pendingWebView_.get()) dropPendingPage();
 }
 
 bool VelkoraAppBannerView::webViewShouldStartLoadWithRequest(ui::WebView& webView,
@@ -394,7 +447,8 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
             if (now.changeInterval > 0 && (now.delay > now.changeInterval || now.delay == 0))
                 self->bannerChangeTimer_ =
                     foundation::RunLoop::main().schedule(now.changeInterval, true, [weak](foundation::Timer&) {
-                        if (auto banner = weak.lock()) banner->selectAppToShow();
+                        // Switched off meanwhile: nothing turns and nothing is reported.
+                        if (auto banner = weak.lock(); banner && !banner->isDisabled_) banner->selectAppToShow();
                     });
         });
 }

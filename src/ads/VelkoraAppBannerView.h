@@ -42,12 +42,14 @@ public:
     void stopSchedule() override;
     void showNow() override { handleBannerTimeout(); }
     bool isDisabled() const override { return isDisabled_; }
-    void setIsDisabled(bool disabled) override { isDisabled_ = disabled; }
+    // Switched off, a banner on show slides out: it neither turns to another deal nor reports one.
+    void setIsDisabled(bool disabled) override;
 
     void appBannerTapped(ui::Control* sender);
     void closeBannerTapped(ui::Control* sender);
 
     void webViewDidFinishLoad(ui::WebView& webView) override;
+    void webViewDidFailLoadWithError(ui::WebView& webView, const foundation::ErrorPtr& error) override;
     bool webViewShouldStartLoadWithRequest(ui::WebView& webView, const foundation::UrlRequest& request,
                                            int navigationType) override;
 
@@ -105,6 +107,12 @@ private:
     void keyboardWillShow();
     void keyboardWillHide() { isKeyboardShowing_ = false; }
     void setUpWebView(const std::string& appId, const char* size);
+    void setUpWebView(ui::WebView& view, const std::string& appId, const char* size);
+    // The rotation timer runs only while a banner shows.
+    bool isShowingBanner() const;
+    // A rotation's page loads beside the one on show, which stays until the new one has an ad.
+    void reloadShownPage(const std::string& appId);
+    void dropPendingPage();
     // Hides a window this banner no longer shows in, and takes the banner out of it.
     void releaseWindow(const std::shared_ptr<ui::Window>& window);
 
@@ -130,6 +138,8 @@ private:
         appDescriptionLabel_, appDownloadsLabel_;
     std::shared_ptr<ui::ImageView> appStar1_, appStar2_, appStar3_, appStar4_, appStar5_;
     std::shared_ptr<ui::WebView> webView_;
+    // The next page of a rotation, hidden below the one on show until it has come.
+    std::shared_ptr<ui::WebView> pendingWebView_;
     std::shared_ptr<ui::Button> closeButton_;
     double origCloseButtonY_ = 0;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_;

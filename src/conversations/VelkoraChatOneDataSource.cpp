@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/UiNotifications.h"
@@ -128,8 +129,11 @@ const VelkoraMessageInternal* VelkoraChatOneDataSource::numberedCopyOf(const Vel
     return best;
 }
 
-int VelkoraChatOneDataSource::gotMessages(const std::vector<VelkoraMessagePtr>& messages) {
+int VelkoraChatOneDataSource::gotMessages(const std::vector<VelkoraMessagePtr>& messages,
+                                          std::vector<VelkoraMessagePtr>* admitted, bool olderPage) {
     int n = 0;
+    // The highest id held: a message numbered above it is newer than anything this chat has seen.
+    int32_t newestId = heldIds_.empty() ? 0 : heldIds_.back();
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
         const VelkoraMessagePtr& m = *it;
         if (!m || !belongs(*m) || isHeldRow(*m)) continue;
@@ -137,34 +141,76 @@ int VelkoraChatOneDataSource::gotMessages(const std::vector<VelkoraMessagePtr>& 
             standsFor_.insert(copy->messageId());
             continue;
         }
-        // The service's copy of a row sent from here: that row takes its id and stays as it is.
+        // The service's copy of a row sent from here: that row takes its id and the time the service
+        // stored it at (so it sits among the other user's messages as the service has them). Only a send
+        // of about the same time is that row: an older message of the same text (a page of earlier
+        // messages, a sticker sent again) is a message of its own.
         if (m->messageId() != 0 && m->sender() && chat_ && !sameUser(chat_->user(), m->sender())) {
             VelkoraMessagePtr copy;
-            for (const auto& [key, day] : datesToMessages_) {
-                for (const auto& held : day)
-                    if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent &&
-                        held->contentType() == m->contentType() && textOf(*held) == textOf(*m)) {
+            double bestGap = kConfirmedCopySlack;
+            for (const auto& [key, day] : datesToMessages_)
+                for (const auto& held : day) {
+                    if (held->messageId() != 0 || sendState(held.get()) != VelkoraChatSendState::Sent ||
+                        held->contentType() != m->contentType() || textOf(*held) != textOf(*m))
+                        continue;
+                    const double gap = std::abs(held->time().value_or(0) - m->time().value_or(0));
+                    if (gap <= bestGap) {
                         copy = held;
-                        break;
+                        bestGap = gap;
                     }
-                if (copy) break;
-            }
+                }
             if (copy) {
+                const auto before = indexPathOf(copy.get());
                 copy->setMessageId(m->messageId());
                 holdId(m->messageId());
+                if (m->time() && m->time() != copy->time()) {
+                    takeOutOfDay(copy.get());
+                    copy->setTime(m->time());
+                    addMessageToDateMessages(copy);
+                    if (indexPathOf(copy.get()) != before) rowsMoved_ = true;
+                }
                 continue;
             }
+        }
+        if (!olderPage && m->messageId() > newestId) {
+            keepSendsBefore(*m);
+            newestId = m->messageId();
         }
         if (chat_) chat_->mutableMessages().insert(chat_->mutableMessages().begin(), m);
         ++n;
         addMessageToDateMessages(m);
+        if (admitted) admitted->push_back(m);
     }
     totalNumberOfMessages_ += n;
     return n;
 }
 
+void VelkoraChatOneDataSource::keepSendsBefore(const VelkoraMessageInternal& newer) {
+    // A send confirmed here is stamped with the kit's reckoning of the service's clock, which can run
+    // ahead of the service's own stamps (the offset is taken to the second at sign-in, and the device's
+    // clock drifts or is set). A message newer than every one the service numbered here came after those
+    // sends were confirmed, so it shows after them: a send stamped later than it takes the second before
+    // it, the sends keeping their own order.
+    if (!newer.time()) return;
+    const double before = *newer.time() - 1;
+    std::vector<VelkoraMessagePtr> ahead;
+    for (const auto& key : sectionKeys_)
+        for (const auto& held : datesToMessages_[key])
+            if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent && held->time() &&
+                *held->time() >= *newer.time())
+                ahead.push_back(held);
+    for (const auto& held : ahead) {
+        takeOutOfDay(held.get());
+        held->setTime(before);
+        addMessageToDateMessages(held);
+    }
+    if (!ahead.empty()) rowsMoved_ = true;
+}
+
 void VelkoraChatOneDataSource::showAdmitted(ui::TableView& table, int admitted, const VelkoraMessagePtr& newest) {
-    const auto at = admitted == 1 && newest ? indexPathOf(newest.get()) : std::nullopt;
+    // Rows that moved (a day filed again, a sent row taking the service's time) show only by a reload.
+    const bool moved = takeRowsMoved();
+    const auto at = admitted == 1 && newest && !moved ? indexPathOf(newest.get()) : std::nullopt;
     if (!at || table.numberOfSections() == 0) {
         table.reloadData();
         return;
@@ -177,13 +223,30 @@ void VelkoraChatOneDataSource::showAdmitted(ui::TableView& table, int admitted, 
         table.insertRowsAtIndexPaths({*at}, ui::TableViewRowAnimation::None);
 }
 
+bool VelkoraChatOneDataSource::takeRowsMoved() {
+    useCurrentZone();
+    return std::exchange(rowsMoved_, false);
+}
+
 void VelkoraChatOneDataSource::useCurrentZone() {
     const std::string zone = foundation::DateFormatter::currentTimeZoneIdentifier();
-    if (!calendar_ || calendar_->timeZoneIdentifier() != zone) {
-        calendar_ = std::make_unique<foundation::DayCalendar>(zone);
-        dayKeys_.clear();
-        lastDay_.reset();
-    }
+    if (calendar_ && calendar_->timeZoneIdentifier() == zone) return;
+    const bool refile = calendar_ && !sectionKeys_.empty();
+    calendar_ = std::make_unique<foundation::DayCalendar>(zone);
+    dayKeys_.clear();
+    lastDay_.reset();
+    if (!refile) return;
+    // The days were the old zone's: every message is filed again under its day in the new one, or a day
+    // would show twice (its old-zone section and a new one) and headers would name the old zone's days.
+    const std::vector<VelkoraMessagePtr> all = allMessages();
+    datesToMessages_.clear();
+    sectionsToDates_.clear();
+    sectionKeys_.clear();
+    sectionLists_.clear();
+    lastShownIndexPath_.reset();
+    for (const auto& m : all)
+        addMessageToDateMessages(m);
+    rowsMoved_ = true;
 }
 
 foundation::Date VelkoraChatOneDataSource::dateWithoutTime(foundation::Date date) {
@@ -245,6 +308,12 @@ std::vector<VelkoraMessagePtr>& VelkoraChatOneDataSource::listFor(const Day& day
 }
 
 void VelkoraChatOneDataSource::removeMessage(const VelkoraMessageInternal* message) {
+    takeOutOfDay(message);
+    if (chat_) std::erase_if(chat_->mutableMessages(), [&](const auto& m) { return m.get() == message; });
+    heights_.erase(message);
+}
+
+void VelkoraChatOneDataSource::takeOutOfDay(const VelkoraMessageInternal* message) {
     for (size_t s = 0; s < sectionKeys_.size(); ++s) {
         auto& list = datesToMessages_[sectionKeys_[s]];
         auto it = std::find_if(list.begin(), list.end(), [&](const auto& m) { return m.get() == message; });
@@ -258,8 +327,6 @@ void VelkoraChatOneDataSource::removeMessage(const VelkoraMessageInternal* messa
         }
         break;
     }
-    if (chat_) std::erase_if(chat_->mutableMessages(), [&](const auto& m) { return m.get() == message; });
-    heights_.erase(message);
 }
 
 void VelkoraChatOneDataSource::resort() {
@@ -334,6 +401,8 @@ void VelkoraChatOneDataSource::setLocalPicture(const VelkoraMessageInternal* mes
 }
 
 int VelkoraChatOneDataSource::numberOfSectionsInTableView(ui::TableView&) {
+    // A table reloading after the device's zone changed shows the new zone's days.
+    useCurrentZone();
     return static_cast<int>(sectionsToDates_.size());
 }
 

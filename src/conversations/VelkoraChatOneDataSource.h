@@ -44,8 +44,13 @@ public:
     // A batch (newest first) from the live stream of all conversations or a page of older messages: the
     // number admitted. A message is admitted when it is this conversation's (from the other user, or the
     // signed-in user's to the other user) and not held yet; the service's copy of a row sent from here
-    // gives that row its id instead.
-    int gotMessages(const std::vector<VelkoraMessagePtr>& messages);
+    // gives that row its id and the service's time instead. `admitted`, when given, receives the messages
+    // admitted, oldest first. `olderPage`: the batch is a page of earlier messages, not news.
+    int gotMessages(const std::vector<VelkoraMessagePtr>& messages, std::vector<VelkoraMessagePtr>* admitted = nullptr,
+                    bool olderPage = false);
+    // Whether rows moved since last asked (the days filed again for a new zone, a sent row moved to the
+    // time the service stored it): the table must reload to show them.
+    bool takeRowsMoved();
     // Shows what `gotMessages` admitted in the table: a single new row (or day) goes in by itself, so the
     // rows already shown stay as they are; anything more reloads the table.
     void showAdmitted(ui::TableView& table, int admitted, const VelkoraMessagePtr& newest);
@@ -116,6 +121,11 @@ private:
     // The day's list, its section made when the day is new.
     std::vector<VelkoraMessagePtr>& listFor(const Day& day);
     void holdId(int32_t id);
+    // Takes a message out of its day only (it is filed again at once).
+    void takeOutOfDay(const VelkoraMessageInternal* message);
+    bool rowsMoved_ = false;
+    // Sends confirmed here and stamped later than a newly numbered message are stamped just before it.
+    void keepSendsBefore(const VelkoraMessageInternal& newer);
     bool belongs(const VelkoraMessageInternal& message) const;
     // The very row held already (by id when it has one).
     bool isHeldRow(const VelkoraMessageInternal& message) const;

@@ -26,6 +26,7 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
+#include "server/utils/RequestText.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
@@ -239,6 +240,9 @@ void VelkoraChatOneViewController::gotChat(const Value& value) {
     dataSource_->gotChat(chat);
     loaded_ = true;
     takeMessagesDelegate();
+    // A send whose reply was lost may be in this very page: the outbox checks it here, so the service's
+    // copy is the one row it has instead of showing beside it until the outbox's own check.
+    if (chatUser_->userId()) VelkoraChatOutbox::instance().checkLostAgainst(*chatUser_->userId(), chat);
     showOutbox();
     // What the poll brought while the page was on its way.
     if (auto held = VelkoraChatsRepository::instance().userToChats().find(chatUser_->userId().value_or(""));
@@ -306,22 +310,21 @@ bool VelkoraChatOneViewController::shouldAutorotateToInterfaceOrientation(int or
 
 void VelkoraChatOneViewController::liveMessages(const std::vector<VelkoraMessagePtr>& messages) {
     if (!dataSource_ || !loaded_) return;
-    const int n = dataSource_->gotMessages(messages);
+    std::vector<VelkoraMessagePtr> admitted;
+    const int n = dataSource_->gotMessages(messages, &admitted);
     if (n > 0) {
         Log::line("Velkora - handling new messages (%d) in chat", n);
         setActivity(false);
-        // The batch is newest first: its first message that is now a row is the newest row.
-        VelkoraMessagePtr newest;
-        for (const auto& m : messages)
-            if (m && dataSource_->indexPathOf(m.get())) {
-                newest = m;
-                break;
-            }
+        // The newest message admitted now, not the newest row: a catch-up batch is the whole chat, whose
+        // newest row may be one shown long ago.
+        const VelkoraMessagePtr newest = admitted.empty() ? nullptr : admitted.back();
         if (messagesTable_) {
             dataSource_->showAdmitted(*messagesTable_, n, newest);
             messagesTable_->setContentOffset({0, messagesTable_->maxContentOffset().y});
         }
         userSawChatMessages();
+    } else if (dataSource_->takeRowsMoved() && messagesTable_) {
+        messagesTable_->reloadData();
     }
     showLoadMoreIfNeeded();
 }
@@ -393,7 +396,7 @@ void VelkoraChatOneViewController::gotOlderMessages(const Value& value) {
         if (m->messageId() <= oldest->messageId()) allNewer = false;
         if (m->messageId() >= oldest->messageId()) allOlder = false;
     }
-    const int n = dataSource_->gotMessages(page);
+    const int n = dataSource_->gotMessages(page, nullptr, true);
     // Admitted rows count once; a page that overlapped counted nothing twice.
     if (n > 0) handleOldMessages(n);
     if (!oldest || pageStepsLeft_ <= 0) return;
@@ -554,6 +557,13 @@ void VelkoraChatOneViewController::outboxChanged(const foundation::Notification&
     dataSource_->removeMessage(row.get());
     dataSource_->setSendState(row.get(), VelkoraChatSendState::Sent);
     dataSource_->setLocalPicture(row.get(), nullptr);
+    // Confirmed by the service's own copy, which this chat shows already (a lost reply found stored):
+    // that row stands for it.
+    if (row->messageId() != 0 && dataSource_->holds(*row)) {
+        scrollToEnd();
+        showLoadMoreIfNeeded();
+        return;
+    }
     dataSource_->setTotalNumberOfMessages(dataSource_->totalNumberOfMessages() + 1);
     if (dataSource_->chat()) {
         auto& list = dataSource_->chat()->mutableMessages();
@@ -577,6 +587,19 @@ void VelkoraChatOneViewController::sendMessageButtonTapped(ui::Control*) {
     const std::string typed = sendMessageText_->text();
     // No trimming: blanks are a message; only nothing at all is not.
     if (typed.empty()) return;
+    if (!messageFitsOneRequest(typed)) {
+        // Said before anything goes out; the text stays in the field to be shortened.
+        auto popup = VelkoraDefaultOKPopupView::initFromNib(text("velkora_text_ok_button"));
+        if (!popup) return;
+        if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_message_too_long_title"));
+        if (popup->messageLable()) {
+            popup->messageLable()->setNumberOfLines(0);
+            popup->messageLable()->setText(text("velkora_text_message_too_long_description"));
+        }
+        ui::View* window = ui::Application::instance().keyWindow();
+        popup->showInView(window ? window : view().get());
+        return;
+    }
     auto e = VelkoraChatOutbox::instance().sendText(chatUser_, "text/plain", typed);
     if (!e) return;
     setActivity(true);

@@ -291,7 +291,17 @@ void VelkoraChatOutbox::checkLost(const std::string& toUserId) {
                                         }));
 }
 
-void VelkoraChatOutbox::checked(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat) {
+void VelkoraChatOutbox::checkLostAgainst(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat) {
+    // While the outbox's own check is out, its answer decides.
+    if (!chat || checking_.count(toUserId)) return;
+    const bool anyLost = std::any_of(entries_.begin(), entries_.end(), [&](const EntryPtr& e) {
+        return e->toUserId == toUserId && e->state == State::Lost && !e->inFlight && writtenBySignedInUser(*e);
+    });
+    if (anyLost) checked(toUserId, chat, false);
+}
+
+void VelkoraChatOutbox::checked(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat,
+                                bool sendTheRest) {
     const auto& me = VelkoraServerClientAgent::instance().userId();
     std::vector<EntryPtr> lost;
     for (const auto& e : entries_)
@@ -315,7 +325,7 @@ void VelkoraChatOutbox::checked(const std::string& toUserId, const std::shared_p
         if (stored) {
             claimed_.insert(stored->messageId());
             confirm(e, stored);
-        } else {
+        } else if (sendTheRest) {
             e->state = State::Sending;
             changed(e, "sending");
         }

@@ -78,6 +78,9 @@ public:
 
     // The network is back: lost messages are checked against the service and sent again.
     void networkIsBack();
+    // A page of the chat with that user, just read by someone else: lost messages it holds are confirmed
+    // by it (the rest wait for their own check).
+    void checkLostAgainst(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat);
 
 private:
     VelkoraChatOutbox() = default;
@@ -88,7 +91,8 @@ private:
     void failed(const EntryPtr& entry, const foundation::ErrorPtr& error);
     // Confirms lost entries the service already holds, then sends the rest again.
     void checkLost(const std::string& toUserId);
-    void checked(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat);
+    // `sendTheRest`: the lost entries the chat does not hold go again (else they stay lost).
+    void checked(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat, bool sendTheRest = true);
     void confirm(const EntryPtr& entry, const VelkoraMessagePtr& stored);
     void changed(const EntryPtr& entry, const char* state);
     bool writtenBySignedInUser(const Entry& entry) const;

@@ -711,16 +711,25 @@ void VelkoraChatRoomsTopicViewController::processAds(const Value& ads) {
     auto source = VelkoraScreenRegistry::instance().makeObject<VelkoraNativeAds>(VelkoraKitObjectNames::kNativeAds);
     if (!source) return;
     std::weak_ptr<VelkoraChatRoomsTopicViewController> weak = self();
+    // The cap holds for every ad, not once per reply: each slot asks for an ad only while the ads shown
+    // and those still on their way stay below it.
+    const int32_t cap = data->nAdsPerPeriod();
+    auto onTheirWay = std::make_shared<int32_t>(0);
     for (const auto& slot : *list) {
         if (slot["type"].int32Or(-1) != 0) continue;
         const int32_t position = slot["position"].int32Or(0);
         // Above the first row there is no place for it: no ad is taken (nor counted against the cap).
         if (position < 0) continue;
-        source->pullNativeAd([weak, position](const std::shared_ptr<VelkoraNativeAd>& ad) {
+        if (info->nAdsShownInPeriod() + *onTheirWay >= cap) break;
+        ++*onTheirWay;
+        source->pullNativeAd([weak, position, cap, onTheirWay](const std::shared_ptr<VelkoraNativeAd>& ad) {
+            --*onTheirWay;
             auto me = weak.lock();
             if (!me || !ad) return;
             auto& session = VelkoraAgentInternal::instance();
             auto record = session.userInfo();
+            // Another screen may have shown ads while this one was on its way.
+            if (record && record->nAdsShownInPeriod() >= cap) return;
             if (record) {
                 if (record->nAdsShownInPeriod() == 0)
                     record->setLastAdsPeriodResetTime(foundation::RunLoop::main().now());

@@ -147,7 +147,8 @@ std::string VelkoraChatRoomsTableCell::getLastCommentTimeString(std::optional<fo
     if (!date) return {};
     const double age = VelkoraServerClientAgent::instance().getServerTimeDiff(*date);
     if (age < kTwoDays) return VelkoraTimeIntervalDisplay::getLongDisplayString(age);
-    return VelkoraTimeIntervalDisplay::getJustDate(VelkoraServerClientAgent::instance().getDateWithServerDiff(*date));
+    // The date is on the service's clock; the display turns it to the device's clock itself.
+    return VelkoraTimeIntervalDisplay::getJustDate(*date);
 }
 
 // ---- screen
@@ -217,17 +218,26 @@ void VelkoraChatRoomsViewController::topicsReloaded(const foundation::Notificati
 void VelkoraChatRoomsViewController::gotNewTopics(const foundation::Notification& n) {
     const int newTopics = n.userInfo["newTopics"].int32Or(0);
     const int deletedTopics = n.userInfo["deletedTopics"].int32Or(0);
-    const size_t before = activeTopics_.size();
+    const int updatedTopics = n.userInfo["updatedTopics"].int32Or(0);
+    const std::vector<VelkoraChatRoomsTopicPtr> before = std::move(activeTopics_);
     activeTopics_ = repository().getActiveTopics();
     if (!topicsTable_) return;
-    // Rows only go in on top when the new ones are all that changed; anything else is a reload.
-    if (newTopics < 1 || deletedTopics > 0 || activeTopics_.size() != before + static_cast<size_t>(newTopics)) {
+    // Rows go in by themselves only when the new topics are all that changed and the rows already shown
+    // keep their order; they go in where the list's order puts them (by date, a new topic can sit below
+    // older ones), so every row shows the topic a tap on it opens. Anything else is a reload.
+    bool insertOnly = newTopics >= 1 && deletedTopics == 0 && updatedTopics == 0 &&
+                      activeTopics_.size() == before.size() + static_cast<size_t>(newTopics);
+    std::vector<ui::IndexPath> rows;
+    for (size_t i = 0, kept = 0; insertOnly && i < activeTopics_.size(); ++i) {
+        if (kept < before.size() && activeTopics_[i]->topicId() == before[kept]->topicId())
+            ++kept;
+        else
+            rows.push_back(ui::IndexPath::of(static_cast<int>(i), 0));
+    }
+    if (!insertOnly || rows.size() != static_cast<size_t>(newTopics)) {
         topicsTable_->reloadData();
         return;
     }
-    std::vector<ui::IndexPath> rows;
-    for (int i = 0; i < newTopics; ++i)
-        rows.push_back(ui::IndexPath::of(i, 0));
     topicsTable_->beginUpdates();
     topicsTable_->insertRowsAtIndexPaths(rows, ui::TableViewRowAnimation::Top);
     topicsTable_->endUpdates();
@@ -261,13 +271,18 @@ ui::TableViewCellPtr VelkoraChatRoomsViewController::cellForRowAtIndexPath(ui::T
 double VelkoraChatRoomsViewController::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
     if (indexPath.row >= static_cast<int>(activeTopics_.size())) return 0;
     const auto& topic = activeTopics_[indexPath.row];
-    if (auto it = topicToHeightMap_.find(topic->topicId()); it != topicToHeightMap_.end()) return it->second;
+    const double width = table.bounds().width();
+    if (auto it = topicToHeightMap_.find(topic->topicId()); it != topicToHeightMap_.end()) {
+        const MeasuredRow& held = it->second;
+        if (held.width == width && held.title == topic->title() && held.photoUrl == topic->photoUrl())
+            return held.height;
+    }
     if (!measuringCell_) measuringCell_ = VelkoraChatRoomsTableCell::initFromNib();
     if (!measuringCell_) return 0; // no cell can be made for the row either: it takes no room
-    measuringCell_->setFrame(ui::Rect(0, 0, table.bounds().width(), measuringCell_->frame().height()));
+    measuringCell_->setFrame(ui::Rect(0, 0, width, measuringCell_->frame().height()));
     const double h = measuringCell_->updateData(topic, repository().isTopicCommentsFlagOn(topic->topicId()));
     measuringCell_->topicImageView()->cancelPreviousCalls();
-    topicToHeightMap_[topic->topicId()] = h;
+    topicToHeightMap_[topic->topicId()] = MeasuredRow{width, topic->title(), topic->photoUrl(), h};
     return h;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,8 +116,15 @@ private:
     std::shared_ptr<VelkoraChatRoomsTableCell> preparedCell(ui::TableView& table);
 
     std::vector<VelkoraChatRoomsTopicPtr> activeTopics_;
-    // Kept per topic object (by its id, which stays with the object for the screen's life).
-    std::map<int32_t, double> topicToHeightMap_;
+    // A row's height with what it was measured from: a poll that changes the title or the photo, or a
+    // rotation that changes the width, makes the row measured again.
+    struct MeasuredRow {
+        double width = 0;
+        std::optional<std::string> title, photoUrl;
+        double height = 0;
+    };
+    // Kept per topic (by its id, which stays with the object for the screen's life).
+    std::map<int32_t, MeasuredRow> topicToHeightMap_;
     std::shared_ptr<ui::TableView> topicsTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraChatRoomsTableCell> measuringCell_;

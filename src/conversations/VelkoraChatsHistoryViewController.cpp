@@ -644,7 +644,9 @@ void VelkoraChatsHistoryViewController::openSystemMessageChatScreen(const Velkor
     if (count >= 2)
         Log::line("Velkora - too many messages in system message chat: %@, %d",
                   chat->user() ? chat->user()->firstName().value_or("") : std::string(), count);
-    auto screen = VelkoraGeneralSystemMessageViewController::create(chat->messages().back());
+    // The row shows the newest message (the list is newest first), so the tap opens that one: the oldest
+    // would leave every later announcement out of reach.
+    auto screen = VelkoraGeneralSystemMessageViewController::create(chat->messages().front());
     screen->setFeatureTabDelegate(featureTabDelegate());
     if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }

@@ -623,7 +623,13 @@ void VelkoraFeedbackTalkToUsViewController::feedbackFailed(const foundation::Err
     if (toast) toast->showInView(view()->window() ? static_cast<ui::View*>(view()->window()) : view().get());
 }
 
+// Whoever opened the screen closes it, so it also lets go of it (the session keeps the screen on show);
+// without one, the screen goes by itself.
 void VelkoraFeedbackTalkToUsViewController::dismissSelf() {
+    if (auto d = delegate_.lock()) {
+        d->dismissTalkToUs();
+        return;
+    }
     if (presentingViewController())
         dismissViewController(true);
     else if (auto* nav = navigationController())
@@ -656,6 +662,17 @@ void VelkoraFeedbackTalkToUsViewController::popupOkTapped() {
 
 void VelkoraFeedbackTalkToUsViewController::popupCancelTapped() {
     if (popupIsConfirmCancel_) return;
+    if (auto d = delegate_.lock()) d->dismissTalkToUs();
+}
+
+// The discard question closed without an answer goes back to writing; the thanks closed by a rotation
+// leaves as its Close does, since the message has gone.
+void VelkoraFeedbackTalkToUsViewController::popupClosedWithoutChoice() {
+    if (popupIsConfirmCancel_) {
+        popupIsConfirmCancel_ = false;
+        return;
+    }
+    popupOKIsRateUs_ = false;
     if (auto d = delegate_.lock()) d->dismissTalkToUs();
 }
 

@@ -157,6 +157,7 @@ public:
     void keyboardWillHide(const foundation::Notification& notification);
     void popupOkTapped() override;
     void popupCancelTapped() override;
+    void popupClosedWithoutChoice() override;
 
     // A delegate nobody else holds, made for this screen alone (it holds the screen weakly).
     void keepDelegate(std::shared_ptr<VelkoraFeedbackTalkToUsViewControllerDelegate> delegate) {

@@ -131,8 +131,9 @@ void VelkoraFeedSuggestionView::setNumToFollow(int count) {
 }
 
 void VelkoraFeedSuggestionView::setUserToFollow(const VelkoraUserPtr& user) {
-    setFollowAllTitle(
-        velkoraFeedTextWith("velkora_text_follow_a_user", VelkoraUserDetailsDisplayer::nameWithInitial(user.get())));
+    // A user who never gave a name reads "Guest" here as in every other row, not as "Follow " and nothing.
+    setFollowAllTitle(velkoraFeedTextWith(
+        "velkora_text_follow_a_user", profiles::nameOrGuest(VelkoraUserDetailsDisplayer::nameWithInitial(user.get()))));
 }
 
 } // namespace velkora

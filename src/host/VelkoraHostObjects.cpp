@@ -1,5 +1,6 @@
 // The host's objects: users, chat rooms and their comments, single values of topics and quizzes, and
 // messages, each reading through to the kit's own records.
+#include <optional>
 #include <set>
 
 #include "session/VelkoraChatRoomsTopicsRepository.h"
@@ -24,6 +25,7 @@
 #include "velkora/VKChatRoomTopic.h"
 #include "velkora/VKQuiz.h"
 #include "velkora/VelkoraFeatures.h"
+#include "velkora/VelkoraNotifications.h"
 
 namespace velkora {
 
@@ -101,14 +103,28 @@ bool authenticated() {
     return user && !user->isAnonymous();
 }
 
-// The signed-in user's data arrives after the service's answer: the block runs then.
+// What the kit's own e-mail forms tell every screen and the host once the account is in: the open screens
+// (log-in, activity, inbox) redraw for the new user.
+void postEmailSigninChanged(const std::string& email, const Value& userId) {
+    foundation::NotificationCenter::defaultCenter().post(
+        kVelkoraUserSigninChanged, nullptr,
+        Value(foundation::Dictionary{{"socialService", Value("Email")},
+                                     {"loginState", Value(1)},
+                                     {"accountIdentifier", Value(email)},
+                                     {"userId", userId}}));
+}
+
+// The signed-in user's data arrives after the service's answer: the block runs then. An e-mail account
+// (`email` given) is announced as the kit's e-mail forms announce it; the connectors announce their own.
 void connectAndAwait(const std::shared_ptr<Pending>& pending, const Value& details, int32_t connectType, int32_t method,
-                     bool implicitSwitch, const VelkoraUser::Completion& completion) {
+                     bool implicitSwitch, const VelkoraUser::Completion& completion,
+                     std::optional<std::string> email = std::nullopt) {
     pending->helper = VelkoraUserSignUpHelper::create();
     pending->helper->connectServerWithDetails(details, connectType, method, false, implicitSwitch,
                                               pending->callback(
-                                                  [pending, completion](const Value&) {
-                                                      pending->awaitUserData([completion] {
+                                                  [pending, completion, email](const Value& userId) {
+                                                      pending->awaitUserData([completion, email, userId] {
+                                                          if (email) postEmailSigninChanged(*email, userId);
                                                           if (completion) completion(current(), true);
                                                       });
                                                   },
@@ -183,7 +199,7 @@ void VelkoraUser::loginWithEmail(const std::string& email, const std::string& pa
     if (refused(password.empty(), "Velkora (W) - Password can't be nil or empty", completion)) return;
     foundation::Dictionary details{{"email", Value(email)},
                                    {"password", Value(VelkoraUtils::md5String(password, true))}};
-    connectAndAwait(Pending::start(), Value(std::move(details)), 1, 1, false, completion);
+    connectAndAwait(Pending::start(), Value(std::move(details)), 1, 1, false, completion, email);
 }
 
 void VelkoraUser::signUpWithEmail(const std::string& email, const std::string& userName, const std::string& password,
@@ -193,7 +209,7 @@ void VelkoraUser::signUpWithEmail(const std::string& email, const std::string& u
     foundation::Dictionary details{{"name", Value(userName)},
                                    {"email", Value(email)},
                                    {"password", Value(VelkoraUtils::md5String(password, true))}};
-    connectAndAwait(Pending::start(), Value(std::move(details)), 0, 1, false, completion);
+    connectAndAwait(Pending::start(), Value(std::move(details)), 0, 1, false, completion, email);
 }
 
 void VelkoraUser::loginWithFacebook(Completion completion) {

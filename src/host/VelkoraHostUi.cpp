@@ -93,6 +93,9 @@ bool VelkoraNavigationController::isPresenting() const {
 }
 
 void VelkoraNavigationController::popToRoot() {
+    // Back to the root screen itself: what the kit presented over the stack goes too, or it would cover
+    // the root and every screen the host opened after it.
+    if (impl_->controller->presentedViewController()) impl_->controller->dismissViewController(false);
     impl_->controller->popToRootViewController(false);
 }
 

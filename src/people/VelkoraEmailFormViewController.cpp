@@ -137,6 +137,9 @@ void VelkoraEmailFormViewController::keyboardWasShown(const foundation::Notifica
     const ui::Point origin = activeField_->superview()->convertPointToView(field.origin, v.get());
     if (!visible.contains(origin))
         scrollView_->setContentOffset({0, field.y() + field.height() - keyboardHeight}, true);
+    account::bringFieldAndButtonIntoView(*scrollView_, scroll.height() - insets.bottom,
+                                       activeField_->superview()->convertRectToView(field, scrollView_.get()),
+                                       mainButton().get());
 }
 
 void VelkoraEmailFormViewController::keyboardWillBeHidden(const foundation::Notification& notification) {

@@ -140,6 +140,8 @@ NetworkConnect::~NetworkConnect() {
 }
 
 void NetworkConnect::connect(int32_t method, ui::View* view) {
+    // A second tap while a connection runs starts nothing: the running one ends with its own answer.
+    if (userSignUpHelper_ && userSignUpHelper_->isConnecting()) return;
     auto& agent = VelkoraAgentInternal::instance();
     auto self = shared_from_this();
     if (method == 2) {

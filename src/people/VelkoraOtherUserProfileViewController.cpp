@@ -353,8 +353,10 @@ void VelkoraOtherUserProfileViewController::askToSignIn(const std::string& messa
                                              sharedAs<VelkoraOtherUserProfileViewController>()));
 }
 
+// Only the last action asked for is repeated after signing in.
 void VelkoraOtherUserProfileViewController::followTapped(ui::Control*) {
     isFollowTapped_ = true;
+    isChatTapped_ = false;
     if (profiles::viewerIsAnonymous())
         askToSignIn("velkora_text_follow_connect_message");
     else
@@ -363,6 +365,7 @@ void VelkoraOtherUserProfileViewController::followTapped(ui::Control*) {
 
 void VelkoraOtherUserProfileViewController::chatTapped(ui::Control*) {
     isChatTapped_ = true;
+    isFollowTapped_ = false;
     if (profiles::viewerIsAnonymous())
         askToSignIn("velkora_text_message_connect_message");
     else
@@ -379,6 +382,11 @@ void VelkoraOtherUserProfileViewController::didSignin() {
         isChatTapped_ = false;
         pushFeature("chat", foundation::Value(velkoraUser_ ? velkoraUser_->userId().value_or("") : std::string()));
     }
+}
+
+void VelkoraOtherUserProfileViewController::signinDismissed() {
+    isFollowTapped_ = false;
+    isChatTapped_ = false;
 }
 
 void VelkoraOtherUserProfileViewController::performLogin() {

@@ -68,6 +68,7 @@ public:
     void didSignin() override;
     void performLogin() override;
     void performSignUp() override;
+    void signinDismissed() override;
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
     void popupOkTapped() override;
     void popupCancelTapped() override {}

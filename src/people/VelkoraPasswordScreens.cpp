@@ -74,8 +74,8 @@ VelkoraForgotPasswordViewController::initFromNib(const std::string& nibName) {
 }
 
 VelkoraForgotPasswordViewController::VelkoraForgotPasswordViewController(std::string nibName)
-    // The button sends a request for a new password: nothing of the user's is updated here.
-    : VelkoraPasswordFieldViewController({"velkora_text_forgot_password_title", "Email", "velkora_text_submit_button"},
+    // Both password screens' buttons take their title from the one key a host's table names for them.
+    : VelkoraPasswordFieldViewController({"velkora_text_forgot_password_title", "Email", "velkora_text_update_button"},
                                          std::move(nibName)) {}
 
 void VelkoraForgotPasswordViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {

@@ -647,12 +647,18 @@ void VelkoraRadarMapViewController::unFollowTapped(VelkoraUserListCell& cell) {
 }
 
 void VelkoraRadarMapViewController::signinTapped(VelkoraUserAnnotationView&) {
+    // Signing in from the own pin follows nobody, whatever row was tapped before.
+    tappedUser_.reset();
     showSigninPopup("velkora_text_radar_connect_message");
 }
 
 void VelkoraRadarMapViewController::didSignin() {
     if (tappedUser_) VelkoraServerApi::addFollowing(tappedUser_);
     refreshMeAnnotation();
+}
+
+void VelkoraRadarMapViewController::signinDismissed() {
+    tappedUser_.reset();
 }
 
 void VelkoraRadarMapViewController::performLogin() {

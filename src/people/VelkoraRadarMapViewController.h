@@ -161,6 +161,7 @@ public:
     void didSignin() override;
     void performLogin() override;
     void performSignUp() override;
+    void signinDismissed() override;
     void followingDidChanged(const foundation::Notification& n);
 
     // ---- the map

@@ -24,8 +24,29 @@ int VelkoraUserListSections::sectionForName(std::string_view nameFull) {
     return 27;
 }
 
-size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) {
+void VelkoraUserListSections::describe(size_t i) {
     static const std::string kNone;
+    const auto& user = entries_[i].user;
+    std::string nameFull = VelkoraUserDetailsDisplayer::nameFull(user.get());
+    entries_[i].section = sectionForName(nameFull);
+    SortName& name = names_[i];
+    name.bytewise = foundation::sortsBytewiseAsUtf16(nameFull);
+    name.head = headOf(nameFull);
+    name.nameFull = std::move(nameFull);
+    const auto& first = user->firstName();
+    const auto& last = user->lastName();
+    folded_[i] = {foundation::foldForSearch(first ? *first : kNone), foundation::foldForSearch(last ? *last : kNone),
+                  first, last};
+}
+
+void VelkoraUserListSections::refreshRenamed() {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const auto& user = *entries_[i].user;
+        if (user.firstName() != folded_[i].rawFirst || user.lastName() != folded_[i].rawLast) describe(i);
+    }
+}
+
+size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) {
     size_t added = 0;
     entries_.reserve(entries_.size() + users.size());
     names_.reserve(names_.size() + users.size());
@@ -39,15 +60,12 @@ size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) 
         } else if (!withoutId_.insert(user.get()).second) {
             continue;
         }
-        std::string nameFull = VelkoraUserDetailsDisplayer::nameFull(user.get());
-        const bool bytewise = foundation::sortsBytewiseAsUtf16(nameFull);
-        entries_.push_back({user, sectionForName(nameFull)});
-        const uint64_t head = headOf(nameFull);
-        names_.push_back({std::move(nameFull), bytewise, head});
-        const auto& first = user->firstName();
-        const auto& last = user->lastName();
-        folded_.push_back(
-            {foundation::foldForSearch(first ? *first : kNone), foundation::foldForSearch(last ? *last : kNone)});
+        Entry entry;
+        entry.user = user;
+        entries_.push_back(std::move(entry));
+        names_.emplace_back();
+        folded_.emplace_back();
+        describe(entries_.size() - 1);
         ++added;
     }
     return added;
@@ -55,6 +73,8 @@ size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) 
 
 void VelkoraUserListSections::rebuild() {
     static const std::string kNone;
+    // A user renamed by a reply since ("Zed" now "Aaron") moves to the section and place of the new name.
+    refreshRenamed();
     // Sorted as small keys side by side: most comparisons are settled by the names' heads, and the names
     // themselves, scattered over the heap, are read only when two heads are alike.
     struct Key {
@@ -114,7 +134,8 @@ bool VelkoraUserListSections::isEmpty() const {
     return listed_.empty();
 }
 
-std::vector<VelkoraUserPtr> VelkoraUserListSections::filter(std::string_view text) const {
+std::vector<VelkoraUserPtr> VelkoraUserListSections::filter(std::string_view text) {
+    refreshRenamed();
     std::vector<VelkoraUserPtr> found;
     found.reserve(100);
     const std::string needle = foundation::foldForSearch(text);

@@ -1,7 +1,7 @@
 // The people of a user list, alphabetically in 28 sections (0 stands for the index's search glyph, 1..26
 // for "A".."Z", 27 for everything else), and the search over their first and last names. Each user is
-// kept once by id whatever number of replies brought them, and their names are folded for searching once,
-// when they arrive.
+// kept once by id whatever number of replies brought them, and their names are folded for searching when
+// they arrive and again only when a later reply renamed them.
 #pragma once
 
 #include <array>
@@ -38,8 +38,8 @@ public:
     bool isEmpty() const;
 
     // Everyone listed whose first or last name contains the text, ignoring case and diacritics, section by
-    // section.
-    std::vector<VelkoraUserPtr> filter(std::string_view text) const;
+    // section. Names are read as they are now, even when a rename came after the last rebuild.
+    std::vector<VelkoraUserPtr> filter(std::string_view text);
 
 private:
     // What sorting and searching read sits in arrays of its own beside the entries (same index), so that
@@ -58,7 +58,13 @@ private:
     };
     struct FoldedNames {
         std::string first, last;
+        // The names the entry was described from: users are shared and renamed in place by later replies.
+        OptionalText rawFirst, rawLast;
     };
+    // (Re)computes what is kept of entry `i`'s names from its user's names now.
+    void describe(size_t i);
+    // Describes again every entry whose user was renamed since.
+    void refreshRenamed();
     std::vector<Entry> entries_;
     std::vector<SortName> names_;
     std::vector<FoldedNames> folded_;

@@ -113,6 +113,12 @@ void VelkoraUserListViewController::handleNewData(VelkoraUsersFetcher& fetcher) 
     showWhetherEmpty();
 }
 
+// A fetch that ends without a user (refused, no account, nobody) says so instead of turning for ever.
+void VelkoraUserListViewController::usersFetcherFinished(VelkoraUsersFetcher&) {
+    if (activityIndicatorView_) activityIndicatorView_->stopAnimating();
+    showWhetherEmpty();
+}
+
 void VelkoraUserListViewController::showWhetherEmpty() {
     if (!noUsersLabel_) return;
     noUsersLabel_->setText(emptyListText());

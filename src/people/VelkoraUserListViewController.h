@@ -47,6 +47,7 @@ public:
 
     // ---- the fetcher
     void handleNewData(VelkoraUsersFetcher& fetcher) override;
+    void usersFetcherFinished(VelkoraUsersFetcher& fetcher) override;
 
     // ---- the table
     int numberOfSectionsInTableView(ui::TableView& table) override;

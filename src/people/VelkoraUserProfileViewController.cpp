@@ -218,7 +218,13 @@ VelkoraUserSignUpHelper& VelkoraUserProfileViewController::signUpHelper() {
     return *userSignUpHelper_;
 }
 
+// A second tap while a connection runs starts nothing: the running one ends with its own answer.
+bool VelkoraUserProfileViewController::isConnecting() const {
+    return userSignUpHelper_ && userSignUpHelper_->isConnecting();
+}
+
 void VelkoraUserProfileViewController::fbConnectClickedInView(ui::View* at) {
+    if (isConnecting()) return;
     auto connector = session().fbConnector();
     if (!connector) return;
     if (at) startSpinnerAt(at);
@@ -252,6 +258,7 @@ void VelkoraUserProfileViewController::twConnectClickedInView(ui::View* at) {
         popup->showInViewAtPosition(at, {(block.width - body.width) * 0.5, (block.height - body.height) * 0.5}, false);
         return;
     }
+    if (isConnecting()) return;
     auto connector = session().twitterConnector();
     if (!connector) return;
     if (at) startSpinnerAt(at);

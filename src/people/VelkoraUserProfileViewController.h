@@ -92,6 +92,7 @@ private:
     void pushFeature(const std::string& name, foundation::Value object1 = {});
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     VelkoraUserSignUpHelper& signUpHelper();
+    bool isConnecting() const;
 
     VelkoraUserPtr velkoraUser_;
     std::shared_ptr<VelkoraPanelProfileView> profileView_;

@@ -1,5 +1,6 @@
 #include "people/VelkoraUserSettingsViewController.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "data/VelkoraUserDetailsDisplayer.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "server/VelkoraServerApi.h"
@@ -135,6 +137,30 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
 
     signinObserver_ = foundation::NotificationObserver("VelkoraUserSigninChanged", nullptr,
                                                        [this](const foundation::Notification&) { updateUser(); });
+    // With the keyboard up the part of the form it covers can be scrolled to, and the Update button
+    // comes into view with the name field where both fit.
+    keyboardShownObserver_ = foundation::NotificationObserver(
+        ui::kKeyboardDidShowNotification, nullptr, [this](const foundation::Notification& n) {
+            if (!scrollView_ || !scrollView_->window()) return;
+            const ui::Rect keyboard = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
+            const ui::Rect bounds = scrollView_->bounds();
+            const double scrollBottom = scrollView_->convertPointToScreen({bounds.minX(), bounds.maxY()}).y;
+            const double covered = std::max(0.0, scrollBottom - keyboard.minY());
+            if (keyboard.isEmpty() || covered <= 0) return;
+            scrollView_->setContentInset({0, 0, covered, 0});
+            scrollView_->setScrollIndicatorInsets({0, 0, covered, 0});
+            if (userNameTextField_ && userNameTextField_->isFirstResponder() && userNameTextField_->superview())
+                account::bringFieldAndButtonIntoView(
+                    *scrollView_, bounds.height() - covered,
+                    userNameTextField_->superview()->convertRectToView(userNameTextField_->frame(), scrollView_.get()),
+                    updateButton_.get());
+        });
+    keyboardHiddenObserver_ = foundation::NotificationObserver(
+        ui::kKeyboardWillHideNotification, nullptr, [this](const foundation::Notification&) {
+            if (!scrollView_) return;
+            scrollView_->setContentInset({});
+            scrollView_->setScrollIndicatorInsets({});
+        });
 }
 
 void VelkoraUserSettingsViewController::updateUser() {

@@ -124,6 +124,8 @@ private:
     // The user as it will be once the service has saved it.
     std::shared_ptr<VelkoraUserInternal> pendingUser_;
     foundation::NotificationObserver signinObserver_;
+    // The keyboard's coming and going: the form scrolls clear of it.
+    foundation::NotificationObserver keyboardShownObserver_, keyboardHiddenObserver_;
 
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<ui::Label> userDetailsLabel_;

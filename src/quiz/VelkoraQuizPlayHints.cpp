@@ -26,11 +26,14 @@ void VelkoraQuizPlayViewController::showQuizHints() {
     if (!currentQuestion() || !hintsView_) return;
     hintsView_->setHidden(false);
     if (quizTimerView_) quizTimerView_->pause();
+    // The panel covers the top panel's Back; the navigation bar's Back (top panel hidden) waits for it too.
+    if (auto back = navigationItem().leftBarButtonItem()) back->setEnabled(false);
     updateQuizHints();
 }
 
 void VelkoraQuizPlayViewController::closeQuizHints(bool resume) {
     if (hintsView_) hintsView_->setHidden(true);
+    if (auto back = navigationItem().leftBarButtonItem()) back->setEnabled(true);
     if (buyOptionsActivityIndicator_) buyOptionsActivityIndicator_->stopAnimating();
     if (resume && quizTimerView_) quizTimerView_->continueTimer();
 }

@@ -536,6 +536,8 @@ void VelkoraQuizPlayViewController::updateScoreLabel() {
 // ---- leaving
 
 void VelkoraQuizPlayViewController::showLeavePopup() {
+    // One question at a time: a second tap while it shows asks nothing more.
+    if (leavePopup_ && leavePopup_->alertWindow()) return;
     if (quizTimerView_) quizTimerView_->pause();
     leavePopup_ = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
                                                                text("velkora_text_cancel_button"));
@@ -592,7 +594,19 @@ void VelkoraQuizPlayViewController::popupOkTapped() {
 void VelkoraQuizPlayViewController::popupCancelTapped() {
     leavePopup_.reset();
     appButtonClicked_ = false;
-    if (quizTimerView_) quizTimerView_->continueTimer();
+    // Open hints keep the countdown paused; closing them resumes it.
+    const bool hintsOpen = hintsView_ && !hintsView_->isHidden();
+    if (quizTimerView_ && !hintsOpen) quizTimerView_->continueTimer();
+}
+
+// The leave question closed by a tap outside or a rotation is a Cancel: the player stays, and the countdown
+// goes on. The load failure's message has only its OK, which leaves: nothing is left to play.
+void VelkoraQuizPlayViewController::popupClosedWithoutChoice() {
+    if (loadFailedPopup_) {
+        popupOkTapped();
+        return;
+    }
+    popupCancelTapped();
 }
 
 void VelkoraQuizPlayViewController::goBack() {
@@ -730,7 +744,15 @@ double VelkoraQuizPlayViewController::ladderOffset(double centred) const {
 }
 
 void VelkoraQuizPlayViewController::updateScrollView(int32_t index) {
-    if (index <= 0 || !scoresScrollView_) return;
+    if (!scoresScrollView_) return;
+    // Near either end of the ladder, and on a ladder that fits the width, the strip does not move from one
+    // question to the next: the step itself says which question is played.
+    int32_t step = 0;
+    for (const auto& v : scoresScrollView_->subviews()) {
+        if (auto scoreView = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v))
+            scoreView->setCurrent(step++ == index);
+    }
+    if (index <= 0) return;
     scoresScrollView_->setContentOffset(
         {ladderOffset(scoresScrollOrigOffset_ + static_cast<double>(index) * scoreViewWidth_),
          scoresScrollView_->contentOffset().y},

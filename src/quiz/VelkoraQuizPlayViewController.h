@@ -95,6 +95,7 @@ public:
     void quizTimerDidEnterWarningPeriod() override;
     void popupOkTapped() override;
     void popupCancelTapped() override;
+    void popupClosedWithoutChoice() override;
 
     // The game.
     void getQuiz();

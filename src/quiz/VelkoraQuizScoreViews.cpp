@@ -20,7 +20,29 @@ template <class T> std::shared_ptr<T> loadOwned(const std::string& name) {
 } // namespace
 
 std::shared_ptr<VelkoraQuizScrollScoreView> VelkoraQuizScrollScoreView::initFromNib() {
-    return loadOwned<VelkoraQuizScrollScoreView>("VelkoraQuizScrollScoreView");
+    auto view = loadOwned<VelkoraQuizScrollScoreView>("VelkoraQuizScrollScoreView");
+    if (view) view->keepPlainLook();
+    return view;
+}
+
+void VelkoraQuizScrollScoreView::keepPlainLook() {
+    if (!scoreLabel_) return;
+    plainBackground_ = scoreLabel_->backgroundColor();
+    plainText_ = scoreLabel_->textColor();
+    plainBorder_ = scoreLabel_->layer().borderColor();
+    plainBorderWidth_ = scoreLabel_->layer().borderWidth();
+}
+
+void VelkoraQuizScrollScoreView::setCurrent(bool current) {
+    current_ = current;
+    if (!scoreLabel_) return;
+    // Amber with a white ring stands out from the pale pills on the dark strip; the points stay dark on it.
+    static const ui::Color kCurrentBackground = ui::Color::fromHex("#FFB300");
+    scoreLabel_->setBackgroundColor(current ? kCurrentBackground : plainBackground_);
+    scoreLabel_->setTextColor(current ? ui::Color::fromHex("#1B2233") : plainText_);
+    scoreLabel_->layer().setBorderColor(current ? ui::Color::whiteColor() : plainBorder_);
+    scoreLabel_->layer().setBorderWidth(current ? 2 : plainBorderWidth_);
+    scoreLabel_->setNeedsDisplay();
 }
 
 void VelkoraQuizScrollScoreView::registerInterfaceBindings(ui::InterfaceBindings& b) {

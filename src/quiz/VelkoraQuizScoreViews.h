@@ -22,12 +22,23 @@ public:
     const std::shared_ptr<ui::ImageView>& rightBarView() const { return rightBarView_; }
     const std::shared_ptr<ui::Label>& scoreLabel() const { return scoreLabel_; }
 
+    // The step of the question being played: its pill is drawn bright and ringed, as where the ladder
+    // stands cannot tell the step once the strip has reached either of its ends.
+    void setCurrent(bool current);
+    bool isCurrent() const { return current_; }
+
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
+    void keepPlainLook();
+
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::ImageView> leftBarView_, rightBarView_;
     std::shared_ptr<ui::Label> scoreLabel_;
+    bool current_ = false;
+    // The pill's look as its interface file gives it, for a step that stops being current.
+    ui::Color plainBackground_, plainText_, plainBorder_;
+    double plainBorderWidth_ = 0;
 };
 
 class VelkoraQuizTimeBonusView : public ui::View, public ui::InterfaceOwner {

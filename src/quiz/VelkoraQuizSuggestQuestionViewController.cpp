@@ -133,6 +133,7 @@ void VelkoraQuizSuggestQuestionViewController::sendClicked(ui::Control*) {
     if (sending_) return;
     if (!areContitionsMet()) {
         popupIsConfirmRequirements_ = true;
+        popupIsConfirmCancel_ = false;
         showPopup(VelkoraDefaultOKPopupView::initFromNib(text("velkora_text_ok_button")),
                   "velkora_text_quiz_post_question_suggestion_requirements_popup_title",
                   "velkora_text_quiz_post_question_suggestion_requirements_popup_message");
@@ -177,6 +178,7 @@ void VelkoraQuizSuggestQuestionViewController::cancelClicked(ui::Control*) {
         return;
     }
     popupIsConfirmCancel_ = true;
+    popupIsConfirmRequirements_ = false;
     showPopup(VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
                                                            text("velkora_text_cancel_button")),
               "velkora_text_quiz_suggest_question_cancel_title", "velkora_text_quiz_suggest_question_cancel_message");
@@ -215,12 +217,18 @@ void VelkoraQuizSuggestQuestionViewController::popupCancelTapped() {
         popupIsConfirmCancel_ = false;
         return;
     }
-    // The requirements popup closed by a tap outside it leaves the person on the form, as its OK does.
-    if (popupIsConfirmRequirements_) {
-        popupIsConfirmRequirements_ = false;
-        return;
-    }
     dismissForm();
+}
+
+// A popup closed by a tap outside it or a rotation: a question (what is missing, whether to discard) leaves
+// the person on the form with nothing marked for the next popup's answer; the sent notice leaves the form
+// as its OK does, since the question has gone.
+void VelkoraQuizSuggestQuestionViewController::popupClosedWithoutChoice() {
+    popup_.reset();
+    const bool asking = popupIsConfirmRequirements_ || popupIsConfirmCancel_;
+    popupIsConfirmRequirements_ = false;
+    popupIsConfirmCancel_ = false;
+    if (!asking) dismissForm();
 }
 
 void VelkoraQuizSuggestQuestionViewController::dismissForm() {

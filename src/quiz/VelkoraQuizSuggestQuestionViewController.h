@@ -49,6 +49,7 @@ public:
 
     void popupOkTapped() override;
     void popupCancelTapped() override;
+    void popupClosedWithoutChoice() override;
 
     void questionEditingBegan(const foundation::Notification& notification);
     void registerForKeyboardNotifications();

@@ -125,11 +125,17 @@ VelkoraUserPtr parseUser(const Value& d) {
         if (auto distance = l["distance"].toDouble()) location->setDistance(*distance);
         u->setLocation(location);
     }
-    u->setIsBlockedByCurrentUser(boolValue(d, "isBlocked"));
-    u->setIsReportedByCurrentUser(boolValue(d, "isReported"));
-    // The key's presence is what tells that the current user follows this user; replies that do not
-    // speak of following leave the flag alone.
-    if (present(d, "isFavorite")) u->setIsFavorite(true);
+    // The current user's relation to this user: a reply that does not describe it (the user as seen by
+    // nobody in particular, or by themselves) leaves what an earlier reply said.
+    const bool describesRelation = present(d, "isBlocked") || present(d, "isReported");
+    if (present(d, "isBlocked")) u->setIsBlockedByCurrentUser(boolValue(d, "isBlocked"));
+    if (present(d, "isReported")) u->setIsReportedByCurrentUser(boolValue(d, "isReported"));
+    // The service names the follow only when it holds, so in a reply that describes the relation a missing
+    // key is an unfollow (possibly made on another device).
+    if (present(d, "isFavorite"))
+        u->setIsFavorite(boolValue(d, "isFavorite"));
+    else if (describesRelation)
+        u->setIsFavorite(false);
     u->setScore(std::max(intValue(d, "score"), u->score()));
     u->setCoins(std::max(intValue(d, "coins"), u->coins()));
     std::vector<int32_t> packIds;

@@ -457,7 +457,12 @@ void VelkoraServerClientAgent::urlGotError(VelkoraProtocolWrapper& w, const foun
                   VelkoraServerEndpoint::url(), error->userInfo["description"].toText().value_or(error->domain),
                   VelkoraServerEndpoint::isConfigured() ? "" : ", and none is configured", kFailureTimeout);
     }
-    if (w.command() == VelkoraCommand::CreateUser) createUserInFlight_ = false;
+    if (w.command() == VelkoraCommand::CreateUser) {
+        createUserInFlight_ = false;
+        // Only a service out of reach fails what waits for the id: a refusal or a bad reply is asked again
+        // on the poll timer, and what waits is answered then.
+        if (cannotReachService(error)) failQueuedRequests(error);
+    }
     relationChangeFailed(w);
     newScoreFailed(w);
     // The usage events this poll carried go back in front of anything logged since.
@@ -467,6 +472,19 @@ void VelkoraServerClientAgent::urlGotError(VelkoraProtocolWrapper& w, const foun
         lastUpdateTimeout_ = kFailureTimeout;
         armUpdateTimer(kFailureTimeout);
     }
+}
+
+void VelkoraServerClientAgent::failQueuedRequests(const foundation::ErrorPtr& error) {
+    // The requests waiting for the user id would wait as long as the service gives none: a caller that
+    // can hear a failure hears this one now (and may ask again), the others keep waiting for the session.
+    std::vector<VelkoraClientPendingRequestPtr> failing;
+    std::erase_if(pendingRequests_, [&](const VelkoraClientPendingRequestPtr& r) {
+        if (!r->delegate.hasErrorSelector()) return false;
+        failing.push_back(r);
+        return true;
+    });
+    for (const auto& r : failing)
+        r->delegate.fail(error);
 }
 
 bool VelkoraServerClientAgent::cannotReachService(const foundation::ErrorPtr& error) {

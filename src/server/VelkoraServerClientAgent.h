@@ -377,6 +377,8 @@ private:
         if (!send(*w)) dropIfIdle(*w);
     }
     void answerUserOrFail(VelkoraProtocolWrapper& w, const VelkoraUserPtr& user);
+    // Answers the queued requests that have an error function with the error, and lets them go.
+    void failQueuedRequests(const foundation::ErrorPtr& error);
     void armUpdateTimer(double seconds);
     void dropIfIdle(VelkoraProtocolWrapper& w);
     void saveCursors(int32_t* messages, int32_t* feed, int32_t* likes);

@@ -12,6 +12,7 @@
 
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
+#include "data/VelkoraTextFallbacks.h"
 #include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "data/VelkoraUsersRepository.h"
@@ -74,6 +75,8 @@ void VelkoraAgentInternal::didFailToRegisterForRemoteNotificationsWithError(cons
 
 VelkoraAgentInternal::VelkoraAgentInternal() : delegates_(std::make_shared<Delegates>(*this)) {
     pendingRequests_.reserve(2);
+    // Before any screen of the session shows a text.
+    installVelkoraTextFallbacks();
 }
 
 VelkoraAgentInternal::~VelkoraAgentInternal() {
@@ -84,11 +87,10 @@ VelkoraAgentInternal::~VelkoraAgentInternal() {
     currentPresentedFeatureVC_.reset();
     popover_.reset();
     // A menu and the stack of the kit's own it was shown in hold each other: both go with the session.
-    for (auto* menu : {&velkoraVC_, &menuVC_})
-        if (*menu) {
-            (*menu)->setVelkoraNavController(nullptr);
-            menu->reset();
-        }
+    for (auto menu : {velkoraVC_, menuVC_.lock()})
+        if (menu) menu->setVelkoraNavController(nullptr);
+    velkoraVC_.reset();
+    menuVC_.reset();
     gesturesHandler_.reset();
     appBannerView_.reset();
     // Timers hold the object by address: none may fire for a session object that is gone.

@@ -314,6 +314,9 @@ private:
     void askUserData(uint64_t cycle);
     void retryLater(std::shared_ptr<foundation::Timer>& timer, void (VelkoraAgentInternal::*ask)(uint64_t),
                     uint64_t cycle);
+    // Tells the host, once per start, that the start could not complete: why, and whether the kit asks
+    // again by itself.
+    void announceStartFailure(const std::string& reason, bool asksAgain);
     bool windowIsUsable(const std::shared_ptr<ui::Window>& window) const;
     void showInitializingPopup();
     std::shared_ptr<ui::ViewController> makeFeatureScreen(int32_t featureId, const foundation::Value& object1,
@@ -342,6 +345,8 @@ private:
     bool isVelkoraReady_ = false;
     bool lastCycleCompleted_ = false;
     bool cycleRunning_ = false;
+    // The host was told that this cycle's start failed.
+    bool startFailureSaid_ = false;
     // A returning user's record, written once the start's completion ran (or its other first reply failed).
     bool userInfoWriteHeld_ = false;
     bool appDealsHeldByStart_ = false;
@@ -381,8 +386,8 @@ private:
     std::shared_ptr<ui::ViewController> currentPresentedFeatureVC_;
     // The screens presented in stacks of the kit's own, in the order shown.
     std::vector<std::weak_ptr<ui::ViewController>> presentedFeatures_;
-    // A menu opened elsewhere while the sidebar is in the host's window.
-    std::shared_ptr<VelkoraSidebarController> menuVC_;
+    // A menu opened elsewhere while the sidebar is in the host's window: its container holds it.
+    std::weak_ptr<VelkoraSidebarController> menuVC_;
     bool sidebarInstalled_ = false;
     std::shared_ptr<ui::PopoverController> popover_;
     std::shared_ptr<VelkoraDeviceIdentity> deviceIdentity_;

@@ -466,21 +466,25 @@ std::shared_ptr<VelkoraSidebarController> VelkoraAgentInternal::menuForOpening(b
                (!menuMode || menu->isTopPanelViewHidden() == topPanelHidden);
     };
     if (!sidebarInstalled_ && fits(velkoraVC_)) return velkoraVC_;
-    if (fits(menuVC_)) return menuVC_;
+    auto previous = sidebarInstalled_ ? menuVC_.lock() : velkoraVC_;
+    if (sidebarInstalled_ && fits(previous)) return previous;
     auto made = makeSidebar();
     if (!made) return nullptr;
     made->setUsingPopover(popover);
     made->setIsMenuMode(menuMode);
     made->setIsTopPanelViewHidden(topPanelHidden);
-    // The sidebar in the host's window stays where it is, and stays the one the session updates.
-    auto& slot = sidebarInstalled_ ? menuVC_ : velkoraVC_;
-    if (slot) {
+    if (previous) {
         // A menu no longer on show lets go of the stack it was shown in, which lets both go.
-        auto vc = slot->viewController();
+        auto vc = previous->viewController();
         auto view = vc ? vc->viewIfLoaded() : nullptr;
-        if (!view || !view->window()) slot->setVelkoraNavController(nullptr);
+        if (!view || !view->window()) previous->setVelkoraNavController(nullptr);
     }
-    slot = made;
+    // The sidebar in the host's window stays where it is, and stays the one the session updates; a menu
+    // shown beside it lives as long as the container that shows it, not for the session.
+    if (sidebarInstalled_)
+        menuVC_ = made;
+    else
+        velkoraVC_ = made;
     return made;
 }
 

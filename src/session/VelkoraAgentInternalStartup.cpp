@@ -26,6 +26,7 @@
 #include "session/VelkoraNavControllerViewController.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "social/VelkoraUsersFetcher.h"
+#include "velkora/VelkoraNotifications.h"
 
 namespace velkora {
 
@@ -57,13 +58,14 @@ void VelkoraAgentInternal::startSession(const std::string& appId,
     auto& self = instance();
     Log::line("Velkora - ... Starting Velkora %@", kVelkoraBuild);
     Log::line("Velkora - startSession called: firstTime = %d; mode = %d", g_startCalled ? 0 : 1, startMode);
-    self.takeCompletion(std::move(completion));
     if (appId.empty()) {
-        // Without an application id every request would be refused by the service: nothing starts.
+        // Without an application id every request would be refused by the service: nothing starts, and
+        // the block of a start that does not happen never runs, whether or not an earlier start completed.
         Log::line("Velkora (E) - startSession called with an empty application id; the session is not started");
-        self.runCompletionsIfIdle();
+        self.announceStartFailure("empty application id", false);
         return;
     }
+    self.takeCompletion(std::move(completion));
     self.startMode_ = startMode;
     self.locationManager_ = std::move(locationManager);
     if (g_startCalled) {
@@ -89,6 +91,17 @@ void VelkoraAgentInternal::startSession(const std::string& appId,
         self.startSessionNow(appId);
     }
     g_startCalled = true;
+}
+
+void VelkoraAgentInternal::announceStartFailure(const std::string& reason, bool asksAgain) {
+    if (asksAgain) {
+        if (startFailureSaid_) return;
+        startFailureSaid_ = true;
+        Log::line("Velkora (E) - the start could not complete: %@; it completes when the service answers", reason);
+    }
+    foundation::NotificationCenter::defaultCenter().post(
+        kVelkoraStartFailed, nullptr,
+        Value(foundation::Dictionary{{"reason", Value(reason)}, {"asksAgain", Value(asksAgain)}}));
 }
 
 void VelkoraAgentInternal::takeCompletion(std::function<void()> completion) {
@@ -324,6 +337,7 @@ void VelkoraAgentInternal::openCycle() {
     isAppDataReceived_ = false;
     isUserDataReceived_ = false;
     cycleRunning_ = true;
+    startFailureSaid_ = false;
     if (appDataRetry_) appDataRetry_->invalidate();
     if (userDataRetry_) userDataRetry_->invalidate();
     appDataRetry_.reset();
@@ -362,9 +376,12 @@ VelkoraCallback VelkoraAgentInternal::firstReplyCallback(uint64_t cycle, std::sh
         [superseded, heard = std::move(heard)](const Value& v) {
             if (!(superseded && *superseded)) heard(v);
         },
-        [this, cycle, superseded, received, retry, ask](const foundation::ErrorPtr&) {
+        [this, cycle, superseded, received, retry, ask](const foundation::ErrorPtr& error) {
             if (superseded && *superseded) return;
             if (cycle == cycle_ && !(this->*received)) {
+                announceStartFailure(error ? error->userInfo["description"].toText().value_or(error->domain)
+                                           : std::string("no reply"),
+                                     true);
                 sendHeldBackground();
                 retryLater(this->*retry, ask, cycle);
             }

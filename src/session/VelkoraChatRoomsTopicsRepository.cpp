@@ -46,7 +46,7 @@ void VelkoraChatRoomsTopicsRepository::gotNewTopics(const Topics& list, int32_t 
     for (const auto& t : list) {
         if (t) topics_.push_back(t);
     }
-    buildTopicsHash();
+    buildTopicsHash(false);
     changeNumber_ = changeNumber;
     VelkoraServerApi::setTopicsDelegate(weak_from_this());
     didFinishLoading_ = true;
@@ -54,12 +54,18 @@ void VelkoraChatRoomsTopicsRepository::gotNewTopics(const Topics& list, int32_t 
                                                          Value(Dictionary{{"newTopics", topics_.size()}}));
 }
 
-void VelkoraChatRoomsTopicsRepository::buildTopicsHash() {
+void VelkoraChatRoomsTopicsRepository::buildTopicsHash(bool keepFlags) {
+    // A poll that inserts or removes a topic moves positions, not what the user has read: the flags of the
+    // topics still listed survive it. Only a whole new list starts every topic unflagged.
+    std::unordered_map<int32_t, bool> previous;
+    if (keepFlags && newFlagFromId_) previous = std::move(*newFlagFromId_);
     topicsIndexFromId_ = std::unordered_map<int32_t, int32_t>(topics_.size());
     newFlagFromId_.emplace(topics_.size());
     for (size_t i = 0; i < topics_.size(); ++i) {
-        topicsIndexFromId_[topics_[i]->topicId()] = static_cast<int32_t>(i + 1);
-        (*newFlagFromId_)[topics_[i]->topicId()] = false;
+        const int32_t id = topics_[i]->topicId();
+        topicsIndexFromId_[id] = static_cast<int32_t>(i + 1);
+        auto was = previous.find(id);
+        (*newFlagFromId_)[id] = was != previous.end() && was->second;
     }
 }
 
@@ -87,11 +93,11 @@ void VelkoraChatRoomsTopicsRepository::mergeTopics(const Topics& batch) {
         if (!listed) {
             if (p >= 1 || t->isRemoved()) continue;
             topics_.insert(topics_.begin(), t);
-            buildTopicsHash();
+            buildTopicsHash(true);
             ++inserted;
         } else if (t->isRemoved()) {
             topics_.erase(topics_.begin() + (p - 1));
-            buildTopicsHash();
+            buildTopicsHash(true);
             ++deleted;
         } else {
             auto& held = topics_[static_cast<size_t>(p - 1)];
@@ -125,9 +131,20 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
     held->setLikesNumber(topic->likesNumber());
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();
+    // The comments past the newest one held are new to the topic: its count, which the host reads, grows
+    // by them until the next list of topics brings the service's own count. A first fetch of a topic's
+    // comments is not counted (they are in the count already).
+    const auto& before = held->comments();
+    const int32_t newest = before.empty() ? 0 : before.back()->commentId();
+    int32_t added = 0;
+    if (!before.empty())
+        for (const auto& e : events)
+            if (e && e->commentId() > newest) ++added;
     if (shouldClearAll) held->reset();
     for (const auto& e : events)
         held->addComment(e);
+    held->setCommentsNumber(std::max({held->commentsNumber() + added, topic->commentsNumber(),
+                                      static_cast<int32_t>(held->comments().size())}));
     foundation::NotificationCenter::defaultCenter().post(kNewTopicCommentsNotification, this,
                                                          Value(Dictionary{{"newComments", events.size()}}));
 }

@@ -62,7 +62,7 @@ private:
     VelkoraChatRoomsTopicsRepository();
     void didCreate() { requestTopics(); }
     void requestTopics();
-    void buildTopicsHash();
+    void buildTopicsHash(bool keepFlags);
     // Position + 1 of a listed topic; 0 when it is not listed.
     int32_t indexEntry(int32_t topicId) const;
     void mergeTopics(const Topics& topics);

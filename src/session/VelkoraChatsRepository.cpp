@@ -273,8 +273,16 @@ int32_t VelkoraChatsRepository::markOf(const std::string& userId, bool deleted) 
 int32_t VelkoraChatsRepository::numNewMessageFromUser(const std::string& userId) const {
     const VelkoraChat* chat = chatOf(userId);
     if (!chat) return 0;
-    // The deleted mark may stand above the other user's messages (it counts the user's own too).
-    return std::max(0, getChatMaxChangeNumber(*chat) - std::max(markOf(userId, false), markOf(userId, true)));
+    // The other user's messages past both marks (the deleted mark may stand above them: it counts the user's
+    // own too). Counted, not taken as a difference of ids: the service numbers every conversation's messages
+    // in one sequence, so two new messages may lie nine numbers apart.
+    const int32_t mark = std::max(markOf(userId, false), markOf(userId, true));
+    if (!chat->user()) return 0;
+    int32_t unread = 0;
+    for (const auto& m : chat->messages()) {
+        if (m && m->messageId() > mark && chat->user()->isEqual(m->sender())) ++unread;
+    }
+    return unread;
 }
 
 bool VelkoraChatsRepository::isMessaegeNew(const std::string& userId, int32_t messageId) const {

@@ -40,6 +40,7 @@ public:
     // the user sent shows a conversation the user had deleted again.
     void addSentMessage(const VelkoraMessagePtr& message);
 
+    // How many of the other user's messages the conversation holds past the viewed and deleted marks.
     int32_t numNewMessageFromUser(const std::string& userId) const;
     bool isNewMessageFromUser(const std::string& userId) const { return numNewMessageFromUser(userId) > 0; }
     // Whether a message of that conversation came after both the viewed and the deleted mark.

@@ -1,5 +1,7 @@
 #include "shell/VelkoraAccountScreenSupport.h"
 
+#include <algorithm>
+
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -106,6 +108,19 @@ void registerAccountInterfaceClasses() {
     if (!loader.hasClass("VelkoraLazyImageView")) VelkoraLazyImageView::registerClass();
     if (!loader.hasClass("ScrollView")) loader.registerClass<ui::ScrollView>("ScrollView");
     if (!loader.hasClass("TextField")) loader.registerClass<ui::TextField>("TextField");
+}
+
+void bringFieldAndButtonIntoView(ui::ScrollView& scroll, double shown, const ui::Rect& fieldInContent,
+                                 const ui::View* button) {
+    if (!button || !button->superview() || button->isHidden()) return;
+    const ui::Rect b = button->superview()->convertRectToView(button->frame(), &scroll);
+    const double top = std::min(fieldInContent.minY(), b.minY()), bottom = std::max(fieldInContent.maxY(), b.maxY());
+    if (bottom - top > shown) return;
+    double y = scroll.contentOffset().y;
+    if (bottom > y + shown) y = bottom - shown;
+    if (top < y) y = top;
+    y = std::clamp(y, scroll.minContentOffset().y, scroll.maxContentOffset().y);
+    if (y != scroll.contentOffset().y) scroll.setContentOffset({scroll.contentOffset().x, y}, true);
 }
 
 } // namespace velkora::account

@@ -15,6 +15,7 @@ namespace velkora {
 
 namespace ui {
 class Button;
+class ScrollView;
 class TextField;
 class View;
 } // namespace ui
@@ -44,6 +45,12 @@ void decorateField(ui::TextField& field, const std::string& leftText);
 // constraints leave the top panel first on a system older than 7.0).
 void moveMainButtonIfPanelHidden(VelkoraGeneralFeatureViewController& screen,
                                  const std::shared_ptr<ui::Button>& button);
+// With the keyboard up: the form's button too, wherever the focused field (its frame in the scroll view's
+// content) and the button fit together in the part of the scroll view the keyboard leaves (`shown`
+// high), so the person can send the form without putting the keyboard away; the field wins when both
+// do not fit.
+void bringFieldAndButtonIntoView(ui::ScrollView& scroll, double shown, const ui::Rect& fieldInContent,
+                                 const ui::View* button);
 // Hands the screen its opener's container and pushes it, animated, on the opener's stack.
 void pushScreen(VelkoraGeneralFeatureViewController& opener,
                 const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen);

@@ -363,6 +363,9 @@ bool VelkoraActivationGesturesHandler::gestureRecognizerShouldReceiveTouch(ui::G
     auto* host = hostView();
     double along = currentOffset() + touch.locationInView(host).x;
     if (uncoveredStripAt(along)) {
+        // Each recogniser of the window is asked about the same touch: only the first ask hides the
+        // sidebar, or the host would hear it closed (and the deals be asked for) once per recogniser.
+        if (!menuVisible_) return false;
         if (auto* view = touch.view()) {
             auto shared = view->sharedView();
             if (std::find(origViewDisabledControls_.begin(), origViewDisabledControls_.end(), shared) ==
@@ -383,7 +386,7 @@ void VelkoraActivationGesturesHandler::handleTapEvents(ui::GestureRecognizer& re
         return;
     }
     double along = currentOffset() + recognizer.locationInView(hostView()).x;
-    if (isShowingFullMenu_ && uncoveredStripAt(along)) hideFullMenu();
+    if (isShowingFullMenu_ && menuVisible_ && uncoveredStripAt(along)) hideFullMenu();
 }
 
 } // namespace velkora

@@ -1,8 +1,10 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 
 #include <cmath>
+#include <vector>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiNotifications.h"
 #include "shell/VelkoraAlertWindow.h"
@@ -19,6 +21,8 @@ public:
     explicit AnswerDelegate(VelkoraPopups::Answer answer) : answer_(std::move(answer)) {}
     void popupOkTapped() override { answer_(true); }
     void popupCancelTapped() override { answer_(false); }
+    // Whoever asked is never left waiting: a question closed without a button is answered Cancel.
+    void popupClosedWithoutChoice() override { answer_(false); }
 
 private:
     VelkoraPopups::Answer answer_;
@@ -43,6 +47,12 @@ std::shared_ptr<VelkoraDefaultOKPopupView> present(ui::View* host, const Velkora
 
 // The rooms below the screens ask through VelkoraPopups; whatever links the dialog draws their popups.
 [[maybe_unused]] const bool g_presents = (VelkoraPopups::setPresenter(&present), true);
+
+// The dialogs on show that were shown in a view, so that they can go with the screen of that view.
+std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>>& okPopupsShownInViews() {
+    static std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>> shown;
+    return shown;
+}
 
 } // namespace
 
@@ -104,10 +114,17 @@ void VelkoraDefaultOKPopupView::showInView(ui::View* view, bool disableTouchesOu
     showInViewAtPosition(view, centredOrigin(view, size, "Popup"), disableTouchesOutside);
 }
 
-void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Point position,
+void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point position,
                                                      bool disableTouchesOutside) {
     if (!alertWindow_) return; // closed already
     std::weak_ptr<VelkoraDefaultOKPopupView> weak = sharedAs<VelkoraDefaultOKPopupView>();
+    shownIn_.reset();
+    if (view && !dynamic_cast<ui::Window*>(view)) {
+        shownIn_ = view->sharedView();
+        auto& shown = okPopupsShownInViews();
+        std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
+        shown.push_back(weak);
+    }
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [weak](const foundation::Notification& n) {
                                                                 if (auto self = weak.lock())
@@ -124,6 +141,18 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Poi
         gestureHandler_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
         alertWindow_->addGestureRecognizer(gestureHandler_);
     }
+    // Return presses OK; Escape presses Cancel, or OK on a dialog with no other button: as a tap on it.
+    ui::KeyCommands::setDismissHandler(*this, [weak](bool confirm) {
+        auto self = weak.lock();
+        if (!self || !self->alertWindow_ || self->alertWindow_->isHidden()) return false;
+        auto usable = [](const std::shared_ptr<ui::Button>& b) {
+            return b && !b->isHidden() && b->isEnabled() && b->window() != nullptr;
+        };
+        const auto& button = !confirm && usable(self->cancelButton_) ? self->cancelButton_ : self->okButton_;
+        if (!usable(button)) return false;
+        button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        return true;
+    });
     alertWindow_->makeKeyAndVisible();
 }
 
@@ -149,9 +178,28 @@ void VelkoraDefaultOKPopupView::removeGestureHandler() {
 
 void VelkoraDefaultOKPopupView::close() {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
+    shownIn_.reset();
+    std::erase_if(okPopupsShownInViews(), [&](const auto& p) { return p.expired() || p.lock() == self; });
     removeGestureHandler();
     orientationObserver_.reset();
     releaseAlertWindow(*this, alertWindow_);
+}
+
+void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view) {
+    std::vector<std::shared_ptr<VelkoraDefaultOKPopupView>> going;
+    for (const auto& weak : okPopupsShownInViews())
+        if (auto popup = weak.lock())
+            if (auto in = popup->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
+                going.push_back(popup);
+    for (auto& popup : going)
+        popup->close();
+}
+
+void VelkoraDefaultOKPopupView::closeWithoutChoice() {
+    if (!alertWindow_) return; // closed already: the owner has had its answer
+    auto self = sharedAs<VelkoraDefaultOKPopupView>();
+    if (auto d = delegate_.lock()) d->popupClosedWithoutChoice();
+    close();
 }
 
 bool VelkoraDefaultOKPopupView::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& /*recognizer*/,
@@ -164,7 +212,8 @@ bool VelkoraDefaultOKPopupView::gestureRecognizerShouldReceiveTouch(ui::GestureR
 
 void VelkoraDefaultOKPopupView::handleTouchesOutside(ui::GestureRecognizer& recognizer) {
     if (recognizer.state() != ui::GestureRecognizerState::Recognized) return;
-    if (!toplevelView_ || !toplevelView_->bounds().contains(recognizer.locationInView(toplevelView_.get()))) close();
+    if (!toplevelView_ || !toplevelView_->bounds().contains(recognizer.locationInView(toplevelView_.get())))
+        closeWithoutChoice();
 }
 
 void VelkoraDefaultOKPopupView::updateOrientation() {
@@ -188,7 +237,7 @@ void VelkoraDefaultOKPopupView::updateOrientation() {
 void VelkoraDefaultOKPopupView::orientationDidChanged(const foundation::Notification& /*notification*/) {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
     updateOrientation();
-    if (closeOnOrientationChange_) close();
+    if (closeOnOrientationChange_) closeWithoutChoice();
 }
 
 } // namespace velkora

@@ -23,6 +23,9 @@ public:
     virtual ~VelkoraDefaultOKPopupViewDelegate() = default;
     virtual void popupOkTapped() = 0;
     virtual void popupCancelTapped() = 0;
+    // The dialog went away without either button: a tap outside it or a rotation. Most questions need
+    // nothing then; an owner that paused or marked something while it waits for the answer puts it back.
+    virtual void popupClosedWithoutChoice() {}
 };
 
 class VelkoraDefaultOKPopupView : public ui::View, public ui::InterfaceOwner, public ui::GestureRecognizerDelegate {
@@ -54,6 +57,11 @@ public:
     void cancelTapped(ui::Control* sender);
     // Lets the window go, and with it the dialog; the delegate hears nothing.
     void close();
+    // Closes, as close() does, every dialog shown in the view or in a view inside it: the screen that
+    // showed them is going, and a dialog left over the screens after it would take their touches.
+    static void closeDialogsShownIn(const ui::View& view);
+    // Closes as a tap outside or a rotation does: the delegate hears popupClosedWithoutChoice first.
+    void closeWithoutChoice();
 
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Touch& touch) override;
     void handleTouchesOutside(ui::GestureRecognizer& recognizer);
@@ -95,6 +103,8 @@ private:
     std::shared_ptr<ui::Button> okButton_;
     std::shared_ptr<ui::Button> cancelButton_;
     std::shared_ptr<ui::Window> alertWindow_;
+    // The view it was shown in (not a window): the dialog goes with that view's screen.
+    std::weak_ptr<ui::View> shownIn_;
     std::weak_ptr<VelkoraDefaultOKPopupViewDelegate> delegate_;
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> keptDelegate_;
     bool closeOnOrientationChange_ = true;

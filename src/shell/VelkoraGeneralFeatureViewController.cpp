@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextView.h"
@@ -20,6 +21,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -86,9 +88,37 @@ bool VelkoraGeneralFeatureViewController::isTopPanelHiddenByContainer() const {
     return container && container->isTopPanelHidden();
 }
 
+namespace general_feature_keys {
+
+// The back button's tap, for a key, while the button (or the navigation bar's back item standing in for
+// the hidden panel) shows.
+bool backForKey(VelkoraGeneralFeatureViewController& screen) {
+    auto v = screen.viewIfLoaded();
+    if (!v || !v->window()) return false;
+    const auto& panel = screen.topPanelView();
+    const auto& button = screen.backButton();
+    const bool panelHidden = panel && panel->isHidden();
+    const bool buttonShows = !panelHidden && button && !button->isHidden() && button->isEnabled() && button->window();
+    const bool barItemShows = panelHidden && screen.navigationItem().leftBarButtonItem();
+    if (!buttonShows && !barItemShows) return false;
+    screen.backTapped(buttonShows ? button.get() : nullptr);
+    return true;
+}
+
+}  // namespace general_feature_keys
+
 void VelkoraGeneralFeatureViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
     setContentSizeForViewInPopover({320, 460});
+
+    // Escape, Backspace outside a field and Alt+Left do what the back button does, while it shows.
+    if (auto root = viewIfLoaded()) {
+        std::weak_ptr<ui::Responder> weak = weak_from_this();
+        ui::KeyCommands::setBackHandler(*root, [weak] {
+            auto self = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(weak.lock());
+            return self && general_feature_keys::backForKey(*self);
+        });
+    }
 
     if (appNameLabel_) appNameLabel_->setText(VelkoraAppSettings::appName().value_or(""));
     if (aboveNavBarView_) aboveNavBarView_->setBackgroundColor(VelkoraAppSettings::leadingColor());
@@ -203,6 +233,19 @@ void VelkoraGeneralFeatureViewController::showInboxBadge() {
 void VelkoraGeneralFeatureViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
     if (!systemIsBefore7()) setNeedsStatusBarAppearanceUpdate();
+}
+
+void VelkoraGeneralFeatureViewController::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    auto* nav = navigationController();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed()))
+        if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
+}
+
+void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::ViewController* parent) {
+    ui::ViewController::didMoveToParentViewController(parent);
+    if (parent) return;
+    if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
 }
 
 int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {

@@ -79,6 +79,9 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it.
+    void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
     int preferredStatusBarStyle() const override;
 
     // Actions of the panel and the text bar.

@@ -231,9 +231,16 @@ bool VelkoraPanelView::finishKnownCommand(VelkoraPanelCommand& command,
     return true;
 }
 
-void VelkoraPanelView::initFeaturesNew() {
+void VelkoraPanelView::reindexRows() {
     for (auto& f : VelkoraPanelViewFeatures::table())
         if (f.index) this->*f.index = -1;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const auto* known = knownFeature(commands_[i]->featureId());
+        if (known && known->index) this->*known->index = int(i);
+    }
+}
+
+void VelkoraPanelView::initFeaturesNew() {
     commands_.clear();
     for (const auto& entry : VelkoraAppSettings::appFeatures()) {
         if (!entry) continue;
@@ -244,8 +251,6 @@ void VelkoraPanelView::initFeaturesNew() {
             continue;
         }
         if (finishKnownCommand(*command, entry->featureName())) {
-            if (const auto* known = knownFeature(command->featureId()); known->index)
-                this->*known->index = int(commands_.size());
             commands_.push_back(std::move(command));
         } else if (entry->isCustom()) {
             command->setIcon(ui::Image::named("VelImg_" + entry->featureIcon().value_or("") + ".png"));
@@ -259,6 +264,7 @@ void VelkoraPanelView::initFeaturesNew() {
                                   entry->featureName().value_or("(null)"));
         }
     }
+    reindexRows();
 }
 
 std::optional<std::string> VelkoraPanelView::localizedTitleOf(const std::string& key, const std::string& /*comment*/,
@@ -279,7 +285,6 @@ void VelkoraPanelView::updateAppDeals() {
     // The position counts rows, so entries that made no row (unknown names) do not shift it away from
     // the row already shown; and at most one promoted-applications row exists.
     size_t position = 0;
-    bool inserted = false;
     for (const auto& entry : VelkoraAppSettings::appFeatures()) {
         if (!entry) continue;
         int32_t id = VelkoraFeatureRegistry::featureIdByName(entry->featureId());
@@ -296,19 +301,15 @@ void VelkoraPanelView::updateAppDeals() {
                 *shown = row;
             } else if (position < commands_.size()) {
                 commands_.insert(commands_.begin() + long(position), row);
-                inserted = true;
             } else {
                 commands_.push_back(row);
             }
             ++position;
             continue;
         }
-        const auto* known = knownFeature(id);
-        bool makesRow = known || entry->isCustom();
-        if (!makesRow) continue;
-        if (known && known->index && inserted && this->*known->index >= 0) ++(this->*known->index);
-        ++position;
+        if (knownFeature(id) || entry->isCustom()) ++position;
     }
+    reindexRows();
 }
 
 void VelkoraPanelView::refreshRadarBadge() {

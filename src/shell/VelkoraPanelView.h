@@ -146,6 +146,9 @@ private:
     std::shared_ptr<VelkoraPanelCommand> makeCommand(const std::string& name, int32_t featureId) const;
     // Fills a row of the feature table; false for an id the table does not hold.
     bool finishKnownCommand(VelkoraPanelCommand& command, const std::optional<std::string>& serverTitle) const;
+    // Points each feature's index at its row (the last, when the server's list names a feature twice), or
+    // -1: worked out from the rows themselves, so a row inserted later shifts every index exactly once.
+    void reindexRows();
     std::shared_ptr<ui::TableViewCell> makeAppDealsCell() const;
     void setBadge(int index, int32_t value, uint32_t featureId);
     void observeRepositories();

@@ -12,16 +12,25 @@ namespace {
 constexpr size_t kLeastIdDigits = 6;
 } // namespace
 
+size_t VelkoraRateUsUtility::storeIdStart(std::string_view url) {
+    constexpr std::string_view kMark = "/id";
+    for (size_t at = url.find(kMark); at != std::string_view::npos; at = url.find(kMark, at + 1)) {
+        const size_t start = at + kMark.size();
+        if (start < url.size() && url[start] >= '0' && url[start] <= '9') return start;
+    }
+    return std::string_view::npos;
+}
+
 int32_t VelkoraRateUsUtility::getAppIdFromUrl(const std::string& url) {
-    const size_t at = url.find("/id");
-    if (at == std::string::npos) {
+    const size_t start = storeIdStart(url);
+    if (start == std::string::npos) {
         foundation::Log::line("Velkora - Unknown idRange. cannot find appId for %@", url);
         return 0;
     }
     size_t digits = 0;
     int64_t id = 0;
     bool tooLarge = false;
-    for (size_t i = at + 3; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i, ++digits) {
+    for (size_t i = start; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i, ++digits) {
         id = id * 10 + (url[i] - '0');
         if (id > std::numeric_limits<int32_t>::max()) {
             tooLarge = true;

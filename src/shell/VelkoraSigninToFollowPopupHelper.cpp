@@ -80,6 +80,11 @@ void VelkoraSigninToFollowPopupHelper::popupCancelTapped() {
         VelkoraConnectorTarget::make(self, [this](const Value& details) { facebookConnected(details); }));
 }
 
+// Cancel is the Facebook button here; closing without a choice only tells the screen that asked.
+void VelkoraSigninToFollowPopupHelper::popupClosedWithoutChoice() {
+    if (auto d = delegate()) d->signinDismissed();
+}
+
 void VelkoraSigninToFollowPopupHelper::twitterGotUserDetails(const Value& details) {
     if (details.isNull()) return;
     connect(details, 3);

@@ -25,6 +25,9 @@ public:
     virtual void didSignin() = 0;
     virtual void performLogin() = 0;
     virtual void performSignUp() = 0;
+    // The popup closed without an answer (a tap outside it, a rotation): what was tapped before it is not
+    // to be repeated by a later sign-in.
+    virtual void signinDismissed() {}
 };
 
 class VelkoraSigninToFollowPopupHelper : public VelkoraDefaultOKPopupViewDelegate,
@@ -43,6 +46,7 @@ public:
 
     void popupOkTapped() override;
     void popupCancelTapped() override;
+    void popupClosedWithoutChoice() override;
 
     // Answers of the connectors (null: no usable account; the connector has said so).
     void twitterGotUserDetails(const foundation::Value& details);

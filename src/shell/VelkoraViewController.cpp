@@ -111,6 +111,7 @@ void VelkoraViewController::registerInterfaceBindings(ui::InterfaceBindings& bin
     bindings.outlet("topPanelView", topPanelView_);
     bindings.outlet("topPanelLabel", topPanelLabel_);
     bindings.outlet("topPanelAppButton", topPanelAppButton_);
+    bindings.outlet("topPanelBackButton", topPanelBackButton_);
     bindings.outlet("topPanelAboveNavBarView", topPanelAboveNavBarView_);
     bindings.outlet("topPanelNavBarImageView", topPanelNavBarImageView_);
     bindings.outlet("topPanelViewTopSpaceConstraint", topPanelViewTopSpaceConstraint_);
@@ -119,6 +120,7 @@ void VelkoraViewController::registerInterfaceBindings(ui::InterfaceBindings& bin
     bindings.outlet("panelViewBottomSpaceConstraint", panelViewBottomSpaceConstraint_);
     bindings.outlet("panelViewWidthConstraint", panelViewWidthConstraint_);
     bindings.action("appButtonClicked:", this, &VelkoraViewController::appButtonClicked);
+    bindings.action("topPanelBackClicked:", this, &VelkoraViewController::topPanelBackClicked);
     bindings.action("postsClicked:", this, &VelkoraViewController::postsClicked);
     bindings.action("followersClicked:", this, &VelkoraViewController::followersClicked);
     bindings.action("followingClicked:", this, &VelkoraViewController::followingClicked);
@@ -173,6 +175,10 @@ void VelkoraViewController::viewDidLoad() {
         self.updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
     });
     observe("VelkoraNotificationWasDeactivated", nullptr, &VelkoraViewController::velkoraWasDeactivated);
+    // The welcome hint says how to open the sidebar: once it is open the hint has nothing more to say.
+    observe("VelkoraNotificationWasActivated", nullptr, [](VelkoraViewController& self, const foundation::Notification&) {
+        if (auto popup = self.welcomePopup_.lock()) popup->close();
+    });
     observe(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
             [](VelkoraViewController& self, const foundation::Notification&) {
                 self.updateOrientation();
@@ -217,8 +223,38 @@ void VelkoraViewController::viewDidLoad() {
     }
 }
 
+void VelkoraViewController::viewWillAppear(bool /*animated*/) {
+    updateTopPanelBack();
+}
+
 void VelkoraViewController::viewDidAppear(bool /*animated*/) {
     if (ui::Device::current().compareSystemVersion("7.0") >= 0) setNeedsStatusBarAppearanceUpdate();
+}
+
+void VelkoraViewController::viewDidDisappear(bool /*animated*/) {
+    // A menu presented in a stack of the kit's own and then dismissed (by its close or by the host) lets
+    // go of that stack: the two hold each other and would otherwise stay for the session.
+    if (!isMenuMode_ || !isKitNavController_ || !velkoraNavController_) return;
+    auto nav = velkoraNavController_;
+    if (nav->isBeingDismissed() || (!nav->presentingViewController() && !nav->parentViewController() &&
+                                    !(nav->viewIfLoaded() && nav->viewIfLoaded()->window())))
+        setVelkoraNavController(nullptr, false);
+}
+
+void VelkoraViewController::updateTopPanelBack() {
+    if (!topPanelBackButton_) return;
+    auto nav = velkoraNavController();
+    bool below = false;
+    if (isMenuMode_ && nav) {
+        const auto& stack = nav->viewControllers();
+        below = !stack.empty() && stack.front().get() != this;
+    }
+    topPanelBackButton_->setHidden(!below);
+}
+
+void VelkoraViewController::topPanelBackClicked(ui::Control* /*sender*/) {
+    view()->endEditing(true);
+    if (auto nav = velkoraNavController()) nav->popViewController(true);
 }
 
 void VelkoraViewController::internalLoading(bool first) {
@@ -228,7 +264,11 @@ void VelkoraViewController::internalLoading(bool first) {
         auto image = ui::Image::named(VelkoraAgentInternal::instance().getActivationButtonImageString());
         topPanelAppButton_->setImage(image, ui::ControlStateNormal);
         topPanelAppButton_->setImage(image, ui::ControlStateHighlighted);
+        // Without the ribbon's picture the button would be there and unseen: it says what it does.
+        topPanelAppButton_->setTitle(image ? std::string() : foundation::Bundle::main().localizedString(
+                                                                 "velkora_text_close_button"));
     }
+    updateTopPanelBack();
     auto data = VelkoraAgentInternal::appDataOfInstance();
     if (poweredByView_) poweredByView_->setHidden(!(data && data->showPoweredByMessage()));
     if (topPanelView_) topPanelView_->setHidden(isTopPanelViewHidden_);
@@ -335,11 +375,25 @@ void VelkoraViewController::viewWillLayoutSubviews() {
 
 // ---- Opening and closing
 
+bool VelkoraViewController::drivesSidebar() const {
+    return !isMenuMode_ && !usingPopover_;
+}
+
+bool VelkoraViewController::speaksForSession() const {
+    // The session's own menu (the sidebar, or the one menu when no sidebar is installed) answers the kit's
+    // broadcasts; a second menu on show beside the sidebar would answer each of them again.
+    auto own = VelkoraAgentInternal::instance().velkoraVC();
+    return !own || dynamic_cast<const VelkoraViewController*>(own.get()) == this;
+}
+
 void VelkoraViewController::openFeatureScreenWithGestureAnimation(const std::shared_ptr<ui::ViewController>& screen,
                                                                   bool forceEntireWidth) {
     if (!screen) return;
     if (sidebarIsTablet() && forceEntireWidth) updateFramesWithOffset(false);
     if (auto nav = velkoraNavController()) nav->pushViewController(screen, true);
+    // A menu in the host's stack or in a popover pushes in place: the sidebar's handler slides the host's
+    // root view, which would take this stack off screen with it.
+    if (!drivesSidebar()) return;
     if (auto g = gestures()) {
         g->setHideEntireOriginalApp(true);
         g->setForceEntireWidth(forceEntireWidth);
@@ -355,6 +409,7 @@ void VelkoraViewController::closeFeatureScreenWithGestureAnimation(bool toRoot) 
         else
             nav->popViewController(true);
     }
+    if (!drivesSidebar()) return;
     if (auto g = gestures()) {
         g->setHideEntireOriginalApp(false);
         g->setForceEntireWidth(false);
@@ -381,6 +436,7 @@ void VelkoraViewController::backToAppWithGestureAnimation() {
 }
 
 void VelkoraViewController::openPanel() {
+    if (!drivesSidebar()) return;
     if (auto g = gestures()) {
         g->setForceEntireWidth(false);
         g->showFullMenuWithNotification(true);
@@ -388,6 +444,7 @@ void VelkoraViewController::openPanel() {
 }
 
 void VelkoraViewController::closePanel() {
+    if (!drivesSidebar()) return;
     if (auto g = gestures()) g->hideFullMenu();
 }
 
@@ -557,6 +614,7 @@ int32_t VelkoraViewController::getTotalBadges() const {
 }
 
 void VelkoraViewController::velkoraWasDeactivated(const foundation::Notification& /*notification*/) {
+    if (!speaksForSession()) return;
     auto data = VelkoraAgentInternal::appDataOfInstance();
     if (!data || !data->isAppDealsEnabled()) return;
     const auto& last = VelkoraAppDealsRepository::instance().lastUpdateTime();
@@ -592,6 +650,7 @@ void VelkoraViewController::chatsLoaded(const foundation::Notification& notifica
 }
 
 void VelkoraViewController::notifyUserOnNewMessages(const foundation::Notification& notification) {
+    if (!speaksForSession()) return;
     const auto& users = notification.userInfo["users"];
     if (const auto* array = users.asArray(); array && array->size() == 1) {
         auto user = array->front().asObject<VelkoraUserInternal>();

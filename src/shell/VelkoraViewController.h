@@ -59,7 +59,9 @@ public:
     const char* className() const override { return "VelkoraViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     void viewWillLayoutSubviews() override;
     int preferredStatusBarStyle() const override { return 1; }
 
@@ -190,6 +192,9 @@ public:
     const std::shared_ptr<ui::View>& topPanelView() const { return topPanelView_; }
     const std::shared_ptr<ui::Label>& topPanelLabel() const { return topPanelLabel_; }
     const std::shared_ptr<ui::Button>& topPanelAppButton() const { return topPanelAppButton_; }
+    const std::shared_ptr<ui::Button>& topPanelBackButton() const { return topPanelBackButton_; }
+    // The top panel's back: the screen of the stack below the menu.
+    void topPanelBackClicked(ui::Control* sender);
     const std::shared_ptr<ui::View>& topPanelAboveNavBarView() const { return topPanelAboveNavBarView_; }
     const std::shared_ptr<ui::LayoutConstraint>& panelViewTopSpaceConstraint() const {
         return panelViewTopSpaceConstraint_;
@@ -208,6 +213,12 @@ public:
 
 private:
     double menuModePanelTop(bool landscape);
+    // Whether this controller is the sidebar in the host's window, which the gestures handler slides.
+    bool drivesSidebar() const;
+    // Whether this controller answers the kit's broadcasts (banners, deals, connects) for the session.
+    bool speaksForSession() const;
+    // The top panel's back shows where the menu has a screen below it on its stack.
+    void updateTopPanelBack();
     using Action = void (VelkoraViewController::*)();
     // Makes a row's screen through the registry and opens it; a screen not in this build opens nothing.
     void openRowScreen(const std::string& featureName, const std::optional<std::string>& title,
@@ -239,6 +250,7 @@ private:
     std::shared_ptr<ui::View> topPanelView_;
     std::shared_ptr<ui::Label> topPanelLabel_;
     std::shared_ptr<ui::Button> topPanelAppButton_;
+    std::shared_ptr<ui::Button> topPanelBackButton_;
     std::shared_ptr<ui::View> topPanelAboveNavBarView_;
     std::shared_ptr<ui::ImageView> topPanelNavBarImageView_;
     std::shared_ptr<ui::LayoutConstraint> topPanelViewTopSpaceConstraint_;

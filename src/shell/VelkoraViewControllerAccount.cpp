@@ -127,7 +127,7 @@ void VelkoraViewController::twitterServerConnectFailed(const foundation::ErrorPt
 
 void VelkoraViewController::didConnectFacebook(const foundation::Notification& /*notification*/) {
     if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    if (isFacebookConnected_) return;
+    if (isFacebookConnected_ || !speaksForSession()) return;
     auto info = VelkoraAgentInternal::instance().userInfo();
     postSigninChanged("Facebook", 1, foundation::Value(static_cast<long long>(info ? info->fbId() : 0)));
     isFacebookConnected_ = true;
@@ -135,7 +135,7 @@ void VelkoraViewController::didConnectFacebook(const foundation::Notification& /
 
 void VelkoraViewController::didConnectTwitter(const foundation::Notification& /*notification*/) {
     if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    if (isTwitterConnected_) return;
+    if (isTwitterConnected_ || !speaksForSession()) return;
     auto info = VelkoraAgentInternal::instance().userInfo();
     auto identifier = info ? info->twitterAccountIdentifier() : std::nullopt;
     postSigninChanged("Twitter", 1, identifier ? foundation::Value(*identifier) : foundation::Value());

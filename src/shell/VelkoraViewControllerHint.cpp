@@ -44,7 +44,13 @@ void VelkoraViewController::showNotificationAboutVelkora() {
                 foundation::format(bundle.localizedString(key), VelkoraAppSettings::appName().value_or("")));
         if (popup->titleLabel())
             popup->titleLabel()->setText(bundle.localizedString("velkora_text_welcome_popup_title"));
-        popup->showInView(ui::Application::instance().keyWindow());
+        auto hostWindow = ui::Application::instance().keyWindowShared();
+        popup->showInView(hostWindow.get());
+        // A hint, not a question: the person's touches go on to the host's window beneath it (the swipe or
+        // the tap that opens the sidebar is not taken by the hint), and the host's window stays key. The
+        // hint goes when its time is up or the sidebar opens.
+        if (auto hintWindow = popup->alertWindow()) hintWindow->setUserInteractionEnabled(false);
+        if (hostWindow && !hostWindow->isHidden()) hostWindow->makeKeyWindow();
         if (auto earlier = welcomePopup_.lock(); earlier && earlier != popup) earlier->close();
         welcomePopup_ = popup;
         std::weak_ptr<VelkoraDefaultOKPopupView> weak = popup;

@@ -224,11 +224,12 @@ void VelkoraFBConnector::getUserDetails() {
             return self->connectionFailed(error ? error : foundation::makeError(fb::kErrorDomain, fb::kErrorHttpError),
                                           graphErrorCode(error) == kExpiredTokenCode);
         }
-        self->updateUserInfoWithFBLogin(result);
-        // A caller that asked and went away meanwhile takes nothing: the record gets back what it held.
+        // Nobody waits for this identity (the log-in was given up on before it was approved, or its caller
+        // went away): nothing will attach it in the service, so it stays out of the record.
         auto target = std::exchange(self->userDelegate_, {});
-        const bool asked = target.target() != nullptr;
-        if (!target.perform(result) && asked) VelkoraIdentityFields::putBackReplaced(2, *people::idIn(result));
+        if (!target.isWaiting()) return;
+        self->updateUserInfoWithFBLogin(result);
+        if (!target.perform(result)) VelkoraIdentityFields::putBackReplaced(2, *people::idIn(result));
     });
 }
 

@@ -17,10 +17,15 @@ void VelkoraPopups::setPresenter(Presenter presenter) {
     presenterSlot().store(presenter);
 }
 
+VelkoraPopups::Presenter VelkoraPopups::presenter() {
+    return presenterSlot().load();
+}
+
 std::shared_ptr<VelkoraDefaultOKPopupView> VelkoraPopups::show(ui::View* host, const Popup& popup, Answer answer) {
     auto presenter = presenterSlot().load();
-    if (!presenter || !host) return nullptr;
-    return presenter(host, popup, std::move(answer));
+    auto shown = presenter && host ? presenter(host, popup, answer) : nullptr;
+    if (!shown && answer) answer(false);
+    return shown;
 }
 
 } // namespace velkora

@@ -76,11 +76,18 @@ void VelkoraUserSignUpHelper::refuse(const VelkoraCallback& callback, const char
 
 void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int32_t connectType, int32_t method,
                                                        bool justUid, bool implicitSwitch, VelkoraCallback callback) {
+    // A connector stored a Facebook or Twitter identity in the record before handing it on: an attempt
+    // refused before it starts puts back what that identity replaced, as a failed one does.
+    auto refuseAndPutBack = [&](const VelkoraCallback& to, const char* why) {
+        if (method == 2 || method == 3)
+            if (auto id = people::idIn(details)) VelkoraIdentityFields::putBackReplaced(method, *id);
+        refuse(to, why);
+    };
     // A second conversation would mix its answers and record writes with the running one's.
-    if (connecting_) return refuse(callback, "another connection is running");
+    if (connecting_) return refuseAndPutBack(callback, "another connection is running");
     auto& agent = VelkoraSessionRecords::current();
     auto info = agent.getUserInfo();
-    if (!info) return refuse(callback, "no local user");
+    if (!info) return refuseAndPutBack(callback, "no local user");
 
     auto current = agent.velkoraUser();
     meUserUpdated_ = current ? current->copy() : std::make_shared<VelkoraUserInternal>();

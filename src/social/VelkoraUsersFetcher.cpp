@@ -27,6 +27,10 @@ void VelkoraUsersFetcher::tellDelegate() {
     if (auto d = delegate_.lock()) d->handleNewData(*this);
 }
 
+void VelkoraUsersFetcher::tellFinished() {
+    if (auto d = delegate_.lock()) d->usersFetcherFinished(*this);
+}
+
 std::vector<VelkoraUserPtr> VelkoraUsersFetcher::usersOf(const Value& reply) {
     std::vector<VelkoraUserPtr> out;
     if (const auto* array = reply.asArray())
@@ -64,15 +68,18 @@ void VelkoraSNUserFetcher::loadUsersWithDelegate(std::weak_ptr<VelkoraUsersFetch
     // A new list starts sending from its first id.
     pagingLastSentOffset_ = 0;
     idsFromSocialNetwork_.clear();
+    networkDone_ = false;
     if (socialNetwork_ == 0)
         importFromFacebook();
     else if (socialNetwork_ == 1)
         importFromTwitter();
+    else
+        tellFinished();
 }
 
 void VelkoraSNUserFetcher::importFromFacebook() {
     auto connector = VelkoraSocialConnectors::facebook();
-    if (!connector) return;
+    if (!connector) return tellFinished();
     auto self = std::static_pointer_cast<VelkoraSNUserFetcher>(shared_from_this());
     std::weak_ptr<VelkoraSNUserFetcher> weak = self;
     connector->getUserFriendsWithDelegate(VelkoraConnectorTarget::pages(self, [weak](const Value& page, bool more) {
@@ -82,7 +89,7 @@ void VelkoraSNUserFetcher::importFromFacebook() {
 
 void VelkoraSNUserFetcher::importFromTwitter() {
     auto connector = VelkoraSocialConnectors::twitter();
-    if (!connector) return;
+    if (!connector) return tellFinished();
     auto self = std::static_pointer_cast<VelkoraSNUserFetcher>(shared_from_this());
     std::weak_ptr<VelkoraSNUserFetcher> weak = self;
     connector->getUserFriendsIdsWithDelegate(VelkoraConnectorTarget::pages(self, [weak](const Value& page, bool more) {
@@ -90,7 +97,9 @@ void VelkoraSNUserFetcher::importFromTwitter() {
     }));
 }
 
-void VelkoraSNUserFetcher::twitterGotFriends(const Value& page, bool) {
+void VelkoraSNUserFetcher::twitterGotFriends(const Value& page, bool hasMore) {
+    // A failure ends with a null page that has no more after it.
+    networkDone_ = !hasMore;
     const auto held = static_cast<int32_t>(idsFromSocialNetwork_.size());
     const int32_t offset = pagingLastSentOffset_;
     const auto* ids = page["ids"].asArray();
@@ -110,8 +119,13 @@ void VelkoraSNUserFetcher::fbGotFriends(const Value& page, bool hasMore) {
     }
     Log::line("Velkora - hasMore=%d, got these ids=%@", hasMore ? 1 : 0, joined);
     idsFromSocialNetwork_.insert(idsFromSocialNetwork_.end(), ids.begin(), ids.end());
+    networkDone_ = !hasMore;
     // Facebook's ids go in pages too: thousands in one request exceed the request line the service takes.
-    if (!hasMore && !idsFromSocialNetwork_.empty()) sendIdsPageToVelkoraServer(0);
+    if (hasMore) return;
+    if (idsFromSocialNetwork_.empty())
+        tellFinished();
+    else
+        sendIdsPageToVelkoraServer(0);
 }
 
 void VelkoraSNUserFetcher::sendIdsPageToVelkoraServer(int32_t offset) {
@@ -119,6 +133,8 @@ void VelkoraSNUserFetcher::sendIdsPageToVelkoraServer(int32_t offset) {
     const int32_t left = static_cast<int32_t>(idsFromSocialNetwork_.size()) - offset;
     if (left < 1) {
         Log::line("Velkora - Not sending a page. offset is %d, ids left %d", offset, left);
+        // Every id was sent and the network has no more: the list is complete, empty or not.
+        if (networkDone_) tellFinished();
         return;
     }
     const int32_t count = std::min(left, kPageSize);
@@ -130,7 +146,8 @@ void VelkoraSNUserFetcher::sendIdsPageToVelkoraServer(int32_t offset) {
         joined += idsFromSocialNetwork_[static_cast<size_t>(i)].textOr("");
     }
     auto self = std::static_pointer_cast<VelkoraSNUserFetcher>(shared_from_this());
-    VelkoraServerApi::getSocialNetworkFriends(VelkoraCallback(self, &VelkoraSNUserFetcher::gotVelkoraFriends),
+    VelkoraServerApi::getSocialNetworkFriends(VelkoraCallback(self, &VelkoraSNUserFetcher::gotVelkoraFriends,
+                                                              &VelkoraSNUserFetcher::velkoraFriendsFailed),
                                               socialNetworkStr(), joined);
 }
 
@@ -138,6 +155,11 @@ void VelkoraSNUserFetcher::gotVelkoraFriends(const Value& reply) {
     users_ = usersOf(reply);
     tellDelegate();
     sendIdsPageToVelkoraServer(pagingLastSentOffset_ + pagingLastSentLength_);
+}
+
+// A page the service refuses ends the list: the later pages would leave a gap the person cannot see.
+void VelkoraSNUserFetcher::velkoraFriendsFailed(const foundation::ErrorPtr&) {
+    tellFinished();
 }
 
 std::shared_ptr<VelkoraFavoritesUsersFetcher> VelkoraFavoritesUsersFetcher::create() {
@@ -152,7 +174,7 @@ void VelkoraFavoritesUsersFetcher::loadUsersWithDelegate(std::weak_ptr<VelkoraUs
     auto me = VelkoraSessionRecords::current().velkoraUser();
     if (other && me && other->userId() == me->userId()) other = nullptr;
     auto self = std::static_pointer_cast<VelkoraFavoritesUsersFetcher>(shared_from_this());
-    VelkoraCallback callback(self, &VelkoraFavoritesUsersFetcher::gotUsers);
+    VelkoraCallback callback(self, &VelkoraFavoritesUsersFetcher::gotUsers, &VelkoraFavoritesUsersFetcher::usersFailed);
     if (showFollowing_)
         VelkoraServerApi::getFollowing(callback, false, other);
     else
@@ -162,6 +184,11 @@ void VelkoraFavoritesUsersFetcher::loadUsersWithDelegate(std::weak_ptr<VelkoraUs
 void VelkoraFavoritesUsersFetcher::gotUsers(const Value& reply) {
     users_ = usersOf(reply);
     tellDelegate();
+    tellFinished();
+}
+
+void VelkoraFavoritesUsersFetcher::usersFailed(const foundation::ErrorPtr&) {
+    tellFinished();
 }
 
 } // namespace velkora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/VelkoraUserInternal.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
 namespace velkora {
@@ -20,6 +21,9 @@ class VelkoraUsersFetcherDelegate {
 public:
     virtual ~VelkoraUsersFetcherDelegate() = default;
     virtual void handleNewData(VelkoraUsersFetcher& fetcher) = 0;
+    // The fetcher has nothing more to tell: every page came, or it could not ask (refused, no account, no
+    // friends). It may never have told handleNewData.
+    virtual void usersFetcherFinished(VelkoraUsersFetcher& /*fetcher*/) {}
 };
 
 class VelkoraUsersFetcher : public std::enable_shared_from_this<VelkoraUsersFetcher> {
@@ -33,6 +37,7 @@ public:
 protected:
     VelkoraUsersFetcher() = default;
     void tellDelegate();
+    void tellFinished();
     // The users of a reply: model objects of an array.
     static std::vector<VelkoraUserPtr> usersOf(const foundation::Value& reply);
 
@@ -60,6 +65,7 @@ public:
     void twitterGotFriends(const foundation::Value& page, bool hasMore);
     void sendIdsPageToVelkoraServer(int32_t offset);
     void gotVelkoraFriends(const foundation::Value& reply);
+    void velkoraFriendsFailed(const foundation::ErrorPtr& error);
 
 private:
     VelkoraSNUserFetcher() = default;
@@ -70,6 +76,8 @@ private:
     std::vector<foundation::Value> idsFromSocialNetwork_;
     int32_t pagingLastSentOffset_ = 0;
     int32_t pagingLastSentLength_ = 0;
+    // The social network has given its last page of ids.
+    bool networkDone_ = false;
 };
 
 class VelkoraFavoritesUsersFetcher : public VelkoraUsersFetcher {
@@ -84,6 +92,7 @@ public:
     const VelkoraUserPtr& velkoraUser() const { return velkoraUser_; }
     void setVelkoraUser(VelkoraUserPtr user) { velkoraUser_ = std::move(user); }
     void gotUsers(const foundation::Value& reply);
+    void usersFailed(const foundation::ErrorPtr& error);
 
 private:
     VelkoraFavoritesUsersFetcher() = default;

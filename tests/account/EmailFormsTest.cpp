@@ -350,7 +350,14 @@ TEST_F(EmailFormsTest, AKeyboardOverTheFocusedFieldSetsTheInsetsAndScrollsOneBel
     EXPECT_EQ(form->activeField(), form->passwordTextField().get());
     EXPECT_EQ(form->scrollView()->contentInset(), (ui::EdgeInsets{0, 0, 216, 0}));
     EXPECT_EQ(form->scrollView()->scrollIndicatorInsets(), (ui::EdgeInsets{0, 0, 216, 0}));
-    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 40}));
+    // The field and the Sign up button below it both come above the keyboard: the form can be sent
+    // without putting the keyboard away.
+    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 138}));
+    const auto& done = form->doneButton();
+    const double keyboardTop = 480 - 216;
+    EXPECT_LE(done->convertPointToScreen({0, done->bounds().maxY()}).y, keyboardTop);
+    const auto& field = form->passwordTextField();
+    EXPECT_GE(field->convertPointToScreen({0, 0}).y, 84) << "the field stays below the panel";
     form->passwordTextField()->resignFirstResponder();
     loop().advance(1);
     EXPECT_EQ(form->scrollView()->contentInset(), ui::EdgeInsets{});

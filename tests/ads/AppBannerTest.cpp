@@ -335,4 +335,69 @@ TEST_F(AppBannerTest, AdNetworkFailuresShowNothingAndTheInterstitialFillsTheScre
     EXPECT_FALSE(full->alertWindow());
 }
 
+// Switched off while a banner shows: it slides out, turns to no other deal and reports nothing more, for
+// the deals of the application and for the network's page alike.
+TEST_F(AppBannerTest, SwitchedOffWhileShowingItSlidesOutAndNeitherTurnsNorReports) {
+    threeDeals();
+    VelkoraAppSettings::instance().setAppId(std::string(service::Service::kDemoAppId));
+    showHostWindow();
+    size_t reported = 0;
+    for (int vendor : {0, 2}) {
+        SCOPED_TRACE(vendor);
+        auto banner = makeBanner({vendor, 1, 60, 5, 0});
+        banner->showNow();
+        ASSERT_TRUE(waitFor([&] { return banner->alertWindow() != nullptr; }));
+        loop().advance(0.2);
+        ASSERT_TRUE(banner->bannerChangeTimer());
+        reported = reports("adImpress", reported + 1).size();
+        const size_t pages = requestsTo("/adnet/ad");
+        banner->setIsDisabled(true);
+        loop().advance(0.3);
+        EXPECT_FALSE(banner->alertWindow());
+        loop().advance(20);
+        EXPECT_EQ(reports("adImpress").size(), reported);
+        EXPECT_EQ(requestsTo("/adnet/ad"), pages);
+        banner->setIsDisabled(false);
+        banner->stopSchedule();
+    }
+}
+
+// A rotation of the network's page that brings no ad (an error page, an empty page, a dropped connection)
+// leaves the page on show as it was: the banner neither blanks nor shows the network's error.
+TEST_F(AppBannerTest, ARotationThatBringsNoAdKeepsThePageOnShow) {
+    VelkoraAppSettings::instance().setAppId(std::string(service::Service::kDemoAppId));
+    showHostWindow();
+    auto banner = makeBanner({2, 1, 60, 5, 0});
+    banner->showNow();
+    ASSERT_TRUE(waitFor([&] { return banner->alertWindow() != nullptr && !banner->webView()->isLoading(); }));
+    loop().advance(0.2);
+    auto window = banner->alertWindow();
+    const std::string page = banner->webView()->bodyInnerHtml();
+    ASSERT_FALSE(page.empty());
+    using K = service::Fault::Kind;
+    for (auto fault : {service::Fault{"/adnet/ad", K::HttpStatus, "", 500, 0, -1},
+                       service::Fault{"/adnet/ad", K::HttpStatus, "", 200, 0, -1},
+                       service::Fault{"/adnet/ad", K::Drop, "", 0, 0, -1}}) {
+        SCOPED_TRACE(fault.status);
+        svc.clearFaults();
+        svc.addFault(fault);
+        const size_t asked = requestsTo("/adnet/ad");
+        loop().advance(5);
+        ASSERT_TRUE(waitFor([&] { return requestsTo("/adnet/ad") > asked; }));
+        settle();
+        loop().advance(0.5);
+        EXPECT_EQ(banner->alertWindow(), window);
+        EXPECT_FALSE(banner->webView()->isHidden());
+        EXPECT_EQ(banner->webView()->bodyInnerHtml(), page);
+        EXPECT_LT(banner->webView()->statusCode(), 400);
+    }
+    svc.clearFaults();
+    EXPECT_EQ(reports("adImpress", 1).size(), 1u) << "no impression for a page that brought no ad";
+    // The next page with an ad takes the place of the one on show.
+    loop().advance(5);
+    EXPECT_EQ(reports("adImpress", 2).size(), 2u);
+    EXPECT_EQ(banner->alertWindow(), window);
+    EXPECT_FALSE(banner->webView()->bodyInnerHtml().empty());
+}
+
 } // namespace

@@ -190,7 +190,9 @@ TEST(AdNetworkParsingTest, StoreIdsAndIconSizes) {
         {"itms-apps://apps.example/app?id=123456789&x=1", "123456789"},
         {"itms-apps://apps.example/app/name", std::nullopt},
         {"", std::nullopt},
-        {"itms-apps://apps.example/idabc", ""},
+        {"itms-apps://apps.example/idabc", std::nullopt},
+        {"itms-apps://apps.example/app/idle-farm/id123456789?mt=8", "123456789"},
+        {"itms-apps://apps.example/app/idle-farm?id=123456789", "123456789"},
     };
     for (const auto& c : ids)
         EXPECT_EQ(VelkoraAdNetwork::extractAppId(c.url), c.id) << c.url;

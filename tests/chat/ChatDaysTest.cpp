@@ -176,6 +176,125 @@ TEST_F(ChatDaysTest, OnlyThisConversationIsAdmittedAndEachMessageOnce) {
     EXPECT_EQ(texts().size(), 3u);
 }
 
+// The service's copy of a send is the send's own row only when it was stored about when it was sent: an
+// older message of the same text (a page of earlier messages, the same sticker sent again) is a row of its
+// own, and of two equal sends each copy goes to the nearer one.
+TEST_F(ChatDaysTest, AnOlderMessageOfTheSameTextIsNotTakenForTheCopyOfASend) {
+    const std::string sticker = "https://stickers.example/smileys/1.png";
+    for (const std::string type : {"text/plain", "sticker"}) {
+        SCOPED_TRACE(type);
+        freshSource();
+        const std::string text = type == "sticker" ? sticker : "ok";
+        const double now = berlin(2024, 5, 2, 12, 0);
+        auto first = message(0, me_, other_, text, now, type), second = message(0, me_, other_, text, now + 300, type);
+        source_->addMessageToDateMessages(first);
+        source_->addMessageToDateMessages(second);
+        // Load earlier: the same text three days back.
+        EXPECT_EQ(source_->gotMessages({message(7, me_, other_, text, now - 3 * 86400, type)}, nullptr, true), 1);
+        EXPECT_EQ(first->messageId(), 0);
+        EXPECT_EQ(second->messageId(), 0);
+        EXPECT_EQ(texts(), (std::vector<std::string>{text, text, text}));
+        EXPECT_EQ(sections(), (std::vector<std::string>{"Apr,29 2024", "May,2 2024"}));
+        // The copies from the poll, newest first: each is its own send's.
+        EXPECT_EQ(source_->gotMessages({message(21, me_, other_, text, now + 301, type),
+                                        message(20, me_, other_, text, now + 1, type)}),
+                  0);
+        EXPECT_EQ(first->messageId(), 20);
+        EXPECT_EQ(second->messageId(), 21);
+        EXPECT_EQ(texts().size(), 3u);
+    }
+}
+
+// A send confirmed here carries the kit's reckoning of the service's clock, which may run ahead of the
+// service's own stamps: a reply that comes after the sends shows after them, and once the service's copy of
+// a send comes the row takes the service's time. A page of older messages moves no send.
+TEST_F(ChatDaysTest, AReplyThatCameAfterTheSendsShowsAfterThem) {
+    const double second = berlin(2024, 5, 2, 12, 0);
+    const std::string picture = "https://pictures.example/view.jpg";
+    const std::string sticker = "https://stickers.example/smileys/3.png";
+    // The kit's clock thirty seconds ahead of the service's.
+    auto text = message(0, me_, other_, "the view", second + 30.8);
+    auto photo = message(0, me_, other_, picture, second + 30.9, "image");
+    source_->addMessageToDateMessages(text);
+    source_->addMessageToDateMessages(photo);
+    EXPECT_FALSE(source_->takeRowsMoved());
+    // The reply, stored in the same second as the sends.
+    EXPECT_EQ(source_->gotMessages({message(32, other_, me_, sticker, second, "sticker")}), 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"the view", picture, sticker}));
+    EXPECT_TRUE(source_->takeRowsMoved());
+    EXPECT_FALSE(source_->takeRowsMoved());
+    // The service's copies of the sends, as opening the chat again reads them.
+    EXPECT_EQ(source_->gotMessages({message(31, me_, other_, picture, second, "image"),
+                                    message(30, me_, other_, "the view", second)}),
+              0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"the view", picture, sticker}));
+    EXPECT_EQ(text->time(), std::optional<double>(second));
+    EXPECT_EQ(photo->messageId(), 31);
+    // A later send, then an older page: the page goes before, the send stays last.
+    auto later = message(0, me_, other_, "and another", second + 90);
+    source_->addMessageToDateMessages(later);
+    EXPECT_EQ(source_->gotMessages({message(5, other_, me_, "last week", second - 7 * 86400)}, nullptr, true), 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"last week", "the view", picture, sticker, "and another"}));
+    EXPECT_EQ(later->time(), std::optional<double>(second + 90));
+}
+
+// The device's zone changes while the chat is open: the days are the new zone's, each day once, its header
+// naming that day, whether the change is noticed by a live message or by the table reloading.
+TEST_F(ChatDaysTest, AZoneChangeWhileOpenFilesTheDaysAgainInTheNewZone) {
+    struct Case {
+        const char* what;
+        const char* zone;
+        bool liveMessage;
+        std::vector<std::string> sections, headers, texts;
+    } cases[] = {
+        {"east, then a message",
+         "Asia/Tokyo",
+         true,
+         {"May,2 2024", "May,3 2024"},
+         {"May 2, 2024", "May 3, 2024"},
+         {"ten", "eleven", "twenty"}},
+        {"east, then a reload",
+         "Asia/Tokyo",
+         false,
+         {"May,2 2024", "May,3 2024"},
+         {"May 2, 2024", "May 3, 2024"},
+         {"ten", "twenty"}},
+        {"west, then a message",
+         "America/New_York",
+         true,
+         {"May,2 2024"},
+         {"May 2, 2024"},
+         {"ten", "eleven", "twenty"}},
+        {"west, then a reload", "America/New_York", false, {"May,2 2024"}, {"May 2, 2024"}, {"ten", "twenty"}},
+    };
+    auto table = ui::TableView::create({0, 0, 320, 480});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        foundation::DateFormatter::setCurrentTimeZoneIdentifier("Europe/Berlin");
+        freshSource();
+        source_->gotMessages({message(3, other_, me_, "twenty", berlin(2024, 5, 2, 20, 0)),
+                              message(1, other_, me_, "ten", berlin(2024, 5, 2, 10, 0))});
+        ASSERT_EQ(sections(), (std::vector<std::string>{"May,2 2024"}));
+        EXPECT_FALSE(source_->takeRowsMoved());
+        foundation::DateFormatter::setCurrentTimeZoneIdentifier(c.zone);
+        if (c.liveMessage)
+            EXPECT_EQ(source_->gotMessages({message(2, other_, me_, "eleven", berlin(2024, 5, 2, 11, 0))}), 1);
+        const int count = source_->numberOfSectionsInTableView(*table);
+        EXPECT_EQ(count, static_cast<int>(c.sections.size()));
+        EXPECT_EQ(sections(), c.sections);
+        std::vector<std::string> headers;
+        int rows = 0;
+        for (int s = 0; s < count; ++s) {
+            headers.push_back(source_->getSectionHeaderText(s));
+            rows += source_->numberOfRowsInSection(*table, s);
+        }
+        EXPECT_EQ(headers, c.headers);
+        EXPECT_EQ(texts(), c.texts);
+        EXPECT_EQ(rows, static_cast<int>(c.texts.size()));
+        EXPECT_TRUE(source_->takeRowsMoved());
+    }
+}
+
 TEST_F(ChatDaysTest, IndexPathsOutOfRangeHoldNoMessage) {
     source_->gotMessages({message(2, other_, me_, "one", berlin(2024, 5, 2, 12, 0))});
     EXPECT_TRUE(source_->getMessageFromIndexPath(ui::IndexPath::of(0, 0)));

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "ChatFixture.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TouchRouter.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
+#include "server/utils/RequestText.h"
+#include "support/PopupDriver.h"
 
 namespace velkora::testing {
 namespace {
@@ -68,6 +74,38 @@ TEST_F(ChatSendingTest, TextsArriveAsTypedEachOnceAndInOrder) {
     auto& chats = VelkoraChatsRepository::instance().userToChats();
     ASSERT_TRUE(chats.count(olga));
     EXPECT_EQ(chats.at(olga)->messages().front()->message(), std::optional<std::string>("  "));
+}
+
+TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    // Chinese goes out as nine escaped bytes a character: 796 characters are the most one request holds.
+    std::string longest;
+    for (size_t i = 0; i < kMaxMessageRequestBytes / 9; ++i)
+        longest += "\xE4\xB8\xAD";
+    const std::string tooLong = longest + "\xE4\xB8\xAD";
+    type(*screen, tooLong);
+    loop().advance(0.5);
+    auto popup = shownPopup();
+    ASSERT_TRUE(popup) << "nothing said of a text too long";
+    ASSERT_TRUE(popup->titleLabel());
+    EXPECT_EQ(popup->titleLabel()->text(), "Message Too Long");
+    // Nothing went and nothing was lost: the text waits in the field to be shortened.
+    EXPECT_TRUE(rows(*screen).empty());
+    EXPECT_EQ(screen->sendMessageText()->text(), tooLong);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("sendMessage"), 0u);
+    // Its button closes it.
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    loop().advance(1);
+    EXPECT_FALSE(shownPopup());
+    // The longest that fits goes out whole and is stored as typed.
+    type(*screen, longest);
+    EXPECT_FALSE(shownPopup());
+    ASSERT_TRUE(waitFor([&] { return received(olga).size() == 1; }));
+    EXPECT_EQ(received(olga), std::vector<std::string>{longest});
 }
 
 TEST_F(ChatSendingTest, AStickerGoesAsStickerAndTheTypedTextStays) {
@@ -149,6 +187,38 @@ TEST_F(ChatSendingTest, LostSendsGoAgainAfterThePollUnlessTheServiceHoldsThem) {
         window_.reset();
         screen_.reset();
     }
+}
+
+// The service stored a send whose reply was lost, and the chat is opened again before the outbox's own
+// check: the chat shows the service's copy once (not beside the unsent row), and still once after the poll.
+TEST_F(ChatSendingTest, ALostReplyTheServiceStoredShowsOnceWhenTheChatIsOpenedAgain) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::RunThenDrop, "", 503, 0, 2});
+    type(*screen, "did it arrive?");
+    ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+    screen.reset();
+    screen_.reset();
+    nav_.reset();
+    window_.reset();
+
+    auto again = openChat(olga);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(rows(*again), (std::vector<std::string>{"me:did it arrive?"}));
+    EXPECT_EQ(marks(*again), (std::vector<std::string>{""}));
+    const size_t sends = count("sendMessage");
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(settle());
+    loop().advance(0.5);
+    EXPECT_EQ(rows(*again), (std::vector<std::string>{"me:did it arrive?"}));
+    EXPECT_EQ(marks(*again), (std::vector<std::string>{""}));
+    EXPECT_EQ(count("sendMessage"), sends);
+    EXPECT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+    EXPECT_EQ(VelkoraChatOutbox::instance().size(), 0u);
 }
 
 TEST_F(ChatSendingTest, ARefusedSendWaitsForATapOnItsRow) {

@@ -1,6 +1,7 @@
 // The topic list: the spinner until the first list, new topics on top, ages on the service's clock,
 // the mark of unseen comments and what a tap on a row does.
 #include "ChatRoomsFixture.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/ui/ImageView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 #include "support/ScratchInterfaces.h"
@@ -71,14 +72,29 @@ TEST_F(ChatRoomsListTest, WithoutTheRowsInterfaceFileRowsTakeNoRoom) {
 
 TEST_F(ChatRoomsListTest, AgesAreRelativeBelowTwoDaysAndADateAbove) {
     startSignedIn();
+    // The service's clock runs five hours ahead of the device's: a date is turned to the device's clock
+    // once, so a topic near midnight shows the day it was on the device.
+    auto& agent = VelkoraServerClientAgent::instance();
+    agent.setTimeDifference(5 * 3600);
     // The service's now, as the kit reckons it.
-    const double now = VelkoraServerClientAgent::instance().getServerTimeDiff(0);
+    const double now = agent.getServerTimeDiff(0);
     const std::string recent = VelkoraChatRoomsTableCell::getLastCommentTimeString(now - 47 * 3600);
     const std::string old = VelkoraChatRoomsTableCell::getLastCommentTimeString(now - 49 * 3600);
     EXPECT_EQ(recent, VelkoraTimeIntervalDisplay::getLongDisplayString(47 * 3600));
-    EXPECT_EQ(old, VelkoraTimeIntervalDisplay::getJustDate(
-                       VelkoraServerClientAgent::instance().getDateWithServerDiff(now - 49 * 3600)));
+    EXPECT_EQ(old, VelkoraTimeIntervalDisplay::getJustDate(now - 49 * 3600));
     EXPECT_NE(old.find(','), std::string::npos) << old; // "MMM dd, yyyy"
+    // An hour after which the device's day and the day five hours earlier differ (just after midnight).
+    const foundation::DateFormatter day("MMM dd, yyyy");
+    bool nearMidnight = false;
+    for (int hour = 49; hour < 49 + 24 && !nearMidnight; ++hour) {
+        const double date = now - hour * 3600;
+        const double onDevice = date - 5 * 3600;
+        if (day.stringFromDate(onDevice) == day.stringFromDate(onDevice - 5 * 3600)) continue;
+        nearMidnight = true;
+        EXPECT_EQ(VelkoraChatRoomsTableCell::getLastCommentTimeString(date), day.stringFromDate(onDevice)) << hour;
+    }
+    EXPECT_TRUE(nearMidnight);
+    agent.setTimeDifference(0);
     EXPECT_EQ(VelkoraChatRoomsTableCell::getLastCommentTimeString(std::nullopt), "");
 }
 
@@ -106,6 +122,95 @@ TEST_F(ChatRoomsListTest, TappingAMarkedTopicClearsMarkAndFlagAndOpensTheTopic) 
     auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
     ASSERT_TRUE(topic);
     EXPECT_EQ(topic->topic()->topicId(), topicId);
+}
+
+// A topic the poll brings that the date order puts below others goes in at its place: every row shows the
+// topic a tap on it opens.
+TEST_F(ChatRoomsListTest, ANewTopicDatedEarlierGoesInAtItsPlaceAndTheRowOpensIt) {
+    svc.addTopic(kApp, "Newest room", "<p>one</p>");
+    svc.addTopic(kApp, "Busy room", "<p>two</p>");
+    startSignedIn();
+    loadTopics();
+    auto list = VelkoraChatRoomsViewController::initFromNib(true);
+    show(list);
+    loop().advance(2);
+    svc.setClockOffset(-3 * 3600);
+    svc.addTopic(kApp, "Older room", "<p>three</p>");
+    svc.setClockOffset(0);
+    poll();
+    ASSERT_TRUE(waitFor([&] { return list->activeTopics().size() == 3; }));
+    window_->layoutIfNeeded();
+    EXPECT_EQ(rowTitles(*list).back(), "Older room");
+    EXPECT_TRUE(list->topicsTable()->lastUpdateError().empty()) << list->topicsTable()->lastUpdateError();
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        auto cell = cellAt(*list, row);
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->topicTitleLabel()->text(), rowTitles(*list)[size_t(row)]);
+        ASSERT_TRUE(list->topicsTable()->tapRowAtIndexPath(ui::IndexPath::of(row, 0)));
+        loop().advance(1);
+        auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+        ASSERT_TRUE(topic);
+        EXPECT_EQ(topic->topic()->title(), std::optional<std::string>(rowTitles(*list)[size_t(row)]));
+        nav_->popViewController(false);
+        loop().advance(1);
+    }
+}
+
+// A row is as high as its topic drawn now: after the poll changes the title or photo, and after a rotation.
+TEST_F(ChatRoomsListTest, RowHeightsFollowANewTitleOrPhotoAndARotation) {
+    const auto room = svc.addTopic(kApp, "Short", "<p>one</p>");
+    startSignedIn();
+    loadTopics();
+    auto list = VelkoraChatRoomsViewController::initFromNib(true);
+    show(list);
+    loop().advance(2);
+    auto rowHeight = [&] { return list->topicsTable()->rectForRowAtIndexPath(ui::IndexPath::of(0, 0)).height(); };
+    // What a row made afresh for the topic at the table's width measures.
+    auto freshHeight = [&] {
+        auto cell = VelkoraChatRoomsTableCell::initFromNib();
+        cell->setFrame(ui::Rect(0, 0, list->topicsTable()->bounds().width(), cell->frame().height()));
+        return cell->updateData(list->activeTopics().front(), false);
+    };
+    const double shortHeight = rowHeight();
+    EXPECT_EQ(shortHeight, freshHeight());
+
+    const std::string longTitle = "Say hello and tell us where you are from, in as many words as you like, and then some more";
+    struct Step {
+        const char* name;
+        std::string title, photo;
+    };
+    const std::vector<Step> steps = {
+        {"a title of three lines", longTitle, ""},
+        {"a photo", longTitle, svc.baseUrl() + "/pictures/topics/week.png"},
+        {"back to short without a photo", "Short", ""},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        svc.editTopic(kApp, room, step.title, step.photo);
+        poll();
+        ASSERT_TRUE(waitFor([&] { return list->activeTopics().front()->title() == std::optional<std::string>(step.title); }));
+        ASSERT_TRUE(settle());
+        window_->layoutIfNeeded();
+        EXPECT_EQ(rowHeight(), freshHeight());
+    }
+    EXPECT_EQ(rowHeight(), shortHeight);
+
+    // Turned to landscape: the wider row holds the long title in fewer lines.
+    svc.editTopic(kApp, room, longTitle);
+    poll();
+    ASSERT_TRUE(waitFor([&] { return list->activeTopics().front()->title() == std::optional<std::string>(longTitle); }));
+    const double portrait = rowHeight();
+    const ui::Rect frame = window_->frame();
+    window_->setFrame(ui::Rect(0, 0, frame.height(), frame.width()));
+    window_->layoutIfNeeded();
+    ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationLandscapeLeft);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(list->topicsTable()->bounds().width(), frame.height());
+    EXPECT_EQ(rowHeight(), freshHeight());
+    EXPECT_LT(rowHeight(), portrait);
+    ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+    window_->setFrame(frame);
 }
 
 TEST_F(ChatRoomsListTest, ListLooksRight) {

@@ -387,9 +387,14 @@ TEST_F(ChatRoomsTopicTest, AdsStayWithinTheCapAcrossRepliesAndRuns) {
     {
         auto screen = openTopic(topicId);
         ASSERT_TRUE(topicShown(screen, 0));
-        // Every type-0 slot is served, the type-1 one never.
-        ASSERT_TRUE(waitFor([&] { return screen->adRowsDict().size() == 3 && buffer.adFetchers().empty(); }));
-        EXPECT_EQ(shownInPeriod(), 3);
+        // Type-0 slots are served up to the cap of 2 (the third is not), the type-1 one never.
+        ASSERT_TRUE(waitFor([&] { return screen->adRowsDict().size() == 2 && buffer.adFetchers().empty(); }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(screen->adRowsDict().size(), 2u);
+        EXPECT_EQ(shownInPeriod(), 2);
+        EXPECT_TRUE(screen->adRowsDict().contains(1));
+        EXPECT_TRUE(screen->adRowsDict().contains(2));
+        EXPECT_FALSE(screen->adRowsDict().contains(3));
         EXPECT_FALSE(screen->adRowsDict().contains(4));
         held = buffer.ads().size();
     }
@@ -399,7 +404,7 @@ TEST_F(ChatRoomsTopicTest, AdsStayWithinTheCapAcrossRepliesAndRuns) {
     VelkoraAgentInternal::instance().initUserInfo(kApp);
     configure(false, 20, 2, 3600);
     svc.setAppConfiguration(kApp, slots);
-    EXPECT_EQ(shownInPeriod(), 3);
+    EXPECT_EQ(shownInPeriod(), 2);
     loop().advance(600);
     {
         auto screen = openTopic(topicId);
@@ -413,8 +418,10 @@ TEST_F(ChatRoomsTopicTest, AdsStayWithinTheCapAcrossRepliesAndRuns) {
     {
         auto screen = openTopic(topicId);
         ASSERT_TRUE(topicShown(screen, 0));
-        ASSERT_TRUE(waitFor([&] { return screen->adRowsDict().size() == 3; }));
-        EXPECT_EQ(shownInPeriod(), 3);
+        ASSERT_TRUE(waitFor([&] { return screen->adRowsDict().size() == 2; }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(screen->adRowsDict().size(), 2u);
+        EXPECT_EQ(shownInPeriod(), 2);
     }
 }
 

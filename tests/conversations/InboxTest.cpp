@@ -1,6 +1,9 @@
 // The inbox against velkora-service: rows, badges and ages, live insertion from the poll, pull to refresh,
 // deletion behind the confirmation, the sign-in invitation's states and what a tap opens.
 #include "InboxFixture.h"
+
+#include <chrono>
+
 #include "conversations/VelkoraChatsHistoryViewController.h"
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
 #include "conversations/VelkoraNewMessageChooserViewController.h"
@@ -9,6 +12,8 @@
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TouchRouter.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraReachability.h"
 #include "data/VelkoraAppData.h"
@@ -69,13 +74,17 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
     startUser();
     auto ann = svc.createUser(kApp, named("Ann", "Alder"));
     auto bo = svc.createUser(kApp, named("Bo", "Berg"));
-    svc.sendMessage(kApp, ann, me(), "Hello there");
-    svc.sendMessage(kApp, ann, me(), "Are you around?");
+    const double wallNow =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    svc.sendMessageAt(kApp, ann, me(), "Hello there", wallNow - 4);
     svc.sendMessage(kApp, bo, me(), "https://stickers.example/cat.png", "sticker");
     svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi</p>");
     svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi again</p>");
     auto& repo = loadedChats();
     repo.setChatWasViewed(bo);
+    // Ann's second message comes with the poll, numbered after every other chat's: still the older chat.
+    svc.sendMessageAt(kApp, ann, me(), "Are you around?", wallNow - 2);
+    ASSERT_TRUE(pollNow());
     auto inbox = openInbox();
 
     ASSERT_EQ(rows(*inbox), 3);
@@ -86,7 +95,7 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
     EXPECT_EQ(owner->badgeLabel()->text(), "1") << "the owner's badge reads 1 whatever the count";
     EXPECT_FALSE(owner->badgeView()->isHidden());
     EXPECT_FALSE(unread->badgeView()->isHidden());
-    EXPECT_FALSE(unread->badgeLabel()->text().empty());
+    EXPECT_EQ(unread->badgeLabel()->text(), "2") << "Ann's two messages, not the distance between their numbers";
     EXPECT_EQ(unread->messageLabel()->text(), "Are you around?");
     EXPECT_EQ(sticker->messageLabel()->text(),
               foundation::Bundle::main().localizedString("velkora_text_notification_sticker_message"));
@@ -224,12 +233,16 @@ TEST_F(InboxScreenTest, PullToRefreshHasAHeaderOnlyWithChatsAndLoadsUntilThePoll
     EXPECT_EQ(inbox->chatsTable()->tableHeaderView(), header->topLevelSubview());
     EXPECT_EQ(inbox->chatsTable()->contentInset().top, -h);
 
+    // A finger pulls the list down past its top by twice the header's height (past the top, the list
+    // follows at half the finger's pace), rests, and lifts.
     auto pull = [&] {
         auto& table = *inbox->chatsTable();
-        table.beginDragging();
-        table.dragBy({0, table.contentOffset().y});
+        const ui::Point from = table.convertPointToView({table.bounds().midX(), table.bounds().minY() + 20}, table.window());
+        ui::TouchDriver finger(std::dynamic_pointer_cast<ui::Window>(table.window()->sharedView()));
+        finger.drag(from, {from.x, from.y + 2 * table.contentOffset().y}, 10, 0.3, false);
         ASSERT_EQ(table.contentOffset().y, 0);
-        table.endDragging({0, 0});
+        finger.wait(0.2);
+        finger.up();
     };
     size_t before = count("update");
     pull();
@@ -393,7 +406,7 @@ TEST_F(InboxScreenTest, BannerButtonsPushLogInAndSignUpAndComposeMovesToTheNavig
     EXPECT_TRUE(std::dynamic_pointer_cast<VelkoraNewMessageChooserViewController>(top()));
 }
 
-TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheOldestMessage) {
+TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheNewestMessageItShows) {
     startUser();
     auto ann = svc.createUser(kApp, named("Ann", "Alder"));
     svc.sendMessage(kApp, ann, me(), "hi");
@@ -415,7 +428,8 @@ TEST_F(InboxScreenTest, TapsOpenTheChatOrTheSystemMessageScreenWithTheOldestMess
     loop().advance(1);
     auto system = std::dynamic_pointer_cast<VelkoraGeneralSystemMessageViewController>(top());
     ASSERT_TRUE(system);
-    EXPECT_EQ(system->message()->extraData(), std::optional<std::string>("example.com/first"));
+    // The row reads the newest announcement and the tap opens that one, not the older one behind it.
+    EXPECT_EQ(system->message()->extraData(), std::optional<std::string>("example.com/second"));
     EXPECT_TRUE(logged("Velkora - too many messages in system message chat: Team, 2"));
     nav_->popViewController(false);
 

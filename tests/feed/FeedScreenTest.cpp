@@ -291,6 +291,20 @@ TEST_F(FeedTest, AfterSigningUpTheSuggestionsTakeTheInvitationsPlace) {
     EXPECT_TRUE(svc.isFollowing(kApp, me_, tom));
 }
 
+TEST_F(FeedTest, ASingleSuggestionWithoutANameIsFollowedAsGuest) {
+    configure(false);
+    startSignedIn();
+    const std::string nameless = user("", "");
+    svc.pinSuggestions(kApp, me_, {nameless});
+    auto screen = openFeature("feed");
+    ASSERT_TRUE(screen);
+    settleScreen();
+    auto header = screen->suggestedPeopleView();
+    ASSERT_EQ(screen->feedTable()->tableHeaderView(), header);
+    EXPECT_EQ(header->peopleScrollView()->numPersons(), 1);
+    EXPECT_EQ(header->followAllButton()->titleForState(ui::ControlStateNormal).value_or(""), "Follow Guest");
+}
+
 TEST_F(FeedTest, SuggestionsNameOneCountSeveralAndLeaveFollowedOnesOut) {
     configure(false);
     startSignedIn();

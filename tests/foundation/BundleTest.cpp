@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StringsFallbacks.h"
 #include "platform/foundation/StringsFile.h"
 
 using namespace velkora::foundation;
@@ -68,6 +69,26 @@ TEST(BundleTest, LocalizedStringsFromTheKitsTableAndMissingKeysGiveTheKey) {
     EXPECT_EQ(bundle.localizedString("velkora_text_cancel"), "Cancel");
     EXPECT_EQ(bundle.localizedString("velkora_text_no_such_key"), "velkora_text_no_such_key");
     EXPECT_EQ(bundle.localizedString("velkora_text_ok", "NoSuchTable"), "velkora_text_ok");
+}
+
+// A host's own table may hold fewer keys than the kit shows: those read their fallback text, and every key
+// the table holds keeps the table's text.
+TEST(BundleTest, KeysATableLacksReadTheirFallbackText) {
+    TempDir dir;
+    ASSERT_TRUE(writeFileAtomically(dir / "HostFallbackTest.strings", "\"listed\" = \"From the host\";"));
+    Bundle bundle;
+    bundle.setResourcesPath(dir.path());
+    addFallbackStrings("HostFallbackTest", {{"listed", "Fallback"}, {"unlisted", "Reads well"}});
+    addFallbackStrings("HostFallbackTest", {{"later", "Added later"}});
+    EXPECT_EQ(bundle.localizedString("listed", "HostFallbackTest"), "From the host");
+    EXPECT_EQ(bundle.localizedString("unlisted", "HostFallbackTest"), "Reads well");
+    EXPECT_EQ(bundle.localizedString("later", "HostFallbackTest"), "Added later");
+    EXPECT_EQ(bundle.localizedString("neither", "HostFallbackTest"), "neither");
+    EXPECT_EQ(bundle.localizedString("unlisted", "OtherFallbackTest"), "unlisted") << "fallbacks belong to their table";
+    addFallbackStrings("MissingFallbackTest", {{"unlisted", "Even without a file"}});
+    EXPECT_EQ(bundle.localizedString("unlisted", "MissingFallbackTest"), "Even without a file");
+    bundle.reset();
+    EXPECT_EQ(bundle.localizedString("unlisted", "MissingFallbackTest"), "Even without a file");
 }
 
 TEST(BundleTest, TablesComeFromTheResourcesFolderAndAreReadOnce) {

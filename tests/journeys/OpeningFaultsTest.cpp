@@ -7,6 +7,7 @@
 #include "session/VelkoraChatsRepository.h"
 #include "people/VelkoraUserSettingsViewController.h"
 #include "server/VelkoraServerApi.h"
+#include "support/PopupDriver.h"
 
 namespace velkora::testing {
 namespace {
@@ -174,6 +175,36 @@ TEST_F(Journey, TalkToUsOnTheHostsStackClosesOnceTheFeedbackIsSent) {
     thanks->okTapped(nullptr);
     loop().advance(1);
     expectHostAsItWas(1);
+}
+
+// Its Cancel with nothing typed, and a discard question turned away and then confirmed, close the screen
+// through the session, which lets go of it: the next screen the session opens is not stacked on a ghost.
+TEST_F(Journey, TalkToUsCancelledOnTheHostsStackIsLetGoByTheSession) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    for (bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "typed, discard question turned away first" : "nothing typed");
+        Velkora::openTalkToUsWithNavigationController(publicNav(), false);
+        loop().advance(1);
+        auto talk = std::dynamic_pointer_cast<VelkoraFeedbackTalkToUsViewController>(hostNav().topViewController());
+        ASSERT_TRUE(talk);
+        ASSERT_TRUE(talk->cancelFeedbackButton());
+        EXPECT_EQ(agent().currentPresentedFeatureVC(), talk);
+        if (typed) {
+            talk->textViewShouldBeginEditing(*talk->feedbackText());
+            talk->feedbackText()->setText("Half a thought");
+            talk->cancelFeedbackButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            ASSERT_TRUE(leavePopup(PopupExit::TapOutside));
+            EXPECT_EQ(hostNav().topViewController(), talk) << "back to writing";
+            EXPECT_FALSE(talk->popupIsConfirmCancel());
+            talk->cancelFeedbackButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            ASSERT_TRUE(leavePopup(PopupExit::Ok));
+        } else {
+            talk->cancelFeedbackButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        }
+        loop().advance(1);
+        expectHostAsItWas(1);
+        EXPECT_FALSE(agent().currentPresentedFeatureVC());
+    }
 }
 
 TEST_F(Journey, SettingsFromTheSidebarAnswerToTheSidebar) {

@@ -77,7 +77,7 @@ TEST_F(UserModelTest, EveryFieldIsReadFromItsKey) {
     EXPECT_DOUBLE_EQ(u->location()->distance(), 1200);
     EXPECT_TRUE(u->isBlockedByCurrentUser());
     EXPECT_TRUE(u->isReportedByCurrentUser());
-    EXPECT_TRUE(u->isFavorite());
+    EXPECT_FALSE(u->isFavorite());  // "isFavorite": false is not a follow
     EXPECT_EQ(u->score(), 40);
     EXPECT_EQ(u->coins(), 7);
     EXPECT_EQ(u->stickerPackIds(), (std::vector<int32_t>{1, 2, 3}));
@@ -86,18 +86,44 @@ TEST_F(UserModelTest, EveryFieldIsReadFromItsKey) {
 TEST_F(UserModelTest, OneIdIsOneObjectUpdatedInPlace) {
     auto first = parseUser(json(R"({"userId": "u1", "firstName": "Ann", "lastName": "Lee", "score": 25,
                                     "coins": 9, "isFavorite": true, "age": 30, "location": {"longitude": 1}})"));
-    auto second = parseUser(json(R"({"userId": "u1", "firstName": "Anna", "score": 10, "coins": 12})"));
+    auto second = parseUser(json(R"({"userId": "u1", "firstName": "Anna", "score": 10, "coins": 12,
+                                     "isBlocked": false, "isReported": false})"));
     ASSERT_EQ(first, second);
     EXPECT_EQ(first->firstName(), "Anna");
     EXPECT_EQ(first->lastName(), std::nullopt);  // a name key missing from a reply clears the name
     EXPECT_EQ(first->score(), 25);               // scores and coins only grow
     EXPECT_EQ(first->coins(), 12);
-    EXPECT_TRUE(first->isFavorite());            // absent: the follow mark stays
+    EXPECT_FALSE(first->isFavorite());           // the relation without the follow: unfollowed meanwhile
     EXPECT_TRUE(first->isAgeSet());              // absent: the age stays
     EXPECT_EQ(first->age(), 30);
     ASSERT_NE(first->location(), nullptr);       // absent: the location stays
     EXPECT_DOUBLE_EQ(first->location()->longitude(), 1);
     EXPECT_EQ(VelkoraUsersRepository::instance().userWithId("u1"), first);
+}
+
+TEST_F(UserModelTest, FollowBlockAndReportFlagsChangeOnlyWithARelationTheReplyDescribes) {
+    // Each reply is parsed after the previous one, on the same user.
+    struct Step {
+        const char* reply;
+        bool favorite, blocked, reported;
+    } steps[] = {
+        {R"("isFavorite": true, "isBlocked": false, "isReported": false)", true, false, false},
+        {R"("firstName": "Ann")", true, false, false},                       // no relation: all stay
+        {R"("isFavorite": false, "isBlocked": true)", false, true, false},    // false reads false
+        {R"("isFavorite": 1, "isReported": true)", true, true, true},         // absent isBlocked stays
+        {R"("city": "Oslo")", true, true, true},                               // no relation: all stay
+        {R"("isBlocked": false, "isReported": false)", false, false, false}, // no follow named: unfollowed
+        {R"("isFavorite": "1")", true, false, false},
+        {R"("isFavorite": null, "isReported": 0)", false, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.reply);
+        auto u = parseUser(json(std::string(R"({"userId": "u1", )") + step.reply + "}"));
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(u->isFavorite(), step.favorite);
+        EXPECT_EQ(u->isBlockedByCurrentUser(), step.blocked);
+        EXPECT_EQ(u->isReportedByCurrentUser(), step.reported);
+    }
 }
 
 TEST_F(UserModelTest, ReferenceEntriesOnlyPointAtKnownUsers) {

@@ -125,6 +125,27 @@ TEST_F(FacebookConnectorTest, ALogInNeverAnsweredStopsPollingPastThreeMinutesAnd
     EXPECT_EQ(heard_->objects.size(), 1u);
 }
 
+// A log-in approved only after the connector gave up on it is heard by nobody: its identity would sit in
+// the record as connected though no attempt attaches it in the service.
+TEST_F(FacebookConnectorTest, ALogInApprovedAfterTheGiveUpLeavesTheRecordAlone) {
+    const int64_t fbBefore = info().fbId();
+    EXPECT_FALSE(connector_->connectWithDelegate(target()));
+    ASSERT_TRUE(waitFor([] { return services::Device::instance().isPromptWaiting(services::Prompt::FacebookLogin); }));
+    loop().advance(181.5);
+    ASSERT_EQ(heard_->objects.size(), 1u);
+    EXPECT_TRUE(heard_->objects[0].isNull());
+    // The person approves late.
+    services::Device::instance().answerPrompt(services::Prompt::FacebookLogin, true);
+    ASSERT_TRUE(waitFor([] { auto s = fb::Session::activeSession(); return s && s->isOpen(); }));
+    for (int tick = 0; tick < 3; ++tick)
+        loop().advance(1.0);
+    settle();
+    EXPECT_EQ(heard_->objects.size(), 1u);
+    EXPECT_EQ(info().fbId(), fbBefore);
+    EXPECT_FALSE(info().isFacebookConnected());
+    EXPECT_FALSE(info().fbFirstName());
+}
+
 TEST_F(FacebookConnectorTest, AnOlderTokenOpensTheSessionOnlyWhileItIsValid) {
     connect(true);
     const std::string token = fb::Session::activeSession()->accessToken();

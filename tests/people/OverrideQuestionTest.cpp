@@ -17,6 +17,8 @@
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraWidgetClasses.h"
+#include "social/VelkoraPopups.h"
+#include "support/PopupDriver.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -83,10 +85,7 @@ protected:
     VelkoraUserInfo& info() { return *VelkoraAgentInternal::instance().userInfo(); }
     // Connects the held Twitter id as the connector would have stored it, and waits for the question.
     std::shared_ptr<VelkoraDefaultOKPopupView> askToConnect() {
-        auto before = VelkoraIdentityFields::of(info());
-        info().setTwitterId(kHeldTwitterId);
-        info().setTwitterName(std::string("Tove Ek"));
-        VelkoraIdentityFields::rememberReplaced(3, kHeldTwitterId, before);
+        storeAsTheConnectorDoes(kHeldTwitterId, "Tove Ek");
         helper_->connectServerWithDetails(
             Value(foundation::Dictionary{{"id", Value(kHeldTwitterId)}, {"name", Value("Tove Ek")}}), 0, 3, false, true,
             callback());
@@ -98,6 +97,24 @@ protected:
             for (const auto& v : w->subviews())
                 if (auto popup = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(v)) return popup;
         return nullptr;
+    }
+
+    // What the Twitter connector does before it hands the details on: the identity goes into the record,
+    // and what it replaced is kept for the attempt.
+    void storeAsTheConnectorDoes(int64_t id, const char* name) {
+        auto before = VelkoraIdentityFields::of(info());
+        info().setTwitterId(id);
+        info().setTwitterName(std::string(name));
+        VelkoraIdentityFields::rememberReplaced(3, id, before);
+    }
+    // The record holds the identity it held before the attempt, and the helper takes the next one.
+    void expectEarlierIdentityAndNoConversation() {
+        EXPECT_EQ(info().twitterId(), 11);
+        EXPECT_EQ(info().twitterName(), std::string("Earlier"));
+        EXPECT_EQ(info().emailId(), std::string("mary@x.org"));
+        EXPECT_EQ(info().userInfoSource(), 3);
+        EXPECT_FALSE(helper_->isConnecting());
+        EXPECT_EQ(svc.userColumn(kApp, other_, "twitter_id"), std::to_string(kHeldTwitterId));
     }
 
     std::shared_ptr<ui::Window> host_;
@@ -139,6 +156,94 @@ TEST_F(OverrideQuestionTest, CancelFailsWithNullAndPutsBackTheEarlierIdentity) {
     EXPECT_EQ(info().emailId(), std::string("mary@x.org"));
     EXPECT_EQ(info().userInfoSource(), 3);
     EXPECT_EQ(svc.userColumn(kApp, other_, "twitter_id"), std::to_string(kHeldTwitterId));
+}
+
+// The question closed by a rotation, or never shown (nowhere to show it, or nothing that draws popups), is a
+// Cancel: the caller hears once, the record gets its identity back and a later attempt is not refused. A tap
+// outside does not close it: the answer is needed.
+TEST_F(OverrideQuestionTest, TheQuestionLeftWithoutAnAnswerOrNeverShownIsACancel) {
+    enum class Way { Cancel, TapOutsideThenCancel, Rotation, NoWindow, NoPresenter };
+    const struct {
+        const char* what;
+        Way way;
+    } cases[] = {{"Cancel", Way::Cancel},
+                 {"a tap outside, then Cancel", Way::TapOutsideThenCancel},
+                 {"a rotation", Way::Rotation},
+                 {"no window to show it in", Way::NoWindow},
+                 {"no popups drawn", Way::NoPresenter}};
+    // The shell's presenter comes back whatever happens, for the tests after this one.
+    struct KeepPresenter {
+        VelkoraPopups::Presenter kept = VelkoraPopups::presenter();
+        ~KeepPresenter() { VelkoraPopups::setPresenter(kept); }
+    } keep;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asker_->answers.clear();
+        asker_->errors.clear();
+        if (c.way == Way::NoWindow) host_->setHidden(true);
+        if (c.way == Way::NoPresenter) VelkoraPopups::setPresenter(nullptr);
+        storeAsTheConnectorDoes(kHeldTwitterId, "Tove Ek");
+        helper_->connectServerWithDetails(
+            Value(foundation::Dictionary{{"id", Value(kHeldTwitterId)}, {"name", Value("Tove Ek")}}), 0, 3, false, true,
+            callback());
+        ASSERT_TRUE(waitFor([&] { return !asker_->errors.empty() || shownPopup() != nullptr; }));
+        settle();
+        switch (c.way) {
+        case Way::Cancel:
+            ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+            break;
+        case Way::TapOutsideThenCancel:
+            ASSERT_TRUE(leavePopup(PopupExit::TapOutside));
+            EXPECT_TRUE(shownPopup()) << "the question waits for its answer";
+            EXPECT_TRUE(asker_->errors.empty());
+            ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+            break;
+        case Way::Rotation:
+            ASSERT_TRUE(leavePopup(PopupExit::Rotation));
+            break;
+        case Way::NoWindow:
+        case Way::NoPresenter:
+            EXPECT_FALSE(shownPopup());
+            break;
+        }
+        settle();
+        host_->setHidden(false);
+        host_->makeKeyAndVisible();
+        VelkoraPopups::setPresenter(keep.kept);
+        ASSERT_EQ(asker_->errors.size(), 1u);
+        EXPECT_EQ(asker_->errors[0], nullptr);
+        EXPECT_TRUE(asker_->answers.empty());
+        expectEarlierIdentityAndNoConversation();
+        svc.clearRequests();
+    }
+    // The helper was not left waiting: the next attempt reaches the question again.
+    auto popup = askToConnect();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    ASSERT_TRUE(waitFor([&] { return !asker_->answers.empty(); }) && settle());
+    EXPECT_EQ(info().twitterId(), kHeldTwitterId);
+}
+
+// A connect refused because another runs puts back what its connector stored: the record shows no identity
+// that nobody attached.
+TEST_F(OverrideQuestionTest, AConnectRefusedWhileAnotherRunsPutsBackWhatItsConnectorStored) {
+    auto popup = askToConnect();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(info().twitterId(), kHeldTwitterId);
+    auto second = std::make_shared<Asker>();
+    storeAsTheConnectorDoes(900000055, "Second");
+    helper_->connectServerWithDetails(
+        Value(foundation::Dictionary{{"id", Value(int64_t(900000055))}, {"name", Value("Second")}}), 0, 3, false, true,
+        VelkoraCallback(second, &Asker::answered, &Asker::failed));
+    ASSERT_EQ(second->errors.size(), 1u);
+    ASSERT_TRUE(second->errors[0]);
+    EXPECT_EQ(second->errors[0]->domain, "INTERNAL_ERROR");
+    EXPECT_EQ(info().twitterId(), kHeldTwitterId) << "the running attempt's identity, not the refused one's";
+    EXPECT_EQ(info().twitterName(), std::string("Tove Ek"));
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+    settle();
+    ASSERT_EQ(asker_->errors.size(), 1u);
+    expectEarlierIdentityAndNoConversation();
 }
 
 } // namespace

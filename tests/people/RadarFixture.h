@@ -65,6 +65,13 @@ protected:
         host->layoutIfNeeded();
         return radar_;
     }
+    // Opened, with the first reply of the people around in and the map settled.
+    std::shared_ptr<VelkoraRadarMapViewController> openRadarSettled() {
+        if (!openRadar()) return nullptr;
+        EXPECT_TRUE(waitAdvancing([&] { return radar_->nearbyUsersWereFetched(); }));
+        settleRadar();
+        return radar_;
+    }
     // Until the requests are answered and the map's changes have settled.
     void settleRadar() {
         for (int i = 0; i < 4; ++i) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "support/PopupDriver.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -246,10 +247,8 @@ TEST_F(RadarTest, TheFirstReplyPinsEveryoneButBuildsViewsOnlyWhereTheMapSettles)
 TEST_F(RadarTest, AUserWhoMovedOnTheServiceIsRepinnedAtTheNewPlaceAndListedOnce) {
     startRadar(kLisbon);
     const auto nora = placeUser("Nora", 300);
-    auto radar = openRadar();
+    auto radar = openRadarSettled();
     ASSERT_TRUE(radar);
-    ASSERT_TRUE(waitAdvancing([&] { return radar->nearbyUsersWereFetched(); }));
-    settleRadar();
     auto before = radar->usersToAnnotationsMap().at(nora);
     svc.setUserLocation(kApp, nora, kLisbonLongitude, kLisbonLatitude - 1000 * kDegreesPerMetre);
     const size_t asked = count("getNearbyUsers");
@@ -261,6 +260,38 @@ TEST_F(RadarTest, AUserWhoMovedOnTheServiceIsRepinnedAtTheNewPlaceAndListedOnce)
     EXPECT_NEAR(after->coordinate().latitude, kLisbonLatitude - 1000 * kDegreesPerMetre, 1e-9);
     EXPECT_EQ(userPins(), 1u);
     EXPECT_EQ(radar->radarListView()->dataSource()->sortedUsers().size(), 1u);
+}
+
+// Follow on a row asks an anonymous viewer to sign in; turned away, that follow is forgotten, and signing
+// in later from the own pin follows nobody.
+TEST_F(RadarTest, AFollowWhoseSignInWasTurnedAwayIsNotSentBySigningInFromTheOwnPin) {
+    startRadar(kLisbon);
+    const auto nora = placeUser("Nora", 300);
+    auto radar = openRadarSettled();
+    ASSERT_TRUE(radar);
+    auto& table = *radar->radarListView()->usersTable();
+    table.layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<VelkoraUserListCell>(table.cellForRowAtIndexPath(ui::IndexPath::of(0, 0)));
+    ASSERT_TRUE(row && row->followButton());
+    for (PopupExit away : {PopupExit::TapOutside, PopupExit::Rotation}) {
+        SCOPED_TRACE(popupExitName(away));
+        tap(row->followButton());
+        ASSERT_TRUE(shownPopup());
+        ASSERT_TRUE(leavePopup(away));
+        EXPECT_FALSE(shownPopup());
+    }
+    auto& map = *radar->radarMapView();
+    std::shared_ptr<VelkoraUserAnnotationView> ownPin;
+    for (const auto& annotation : map.annotations())
+        if (auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation)))
+            if (view->look() == VelkoraUserAnnotationView::Look::AnonymousMe) ownPin = view;
+    ASSERT_TRUE(ownPin && ownPin->connectButton());
+    tap(ownPin->connectButton());
+    ASSERT_TRUE(leavePopup(PopupExit::Ok)); // Twitter
+    ASSERT_TRUE(waitFor([&] { return info().userInfoSource() == 2; }));
+    drain();
+    EXPECT_EQ(count("favoriteAdd"), 0u);
+    EXPECT_FALSE(svc.isFollowing(kApp, *VelkoraServerClientAgent::instance().userId(), nora));
 }
 
 } // namespace

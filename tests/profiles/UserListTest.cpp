@@ -1,9 +1,15 @@
 // The user list: sections and order of names, search ignoring case and accents, users kept once across
 // replies, the side index, cells reused while scrolling thousands, following from a row, and pictures.
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <set>
+#include <sstream>
 
 #include "ProfilesFixture.h"
+#include "foundation/TempDir.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileIO.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "people/VelkoraUserListSections.h"
 #include "platform/foundation/TextFolding.h"
@@ -105,6 +111,29 @@ TEST(UserListSections, SearchIgnoresCaseAndAccentsOnFirstOrLastNameAndSkipsBlock
     blocked->setIsBlockedByCurrentUser(false);
     s.rebuild();
     EXPECT_EQ(idsOf(s.section(1)), (std::vector<std::string>{"u9"}));
+}
+
+// Users are shared and renamed in place by later replies: the list and its search follow the new name.
+TEST(UserListSections, ARenamedUserMovesToTheNewNamesSectionAndIsFoundByIt) {
+    VelkoraUserListSections s;
+    auto zed = person("u1", "Zed", "Quinn");
+    s.merge({zed, person("u2", "Abel"), person("u3", "Zoe")});
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(26)), (std::vector<std::string>{"u1", "u3"}));
+
+    zed->setFirstName(std::string("Aaron"));
+    EXPECT_EQ(idsOf(s.filter("aaron")), (std::vector<std::string>{"u1"})) << "searched by the name it has now";
+    EXPECT_TRUE(s.filter("zed").empty());
+    EXPECT_EQ(s.merge({zed}), 0u) << "still held once";
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(1)), (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_EQ(idsOf(s.section(26)), (std::vector<std::string>{"u3"}));
+
+    zed->setFirstName(std::nullopt);
+    zed->setLastName(std::nullopt);
+    s.rebuild();
+    EXPECT_EQ(idsOf(s.section(27)), (std::vector<std::string>{"u1"})) << "a name taken away: the other section";
+    EXPECT_TRUE(s.filter("quinn").empty());
 }
 
 class UserListScreenTest : public ProfilesTest {
@@ -302,6 +331,50 @@ TEST_F(UserListScreenTest, AnEmptyListSaysSoInWordsAndAFullOneDoesNot) {
     EXPECT_EQ(friends->noUsersLabel()->text(), "None of your friends are here yet.");
 }
 
+// A host that ships its own strings table, holding the documented keys but not every key the kit shows:
+// the list still says in words why it is empty, as do the other texts only the kit's own table names.
+TEST_F(UserListScreenTest, AnEmptyListReadsWellWithAHostTableThatLacksTheKitsOwnKeys) {
+    const std::vector<std::string> unlisted{"velkora_text_no_followers_message", "velkora_text_no_following_message",
+                                            "velkora_text_no_friends_message",   "velkora_text_no_users_message",
+                                            "velkora_text_more_friends",         "velkora_text_email_text_field",
+                                            "velkora_text_request_failed_message"};
+    auto& bundle = foundation::Bundle::main();
+    const std::string kitResources = bundle.resourcesPath();
+    TempDir host;
+    for (const auto& name : entriesOf(kitResources))
+        if (name != "VelkoraLocalizable.strings")
+            std::filesystem::create_symlink(kitResources + "/" + name, host / name);
+    auto table = foundation::readFile(kitResources + "/VelkoraLocalizable.strings");
+    ASSERT_TRUE(table);
+    std::string hostTable;
+    std::istringstream lines(*table);
+    for (std::string line; std::getline(lines, line);) {
+        const bool dropped = std::any_of(unlisted.begin(), unlisted.end(),
+                                         [&](const std::string& key) { return line.rfind("\"" + key + "\"", 0) == 0; });
+        if (!dropped) hostTable += line + "\n";
+    }
+    ASSERT_TRUE(foundation::writeFileAtomically(host / "VelkoraLocalizable.strings", hostTable));
+    bundle.setResourcesPath(host.path());
+    struct Restore {
+        std::string path;
+        ~Restore() { foundation::Bundle::main().setResourcesPath(path); }
+    } restore{kitResources};
+
+    startSignedIn();
+    for (const auto& key : unlisted)
+        EXPECT_NE(bundle.localizedString(key), key) << "shown raw";
+    EXPECT_EQ(bundle.localizedString("velkora_text_ok_button"), "OK") << "the host's table still speaks";
+    const std::string lonely = svc.createUser(kApp, named("Lonely", "Heart"));
+    auto screen = std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
+        "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(lonely)}})));
+    ASSERT_TRUE(screen);
+    show(screen);
+    settleScreen();
+    ASSERT_TRUE(screen->noUsersLabel());
+    EXPECT_FALSE(screen->noUsersLabel()->isHidden());
+    EXPECT_EQ(screen->noUsersLabel()->text(), "No followers yet.");
+}
+
 TEST_F(UserListScreenTest, SocialNetworkPagesListEveryMatchOnce) {
     startSignedIn();
     std::vector<service::UserFields> friends;
@@ -326,7 +399,7 @@ TEST_F(UserListScreenTest, SocialNetworkPagesListEveryMatchOnce) {
     EXPECT_EQ(screen->usersTable()->numberOfRowsInSection(6), 450);
 }
 
-TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeavesTheSpinner) {
+TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSaysItHasNobody) {
     startSignedIn();
     const std::string quinn = svc.createUser(kApp, named("Quinn", "Adams"));
     std::vector<service::UserFields> people;
@@ -363,7 +436,8 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeav
         EXPECT_FALSE(screen->searchText()->isHidden());
     }
 
-    // A fetch the service refuses never answers the list: the spinner stays, the search stays hidden.
+    // A fetch the service refuses ends the wait: the spinner stops and the list says it has nobody; the
+    // search stays hidden.
     svc.addFault({"getOtherFavorites", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
     auto failed = std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
         "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(quinn)}})));
@@ -371,9 +445,53 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchLeav
     show(failed);
     ASSERT_TRUE(waitFor([&] { return count("getOtherFavorites") >= 1; }));
     settleScreen();
-    EXPECT_TRUE(failed->activityIndicatorView()->isAnimating());
+    EXPECT_FALSE(failed->activityIndicatorView()->isAnimating());
+    EXPECT_FALSE(failed->noUsersLabel()->isHidden());
+    EXPECT_EQ(failed->noUsersLabel()->text(), "No followers yet.");
     EXPECT_TRUE(failed->searchText()->isHidden());
     EXPECT_EQ(failed->usersTable()->numberOfRowsInSection(1), 0);
+}
+
+// A friends list whose fetch ends without anyone (no account to ask, a network with no friends, a page the
+// service refuses) stops its spinner and says so, instead of turning for ever.
+TEST_F(UserListScreenTest, AFriendsListWhoseFetchEndsWithoutAnyoneStopsTheSpinnerAndSaysSo) {
+    startSignedIn();
+    const struct {
+        const char* what;
+        int32_t network;
+        std::function<void(VelkoraSNUserFetcher&)> then;
+    } cases[] = {
+        {"Facebook, as the connector answers", 0, nullptr},
+        {"Twitter without an account in the record", 1, nullptr},
+        {"a network with no friends", 0,
+         [](VelkoraSNUserFetcher& f) {
+             f.fbGotFriends(foundation::Value(foundation::Dictionary{{"data", foundation::Value(foundation::Array{})}}),
+                            false);
+         }},
+        {"a page the service refuses", 1,
+         [this](VelkoraSNUserFetcher& f) {
+             svc.addFault({"getSocialNetworkFriends", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+             foundation::Array ids{foundation::Value(foundation::Number("900000000001"))};
+             f.twitterGotFriends(foundation::Value(foundation::Dictionary{{"ids", foundation::Value(ids)}}), false);
+         }},
+        {"unknown network", 7, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.clearFaults();
+        auto fetcher = VelkoraSNUserFetcher::create();
+        fetcher->setSocialNetwork(c.network);
+        auto friends = VelkoraUserListViewController::initWithTitle("Friends", fetcher);
+        show(friends);
+        if (c.then) c.then(*fetcher);
+        EXPECT_TRUE(waitFor([&] { return !friends->activityIndicatorView()->isAnimating(); }));
+        settleScreen();
+        EXPECT_FALSE(friends->activityIndicatorView()->isAnimating());
+        EXPECT_FALSE(friends->noUsersLabel()->isHidden());
+        EXPECT_EQ(friends->noUsersLabel()->text(), "None of your friends are here yet.");
+        EXPECT_TRUE(friends->searchText()->isHidden());
+    }
+    svc.clearFaults();
 }
 
 TEST_F(UserListScreenTest, PicturesOfTheListAndOfASearch) {

@@ -385,6 +385,49 @@ TEST_F(QuizPlayTest, TheLadderCentresTheCurrentStepAsFarAsItsEndsAllowAndShowsOn
     }
 }
 
+// Where the strip stands tells the step only between its ends, and not at all when the steps fit the
+// width: the step of the question being played is marked, in view and whole, from the first to the last.
+TEST_F(QuizPlayTest, TheCurrentStepIsMarkedAndWhollyInViewFromTheFirstQuestionToTheLast) {
+    startPlayer();
+    for (int count : {10, 4}) {
+        SCOPED_TRACE(std::to_string(count) + " questions");
+        std::string questions;
+        for (int i = 1; i <= count; ++i)
+            questions += (i > 1 ? "," : "") + question(i, 10 * i);
+        open(addQuiz(quizJson(questions)));
+        auto strip = screen_->scoresScrollView();
+        ASSERT_TRUE(strip);
+        for (int played = 0; played < count; ++played) {
+            SCOPED_TRACE("question " + std::to_string(played + 1));
+            ASSERT_EQ(screen_->currentQuestionIndex(), played);
+            loop().advance(0.3);
+            strip->layoutIfNeeded();
+            const ui::Rect seen(strip->contentOffset().x, 0, strip->bounds().width(), strip->bounds().height());
+            std::vector<int> marked;
+            int index = 0;
+            for (const auto& v : strip->subviews()) {
+                auto step = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v);
+                if (!step) continue;
+                if (step->isCurrent()) {
+                    marked.push_back(index);
+                    const ui::Rect pill =
+                        step->scoreLabel()->convertRectToView(step->scoreLabel()->bounds(), strip.get());
+                    EXPECT_TRUE(pill.minX() >= seen.minX() && pill.maxX() <= seen.maxX()) << "the marked pill is cut";
+                    EXPECT_NE(step->scoreLabel()->backgroundColor(), ui::Color::fromHex("#FFFF8D"));
+                    EXPECT_EQ(step->scoreLabel()->layer().borderWidth(), 2);
+                } else {
+                    EXPECT_EQ(step->scoreLabel()->backgroundColor(), ui::Color::fromHex("#FFFF8D"));
+                    EXPECT_EQ(step->scoreLabel()->layer().borderWidth(), 0);
+                }
+                ++index;
+            }
+            EXPECT_EQ(marked, std::vector<int>{played});
+            answer(0);
+            loop().advance(0.7);
+        }
+    }
+}
+
 TEST_F(QuizPlayTest, AOneQuestionLadderHasNoBars) {
     startPlayer();
     open(addQuiz(quizJson(question(1))));

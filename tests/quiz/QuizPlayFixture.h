@@ -15,6 +15,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraResizeableButton.h"
+#include "support/PopupDriver.h"
 #include "support/ScreenFixture.h"
 
 namespace velkora::testing {
@@ -107,6 +108,24 @@ protected:
         ASSERT_TRUE(screen_->view()->isUserInteractionEnabled());
         button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     }
+    // Taps the top panel's Back or app button as the player does, through the window.
+    void tapTopPanel(const std::shared_ptr<ui::Button>& button) {
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->isHidden());
+        window_->layoutIfNeeded();
+        ui::TouchDriver(window_).tap(button->convertPointToView(button->bounds().center(), nullptr));
+    }
+    // Back is the top panel's, or the navigation bar's where the container hides the panel.
+    void tapBack() {
+        bool onShow = screen_->backButton() != nullptr;
+        for (ui::View* v = screen_->backButton().get(); v && onShow; v = v->superview())
+            onShow = !v->isHidden();
+        if (onShow) return tapTopPanel(screen_->backButton());
+        auto item = screen_->navigationItem().leftBarButtonItem();
+        ASSERT_TRUE(item);
+        EXPECT_TRUE(item->tap());
+    }
+    void tapApp() { tapTopPanel(screen_->appButton()); }
     std::vector<std::string> shownAnswers() const {
         std::vector<std::string> out;
         for (const auto& slot : screen_->answerButtonsArray())

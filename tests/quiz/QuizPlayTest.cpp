@@ -75,9 +75,9 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
     EXPECT_FALSE(hasBackground(*screen_->answerButtonsArray()[0].button, VelkoraQuizPlayViewController::kCorrectImage));
 
     // Leaving through the confirmation gives the pop-in ads back and reports the game once.
-    screen_->backTapped(nullptr);
+    tapBack();
     ASSERT_TRUE(screen_->leavePopup());
-    screen_->popupOkTapped();
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     EXPECT_EQ(agent.isPopInAdsEnabled(), adsBefore);
     ASSERT_TRUE(waitForRequests("reportQuiz", 1));
     EXPECT_EQ(param(svc.requestsFor("reportQuiz")[0], "report"), "1,10");
@@ -160,12 +160,12 @@ TEST_F(QuizPlayTest, LeavingMidGameReportsOnceAndTheHitsMove) {
     open(id);
     answer(0);
     loop().advance(0.6);
-    screen_->appTapped(nullptr);
+    tapApp();
     EXPECT_FALSE(screen_->quizTimerView()->isRunning()); // paused while asked
-    screen_->popupCancelTapped();
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
     EXPECT_TRUE(screen_->quizTimerView()->isRunning());
-    screen_->backTapped(nullptr);
-    screen_->popupOkTapped();
+    tapBack();
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     EXPECT_EQ(container_->backs, 1);
     ASSERT_TRUE(waitForRequests("reportQuiz", 1));
     auto caller = std::make_shared<Caller>();
@@ -219,8 +219,8 @@ TEST_F(QuizPlayTest, ANewGameWhoseQuizHasNotComeIsNotReportedTwiceOnLeaving) {
     svc.addFault(service::Fault{"getQuiz", service::Fault::Kind::Delay, "", 500, 2.0});
     screen_->reportQuiz();
     screen_->getQuiz();
-    screen_->backTapped(nullptr);
-    screen_->popupOkTapped();
+    tapBack();
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     ASSERT_TRUE(waitForRequests("reportQuiz", 1));
     EXPECT_EQ(count("reportQuiz"), 1u);
 }
@@ -265,9 +265,9 @@ TEST_F(QuizPlayTest, TheCountdownExpiresAtTheFirstTickPastTheLimitAndWaitsWhileA
     screen_->helpClicked(nullptr);
     loop().advance(60);
     screen_->quizHintsCloseClicked(nullptr);
-    screen_->backTapped(nullptr);
+    tapBack();
     loop().advance(60);
-    screen_->popupCancelTapped();
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
     EXPECT_NEAR(screen_->quizTimerView()->diffFromStart(), 2.0, 0.06);
     EXPECT_TRUE(screen_->quizEndView()->isHidden());
     loop().advance(13.0);
@@ -278,17 +278,84 @@ TEST_F(QuizPlayTest, TheCountdownExpiresAtTheFirstTickPastTheLimitAndWaitsWhileA
     EXPECT_EQ(screen_->gameOverLabel()->text(), "Game over");
 }
 
+// "Leave the quiz?" left by anything but its OK keeps the player in the game: the countdown goes on from
+// where it stood, and an app button's question leaves nothing behind for a later Back.
+TEST_F(QuizPlayTest, TheLeaveQuestionLeftWithoutOkResumesTheCountdownAndForgetsTheAppButton) {
+    startPlayer();
+    const int64_t id = addQuiz(quizJson(question(1, 10, 15, 5) + "," + question(2)));
+    const struct {
+        bool fromAppButton;
+        PopupExit exit;
+    } cases[] = {
+        {false, PopupExit::Cancel},    {false, PopupExit::TapOutside}, {false, PopupExit::Rotation},
+        {true, PopupExit::Cancel},     {true, PopupExit::TapOutside},  {true, PopupExit::Rotation},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fromAppButton ? "app button, " : "Back, ") + popupExitName(c.exit));
+        open(id);
+        loop().advance(2);
+        c.fromAppButton ? tapApp() : tapBack();
+        ASSERT_TRUE(shownPopup());
+        EXPECT_TRUE(screen_->quizTimerView()->isPaused());
+        loop().advance(30); // thinking it over costs no time
+        ASSERT_TRUE(leavePopup(c.exit));
+        EXPECT_FALSE(shownPopup());
+        EXPECT_TRUE(screen_->quizTimerView()->isRunning());
+        EXPECT_FALSE(screen_->quizTimerView()->isPaused());
+        EXPECT_NEAR(screen_->quizTimerView()->diffFromStart(), 2.0, 0.06);
+        loop().advance(1);
+        EXPECT_NEAR(screen_->quizTimerView()->diffFromStart(), 3.0, 0.06) << "the time runs again";
+        // A later Back and its OK leave the quiz only, not the kit.
+        const int backs = container_->backs, closes = container_->closes;
+        tapBack();
+        ASSERT_TRUE(leavePopup(PopupExit::Ok));
+        EXPECT_EQ(container_->backs, backs + 1);
+        EXPECT_EQ(container_->closes, closes);
+    }
+}
+
+// With the kit's top panel hidden, Back is the navigation bar's; it waits while the hints are open, and the
+// countdown the hints paused stays paused until they close.
+TEST_F(QuizPlayTest, TheNavigationBarsBackWaitsForTheHintsToClose) {
+    struct HiddenPanel : HostContainer {
+        bool isTopPanelHidden() override { return true; }
+    };
+    container_ = std::make_shared<HiddenPanel>();
+    startPlayer();
+    open(addQuiz(quizJson(question(1, 10, 15, 5) + "," + question(2))));
+    auto back = screen_->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(back);
+    loop().advance(2);
+    screen_->helpButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_FALSE(screen_->hintsView()->isHidden());
+    EXPECT_FALSE(back->tap());
+    EXPECT_FALSE(shownPopup());
+    screen_->quizHintsCloseClicked(nullptr);
+    ASSERT_TRUE(screen_->hintsView()->isHidden());
+    EXPECT_TRUE(back->tap());
+    ASSERT_TRUE(shownPopup());
+    EXPECT_TRUE(screen_->quizTimerView()->isPaused());
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+    EXPECT_TRUE(screen_->quizTimerView()->isRunning());
+    EXPECT_NEAR(screen_->quizTimerView()->diffFromStart(), 2.0, 0.06);
+}
+
 TEST_F(QuizPlayTest, QuizzesThatCannotBePlayedEndInAMessageAndAClearExit) {
     startPlayer();
+    // The message has only its OK, which leaves; a tap outside or a rotation leaves too, or the player
+    // would sit on an empty screen.
     struct Case {
         const char* what;
         int64_t quizId;
         std::optional<service::Fault> fault;
+        PopupExit exit;
     } cases[] = {
-        {"unknown id", 987654, std::nullopt},
-        {"error reply", 1, service::Fault{"getQuiz", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR"}},
-        {"dropped connection", 1, service::Fault{"getQuiz", service::Fault::Kind::Drop, "", 500, 0, -1}},
-        {"a reply without a quiz", 1, service::Fault{"getQuiz", service::Fault::Kind::Answer, "{}"}},
+        {"unknown id", 987654, std::nullopt, PopupExit::Ok},
+        {"error reply", 1, service::Fault{"getQuiz", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR"},
+         PopupExit::TapOutside},
+        {"dropped connection", 1, service::Fault{"getQuiz", service::Fault::Kind::Drop, "", 500, 0, -1},
+         PopupExit::Rotation},
+        {"a reply without a quiz", 1, service::Fault{"getQuiz", service::Fault::Kind::Answer, "{}"}, PopupExit::Ok},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,8 +366,8 @@ TEST_F(QuizPlayTest, QuizzesThatCannotBePlayedEndInAMessageAndAClearExit) {
         ASSERT_TRUE(waitAdvancing([&] { return screen_->loadFailedPopup() != nullptr; }, 120));
         EXPECT_FALSE(screen_->activityIndicator()->isAnimating());
         EXPECT_EQ(screen_->loadFailedPopup()->titleLabel()->text(), "Quiz not available");
-        screen_->popupOkTapped();
-        EXPECT_EQ(container_->backs, backs + 1);
+        ASSERT_TRUE(leavePopup(c.exit)) << popupExitName(c.exit);
+        EXPECT_EQ(container_->backs, backs + 1) << popupExitName(c.exit);
     }
     svc.clearFaults();
 }

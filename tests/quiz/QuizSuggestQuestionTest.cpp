@@ -5,6 +5,7 @@
 #include "platform/ui/ScrollView.h"
 #include "quiz/VelkoraQuizSuggestQuestionViewController.h"
 #include "shell/VelkoraResizeableButton.h"
+#include "support/PopupDriver.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -108,6 +109,52 @@ TEST_F(QuizSuggestQuestionTest, TheQuestionTheRightAnswerAndOneWrongAnswerAreNee
         loop().advance(1);
         EXPECT_FALSE(presented(form));
     }
+}
+
+// However a popup is left, the next popup's answer is its own: what is missing, left by a tap outside or
+// a rotation, does not swallow the "Yes" of a later discard question; the discard question left so returns
+// to the form; the thanks left so closes the form, as its OK does.
+TEST_F(QuizSuggestQuestionTest, APopupLeftWithoutItsButtonLeavesNothingForTheNextOnesAnswer) {
+    startUser();
+    for (PopupExit exit : {PopupExit::Ok, PopupExit::TapOutside, PopupExit::Rotation}) {
+        SCOPED_TRACE(popupExitName(exit));
+        auto form = presentForm();
+        ASSERT_TRUE(form);
+        typeQuestion(*form, "Capital of Chile?");
+        send(*form);
+        ASSERT_EQ(popupTitle(*form), "Almost there");
+        ASSERT_TRUE(leavePopup(exit));
+        EXPECT_FALSE(shownPopup());
+        EXPECT_TRUE(presented(form));
+        EXPECT_FALSE(form->popupIsConfirmRequirements());
+
+        // The discard question left without a button returns to the form, then its Yes discards.
+        for (PopupExit away : {PopupExit::TapOutside, PopupExit::Rotation, PopupExit::Cancel}) {
+            form->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            ASSERT_EQ(popupTitle(*form), "Discard your question?") << popupExitName(away);
+            ASSERT_TRUE(leavePopup(away));
+            loop().advance(1);
+            EXPECT_TRUE(presented(form)) << popupExitName(away);
+            EXPECT_EQ(form->questionTextView()->text(), "Capital of Chile?");
+        }
+        form->cancelButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        ASSERT_TRUE(leavePopup(PopupExit::Ok));
+        loop().advance(1);
+        EXPECT_FALSE(presented(form));
+    }
+
+    // The thanks turned away by a rotation: the question went, so the form goes too.
+    auto form = presentForm();
+    ASSERT_TRUE(form);
+    typeQuestion(*form, "Capital of Peru?");
+    fill(*form, "Lima", "Cusco");
+    send(*form);
+    settleScreen();
+    ASSERT_EQ(popupTitle(*form), "Thank you!");
+    ASSERT_TRUE(leavePopup(PopupExit::Rotation));
+    loop().advance(1);
+    EXPECT_FALSE(presented(form));
+    EXPECT_EQ(count("suggestQuizQuestion"), 1u);
 }
 
 TEST_F(QuizSuggestQuestionTest, EveryCharacterArrivesAsTyped) {

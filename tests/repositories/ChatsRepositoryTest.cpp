@@ -74,7 +74,7 @@ TEST_F(ChatsRepositoryTest, TwoMessagesFromANewSenderMakeOneChatAndAnEmptyPollPo
     EXPECT_EQ(chat.numMessages(), 3);
 }
 
-TEST_F(ChatsRepositoryTest, UnreadIsAnIdDifferenceAndADeletedChatReturnsWithANewerMessageFromEitherSide) {
+TEST_F(ChatsRepositoryTest, UnreadCountsTheMessagesAndADeletedChatReturnsWithANewerMessageFromEitherSide) {
     startNewUser();
     auto& repo = loaded();
     Posted viewed(VelkoraChatsRepository::kMessagesViewedNotification);
@@ -82,7 +82,7 @@ TEST_F(ChatsRepositoryTest, UnreadIsAnIdDifferenceAndADeletedChatReturnsWithANew
 
     ASSERT_EQ(sendWithId(other, 10), 10);
     ASSERT_TRUE(pollNow());
-    EXPECT_EQ(repo.numNewMessageFromUser(other), 10);
+    EXPECT_EQ(repo.numNewMessageFromUser(other), 1) << "one message, whatever its number";
     repo.setChatWasViewed(other);
     EXPECT_EQ(repo.numNewMessageFromUser(other), 0);
     EXPECT_FALSE(repo.isAnyNewMessage());
@@ -91,8 +91,8 @@ TEST_F(ChatsRepositoryTest, UnreadIsAnIdDifferenceAndADeletedChatReturnsWithANew
 
     ASSERT_EQ(sendWithId(other, 14), 14);
     ASSERT_TRUE(pollNow());
-    // 14 - 10: ids, not a count of messages.
-    EXPECT_EQ(repo.numNewMessageFromUser(other), 4);
+    // 14 - 10 numbers apart, one message: other conversations' messages lie between.
+    EXPECT_EQ(repo.numNewMessageFromUser(other), 1);
     EXPECT_TRUE(repo.isNewMessageFromUser(other));
     EXPECT_EQ(repo.numNewMessageThreads(), 1);
     EXPECT_FALSE(repo.isAnyNewMessageExcept(other));
@@ -135,6 +135,31 @@ TEST_F(ChatsRepositoryTest, UnreadIsAnIdDifferenceAndADeletedChatReturnsWithANew
     repo.gotChats({chat});
     EXPECT_EQ(repo.getActiveChats().size(), 1u);
     EXPECT_EQ(repo.numNewMessageFromUser(other), 0);
+}
+
+// The inbox row's badge: the other user's messages since the chat was viewed, however far apart the
+// service numbered them and whatever the user wrote between.
+TEST_F(ChatsRepositoryTest, UnreadCountsOnlyTheOtherUsersMessagesSinceTheChatWasViewed) {
+    startNewUser();
+    auto& repo = loaded();
+    std::string tomas = svc.createUser(kApp), ana = svc.createUser(kApp);
+    ASSERT_GE(sendWithId(tomas, 30, "are you up for a duel?"), 30);
+    svc.sendMessage(kApp, ana, me(), "hello");
+    svc.sendMessage(kApp, me(), tomas, "sure");
+    ASSERT_GE(sendWithId(tomas, 45, "after dinner then"), 45);
+    ASSERT_TRUE(pollNow());
+    EXPECT_EQ(repo.numNewMessageFromUser(tomas), 2);
+    EXPECT_EQ(repo.numNewMessageFromUser(ana), 1);
+    EXPECT_EQ(repo.numNewMessageThreads(), 2);
+    repo.setChatWasViewed(tomas);
+    EXPECT_EQ(repo.numNewMessageFromUser(tomas), 0);
+    svc.sendMessage(kApp, tomas, me(), "ready?");
+    ASSERT_TRUE(pollNow());
+    EXPECT_EQ(repo.numNewMessageFromUser(tomas), 1);
+    EXPECT_EQ(repo.numNewMessageFromUser(ana), 1);
+    // What the user writes back is not unread, numbered above the mark or not.
+    repo.addSentMessage(message(100000, user(me()), user(tomas), loop().now()));
+    EXPECT_EQ(repo.numNewMessageFromUser(tomas), 1);
 }
 
 TEST_F(ChatsRepositoryTest, PollReordersByNewestMessageAndHandsTheMessagesOn) {

@@ -41,7 +41,7 @@ std::vector<int32_t> idsOf(const VelkoraChatRoomsTopicsRepository::Topics& topic
 
 using TopicsRepositoryTest = RepositoriesTest;
 
-TEST_F(TopicsRepositoryTest, PollSetsTheNewCommentFlagAndANewTopicClearsIt) {
+TEST_F(TopicsRepositoryTest, PollSetsTheNewCommentFlagAndANewTopicKeepsIt) {
     startNewUser();
     Posted got(VelkoraChatRoomsTopicsRepository::kGotTopicsNotification);
     Posted changes(VelkoraChatRoomsTopicsRepository::kNewTopicsNotification);
@@ -80,8 +80,10 @@ TEST_F(TopicsRepositoryTest, PollSetsTheNewCommentFlagAndANewTopicClearsIt) {
               Value(foundation::Dictionary{{"newTopics", 1}, {"updatedTopics", 0}, {"deletedTopics", 0}}));
     EXPECT_EQ(repo.getActiveTopicIds(), (std::vector<int32_t>{int32_t(c), int32_t(b)}));
     EXPECT_EQ(repo.getTopicById(int32_t(b)), listed);
-    EXPECT_FALSE(repo.isTopicCommentsFlagOn(int32_t(b)));
-    EXPECT_EQ(repo.numUpdatedTopicThreads(), 0);
+    // A topic arriving reads nothing: B's comments are still unread and the badge still counts them.
+    EXPECT_TRUE(repo.isTopicCommentsFlagOn(int32_t(b)));
+    EXPECT_FALSE(repo.isTopicCommentsFlagOn(int32_t(c)));
+    EXPECT_EQ(repo.numUpdatedTopicThreads(), 1);
 }
 
 TEST_F(TopicsRepositoryTest, BatchMergesCountInsertsUpdatesAndRemovals) {
@@ -105,8 +107,8 @@ TEST_F(TopicsRepositoryTest, BatchMergesCountInsertsUpdatesAndRemovals) {
         {{topic(2, 5, 20)}, {1, 2}, 0, 1, 0, 1},                     // 3 → 5 comments: flagged
         {{topic(2, 5, 20)}, {1, 2}, 0, 1, 0, 1},                     // same count: the flag stays
         {{topic(9, 0, 0, true)}, {1, 2}, 0, 0, 0, 1},                // removed and not listed: ignored
-        {{topic(1, 1, 10), topic(3, 0, 30)}, {3, 1, 2}, 1, 1, 0, 0}, // a new topic clears every flag
-        {{topic(1, 0, 10, true)}, {3, 2}, 0, 0, 1, 0},
+        {{topic(1, 1, 10), topic(3, 0, 30)}, {3, 1, 2}, 1, 1, 0, 2}, // a new topic keeps 2's flag and 1's new one
+        {{topic(1, 0, 10, true)}, {3, 2}, 0, 0, 1, 1},                // removing 1 drops only its own flag
     };
     for (const Case& c : cases) {
         repo.gotTopics(c.batch);

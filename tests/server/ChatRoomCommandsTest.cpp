@@ -165,6 +165,56 @@ TEST_F(ChatRoomTest, TopicReadsAnswerTopicAndAdsMoveTheTopicCursorAndPageOldestF
     EXPECT_TRUE(missingPage->answers.at(0).isNull());
 }
 
+// A host may read any topic while the topic screen shows one: the poll goes on from the open topic's own
+// cursor, so a comment made on the open topic before the other read still reaches the screen.
+TEST_F(ChatRoomTest, AReadOfAnotherTopicLeavesTheOpenTopicsPollCursor) {
+    startNewUser();
+    const int32_t open = static_cast<int32_t>(svc.addTopic(kApp, "Open"));
+    const std::string other = svc.createUser(kApp);
+    std::vector<VelkoraChatRoomsTopicPtr> polled;
+    auto topics = std::make_shared<VelkoraMessagesDelegate>();
+    topics->gotTopics = [](const std::vector<VelkoraChatRoomsTopicPtr>&) {};
+    topics->gotTopic = [&polled](const VelkoraChatRoomsTopicPtr& t) { polled.push_back(t); };
+    VelkoraServerApi::pause(); // only the polls asked for here
+    VelkoraServerApi::setTopicsDelegate(topics);
+    ASSERT_TRUE(waitForRequests("update", 2));
+
+    auto shown = answered([&](VelkoraCallback cb) { VelkoraServerApi::getChatRoomsTopic(cb, open, false); })
+                     ->answers.at(0)["topic"]
+                     .asObject<VelkoraChatRoomsTopic>();
+    ASSERT_TRUE(shown);
+    const int32_t cursor = shown->changeNumber();
+    foundation::NotificationCenter::defaultCenter().post(
+        "VelkoraEnteredTopic", nullptr, Value(foundation::Dictionary{{"id", open}, {"changeNumber", cursor}}));
+
+    svc.addTopicComment(kApp, open, other, "between");
+    const int32_t busy = static_cast<int32_t>(svc.addTopic(kApp, "Busy"));
+    for (int i = 0; i < 3; ++i)
+        svc.addTopicComment(kApp, busy, other, "elsewhere");
+    auto elsewhere = answered([&](VelkoraCallback cb) { VelkoraServerApi::getChatRoomsTopic(cb, busy, false); })
+                         ->answers.at(0)["topic"]
+                         .asObject<VelkoraChatRoomsTopic>();
+    ASSERT_TRUE(elsewhere);
+    ASSERT_GT(elsewhere->changeNumber(), cursor);
+    EXPECT_EQ(agent().topicChangeNumber(), cursor);
+
+    agent().doUpdate();
+    ASSERT_TRUE(waitForRequests("update", 3));
+    EXPECT_EQ(param(svc.requestsFor("update").back(), "topicChangeNumber"), std::to_string(cursor));
+    ASSERT_TRUE(waitFor([&] { return !polled.empty(); }));
+    bool arrived = false;
+    for (const auto& comment : polled.back()->getLatestTopicEvents())
+        arrived = arrived || comment->text() == std::optional<std::string>("between");
+    EXPECT_TRUE(arrived);
+
+    // A read of the open topic itself still moves its cursor on.
+    auto again = answered([&](VelkoraCallback cb) { VelkoraServerApi::getChatRoomsTopic(cb, open, false); })
+                     ->answers.at(0)["topic"]
+                     .asObject<VelkoraChatRoomsTopic>();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(agent().topicChangeNumber(), again->changeNumber());
+}
+
 TEST_F(ChatRoomTest, PostedCommentsAndPicturesReachTheNextReadAndOtherUsersPolls) {
     startNewUser();
     int32_t topic = static_cast<int32_t>(svc.addTopic(kApp, "Pictures"));

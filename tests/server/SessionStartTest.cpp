@@ -179,8 +179,9 @@ TEST_F(ServerClientTest, FailedCreateUserIsRetriedOnThePollTimer) {
     }
 }
 
-// A host pointed at no service hears it once, however often the kit asks again; what it asked for waits and
-// is answered once the service is there.
+// A host pointed at no service hears it once, however often the kit asks again; what it asked for is
+// answered with the failure (a request waiting for a user id the service cannot give would wait for ever),
+// and what it asks once the service is there is answered.
 TEST_F(ServerClientTest, AServiceThatCannotBeReachedIsSaidOnceAndTheStartGoesOnWhenItAnswers) {
     const int port = closedPort();
     ASSERT_GT(port, 0);
@@ -201,13 +202,17 @@ TEST_F(ServerClientTest, AServiceThatCannotBeReachedIsSaidOnceAndTheStartGoesOnW
         1u);
     EXPECT_FALSE(agent().isSessionInitialized());
     EXPECT_TRUE(caller->answers.empty());
-    EXPECT_TRUE(caller->errors.empty());
+    ASSERT_EQ(caller->errors.size(), 1u) << "the waiting request was never answered";
 
     VelkoraServerEndpoint::setServer(svc.endpoint());
-    for (int second = 0; second < 30 && caller->answers.empty(); ++second) {
+    for (int second = 0; second < 30 && !agent().isSessionInitialized(); ++second) {
         loop().advance(1.0);
-        loop().runUntil([&] { return !caller->answers.empty(); }, 0.5);
+        loop().runUntil([&] { return agent().isSessionInitialized(); }, 0.5);
     }
-    ASSERT_EQ(caller->answers.size(), 1u);
     EXPECT_TRUE(agent().isSessionInitialized());
+    auto later = std::make_shared<Caller>();
+    VelkoraServerApi::getUserData(Caller::of(later));
+    ASSERT_TRUE(waitFor([&] { return !later->answers.empty(); }));
+    EXPECT_EQ(caller->answers.size(), 0u) << "a failed request is answered once";
+    EXPECT_EQ(caller->errors.size(), 1u);
 }

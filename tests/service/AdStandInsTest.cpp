@@ -97,12 +97,13 @@ TEST_F(AdStandInsTest, AHostHeaderThatIsNoHostNeverReachesPagesOrAddresses) {
         auto moved = c->Get("/pages/rules", headers);
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->status, 301);
-        EXPECT_EQ(moved->get_header_value("Location"), own + "/pages/community");
+        EXPECT_EQ(moved->get_header_value("Location"), "/pages/community");
     }
-    // A real name is kept: the service is reached under the name its clients use.
+    // A well-formed name is still the client's word: the redirect stays on the site it was asked of,
+    // whatever name that site was reached under.
     auto named = client()->Get("/pages/rules", httplib::Headers{{"Host", "velkora.example:8443"}});
     ASSERT_TRUE(named);
-    EXPECT_EQ(named->get_header_value("Location"), "https://velkora.example:8443/pages/community");
+    EXPECT_EQ(named->get_header_value("Location"), "/pages/community");
 }
 
 } // namespace velkora::service::testing

@@ -10,6 +10,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceLoader.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
@@ -193,6 +194,35 @@ TEST_F(FeatureScreenTest, BackGoesToTheContainerOnTheFirstScreensAndPopsDeeper) 
         } else {
             screen->backButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         }
+        loop().advance(1);
+        EXPECT_EQ(nav->viewControllers().size(), c.stackAfter);
+        EXPECT_EQ(container->calls, c.calls);
+    }
+}
+
+TEST_F(FeatureScreenTest, EscapeBackspaceAndAltLeftDoWhatTheBackButtonDoes) {
+    struct Case {
+        int below;
+        bool panelHidden;
+        ui::Key key;
+        unsigned modifiers;
+        size_t stackAfter;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {0, false, ui::Key::Escape, ui::KeyModifierNone, 1, {"didClickBack"}},
+        {2, false, ui::Key::Backspace, ui::KeyModifierNone, 2, {}},
+        {2, false, ui::Key::Left, ui::KeyModifierAlt, 2, {}},
+        // The navigation bar's "Back" standing in for the hidden panel's button.
+        {1, true, ui::Key::Escape, ui::KeyModifierNone, 2, {"didClickBack"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.below) + (c.panelHidden ? " bar" : " panel"));
+        container = std::make_shared<RecordingContainer>();
+        container->topPanelHidden = c.panelHidden;
+        auto screen = makeScreen(false);
+        auto nav = show(screen, c.below);
+        EXPECT_TRUE(ui::KeyInput::instance().keyDown(c.key, c.modifiers));
         loop().advance(1);
         EXPECT_EQ(nav->viewControllers().size(), c.stackAfter);
         EXPECT_EQ(container->calls, c.calls);

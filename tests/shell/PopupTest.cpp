@@ -8,6 +8,7 @@
 #include "WidgetFixture.h"
 #include "WidgetSnapshot.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TextLayout.h"
@@ -15,6 +16,8 @@
 #include "platform/ui/ViewController.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "social/VelkoraPopups.h"
+#include "support/PopupDriver.h"
 
 using namespace velkora;
 
@@ -63,6 +66,7 @@ struct Answers : VelkoraDefaultOKPopupViewDelegate {
         if (onOk) onOk();
     }
     void popupCancelTapped() override { heard.push_back("cancel"); }
+    void popupClosedWithoutChoice() override { heard.push_back("closed"); }
 };
 
 TEST_F(PopupTest, TheDialogSitsInItsOwnAlertWindowAboveTheHostCentredOnTheView) {
@@ -143,7 +147,7 @@ TEST_F(PopupTest, TheDelegateHearsTheAnswerWhileTheDialogStillShowsAndMayAskAgai
     EXPECT_EQ(answers->heard.size(), 2u);
 }
 
-TEST_F(PopupTest, ATapOutsideClosesSilentlyUnlessTouchesOutsideAreDisabled) {
+TEST_F(PopupTest, ATapOutsideClosesWithoutAChoiceUnlessTouchesOutsideAreDisabled) {
     struct Case {
         bool disableTouchesOutside;
         ui::Point where;
@@ -168,7 +172,9 @@ TEST_F(PopupTest, ATapOutsideClosesSilentlyUnlessTouchesOutsideAreDisabled) {
         }
         tap(window, c.where);
         EXPECT_EQ(weak.expired(), c.closes) << c.where.x << "," << c.where.y;
-        EXPECT_TRUE(answers->heard.empty());
+        // The owner hears that it closed without OK or Cancel, so nothing it paused waits for ever.
+        EXPECT_EQ(answers->heard, c.closes ? std::vector<std::string>{"closed"} : std::vector<std::string>{})
+            << c.where.x << "," << c.where.y;
         if (auto left = weak.lock()) left->close();
         EXPECT_TRUE(weak.expired());
     }
@@ -186,7 +192,7 @@ TEST_F(PopupTest, ARotationClosesTheDialogOrTurnsItWithTheStatusBar) {
     }
     app.setStatusBarOrientation(ui::InterfaceOrientationLandscapeLeft);
     EXPECT_TRUE(weak.expired());
-    EXPECT_TRUE(answers->heard.empty());
+    EXPECT_EQ(answers->heard, std::vector<std::string>{"closed"});
 
     app.setStatusBarOrientation(ui::InterfaceOrientationPortrait);
     auto popup = question();
@@ -209,6 +215,52 @@ TEST_F(PopupTest, ARotationClosesTheDialogOrTurnsItWithTheStatusBar) {
         EXPECT_EQ(popup->center(), centre) << c.orientation;
     }
     popup->close();
+}
+
+// A question asked through VelkoraPopups is answered exactly once however the person leaves it, and at
+// once when it cannot be shown: whoever asked is never left waiting.
+TEST_F(PopupTest, AQuestionIsAnsweredOnceWhicheverWayItIsLeftOrWhenItCannotShow) {
+    using velkora::testing::PopupExit;
+    VelkoraPopups::Popup question;
+    question.title = "Move the account?";
+    question.message = "It is connected elsewhere.";
+    question.okTitle = "Yes";
+    question.cancelTitle = "Cancel";
+    const struct {
+        PopupExit exit;
+        bool answer;
+    } cases[] = {{PopupExit::Ok, true},
+                 {PopupExit::Cancel, false},
+                 {PopupExit::TapOutside, false},
+                 {PopupExit::Rotation, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(velkora::testing::popupExitName(c.exit));
+        std::vector<bool> heard;
+        std::weak_ptr<VelkoraDefaultOKPopupView> weak =
+            VelkoraPopups::show(host_.get(), question, [&](bool ok) { heard.push_back(ok); });
+        ASSERT_TRUE(weak.lock());
+        EXPECT_TRUE(heard.empty());
+        ASSERT_TRUE(velkora::testing::leavePopup(c.exit));
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(heard, std::vector<bool>{c.answer});
+    }
+    // Touches outside held: the question stays until a button, and a rotation still answers Cancel.
+    question.holdsTouches = true;
+    std::vector<bool> heard;
+    std::weak_ptr<VelkoraDefaultOKPopupView> held = VelkoraPopups::show(host_.get(), question, [&](bool ok) {
+        heard.push_back(ok);
+    });
+    ASSERT_TRUE(velkora::testing::leavePopup(PopupExit::TapOutside));
+    EXPECT_FALSE(held.expired());
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(velkora::testing::leavePopup(PopupExit::Rotation));
+    EXPECT_TRUE(held.expired());
+    EXPECT_EQ(heard, std::vector<bool>{false});
+
+    // Nowhere to show it: Cancel before show returns.
+    heard.clear();
+    EXPECT_FALSE(VelkoraPopups::show(nullptr, question, [&](bool ok) { heard.push_back(ok); }));
+    EXPECT_EQ(heard, std::vector<bool>{false});
 }
 
 TEST_F(PopupTest, WithoutAViewOrABodyTheDialogStillShowsAndCloses) {
@@ -303,3 +355,45 @@ TEST_F(PopupTest, TabletsGetTheLargerDialogs) {
 }
 
 } // namespace
+
+TEST_F(PopupTest, ReturnAndEscapeCloseTheDialogByItsButtonsAndABackKeyGoesNoFurther) {
+    auto answers = std::make_shared<Answers>();
+    int backs = 0;
+    auto screen = ui::View::create(host_->bounds());
+    host_->addSubview(screen);
+    ui::KeyCommands::setBackHandler(*screen, [&] {
+        ++backs;
+        return true;
+    });
+    struct Case {
+        const char* what;
+        bool twoButtons;
+        ui::Key key;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"Return is OK", true, ui::Key::Return, "ok"},
+        {"Escape is Cancel", true, ui::Key::Escape, "cancel"},
+        {"Backspace is Cancel", true, ui::Key::Backspace, "cancel"},
+        {"Escape on a dialog with only OK is OK", false, ui::Key::Escape, "ok"},
+        {"Return on a dialog with only OK is OK", false, ui::Key::Return, "ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers->heard.clear();
+        std::weak_ptr<VelkoraDefaultOKPopupView> shown;
+        {
+            auto popup = c.twoButtons ? question() : VelkoraDefaultOKPopupView::initFromNib("OK");
+            popup->setDelegate(answers);
+            popup->showInView(host_.get());
+            shown = popup;
+        }
+        EXPECT_TRUE(ui::KeyInput::instance().keyDown(c.key));
+        EXPECT_EQ(answers->heard, std::vector<std::string>{c.heard});
+        EXPECT_TRUE(shown.expired()) << "the dialog is gone";
+        EXPECT_EQ(backs, 0) << "the screen behind did not go back";
+    }
+    // With the dialog gone, the key goes back.
+    EXPECT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Escape));
+    EXPECT_EQ(backs, 1);
+}

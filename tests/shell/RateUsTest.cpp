@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(RateUsTest, TheIdIsTheDigitsAfterTheFirstIdMarkWhenThereAreEnoughAndTheyFit) {
+TEST_F(RateUsTest, TheIdIsTheDigitsAfterTheFirstIdMarkADigitFollowsWhenThereAreEnoughAndTheyFit) {
     const std::string tooSmall = "Velkora - id is too small. Cannot find appId for ";
     struct Case {
         std::string url;
@@ -50,10 +50,12 @@ TEST_F(RateUsTest, TheIdIsTheDigitsAfterTheFirstIdMarkWhenThereAreEnoughAndTheyF
         {"https://apps.example/app/velkora/id284882215?mt=8", 284882215, ""},
         {"https://apps.example/id123456", 123456, ""},
         {"https://apps.example/app/id12345", 0, tooSmall},
-        {"https://apps.example/app/id?mt=8", 0, tooSmall},
+        {"https://apps.example/app/id?mt=8", 0, "Velkora - Unknown idRange. cannot find appId for "},
         {"https://apps.example/app/velkora/rate", 0, "Velkora - Unknown idRange. cannot find appId for "},
-        // Only the first mark counts, even when a later one carries a good id.
-        {"https://apps.example/idea/id284882215", 0, tooSmall},
+        // A name holding "/id" is not the id's mark: the first mark a digit follows is.
+        {"https://apps.example/idea/id284882215", 284882215, ""},
+        {"https://apps.example/app/idle-farm/id123456789?mt=8", 123456789, ""},
+        {"https://apps.example/app/id9lives/id284882215", 0, tooSmall}, // "9": a mark, but too few digits
         {"https://apps.example/id2147483647", 2147483647, ""},
         {"https://apps.example/id2147483648", 0, "Velkora - id is too large. Cannot find appId for "},
         {"https://apps.example/id99999999999999999999999", 0, "Velkora - id is too large. Cannot find appId for "},

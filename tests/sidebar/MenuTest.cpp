@@ -5,6 +5,7 @@
 #include "SidebarFixture.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraChatsRepository.h"
+#include "session/VelkoraFeedMessagesRepository.h"
 #include "shell/VelkoraPanelRowCell.h"
 #include "shell/VelkoraPanelViewCell.h"
 
@@ -121,6 +122,36 @@ TEST_F(MenuTest, ThePromotedApplicationsRowTakesItsPlaceOnce) {
         EXPECT_EQ(panel().feedCommandIdx(), c.feedAfter);
         uninstall();
     }
+}
+
+// A feature the server's list names twice: the promoted-applications row arriving ahead of both moves each
+// index by one row, so each repository's badge still lands on its own feature's row.
+TEST_F(MenuTest, ARepeatedFeatureNameKeepsEachBadgeOnItsOwnRowWhenTheDealsRowArrives) {
+    VelkoraAppDealsRepository::instance().cleaerRepository();
+    serve({{"apps", "A"}, {"feed", "F"}, {"feed", "F again"}, {"inbox", "I"}, {"blog", "B"}});
+    install();
+    ASSERT_EQ(rowIds(), (std::vector<std::string>{"feed", "feed", "inbox", "blog"}));
+    EXPECT_EQ(panel().feedCommandIdx(), 1);
+    EXPECT_EQ(panel().inboxCommandIdx(), 2);
+    EXPECT_EQ(panel().blogCommandIdx(), 3);
+    dealsArrive();
+    panel().refreshAppDealsView();
+    ASSERT_EQ(rowIds(), (std::vector<std::string>{"apps", "feed", "feed", "inbox", "blog"}));
+    EXPECT_EQ(panel().feedCommandIdx(), 2);
+    EXPECT_EQ(panel().inboxCommandIdx(), 3);
+    EXPECT_EQ(panel().blogCommandIdx(), 4);
+
+    auto& rows = panel().commands();
+    rows[3]->setBadgeNumber(5);
+    rows[4]->setBadgeNumber(7);
+    Recorder posted{"VelkoraBadgeNumberChangedNotification"};
+    foundation::NotificationCenter::defaultCenter().post("VelkoraFeedMessagesViewedNotification",
+                                                         &VelkoraFeedMessagesRepository::instance());
+    ASSERT_EQ(posted.seen.size(), 1u);
+    EXPECT_EQ(posted.seen[0].userInfo["tabId"].int32Or(-1), 0);
+    EXPECT_EQ(rows[2]->badgeNumber(), 0);
+    EXPECT_EQ(rows[3]->badgeNumber(), 5) << "the inbox's badge is the inbox's";
+    EXPECT_EQ(rows[4]->badgeNumber(), 7);
 }
 
 // The promoted-applications row's own cell, as the ads folder registers it.

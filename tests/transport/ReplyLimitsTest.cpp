@@ -155,3 +155,26 @@ TEST_F(ReplyLimitsTest, AnHttpsRequestFollowsHttpsRedirectsOnly) {
 }
 
 } // namespace
+
+TEST_F(ReplyLimitsTest, ARequestLineTooLongToSendIsRefusedWithoutATrip) {
+    // The line "GET <path and query> HTTP/1.1" and its line end fit in 8 KB; one byte more does not.
+    const std::string path = svc.endpoint().substr(svc.baseUrl().size()) + "?command=long&logs=";
+    const size_t around = 8192 - std::string("GET  HTTP/1.1\r\n").size() - path.size();
+    auto send = [&](size_t bytes) {
+        auto delegate = std::make_shared<FetcherDelegate>();
+        auto fetcher = VelkoraUrlFetcher::create(delegate);
+        fetcher->getUrl(svc.endpoint() + "?command=long&logs=" + std::string(bytes, 'x'));
+        EXPECT_TRUE(loop().runUntil([&] { return !delegate->errors.empty() || delegate->answers > 0; }, 30));
+        return delegate;
+    };
+    svc.clearRequests();
+    auto tooLong = send(around + 1);
+    ASSERT_EQ(tooLong->errors.size(), 1u);
+    EXPECT_EQ(tooLong->errors[0]->domain, kRequestTooLargeDomain);
+    EXPECT_TRUE(svc.requestsFor("long").empty());
+    // The longest line that fits goes out and is answered.
+    auto fits = send(around);
+    EXPECT_EQ(fits->answers, 1);
+    EXPECT_TRUE(fits->errors.empty());
+    EXPECT_EQ(svc.requestsFor("long").size(), 1u);
+}

@@ -7,6 +7,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TouchRouter.h"
+#include "platform/ui/Window.h"
 
 using namespace velkora::ui;
 using velkora::foundation::Log;
@@ -294,6 +296,7 @@ class EstimatedHeightsTest : public ::testing::Test {
 protected:
     void SetUp() override { RunLoop::main().useTestClock(1000); }
     void TearDown() override {
+        TouchRouter::instance().reset();
         Application::instance().resetForTests();
         RunLoop::main().reset();
     }
@@ -372,14 +375,18 @@ TEST_F(EstimatedHeightsTest, ScrollingToTheEndOrToARowLandsExactly) {
 TEST_F(EstimatedHeightsTest, RowsComingIntoViewDoNotMoveWhatIsShown) {
     auto list = std::make_shared<LongList>();
     auto table = open(list, 50);
+    auto window = Window::create({0, 0, 320, 200});
+    window->addSubview(table);
+    window->makeKeyAndVisible();
+    TouchDriver finger(window);
     table->setContentOffset({0, table->maxContentOffset().y});
-    // Drag down through rows never seen (the content follows the finger): what was in view moves by the
+    // A finger drags down through rows never seen (the content follows it): what was in view moves by the
     // drag and nothing else, however far each estimate was from the real height.
     for (int step = 0; step < 40; ++step) {
         auto before = screen(*table);
-        table->beginDragging();
-        table->dragBy({0, 30});
-        table->endDragging({0, 0});
+        finger.drag({100, 50}, {100, 80}, 3, 0.1, false);
+        finger.wait(0.3);
+        finger.up();
         auto after = screen(*table);
         for (const auto& [row, y] : before)
             for (const auto& [rowAfter, yAfter] : after) {
@@ -482,6 +489,61 @@ TEST_F(EstimatedHeightsTest, UpdatesAroundMeasuredRowsKeepTheirHeights) {
                 << "row " << r;
         estimated->scrollToRowAtIndexPath({0, list->rows - 1}, TableViewScrollPosition::Bottom, false);
         exact->scrollToRowAtIndexPath({0, list->rows - 1}, TableViewScrollPosition::Bottom, false);
+        EXPECT_EQ(screen(*estimated), screen(*exact));
+    }
+}
+
+// A reload to fewer rows (a new list arrives, an update that did not match its counts) after rows were
+// measured anywhere in the old list: the rows stay one under the other and the content ends with the last
+// row, as with every height known, wherever the measured rows were and however many of them there were.
+TEST_F(EstimatedHeightsTest, AReloadToFewerRowsKeepsTheRowsApartWhateverWasMeasured) {
+    struct Case {
+        const char* name;
+        int before;
+        std::vector<int> shownAt; // rows brought to the top before the reload, each measuring what it shows
+        int after;
+        bool byMismatchedUpdate;
+    };
+    const std::vector<Case> cases = {
+        {"the last five measured, five left", 10, {5}, 5, false},
+        {"ten measured from row 3, ten left", 13, {3, 6, 9}, 10, false},
+        {"the first and last ten measured, twenty left", 30, {0, 4, 20, 24}, 20, false},
+        {"the first rows measured, as many left", 12, {0, 4}, 8, false},
+        {"an update whose counts do not match", 10, {5}, 5, true},
+        {"nothing measured past the end", 20, {0}, 19, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = std::make_shared<LongList>(), exactList = std::make_shared<LongList>();
+        for (auto* l : {list.get(), exactList.get()}) {
+            l->rows = c.before;
+            for (int r = 0; r < 40; ++r)
+                l->changed[r] = 50;
+        }
+        auto estimated = open(list, 120), exact = open(exactList, 0);
+        for (int row : c.shownAt)
+            for (auto& t : {estimated, exact})
+                t->scrollToRowAtIndexPath({0, row}, TableViewScrollPosition::Top, false);
+        for (auto* l : {list.get(), exactList.get()})
+            l->rows = c.after;
+        for (auto& t : {estimated, exact}) {
+            if (c.byMismatchedUpdate) {
+                t->beginUpdates();
+                t->deleteRowsAtIndexPaths({{0, 0}});
+                EXPECT_FALSE(t->endUpdates());
+            } else {
+                t->reloadData();
+            }
+        }
+        for (int r = 0; r + 1 < c.after; ++r)
+            EXPECT_EQ(estimated->rectForRowAtIndexPath({0, r}).maxY(), estimated->rectForRowAtIndexPath({0, r + 1}).minY())
+                << "row " << r;
+        EXPECT_EQ(estimated->contentSize().height, estimated->rectForRowAtIndexPath({0, c.after - 1}).maxY());
+        for (auto& t : {estimated, exact})
+            t->scrollToRowAtIndexPath({0, c.after - 1}, TableViewScrollPosition::Bottom, false);
+        EXPECT_EQ(screen(*estimated), screen(*exact));
+        for (auto& t : {estimated, exact})
+            t->scrollToRowAtIndexPath({0, 0}, TableViewScrollPosition::Top, false);
         EXPECT_EQ(screen(*estimated), screen(*exact));
     }
 }

@@ -127,6 +127,29 @@ TEST(WebViewDocumentTest, SloppyButShallowPagesAreReadToTheEnd) {
     }
 }
 
+TEST(WebViewDocumentTest, DrawnTextIsCutByCharactersInsideAWord) {
+    // One unbroken word, a <pre> block and a run of characters outside the basic plane, each far past the
+    // drawn text's limit: each is cut at the limit, whole characters only, and nothing after it is drawn.
+    const size_t limit = 64 * 1024;
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const Case cases[] = {
+        {"a word", "<p>" + repeated("w", 1 << 20) + " after</p>"},
+        {"a pre block", "<pre>" + repeated("line of a block\n", 1 << 20) + "</pre><p>after</p>"},
+        {"characters of two units", "<p>a" + repeated("\xF0\x9F\x98\x80", 1 << 20) + "</p><p>after</p>"},
+    };
+    for (const Case& c : cases) {
+        auto doc = ui::WebViewDocument::parse(c.html, "https://host.example/");
+        const std::string& text = doc.text().string();
+        EXPECT_LE(doc.text().length(), limit) << c.name;
+        EXPECT_GE(doc.text().length(), limit - 1) << c.name;
+        EXPECT_EQ(text.find("after"), std::string::npos) << c.name;
+        EXPECT_EQ(ui::WebViewDocument::sanitizedUtf8(text), text) << c.name << ": a character was split";
+    }
+}
+
 // A page's picture (64 pixels a side) in a 320-point view: where and how large the page's attributes and
 // its body's style put it.
 struct PictureLayoutCase {

@@ -108,18 +108,44 @@ TEST_F(WebViewTest, RedirectLoopEndsAfterTwentyHops) {
     EXPECT_EQ(service().requestsFor("/pages/loop").size(), size_t(ui::WebView::kMaximumRedirects + 1));
 }
 
+// A plain http listener on loopback that never answers: a connection the kernel took for it shows that
+// something tried to reach it.
+class PlainListener {
+public:
+    PlainListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 4) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        base_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~PlainListener() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PlainListener(const PlainListener&) = delete;
+    PlainListener& operator=(const PlainListener&) = delete;
+    const std::string& base() const { return base_; } // empty when no socket could listen
+    bool reached() const {
+        int client = ::accept(fd_, nullptr, nullptr);
+        if (client < 0) return false;
+        ::close(client);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    std::string base_;
+};
+
 TEST_F(WebViewTest, RedirectFromHttpsToPlainHttpIsRefused) {
-    // A plain listener on loopback stands where the page would move to; nothing may reach it.
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(fd, 4), 0);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    std::string plain = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/landing";
+    // The plain listener stands where the page would move to; nothing may reach it.
+    PlainListener listener;
+    ASSERT_FALSE(listener.base().empty());
+    std::string plain = listener.base() + "/landing";
     service().addWebPage("downgrade", "Moved", "", plain);
 
     auto request = foundation::UrlRequest::get(base() + "/pages/downgrade");
@@ -128,8 +154,27 @@ TEST_F(WebViewTest, RedirectFromHttpsToPlainHttpIsRefused) {
     settle();
     EXPECT_EQ(delegate().events,
               (Events{"should 5 " + base() + "/pages/downgrade", "start", "fail UrlConnectionErrorDomain -1002"}));
-    EXPECT_EQ(::accept(fd, nullptr, nullptr), -1);
-    ::close(fd);
+    EXPECT_FALSE(listener.reached());
+}
+
+TEST_F(WebViewTest, HttpsPageLoadsNothingOverPlainHttp) {
+    PlainListener listener;
+    ASSERT_FALSE(listener.base().empty());
+    const std::string secure = base() + "/adnet/banner/7.png";
+    service().addWebPage("mixed", "Mixed",
+                         "<p>Before</p><img src=\"" + listener.base() + "/picture.png\">"
+                         "<iframe src=\"" + listener.base() + "/frame\"></iframe>"
+                         "<img src=\"" + secure + "\"><p>After</p>",
+                         "");
+    const std::string page = base() + "/pages/mixed";
+    load(page);
+    ASSERT_TRUE(waitFor([&] { return !view().picturesLoading(); }));
+    // The page, its text and its secure picture are all there; the plain frame is not even asked about.
+    EXPECT_EQ(delegate().events, (Events{"should 5 " + page, "start", "finish"}));
+    EXPECT_NE(view().bodyInnerHtml().find("After"), std::string::npos);
+    EXPECT_TRUE(view().pictureFor(secure));
+    EXPECT_FALSE(view().pictureFor(listener.base() + "/picture.png"));
+    EXPECT_FALSE(listener.reached());
 }
 
 TEST_F(WebViewTest, TapsAwayFromLinksAndOnScriptLinksGoNowhere) {

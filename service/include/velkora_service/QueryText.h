@@ -46,4 +46,7 @@ const char* tagCheckName(TagCheck check);
 
 uint32_t crc32Of(std::string_view bytes);
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+bool isUtf8(std::string_view bytes);
+
 } // namespace velkora::service

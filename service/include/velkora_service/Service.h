@@ -49,10 +49,13 @@ struct ServiceOptions {
     bool welcomeNewUsers = false;
     std::string host = "127.0.0.1";
     size_t maxBodyBytes = 8 * 1024 * 1024; // larger bodies get {"error": "REQUEST_TOO_LARGE"}
+    // Any one value but a picture's or a receipt's (a message, a name, an id); a larger one gets
+    // {"error": "REQUEST_TOO_LARGE"} before any command runs.
+    size_t maxFieldBytes = 64 * 1024;
     int twitterPageSize = 5000;            // ids per friends/ids page of the Twitter stand-in
     // The request log keeps the newest requests only, so a service that runs for days stays small.
     size_t requestLogEntries = 20000;
-    size_t requestLogBytes = 64 * 1024 * 1024; // of queries and bodies together
+    size_t requestLogBytes = 8 * 1024 * 1024; // of queries and bodies together
     // Slow and bloated clients: a request's head must be whole within its deadline (from its first byte)
     // and its bytes, and a form's body within its own deadline, or the connection is closed; a request
     // with more header lines than this is answered HTTP 431. The workers serve this many connections at
@@ -191,6 +194,8 @@ public:
     void deleteTopicComment(const std::string& appId, int64_t topicId, int64_t commentId);
     // The owner takes a topic down: the next poll of the list brings its removal.
     void removeTopic(const std::string& appId, int64_t topicId);
+    // The owner gives a topic a new title and photo address (empty: none): the next poll of the list brings it.
+    void editTopic(const std::string& appId, int64_t topicId, const std::string& title, const std::string& photoUrl = {});
     // A feed item with every field the feed cells show, stamped `secondsAgo` before the service's clock.
     // Message types: 0 a posted activity, 1 followed `otherUserId`, 2 joined, 3 commented on `topicId`.
     struct FeedItemFields {

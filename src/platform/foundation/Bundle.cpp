@@ -6,6 +6,7 @@
 #include "platform/foundation/InstallPaths.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/StringsFallbacks.h"
 
 namespace velkora::foundation {
 
@@ -123,11 +124,15 @@ const StringsTable* Bundle::table(const std::string& name) const {
 }
 
 std::string Bundle::localizedString(const std::string& key, const std::string& tableName) const {
-    std::lock_guard lock(mutex_);
-    const StringsTable* t = table(tableName);
-    if (!t) return key;
-    auto it = t->find(key);
-    return it == t->end() ? key : it->second;
+    {
+        std::lock_guard lock(mutex_);
+        if (const StringsTable* t = table(tableName)) {
+            auto it = t->find(key);
+            if (it != t->end()) return it->second;
+        }
+    }
+    // A key the table lacks (a host's own table may list fewer keys than the kit shows) reads its fallback.
+    return fallbackString(tableName, key).value_or(key);
 }
 
 void Bundle::reset() {

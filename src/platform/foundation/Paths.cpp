@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/Log.h"
 
 namespace velkora::foundation {
 
@@ -48,7 +50,18 @@ std::string defaultAppName(PathState& s) {
 }
 
 std::string ensured(std::string path) {
-    createDirectories(path);
+    if (createDirectories(path)) return path;
+    // Every file the kit keeps there would fail later with only "No such file or directory": the cause is
+    // said once, here, where it is known.
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    std::lock_guard lock(saidMutex);
+    if (said.insert(path).second)
+        Log::line("Velkora (E) - The folder %@ cannot be made (%@): nothing the kit keeps there is saved. Give the "
+                  "kit a folder it may write (velkoraSetDataFolder, or XDG_DATA_HOME and XDG_CACHE_HOME)",
+                  path, ec ? ec.message() : std::string("not a folder"));
     return path;
 }
 

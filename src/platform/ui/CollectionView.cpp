@@ -1,9 +1,11 @@
 #include "platform/ui/CollectionView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/Touch.h"
 
 namespace velkora::ui {
 
@@ -317,6 +319,40 @@ bool CollectionView::tapItemAtIndexPath(const IndexPath& ip) {
     if (delegate) delegate->didSelectItemAtIndexPath(*this, ip);
     return true;
 }
+
+void CollectionView::unhighlightTouchedItem() {
+    if (!touchedItem_) return;
+    if (auto cell = cellForItemAtIndexPath(*touchedItem_)) cell->setHighlighted(false);
+    touchedItem_.reset();
+}
+
+void CollectionView::touchesBegan(const std::vector<Touch*>& touches, Event*) {
+    unhighlightTouchedItem();
+    if (touches.empty() || !allowsSelection_ || touchStoppedScrolling()) return;
+    auto ip = indexPathForItemAtPoint(touches.front()->locationInView(this));
+    if (!ip) return;
+    touchedItem_ = ip;
+    touchedAt_ = touches.front()->locationInView(nullptr);
+    if (auto cell = cellForItemAtIndexPath(*ip)) cell->setHighlighted(true);
+}
+
+void CollectionView::touchesMoved(const std::vector<Touch*>& touches, Event*) {
+    if (!touchedItem_ || touches.empty()) return;
+    Point p = touches.front()->locationInView(nullptr);
+    // Farther than a tap's allowance: no tap.
+    if (std::hypot(p.x - touchedAt_.x, p.y - touchedAt_.y) > 10) unhighlightTouchedItem();
+}
+
+void CollectionView::touchesEnded(const std::vector<Touch*>& touches, Event* event) {
+    touchesMoved(touches, event);
+    if (!touchedItem_) return;
+    auto keep = sharedView();
+    IndexPath ip = *touchedItem_;
+    unhighlightTouchedItem();
+    tapItemAtIndexPath(ip);
+}
+
+void CollectionView::touchesCancelled(const std::vector<Touch*>&, Event*) { unhighlightTouchedItem(); }
 
 void CollectionView::scrollToItemAtIndexPath(const IndexPath& ip, CollectionViewScrollPosition position, bool animated) {
     if (!loaded_) loadData();

@@ -127,6 +127,13 @@ public:
 
     void layoutSubviews() override;
 
+    // A finger on an item highlights it; lifting where it came down taps it (tapItemAtIndexPath). A
+    // finger that moves away, or whose touch a drag takes, only puts the highlight away.
+    void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
+
 protected:
     void contentOffsetDidChange() override;
     void boundsSizeDidChange(Size oldSize) override;
@@ -136,6 +143,7 @@ private:
     void computeLayout();
     void tile();
     void enqueue(const IndexPath& ip, const CollectionViewCellPtr& cell);
+    void unhighlightTouchedItem();
 
     CollectionViewFlowLayout layout_;
     std::weak_ptr<CollectionViewDataSource> dataSource_;
@@ -150,6 +158,8 @@ private:
     std::map<std::string, std::vector<CollectionViewCellPtr>> reusable_;
     std::map<std::string, CellFactory> factories_;
     std::vector<IndexPath> selected_;
+    std::optional<IndexPath> touchedItem_;
+    Point touchedAt_;  // in the window
 };
 
 }  // namespace velkora::ui

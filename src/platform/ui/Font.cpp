@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -70,8 +72,50 @@ const char* const kScaleBitmapFonts = R"(<?xml version="1.0"?>
 </fontconfig>
 )";
 
-// Only the four DejaVu Sans files (and the emoji font), no system configuration, no substitution rules:
-// the same glyphs and metrics wherever the kit runs.
+// A system font is taken for the scripts the bundled fonts lack when it has at least this many characters
+// they do not have (a whole script's worth, not a stray symbol or two).
+constexpr int kFallbackFontGain = 64;
+
+// The fonts installed on the machine that draw what the bundled ones cannot (Chinese and Japanese
+// characters, Thai, Devanagari, mathematical letters...), added after them: Pango takes a character from
+// them only where DejaVu and the emoji font have none, so text they already drew stays as it was, and
+// a character no font has still shows as a box. In path order, so the choice does not hang on the
+// order the machine lists its fonts in.
+void addFallbackFonts(FcConfig* c) {
+    FcConfig* system = FcInitLoadConfigAndFonts();
+    if (!system) return;
+    FcCharSet* bundled = FcCharSetCreate();
+    std::set<std::string> bundledFiles;
+    if (FcFontSet* own = FcConfigGetFonts(c, FcSetApplication)) {
+        for (int i = 0; i < own->nfont; ++i) {
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetCharSet(own->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch) FcCharSetMerge(bundled, cs, nullptr);
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(own->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                bundledFiles.insert(reinterpret_cast<const char*>(file));
+        }
+    }
+    std::set<std::string> fallbacks;
+    if (FcFontSet* installed = FcConfigGetFonts(system, FcSetSystem)) {
+        for (int i = 0; i < installed->nfont; ++i) {
+            FcChar8* file = nullptr;
+            FcCharSet* cs = nullptr;
+            if (FcPatternGetString(installed->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(installed->fonts[i], FC_CHARSET, 0, &cs) != FcResultMatch)
+                continue;
+            std::string path = reinterpret_cast<const char*>(file);
+            if (bundledFiles.count(path) || fallbacks.count(path)) continue;
+            if (FcCharSetSubtractCount(cs, bundled) >= FcChar32(kFallbackFontGain)) fallbacks.insert(path);
+        }
+    }
+    for (const auto& path : fallbacks) FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(path.c_str()));
+    FcCharSetDestroy(bundled);
+    FcConfigDestroy(system);
+}
+
+// The four DejaVu Sans files (and the emoji font) first, no system configuration, no substitution rules:
+// the same glyphs and metrics wherever the kit runs for what they draw; then the installed fonts for
+// the scripts they lack.
 FcConfig* privateConfig() {
     static FcConfig* config = [] {
         std::lock_guard lock(configMutex());
@@ -107,6 +151,7 @@ FcConfig* privateConfig() {
                 break;
             }
         }
+        addFallbackFonts(c);
         return c;
     }();
     return config;

@@ -1,5 +1,7 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include <cmath>
+
 #include "platform/foundation/Log.h"
 #include "platform/services/Device.h"
 #include "platform/ui/Application.h"
@@ -8,7 +10,9 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 namespace velkora::ui {
 
@@ -116,16 +120,29 @@ void ImagePickerController::loadView() {
         shutter->addTarget(self, &ImagePickerController::shutterPressed, ControlEventTouchUpInside);
         root->addSubview(shutter);
     } else {
-        // Four pictures a row, square thumbnails with a small gap, as the album shows them.
+        // Four pictures a row, square thumbnails with a small gap, as the album shows them; each one a
+        // button that picks its picture, in a grid that scrolls when the album is longer than the screen.
         double gap = (width - 4 * kThumbnailSide) / 5;
         auto album = services::Device::instance().album();
+        auto grid = ScrollView::create({0, kBarHeight, width, screen.size.height - kBarHeight});
+        grid->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        grid->setAlwaysBounceVertical(true);
+        std::weak_ptr<ImagePickerController> weak = self;
         for (size_t i = 0; i < album.size(); ++i) {
-            auto thumbnail = ImageView::withImage(thumbnailOf(decode(album[i].data), kThumbnailSide));
-            thumbnail->setFrame({gap + static_cast<double>(i % 4) * (kThumbnailSide + gap),
-                                 kBarHeight + gap + static_cast<double>(i / 4) * (kThumbnailSide + gap), kThumbnailSide,
-                                 kThumbnailSide});
-            root->addSubview(thumbnail);
+            auto thumbnail = Button::create(ButtonType::Custom, {gap + static_cast<double>(i % 4) * (kThumbnailSide + gap),
+                                                                 gap + static_cast<double>(i / 4) * (kThumbnailSide + gap),
+                                                                 kThumbnailSide, kThumbnailSide});
+            thumbnail->setImage(thumbnailOf(decode(album[i].data), kThumbnailSide));
+            thumbnail->addAction(
+                [weak, i](Control*) {
+                    if (auto picker = weak.lock()) picker->pickPhotoAtIndex(i);
+                },
+                ControlEventTouchUpInside);
+            grid->addSubview(thumbnail);
         }
+        double rows = std::ceil(static_cast<double>(album.size()) / 4);
+        grid->setContentSize({width, gap + rows * (kThumbnailSide + gap)});
+        root->addSubview(grid);
         if (album.empty()) {
             auto empty = Label::create({20, kBarHeight + 40, width - 40, 30});
             empty->setText("No Photos");
@@ -134,6 +151,14 @@ void ImagePickerController::loadView() {
             root->addSubview(empty);
         }
     }
+    // Escape and the other back keys: as Cancel.
+    std::weak_ptr<ImagePickerController> weakPicker = self;
+    KeyCommands::setBackHandler(*root, [weakPicker] {
+        auto picker = weakPicker.lock();
+        if (!picker || picker->finished_) return false;
+        picker->cancel();
+        return true;
+    });
     setView(root);
 }
 

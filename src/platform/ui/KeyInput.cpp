@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CharacterBoundaries.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -137,6 +142,76 @@ bool textViewKey(TextView& t, Key key) {
     return true;
 }
 
+struct KeyCommandEntry {
+    std::weak_ptr<View> view;
+    KeyCommands::DismissHandler dismiss;
+    KeyCommands::BackHandler back;
+};
+
+std::map<const View*, KeyCommandEntry>& keyCommandEntries() {
+    static auto* entries = new std::map<const View*, KeyCommandEntry>;
+    return *entries;
+}
+
+// The entry of a view still alive; an entry left by a view that is gone (its address taken again) is dropped.
+KeyCommandEntry* keyCommandEntryFor(const View& view) {
+    auto& entries = keyCommandEntries();
+    auto it = entries.find(&view);
+    if (it == entries.end()) return nullptr;
+    auto alive = it->second.view.lock();
+    if (alive.get() != &view) {
+        entries.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+KeyCommandEntry& keyCommandEntryMade(View& view) {
+    if (auto* e = keyCommandEntryFor(view)) return *e;
+    // The entries of views that are gone go as new ones come.
+    std::erase_if(keyCommandEntries(), [](const auto& entry) { return entry.second.view.expired(); });
+    auto& e = keyCommandEntries()[&view];
+    e.view = view.sharedView();
+    return e;
+}
+
+// A platform dialog (alert, action sheet) closes by its own buttons: Escape its cancel button (the only
+// button of one without), Return an alert's first other button (its cancel button when alone).
+bool dismissPlatformDialog(View& v, bool confirm) {
+    auto* dialog = dynamic_cast<DialogView*>(&v);
+    if (!dialog || !dialog->isVisible()) return false;
+    int index = dialog->cancelButtonIndex();
+    if (!confirm && index < 0 && dialog->numberOfButtons() == 1) index = 0;
+    if (confirm) {
+        auto* alert = dynamic_cast<AlertView*>(dialog);
+        index = !alert ? -1 : alert->firstOtherButtonIndex() >= 0 ? alert->firstOtherButtonIndex() : alert->cancelButtonIndex();
+    }
+    if (index < 0 || index >= dialog->numberOfButtons()) return false;
+    dialog->tapButtonAtIndex(index);
+    return true;
+}
+
+// Asks the views a person sees, front to back (the windows from the top, in each the later subviews
+// before the earlier ones and before their superview), until one answers yes. Hidden views, and the
+// on-screen keyboard's window, are not asked.
+bool askFrontToBack(View& v, const std::function<bool(View&)>& ask) {
+    if (v.isHidden() || v.alpha() < 0.01 || !v.isUserInteractionEnabled()) return false;
+    auto keep = v.sharedView();
+    auto subviews = v.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (askFrontToBack(**it, ask)) return true;
+    return ask(v);
+}
+
+bool askWindowsFrontToBack(const std::function<bool(View&)>& ask) {
+    auto windows = Application::instance().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->isHidden() || (*it)->windowLevel() >= KeyboardKeys::kWindowLevel) continue;
+        if (askFrontToBack(**it, ask)) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 KeyInput& KeyInput::instance() {
@@ -231,9 +306,53 @@ bool KeyInput::keyDown(Key key, unsigned modifiers) {
         r = focusedInput();
     }
     if (key == Key::Tab) return moveFocus((modifiers & KeyModifierShift) == 0);
-    if (auto* f = editingField(r)) return fieldKey(*f, key);
-    if (auto* t = editingTextView(r)) return textViewKey(*t, key);
+    // Escape, Alt+Left and a Backspace with nothing to delete from close the dialog in front, else go
+    // back a step; Return closes the dialog in front by its default button before it reaches a field.
+    const bool editing = editingField(r) || editingTextView(r);
+    const bool altLeft = key == Key::Left && (modifiers & KeyModifierAlt);
+    const bool back = key == Key::Escape || altLeft || (key == Key::Backspace && !editing);
+    if (back || key == Key::Return) {
+        const bool confirm = key == Key::Return;
+        if (askWindowsFrontToBack([confirm](View& v) {
+                return dismissPlatformDialog(v, confirm) || KeyCommands::dismiss(v, confirm);
+            }))
+            return true;
+    }
+    if (editing && !altLeft) {
+        if (key == Key::Escape) {
+            // The first Escape puts the keyboard away; the next goes back.
+            r->resignFirstResponder();
+            return true;
+        }
+        if (auto* f = editingField(r)) return fieldKey(*f, key);
+        if (auto* t = editingTextView(r)) return textViewKey(*t, key);
+    }
+    if (back) return askWindowsFrontToBack([](View& v) { return KeyCommands::back(v); });
     return false;
+}
+
+// ---- Keys that close and go back
+
+void KeyCommands::setDismissHandler(View& view, DismissHandler handler) {
+    keyCommandEntryMade(view).dismiss = std::move(handler);
+}
+
+void KeyCommands::setBackHandler(View& view, BackHandler handler) { keyCommandEntryMade(view).back = std::move(handler); }
+
+void KeyCommands::removeHandlers(const View& view) { keyCommandEntries().erase(&view); }
+
+bool KeyCommands::dismiss(View& view, bool confirm) {
+    auto* e = keyCommandEntryFor(view);
+    if (!e || !e->dismiss) return false;
+    auto handler = e->dismiss;  // the handler may remove itself
+    return handler(confirm);
+}
+
+bool KeyCommands::back(View& view) {
+    auto* e = keyCommandEntryFor(view);
+    if (!e || !e->back) return false;
+    auto handler = e->back;
+    return handler();
 }
 
 } // namespace velkora::ui

@@ -6,11 +6,13 @@
 // the input as marked text until it is committed as text.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace velkora::ui {
 
 class Responder;
+class View;
 
 enum class Key { Backspace, Delete, Return, Tab, Left, Right, Up, Down, Home, End, Escape };
 
@@ -42,6 +44,26 @@ public:
 
 private:
     KeyInput() = default;
+};
+
+// The keys that close and go back. Escape, Alt+Left, and Backspace outside a text input close the
+// dialog in front (an alert or action sheet by its cancel button, the only button of one without), else
+// go back a step; Return closes the dialog in front by its default button before it reaches a text
+// input; an Escape with no dialog in front first puts the keyboard of the focused input away. The views
+// on screen are asked front to back. A view that draws a dialog, or a screen with a way back, says here
+// what the keys do while it shows; the handlers go with the view.
+class KeyCommands {
+public:
+    // `confirm` for Return, false for a key that cancels; answers whether the dialog closed.
+    using DismissHandler = std::function<bool(bool confirm)>;
+    // Answers whether it went back.
+    using BackHandler = std::function<bool()>;
+    static void setDismissHandler(View& view, DismissHandler handler);
+    static void setBackHandler(View& view, BackHandler handler);
+    static void removeHandlers(const View& view);
+    // The key routing's questions to one view (false when it has no handler).
+    static bool dismiss(View& view, bool confirm);
+    static bool back(View& view);
 };
 
 } // namespace velkora::ui

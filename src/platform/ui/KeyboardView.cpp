@@ -1,14 +1,18 @@
 #include "platform/ui/KeyboardView.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <vector>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace velkora::ui {
@@ -54,6 +58,38 @@ Keys& keysState() {
     return *keys;
 }
 
+// Whether the first responder lies under a screen presented over its own: the keyboard then stays out
+// of that screen's way (a camera's shutter, a picker's grid) until the presented screen goes.
+bool firstResponderIsCovered() {
+    auto* input = dynamic_cast<View*>(Responder::currentFirstResponder());
+    Window* window = input ? input->window() : nullptr;
+    if (!window) return false;
+    // A dialog in a window of its own above the input's (it takes the keys while it shows) that reaches
+    // where the keyboard is: the keyboard would hide its buttons. A notice clear of it leaves it be.
+    Window* key = Application::instance().keyWindow();
+    if (key && key != window && !key->isHidden() && key->windowLevel() > window->windowLevel() &&
+        key->windowLevel() < KeyboardKeys::kWindowLevel) {
+        const Rect keyboard = Keyboard::instance().frame();
+        for (const auto& v : key->subviews()) {
+            if (v->isHidden() || v->alpha() < 0.01) continue;
+            const Point a = v->convertPointToScreen(v->bounds().origin);
+            const Point b = v->convertPointToScreen({v->bounds().maxX(), v->bounds().maxY()});
+            const Rect onScreen{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+            if (onScreen.intersects(keyboard)) return true;
+        }
+    }
+    const View* top = input;
+    while (top->superview() != window) top = top->superview();
+    // A presented screen's view lies in the window above the one it covers.
+    const auto& layers = window->subviews();
+    auto at = std::find_if(layers.begin(), layers.end(), [top](const auto& v) { return v.get() == top; });
+    for (auto it = at == layers.end() ? at : at + 1; it != layers.end(); ++it) {
+        const ViewController* controller = (*it)->viewController();
+        if (!(*it)->isHidden() && controller && controller->presentingViewController()) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void KeyboardKeys::setShown(bool shown) {
@@ -76,9 +112,16 @@ std::shared_ptr<KeyboardView> KeyboardKeys::keys() {
 }
 
 void KeyboardKeys::update() {
+    // Showing or hiding its own window comes back here.
+    static bool updating = false;
+    if (updating) return;
+    updating = true;
+    struct Done {
+        ~Done() { updating = false; }
+    } done;
     auto& k = keysState();
     Keyboard& keyboard = Keyboard::instance();
-    if (!k.shown || !keyboard.isVisible()) {
+    if (!k.shown || !keyboard.isVisible() || firstResponderIsCovered()) {
         if (k.window) k.window->setHidden(true);
         return;
     }

@@ -133,7 +133,7 @@ void addContent(Signature& s, const View& v, Kind kind) {
         s.add(std::string_view(f->text())), s.add(std::string_view(f->placeholder())),
             s.add(std::string_view(f->markedText()));
         s.add(static_cast<uint64_t>(f->caretPosition())), s.add(f->font()), s.add(f->textColor());
-        s.add(f->background().get()), s.add(f->isSecureTextEntry());
+        s.add(f->background().get()), s.add(f->isSecureTextEntry()), s.add(f->isEditing());
         return;
     }
     case Kind::TextView: {

@@ -3,12 +3,97 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/GestureRecognizer.h"
+
 namespace velkora::ui {
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) { setClipsToBounds(true); }
+// The scroll view's own pan: it lives and dies with the view, so it may call back into it directly. A
+// drag along a direction the content cannot scroll in is not this view's: the recogniser fails and
+// leaves it to the recognisers around (an outer scroll view, the sidebar's pan, a row's swipe).
+class ScrollView::DragRecognizer : public PanGestureRecognizer {
+public:
+    explicit DragRecognizer(ScrollView* owner) : owner_(owner) {}
+    const char* className() const override { return "ScrollViewPanGestureRecognizer"; }
+
+    void touchesBegan(const TouchSet& touches, Event& event) override {
+        // A finger on decelerating content stops it where it is, as a held drag would.
+        owner_->touchStoppedScrolling_ = owner_->decelerating_;
+        if (owner_->decelerating_) {
+            auto keep = owner_->sharedView();
+            if (owner_->animationTimer_) owner_->animationTimer_->invalidate();
+            owner_->animationTimer_.reset();
+            owner_->animation_.reset();
+            owner_->decelerating_ = false;
+            if (auto d = owner_->scrollDelegate()) d->scrollViewDidEndDecelerating(*owner_);
+        }
+        PanGestureRecognizer::touchesBegan(touches, event);
+    }
+
+    void touchesMoved(const TouchSet& touches, Event& event) override {
+        PanGestureRecognizer::touchesMoved(touches, event);
+        if (state() != GestureRecognizerState::Possible || !isWaitingForFailure()) return;
+        // Decided to begin: only along an axis the content scrolls in.
+        Point t = translationInView(nullptr);
+        bool horizontal = std::abs(t.x) > std::abs(t.y);
+        if (horizontal ? !owner_->scrollsHorizontally() : !owner_->scrollsVertically())
+            setState(GestureRecognizerState::Failed);
+    }
+
+private:
+    ScrollView* owner_;
+};
+
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setClipsToBounds(true);
+    pan_ = std::make_shared<DragRecognizer>(this);
+    pan_->addAction([this](GestureRecognizer&) { handlePan(*pan_); });
+    addGestureRecognizer(pan_);
+}
+
+void ScrollView::setScrollEnabled(bool e) {
+    scrollEnabled_ = e;
+    pan_->setEnabled(e);
+}
+
+bool ScrollView::scrollsHorizontally() const {
+    return scrollEnabled_ &&
+           (contentSize_.width + contentInset_.left + contentInset_.right > bounds().width() || alwaysBounceHorizontal_);
+}
+
+bool ScrollView::scrollsVertically() const {
+    return scrollEnabled_ &&
+           (contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height() || alwaysBounceVertical_);
+}
+
+void ScrollView::handlePan(PanGestureRecognizer& pan) {
+    auto self = sharedView();
+    switch (pan.state()) {
+    case GestureRecognizerState::Began:
+        panApplied_ = {};
+        beginDragging();
+        [[fallthrough]];
+    case GestureRecognizerState::Changed: {
+        // The content follows the finger from where it came down, slop included.
+        Point t = pan.translationInView(nullptr);
+        dragBy({t.x - panApplied_.x, t.y - panApplied_.y});
+        panApplied_ = t;
+        break;
+    }
+    case GestureRecognizerState::Ended: {
+        Point v = pan.velocityInView(nullptr);
+        endDragging({-v.x, -v.y});
+        break;
+    }
+    default:
+        endDragging({0, 0});
+        break;
+    }
+}
 
 ScrollView::~ScrollView() {
     if (animationTimer_) animationTimer_->invalidate();
+    // The touch routing may still hold the recogniser of a drag under way: it must not reach this view.
+    pan_->removeAllTargets();
 }
 
 void ScrollView::setContentSize(Size size) {
@@ -88,6 +173,7 @@ void ScrollView::shiftContentOffset(double dy) {
         animation_->from.y += dy;
         animation_->to.y += dy;
     }
+    if (dragging_) dragOffset_.y += dy;
     Point offset = contentOffset();
     applyOffset({offset.x, offset.y + dy});
 }
@@ -140,17 +226,25 @@ void ScrollView::beginDragging() {
     animation_.reset();
     decelerating_ = false;
     dragging_ = true;
+    dragOffset_ = contentOffset();
     if (auto d = scrollDelegate()) d->scrollViewWillBeginDragging(*this);
 }
 
 void ScrollView::dragBy(Point translation) {
     if (!dragging_) return;
-    Point offset{contentOffset().x - translation.x, contentOffset().y - translation.y};
-    bool horizontal = contentSize_.width + contentInset_.left + contentInset_.right > bounds().width() || alwaysBounceHorizontal_;
-    bool vertical = contentSize_.height + contentInset_.top + contentInset_.bottom > bounds().height() || alwaysBounceVertical_;
-    if (!horizontal) offset.x = contentOffset().x;
-    if (!vertical) offset.y = contentOffset().y;
-    if (!bounces_) offset = clampedOffset(offset);
+    if (scrollsHorizontally()) dragOffset_.x -= translation.x;
+    if (scrollsVertically()) dragOffset_.y -= translation.y;
+    Point min = minContentOffset(), max = maxContentOffset();
+    // Past an end the content follows at half the finger's pace (without bounces, not at all); the
+    // finger's own place is kept, so coming back undoes it exactly.
+    auto band = [this](double finger, double lo, double hi) {
+        if (finger < lo) return bounces_ ? lo - (lo - finger) / 2 : lo;
+        if (finger > hi) return bounces_ ? hi + (finger - hi) / 2 : hi;
+        return finger;
+    };
+    Point offset = contentOffset();
+    if (scrollsHorizontally()) offset.x = band(dragOffset_.x, min.x, max.x);
+    if (scrollsVertically()) offset.y = band(dragOffset_.y, min.y, max.y);
     applyOffset(offset);
 }
 
@@ -164,7 +258,7 @@ void ScrollView::endDragging(Point velocity) {
         auto page = [](double offset, double size, double v) {
             if (size <= 0) return offset;
             double p = offset / size;
-            p = v > 0 ? std::ceil(p) : v < 0 ? std::floor(p) : std::round(p);
+            p = v > kPagingFlickVelocity ? std::ceil(p) : v < -kPagingFlickVelocity ? std::floor(p) : std::round(p);
             return p * size;
         };
         target = {page(current.x, bounds().width(), velocity.x), page(current.y, bounds().height(), velocity.y)};
@@ -180,7 +274,14 @@ void ScrollView::endDragging(Point velocity) {
     if (!decelerate) return;
     decelerating_ = true;
     if (auto d = scrollDelegate()) d->scrollViewWillBeginDecelerating(*this);
-    animateTo(target, kDecelerationDuration, true);
+    // The content leaves at about the finger's speed and slows to rest: an ease-out over a distance d
+    // starts at 2d/T. A spring back from past an end, or a page turn, takes the usual time.
+    double speed = std::hypot(velocity.x, velocity.y);
+    double distance = std::hypot(target.x - current.x, target.y - current.y);
+    double duration = kDecelerationDuration;
+    if (!pagingEnabled_ && speed > 0 && clampedOffset(current) == current)
+        duration = std::clamp(2 * distance / speed, kAnimationDuration, 2 * kDecelerationDuration);
+    animateTo(target, duration, true);
 }
 
 }  // namespace velkora::ui

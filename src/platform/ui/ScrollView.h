@@ -9,6 +9,11 @@
 #include "platform/ui/View.h"
 
 namespace velkora::ui {
+class GestureRecognizer;
+class PanGestureRecognizer;
+}
+
+namespace velkora::ui {
 
 class ScrollView;
 
@@ -58,7 +63,8 @@ public:
     bool isPagingEnabled() const { return pagingEnabled_; }
     void setPagingEnabled(bool p) { pagingEnabled_ = p; }
     bool isScrollEnabled() const { return scrollEnabled_; }
-    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+    // Turned off, a finger on the content no longer drags it (its pan recogniser is off too).
+    void setScrollEnabled(bool e);
     bool bounces() const { return bounces_; }
     void setBounces(bool b) { bounces_ = b; }
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
@@ -93,15 +99,26 @@ public:
     bool scrollToTop();
     void flashScrollIndicators() {}
 
-    // A finger drag, as the touch routing drives it: the content follows the finger (a finger moving up
-    // by 10 scrolls down by 10). Ending with a velocity (points per second, in the content's direction)
-    // decelerates towards a resting offset: the nearest page when paging, never past the limits.
+    // The recogniser through which a finger drags the content: it begins once the finger has moved past
+    // its slop along a direction the content can scroll in (so a scroll view inside another, scrolling the
+    // other way, leaves that drag to the outer one), and it cancels the touches of the views under the
+    // finger (a button or a highlighted row) once it begins.
+    const std::shared_ptr<PanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+
+    // A finger drag, as the pan recogniser drives it: the content follows the finger (a finger moving up
+    // by 10 scrolls down by 10); past an end, with bounces, it follows at half the finger's pace. Ending
+    // with a velocity (points per second, in the content's direction) decelerates towards a resting
+    // offset: the nearest page when paging, never past the limits, so content dragged past an end
+    // springs back.
     void beginDragging();
     void dragBy(Point fingerTranslation);
     void endDragging(Point velocity);
 
     // Ends any animation or deceleration at its target now.
     void finishScrolling();
+
+    // A flick slower than this (points per second) rests on the nearest page rather than turning one.
+    static constexpr double kPagingFlickVelocity = 50;
 
 protected:
     // After every change of the offset, before the delegate hears of it.
@@ -112,9 +129,17 @@ protected:
     // The animation from code under way ends at `to` instead; no animation, no change.
     void retargetScrollAnimation(Point to);
     bool isScrollAnimating() const { return animation_.has_value(); }
+    // Whether the finger now down came down on moving content and stopped it there (such a finger
+    // taps nothing on its way up).
+    bool touchStoppedScrolling() const { return touchStoppedScrolling_; }
 
 private:
+    class DragRecognizer;
     void applyOffset(Point offset);
+    void handlePan(PanGestureRecognizer& pan);
+    // Whether the content can move along x (along y) under a finger.
+    bool scrollsHorizontally() const;
+    bool scrollsVertically() const;
     void animateTo(Point target, double duration, bool deceleration);
     void animationStep();
 
@@ -135,6 +160,12 @@ private:
     double decelerationRate_ = 0.998;
     bool dragging_ = false;
     bool decelerating_ = false;
+    // While dragging: where the finger alone would have put the content (past the ends, unbounded), and
+    // the pan's translation already applied.
+    Point dragOffset_;
+    Point panApplied_;
+    bool touchStoppedScrolling_ = false;
+    std::shared_ptr<PanGestureRecognizer> pan_;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 
     struct Animation {

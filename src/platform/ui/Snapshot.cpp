@@ -196,6 +196,26 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     o.alignment = f.textAlignment();
     o.defaultFont = f.font();
     o.defaultColor = placeholder ? Color::rgba(0.7, 0.7, 0.72) : f.textColor();
+    if (!placeholder && f.isEditing()) {
+        // While the person types, the text is not cut: a text wider than the field slides left so the
+        // caret, and what was just typed before it, stays in view.
+        TextLayoutOptions whole = o;
+        whole.width = 0;
+        whole.lineBreakMode = LineBreakMode::Clip;
+        whole.alignment = TextAlignment::Left;
+        TextLayout line(shown, f.font(), whole);
+        if (line.size().width > r.width()) {
+            size_t caret = f.caretPosition() + utf16::length(f.markedText());
+            double caretX = 0;
+            for (const Rect& part : line.rectsForRange({0, caret})) caretX = std::max(caretX, part.maxX());
+            double shift = std::max(0.0, caretX + 1 - r.width());
+            g.saveGState();
+            g.clipToRect(r);
+            g.drawTextLayout(line, {r.x() - shift, r.y() + std::floor((r.height() - line.size().height) / 2)});
+            g.restoreGState();
+            return;
+        }
+    }
     TextLayout layout(shown, f.font(), o);
     g.drawTextLayout(layout, {r.x(), r.y() + std::floor((r.height() - layout.size().height) / 2)});
 }

@@ -30,8 +30,12 @@ void TableRowGeometry::setBase(double base) {
 }
 
 size_t TableRowGeometry::indexOf(int row) const {
-    // Every row held (all heights asked up front): the row is its own index.
-    if (rowsHeld_.size() == static_cast<size_t>(rows_) && row >= 0 && row <= rows_) return static_cast<size_t>(row);
+    // Every row held (all heights asked up front): the row is its own index. The held rows are ascending
+    // and distinct, so as many of them as rows, the last being the last row, are exactly rows 0..rows-1; as
+    // many held rows elsewhere (rows 5..9 held when a reload leaves 5 rows) are not.
+    if (rowsHeld_.size() == static_cast<size_t>(rows_) && (rows_ == 0 || rowsHeld_.back() == rows_ - 1) && row >= 0 &&
+        row <= rows_)
+        return static_cast<size_t>(row);
     if (rowsHeld_.empty() || rowsHeld_.back() < row) return rowsHeld_.size();
     return static_cast<size_t>(std::lower_bound(rowsHeld_.begin(), rowsHeld_.end(), row) - rowsHeld_.begin());
 }

@@ -1,9 +1,12 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Touch.h"
 
 namespace velkora::ui {
 
@@ -749,6 +752,62 @@ bool TableView::tapRowAtIndexPath(const IndexPath& ip) {
     if (delegate) delegate->didSelectRowAtIndexPath(*this, *target);
     return true;
 }
+
+// ---- Touches
+
+namespace table_view_touch {
+// A finger that strays farther than this from where it came down is no tap.
+constexpr double kTapMovement = 10;
+// How long a tapped row stays selected when its screen keeps it so: past a screen's slide in.
+constexpr double kKeptSelectionSeconds = 0.6;
+}  // namespace table_view_touch
+
+void TableView::unhighlightTouchedRow() {
+    if (!touchedRow_) return;
+    if (auto cell = cellForRowAtIndexPath(*touchedRow_)) cell->setHighlighted(false);
+    touchedRow_.reset();
+}
+
+void TableView::touchesBegan(const std::vector<Touch*>& touches, Event*) {
+    if (touches.empty()) return;
+    unhighlightTouchedRow();
+    if (touchStoppedScrolling()) return;  // a finger that stops moving content taps nothing
+    if (editing_ ? !allowsSelectionDuringEditing_ : !allowsSelection_) return;
+    Touch& touch = *touches.front();
+    auto ip = indexPathForRowAtPoint(touch.locationInView(this));
+    if (!ip) return;
+    auto delegate = tableDelegate();
+    auto keep = sharedView();
+    if (delegate && !delegate->shouldHighlightRowAtIndexPath(*this, *ip)) return;
+    touchedRow_ = ip;
+    touchedAt_ = touch.locationInView(nullptr);
+    if (auto cell = cellForRowAtIndexPath(*ip)) cell->setHighlighted(true);
+}
+
+void TableView::touchesMoved(const std::vector<Touch*>& touches, Event*) {
+    if (!touchedRow_ || touches.empty()) return;
+    Point p = touches.front()->locationInView(nullptr);
+    if (std::hypot(p.x - touchedAt_.x, p.y - touchedAt_.y) > table_view_touch::kTapMovement) unhighlightTouchedRow();
+}
+
+void TableView::touchesEnded(const std::vector<Touch*>& touches, Event* event) {
+    touchesMoved(touches, event);
+    if (!touchedRow_) return;
+    auto keep = sharedView();
+    IndexPath ip = *touchedRow_;
+    unhighlightTouchedRow();
+    if (!tapRowAtIndexPath(ip)) return;
+    // A row its screen did not deselect (it opened another screen over the table) is put away once that
+    // screen has come in, so it is not found still lit when the person comes back.
+    std::weak_ptr<View> weak = sharedView();
+    foundation::RunLoop::main().schedule(table_view_touch::kKeptSelectionSeconds, false, [weak](foundation::Timer&) {
+        auto table = std::static_pointer_cast<TableView>(weak.lock());
+        if (!table) return;
+        for (const IndexPath& kept : std::vector<IndexPath>(table->selected_)) table->deselectRowAtIndexPath(kept, true);
+    });
+}
+
+void TableView::touchesCancelled(const std::vector<Touch*>&, Event*) { unhighlightTouchedRow(); }
 
 // ---- Scrolling
 

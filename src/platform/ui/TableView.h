@@ -219,6 +219,14 @@ public:
 
     void layoutSubviews() override;
 
+    // A finger on a row highlights it at once; the row is tapped (tapRowAtIndexPath) when the finger
+    // lifts where it came down. A finger that moves away, or whose touch a drag of the table (or any
+    // recogniser) takes, only puts the highlight away.
+    void touchesBegan(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesMoved(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesEnded(const std::vector<Touch*>& touches, Event* event) override;
+    void touchesCancelled(const std::vector<Touch*>& touches, Event* event) override;
+
 protected:
     void contentOffsetDidChange() override;
     void boundsSizeDidChange(Size oldSize) override;
@@ -259,6 +267,7 @@ private:
     bool applyUpdates();
     bool failUpdate(const std::string& message);
     bool validIndexPath(const IndexPath& ip) const;
+    void unhighlightTouchedRow();
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;
@@ -288,6 +297,9 @@ private:
     std::string lastUpdateError_;
     bool editing_ = false;
     std::optional<IndexPath> swipedRow_;
+    // The row under a finger that came down on it, and where the finger came down (in the window).
+    std::optional<IndexPath> touchedRow_;
+    Point touchedAt_;
     bool tiling_ = false;
     bool measuring_ = false;
     // The row an animated scroll is heading for: its place is found again as heights become known.

@@ -22,12 +22,47 @@ void insertAttribute(PangoAttrList* list, PangoAttribute* a, size_t start, size_
     pango_attr_list_insert(list, a);
 }
 
+// UTF-16 indexes of byte offsets, and byte offsets of UTF-16 indexes, asked for in increasing order, each
+// found from the one before: runs and lines are met in text order, so the whole text is walked once, not
+// once for every run or line.
+class TextLayoutUnitCursor {
+public:
+    explicit TextLayoutUnitCursor(const std::string& text) : text_(text) {}
+    size_t indexOfByte(size_t byte) {
+        if (byte < byte_) byte_ = units_ = 0; // asked out of order: from the start, as the plain walk does
+        while (byte_ < text_.size()) {
+            size_t n = utf16::sequenceLength(static_cast<unsigned char>(text_[byte_]));
+            if (byte_ + n > byte) break;
+            units_ += n == 4 ? 2 : 1;
+            byte_ += n;
+        }
+        return units_;
+    }
+    size_t byteOffset(size_t index) {
+        if (index < units_) byte_ = units_ = 0;
+        while (byte_ < text_.size()) {
+            size_t n = utf16::sequenceLength(static_cast<unsigned char>(text_[byte_]));
+            size_t u = n == 4 ? 2 : 1;
+            if (units_ + u > index) break;
+            units_ += u;
+            byte_ += n;
+        }
+        return std::min(byte_, text_.size());
+    }
+
+private:
+    const std::string& text_;
+    size_t byte_ = 0, units_ = 0;
+};
+
 // The Pango attributes of an attributed string, on byte offsets.
 PangoAttrList* pangoAttributes(const AttributedString& text) {
     PangoAttrList* list = pango_attr_list_new();
     const std::string& s = text.string();
+    TextLayoutUnitCursor bytes(s);
     for (const auto& run : text.runs()) {
-        size_t a = utf16::byteOffset(s, run.range.location), b = utf16::byteOffset(s, run.range.end());
+        size_t a = bytes.byteOffset(run.range.location);
+        size_t b = bytes.byteOffset(run.range.end());
         if (b <= a) continue;
         const Attributes& at = run.attributes;
         if (auto* f = attributeAs<Font>(at, attr::Font)) {
@@ -211,12 +246,14 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
                                             placed[0].logical.width / kScale > m.geo.width + 0.001);
     mustCut = mustCut && truncates(m.mode) && options.width > 0 && shown > 0;
     double height = 0, width = 0;
+    TextLayoutUnitCursor units(s);
     for (int i = 0; i < int(placed.size()) && i < shown; ++i) {
         const Placed& p = placed[size_t(i)];
         bool last = i == shown - 1;
         if (last && mustCut) break;
         Line line;
-        size_t a = utf16::indexOfByte(s, size_t(p.start)), b = utf16::indexOfByte(s, size_t(p.start + p.length));
+        size_t a = units.indexOfByte(size_t(p.start));
+        size_t b = units.indexOfByte(size_t(p.start + p.length));
         line.range = {a, b - a};
         line.frame = Rect(m.geo.x + p.logical.x / kScale, m.geo.top + p.logical.y / kScale, p.logical.width / kScale,
                           p.logical.height / kScale);

@@ -93,6 +93,8 @@ bool TextView::replaceRange(TextRange range, const std::string& text) {
     replaceTextRange(text_, range, text);
     selectedRange_ = {range.location + utf16::length(text), 0};
     updateContentSize();
+    // Typing at the end keeps the end, where the caret is, in view.
+    if (selectedRange_.location >= utf16::length(text_)) scrollRangeToVisible(selectedRange_);
     setNeedsDisplay();
     if (auto d = delegate()) {
         d->textViewDidChange(*this);

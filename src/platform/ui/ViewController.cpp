@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
@@ -269,6 +270,8 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
     controller->beginAppearanceTransition(true, animated);
     if (covers) root->beginAppearanceTransition(false, animated);
     window->addSubview(view);
+    // The keyboard of a text input the presented screen covers goes with that input, until it shows again.
+    KeyboardKeys::update();
     std::weak_ptr<ViewController> weakRoot = rootShared;
     root->runTransition(animated, [weakRoot, controller, covers, completion = std::move(completion)] {
         controller->beingPresented_ = false;
@@ -302,6 +305,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         if (p && p->presented_ == controller) p->presented_.reset();
         controller->presenting_.reset();
         controller->beingDismissed_ = false;
+        KeyboardKeys::update();
         if (completion) completion();
     });
 }

@@ -21,6 +21,12 @@ bool isWebScheme(const std::string& url) {
     return scheme == "http" || scheme == "https";
 }
 
+// What a page that came over https would fetch over plain http: a picture, a frame. Its bytes would travel
+// in the clear, readable and changeable on the way, inside a page that says it is secure.
+bool insecureFrom(const std::string& pageUrl, const std::string& url) {
+    return foundation::urlScheme(pageUrl) == "https" && foundation::urlScheme(url) == "http";
+}
+
 ErrorPtr loadError(const char* domain, int64_t code, const std::string& description, const std::string& url) {
     foundation::Dictionary info;
     info.set("description", foundation::Value(description));
@@ -309,7 +315,7 @@ void WebView::frameFinished(const std::shared_ptr<Frame>& frame) {
     if (it == subframes_.end()) return;
     subframes_.erase(it);
     WebViewDocument inner = WebViewDocument::parse(frame->data, frame->request.url);
-    if (frame->level < kMaximumFrameLevels) startFrames(inner, frame->level + 1);
+    if (frame->level < kMaximumFrameLevels) startFrames(inner, frame->level + 1, frame->request.url);
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
@@ -342,15 +348,16 @@ void WebView::showDocument(WebViewDocument document, const HistoryEntry& entry, 
         historyIndex_ = int(history_.size()) - 1;
     }
     setNeedsDisplay();
-    startPictures();
+    startPictures(entry.request.url);
     // The frames start before the page's finish is told, so a delegate asking isLoading() learns of them.
-    startFrames(document_, 2);
+    startFrames(document_, 2, entry.request.url);
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::startFrames(const WebViewDocument& document, int level) {
+void WebView::startFrames(const WebViewDocument& document, int level, const std::string& pageUrl) {
     if (level > kMaximumFrameLevels) return;
     for (const std::string& source : document.frameSources()) {
+        if (insecureFrom(pageUrl, source)) continue;
         UrlRequest request = UrlRequest::get(source);
         request.followRedirects = false;
         if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, WebViewNavigationTypeOther))
@@ -373,11 +380,13 @@ void WebView::cancelFrames() {
         if (f->connection) f->connection->cancel();
 }
 
-void WebView::startPictures() {
+void WebView::startPictures(const std::string& pageUrl) {
     cancelPictures();
     pictures_.clear();
     for (const WebViewBox& box : document_.boxes()) {
-        if (box.kind != WebViewBox::Kind::Image || !isWebScheme(box.source) || pictures_.count(box.source)) continue;
+        if (box.kind != WebViewBox::Kind::Image || !isWebScheme(box.source) || pictures_.count(box.source) ||
+            insecureFrom(pageUrl, box.source))
+            continue;
         if (pictures_.size() >= kMaximumPictures) break;
         pictures_[box.source] = nullptr; // asked for once, however often the page shows it
         auto load = std::make_shared<PictureLoad>();

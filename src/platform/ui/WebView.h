@@ -146,10 +146,11 @@ private:
     void frameFinished(const std::shared_ptr<Frame>& frame);
     void frameFailed(const std::shared_ptr<Frame>& frame, const foundation::ErrorPtr& error);
     void showDocument(WebViewDocument document, const HistoryEntry& entry, bool fromHistory);
-    void startFrames(const WebViewDocument& document, int level);
+    // `pageUrl` is where the document came from: a page that came over https loads nothing over plain http.
+    void startFrames(const WebViewDocument& document, int level, const std::string& pageUrl);
     void cancelFrames();
     void endMainLoad();
-    void startPictures();
+    void startPictures(const std::string& pageUrl);
     void cancelPictures();
     void pictureFinished(const std::shared_ptr<PictureLoad>& load, bool ok);
     const std::vector<Piece>& pieces() const;

@@ -20,9 +20,10 @@ namespace {
 // browsers stop nesting too), so no page exhausts the stack or costs more than linear time. The walks
 // here keep their own stacks.
 constexpr int kMaximumNesting = 512;
-// The most of the page's text that is drawn; what follows is left undrawn rather than stalling the
-// main thread in the text layout.
-constexpr size_t kMaximumDrawnBytes = 64 * 1024;
+// The most of the page's text that is drawn, in characters (UTF-16 units); what follows is left undrawn
+// rather than stalling the main thread in the text layout. The limit cuts inside a word or a <pre> block
+// too: one long word is no way past it.
+constexpr size_t kMaximumDrawnUnits = 64 * 1024;
 
 const Color kLinkColor = Color::rgba(0.0, 0.33, 0.8);
 constexpr double kBodyFontSize = 15;
@@ -573,12 +574,19 @@ private:
         return out.empty() ? raw : out;
     }
 
-    bool full() const { return out_.size() >= kMaximumDrawnBytes; }
+    bool full() const { return cut_ || units_ >= kMaximumDrawnUnits; }
 
     void emit(std::string_view s) {
         if (full()) return;
+        size_t units = utf16::length(s);
+        if (units_ + units > kMaximumDrawnUnits) {
+            // Cut at the last whole character that fits; nothing after it is drawn, even a shorter character.
+            s = s.substr(0, utf16::byteOffset(s, kMaximumDrawnUnits - units_));
+            units = utf16::length(s);
+            cut_ = true;
+        }
         out_ += s;
-        units_ += utf16::length(s);
+        units_ += units;
         atLineStart_ = !s.empty() && s.back() == '\n';
     }
 
@@ -637,6 +645,7 @@ private:
     WebViewDocument::Parts& parts_;
     std::string out_;
     size_t units_ = 0;
+    bool cut_ = false; // the drawn text reached its limit inside what was emitted
     bool atLineStart_ = true;
     bool pendingSpace_ = false;
     int preDepth_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/ViewController.h"
 
 namespace velkora::ui {
@@ -33,6 +34,8 @@ void Window::setRootViewController(const std::shared_ptr<ViewController>& contro
 void Window::makeKeyAndVisible() {
     setHidden(false);
     makeKeyWindow();
+    // A window that takes the keys above a text input's (a dialog) keeps the keyboard out of its way.
+    KeyboardKeys::update();
 }
 
 void Window::makeKeyWindow() { Application::instance().makeKey(this); }
@@ -53,6 +56,7 @@ void Window::setHidden(bool hidden) {
         View::setHidden(true);
         if (rootViewController_) rootViewController_->endAppearanceTransition();
         Application::instance().windowDidHide(this);
+        KeyboardKeys::update();
     }
 }
 

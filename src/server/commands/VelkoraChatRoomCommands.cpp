@@ -384,7 +384,9 @@ void VelkoraServerClientAgent::gotChatRoomsTopics(VelkoraProtocolWrapper& w,
 
 void VelkoraServerClientAgent::gotChatRoomsTopic(VelkoraProtocolWrapper& w, const VelkoraChatRoomsTopicPtr& topic,
                                                  const std::optional<Value>& ads) {
-    if (topic) topicChangeNumber_ = topic->changeNumber();
+    // The cursor is the open topic's: a read of another topic (a host asking about any topic while one is
+    // open) must not move it, or the open topic's comments numbered between the two would never come.
+    if (topic && (!withinTopic_ || topic->topicId() == topicId_)) topicChangeNumber_ = topic->changeNumber();
     // Every value present goes to the caller: a reply without a topic still hands on its ads.
     Dictionary answer;
     if (topic) answer.set("topic", Value::object(topic));

@@ -49,6 +49,21 @@ std::string escapeRequestValue(std::string_view text) {
     return out;
 }
 
+bool messageFitsOneRequest(std::string_view text) {
+    size_t length = 0;
+    for (char ch : text)
+        length += kKeep[static_cast<unsigned char>(ch)] ? 1 : 3;
+    return length <= kMaxMessageRequestBytes;
+}
+
+bool urlFitsRequestLine(std::string_view url) {
+    // The line holds the path and query, not the scheme and host before them.
+    size_t hostStart = url.find("://");
+    size_t pathStart = hostStart == std::string_view::npos ? 0 : url.find('/', hostStart + 3);
+    size_t target = pathStart == std::string_view::npos ? 1 : url.size() - pathStart;
+    return target + std::string_view("GET  HTTP/1.1\r\n").size() <= kMaxRequestLineBytes;
+}
+
 std::string requestTimeStamp(double secondsSince1970) {
     if (!std::isfinite(secondsSince1970)) secondsSince1970 = 0;
     char buf[64];

@@ -2,6 +2,7 @@
 // text, and the time stamp and CRC tag at the end of a query.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,18 @@ namespace velkora {
 // text: everything but letters, digits and - _ . ~ ! * ' ( ) ; : @ $ , / is escaped, and so "&", "=",
 // "+", "#", "%", "?", blanks, control bytes and every byte beyond ASCII are.
 std::string escapeRequestValue(std::string_view text);
+
+// The longest request line ("GET <target> HTTP/1.1" and its line end) servers read: the service's HTTP
+// library and common front ends stop at 8 KB. A request whose line would be longer is never sent.
+inline constexpr size_t kMaxRequestLineBytes = 8192;
+// What of that line a message's escaped text may fill: the rest of a sendMessage line (the command, both
+// users' ids, the content type, time stamp and tag) takes well under the other kilobyte.
+inline constexpr size_t kMaxMessageRequestBytes = 7168;
+// Whether a message goes out in one request: about 7,000 letters of a Latin script, 790 Chinese
+// characters (nine escaped bytes each), 590 emoji.
+bool messageFitsOneRequest(std::string_view text);
+// Whether a GET of this address fits the request line.
+bool urlFitsRequestLine(std::string_view url);
 
 // The time stamp with six decimals, as "&ts=" carries it; always with a point, whatever the locale.
 std::string requestTimeStamp(double secondsSince1970);

@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/foundation/Utf8.h"
+#include "server/utils/RequestText.h"
 #include "server/utils/VelkoraReachability.h"
 
 namespace velkora {
@@ -120,6 +121,15 @@ void VelkoraUrlFetcher::start(const std::string& url, std::optional<std::vector<
     requestUrl_ = url;
     // A GET carries no body: one left over from an earlier POST would turn its re-send into a POST.
     httpBody_ = std::move(body);
+
+    // A line the service would refuse unread is not sent: the client hears the service's own word for it
+    // at once, not after a trip, a refusal in another form or, past the service's budget, a cut connection.
+    if (!httpBody_ && !urlFitsRequestLine(url)) {
+        Log::line("Velkora - URLFetcher: request of %d bytes is too long to send", static_cast<int>(url.size()));
+        clean();
+        reportLater(foundation::makeError(kRequestTooLargeDomain, 0));
+        return;
+    }
 
     if (VelkoraReachabilityManager::instance().isInternetUnreachable()) {
         handleNoInternetConnection();

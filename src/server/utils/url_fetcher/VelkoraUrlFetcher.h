@@ -22,6 +22,9 @@ namespace velkora {
 class VelkoraUrlFetcher;
 
 inline constexpr const char* kUrlFetcherWrongResponseCodeDomain = "UrlFetcher wrong responseCode";
+// A request too long to send (its line past what the service reads): the error the service gives a body
+// past its limit, so a caller handles the two alike.
+inline constexpr const char* kRequestTooLargeDomain = "REQUEST_TOO_LARGE";
 
 // The client's side. Only urlGotError must be answered; a client implements the finish callback of the
 // result kind it asks for.

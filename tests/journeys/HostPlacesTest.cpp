@@ -1,0 +1,391 @@
+// The places a host developer reaches on the public headers alone, each left as a person leaves it: the
+// menu in the host's stack, presented or in a popover beside an installed sidebar, opened rows and their
+// backs, the open sidebar's uncovered strip, the account calls of the host, a start against no service, a
+// popup whose screen the host takes away, a refused start, a topic's count after a comment and the welcome
+// hint. Touches go into the window (or the screen, as a display sends them).
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "JourneyFixture.h"
+#include "conversations/VelkoraChatRoomsTopicViewController.h"
+#include "conversations/VelkoraFeedbackViewController.h"
+#include "platform/ui/ScreenPointer.h"
+#include "server/VelkoraServerApi.h"
+#include "server/VelkoraServerEndpoint.h"
+#include "shell/VelkoraPanelView.h"
+#include "velkora/VKChatRoomTopic.h"
+#include "velkora/VelkoraChatRoom.h"
+#include "velkora/VelkoraUser.h"
+
+namespace velkora::testing {
+namespace {
+
+class HostPlaces : public JourneyTest {
+protected:
+    // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
+    static void tapCentreOf(const ui::View& view) {
+        ASSERT_TRUE(view.window()) << view.className() << " is not in a window";
+        auto b = view.bounds();
+        const ui::Point at = view.convertPointToScreen({b.size.width / 2, b.size.height / 2});
+        ui::ScreenPointer::down(0, at);
+        ui::ScreenPointer::up(0, at);
+    }
+    void tapAndSettle(const ui::View& view) {
+        ASSERT_NO_FATAL_FAILURE(tapCentreOf(view));
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+    }
+    // The row of a menu that opens a feature, as drawn.
+    static std::shared_ptr<ui::View> rowOf(VelkoraViewController& menu, const std::string& commandId) {
+        auto panel = menu.panelView();
+        if (!panel || !panel->commandsTable()) return nullptr;
+        const auto& commands = panel->commands();
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i]->commandId() == std::optional<std::string>(commandId))
+                return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
+        return nullptr;
+    }
+    // A port of this machine where nothing listens.
+    static int hostPlacesClosedPort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(fd);
+        return port;
+    }
+    // The kit's clock moves on a second at a time while the network answers, until `done` or `seconds`.
+    bool clockUntil(const std::function<bool()>& done, int seconds) {
+        for (int second = 0; second < seconds && !done(); ++second) {
+            loop().advance(1.0);
+            loop().runUntil(done, 0.2);
+        }
+        return done();
+    }
+};
+
+// ---- The menu beside the installed sidebar, left by its own buttons
+
+enum class MenuPlace { HostStack, Presented, Popover };
+
+TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    for (MenuPlace place : {MenuPlace::HostStack, MenuPlace::Presented, MenuPlace::Popover}) {
+        SCOPED_TRACE(place == MenuPlace::HostStack ? "host stack" : place == MenuPlace::Presented ? "presented" : "popover");
+        Recorder posted({kVelkoraNotificationWasActivated, kVelkoraNotificationWasDeactivated});
+        std::shared_ptr<VelkoraViewController> menu;
+        auto anchor = VelkoraView::create({10, 10, 40, 40});
+        if (place == MenuPlace::HostStack) {
+            Velkora::openMenuWithNavigationController(publicNav(), true);
+            ASSERT_TRUE(settle());
+            loop().advance(1);
+            menu = std::dynamic_pointer_cast<VelkoraViewController>(hostNav().topViewController());
+        } else if (place == MenuPlace::Presented) {
+            Velkora::openMenuWithNavigationController(nullptr, true);
+            ASSERT_TRUE(settle());
+            loop().advance(1);
+            menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(presentedTop()));
+        } else {
+            hostWindow_->addView(anchor);
+            Velkora::openMenuInPopoverWithRect({10, 10, 40, 40}, anchor);
+            ASSERT_TRUE(settle());
+            loop().advance(1);
+            ASSERT_TRUE(agent().popover());
+            menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(agent().popover()->contentViewController()));
+        }
+        ASSERT_TRUE(menu);
+        ASSERT_NE(menu, sidebarVC());
+        auto menuNav = menu->velkoraNavController();
+        ASSERT_TRUE(menuNav);
+        const size_t depth = menuNav->viewControllers().size();
+
+        // A row opens its screen on the menu's own stack; the host's view stays where it is.
+        auto row = rowOf(*menu, "feed");
+        ASSERT_TRUE(row);
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
+        EXPECT_EQ(hostNav().view()->frame().origin.x, 0) << "the host's view slid aside";
+        ASSERT_EQ(menuNav->viewControllers().size(), depth + 1);
+        auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(menuNav->topViewController());
+        ASSERT_TRUE(screen);
+        expectOnShow(screen);
+        // Its back comes back to the menu, not to the sidebar.
+        ASSERT_TRUE(screen->backButton());
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*screen->backButton()));
+        EXPECT_EQ(menuNav->topViewController(), menu);
+        EXPECT_FALSE(Velkora::isSidebarOpen());
+        EXPECT_EQ(posted.count(kVelkoraNotificationWasActivated), 0u);
+        EXPECT_EQ(hostNav().view()->frame().origin.x, 0);
+
+        // Leaving: the menu's back on the host's stack, its close when presented, a tap outside a popover.
+        if (place == MenuPlace::HostStack) {
+            ASSERT_TRUE(menu->topPanelBackButton());
+            EXPECT_FALSE(menu->topPanelBackButton()->isHidden()) << "no back on the host's stack";
+            ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelBackButton()));
+        } else if (place == MenuPlace::Presented) {
+            ASSERT_TRUE(menu->topPanelBackButton());
+            EXPECT_TRUE(menu->topPanelBackButton()->isHidden()) << "a back with nothing to go back to";
+            ASSERT_TRUE(menu->topPanelAppButton());
+            EXPECT_TRUE(menu->topPanelAppButton()->imageForState(ui::ControlStateNormal) ||
+                        menu->topPanelAppButton()->titleForState(ui::ControlStateNormal).value_or("") == "Close")
+                << "the close is there and not seen";
+            ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelAppButton()));
+        } else {
+            agent().popover()->tapOutside();
+            loop().advance(1);
+            EXPECT_FALSE(agent().popover()->isPopoverVisible());
+        }
+        expectHostAsItWas(1);
+        // Gone with its container: it no longer answers the kit's notifications beside the sidebar.
+        std::weak_ptr<VelkoraViewController> gone = menu;
+        menu.reset();
+        screen.reset();
+        menuNav.reset();
+        row.reset();
+        if (place == MenuPlace::Popover) continue; // the session keeps its popover until the next one
+        loop().advance(1);
+        EXPECT_TRUE(gone.expired()) << "the menu stays alive for the session";
+    }
+    EXPECT_EQ(agent().velkoraVC(), sidebarVC());
+}
+
+// ---- The menu presented over the host's stack goes when the host goes back to its root
+
+TEST_F(HostPlaces, APresentedMenuGoesWhenTheHostPopsToItsRoot) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    Velkora::openMenuWithNavigationController(nullptr, true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    ASSERT_TRUE(publicNav()->isPresenting());
+    publicNav()->popToRoot();
+    loop().advance(1);
+    EXPECT_FALSE(publicNav()->isPresenting());
+    // What the host opens next is the one on show.
+    Velkora::openActivityWithNavigationController(publicNav(), true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    EXPECT_EQ(presentationDepth(), 0u);
+    expectOnShow(hostNav().topViewController());
+}
+
+// ---- The open sidebar's uncovered strip
+
+TEST_F(HostPlaces, ATapOnTheUncoveredStripHidesTheSidebarOnce) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    ui::TouchDriver finger(hostWindow_->impl()->window);
+    struct Case {
+        const char* how;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a drag released open", [&] { finger.drag({10, 300}, {300, 300}, 10, 0.2); }},
+        {"the host's call", [] { Velkora::openSidebar(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.open();
+        loop().advance(1);
+        ASSERT_TRUE(Velkora::isSidebarOpen());
+        Recorder posted({kVelkoraNotificationWasDeactivated});
+        finger.tap({310, 300});
+        loop().advance(1);
+        EXPECT_FALSE(Velkora::isSidebarOpen());
+        EXPECT_EQ(posted.count(kVelkoraNotificationWasDeactivated), 1u) << "hidden more than once";
+        expectHostAsItWas(1);
+    }
+}
+
+// ---- The host's own account calls tell the screens
+
+TEST_F(HostPlaces, SignUpAndLogInThroughTheHostsCallsAreAnnounced) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    Recorder posted({kVelkoraUserSigninChanged});
+    struct Step {
+        const char* what;
+        std::function<void(VelkoraUser::Completion)> call;
+        int loginState;
+    };
+    const Step steps[] = {
+        {"sign-up",
+         [](VelkoraUser::Completion done) {
+             VelkoraUser::signUpWithEmail("walker@example.com", "Walker Known", "walk1234", std::move(done));
+         },
+         1},
+        {"log-out", [](VelkoraUser::Completion done) { VelkoraUser::logout(std::move(done)); }, 0},
+        {"log-in",
+         [](VelkoraUser::Completion done) {
+             VelkoraUser::loginWithEmail("walker@example.com", "walk1234", std::move(done));
+         },
+         1},
+    };
+    size_t heard = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        bool done = false, succeeded = false;
+        step.call([&](std::shared_ptr<VelkoraUser>, bool ok) {
+            done = true;
+            succeeded = ok;
+        });
+        ASSERT_TRUE(waitFor([&] { return done; }) && settle());
+        EXPECT_TRUE(succeeded);
+        ++heard;
+        ASSERT_EQ(posted.count(kVelkoraUserSigninChanged), heard);
+        EXPECT_EQ(posted.last(kVelkoraUserSigninChanged)->userInfo["loginState"].int32Or(-1), step.loginState);
+    }
+}
+
+// ---- No service
+
+TEST_F(HostPlaces, WithoutAServiceEveryCallAnswersAndTheHostHearsTheStartFailed) {
+    const int port = hostPlacesClosedPort();
+    ASSERT_GT(port, 0);
+    serve(everyFeature());
+    VelkoraServerEndpoint::setServer("127.0.0.1:" + std::to_string(port));
+    Recorder posted({kVelkoraStartFailed});
+    bool started = false;
+    Velkora::initWithAppId(kApp, [&] { started = true; });
+    int answered = 0;
+    bool userFound = true, loggedIn = true;
+    VelkoraUser::getUserByVelkoraId("someone", [&](std::shared_ptr<VelkoraUser>, bool ok) {
+        ++answered;
+        userFound = ok;
+    });
+    VelkoraUser::loginWithEmail("walker@example.com", "walk1234", [&](std::shared_ptr<VelkoraUser>, bool ok) {
+        ++answered;
+        loggedIn = ok;
+    });
+    EXPECT_TRUE(clockUntil([&] { return answered == 2 && posted.count(kVelkoraStartFailed) > 0; }, 20));
+    EXPECT_EQ(answered, 2);
+    EXPECT_FALSE(userFound);
+    EXPECT_FALSE(loggedIn);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    EXPECT_TRUE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(false));
+
+    // The service comes: the start completes by itself, and a call answers.
+    VelkoraServerEndpoint::setServer(svc.endpoint());
+    EXPECT_TRUE(clockUntil([&] { return started; }, 40));
+    EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
+}
+
+// ---- A popup goes with its screen
+
+TEST_F(HostPlaces, TheThankYouGoesWhenTheHostTakesItsScreenAway) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    Velkora::openTalkToUsWithNavigationController(publicNav(), false);
+    loop().advance(1);
+    auto talk = std::dynamic_pointer_cast<VelkoraFeedbackTalkToUsViewController>(hostNav().topViewController());
+    ASSERT_TRUE(talk && talk->feedbackText());
+    talk->textViewShouldBeginEditing(*talk->feedbackText());
+    talk->feedbackText()->setText("The map is lovely");
+    talk->updateNumStars(4);
+    talk->sendTapped(nullptr);
+    ASSERT_TRUE(waitFor([&] { return !talk->isSending(); }) && settle());
+    ASSERT_TRUE(popup()) << "no thank-you";
+    talk.reset();
+    publicNav()->popToRoot();
+    loop().advance(1);
+    EXPECT_FALSE(popup()) << "the thank-you stays over the host's Home";
+    // A finger on the screen reaches the host's window again.
+    ui::Window* under = nullptr;
+    ui::Application::instance().hitTest({160, 240}, &under);
+    EXPECT_EQ(under, &hostWindow());
+    expectHostAsItWas(1);
+}
+
+// ---- A refused start
+
+TEST_F(HostPlaces, AStartWithAnEmptyIdRunsNoBlockWhetherOrNotTheKitStartedBefore) {
+    for (bool startedBefore : {false, true}) {
+        SCOPED_TRACE(startedBefore ? "after a start" : "in a fresh process");
+        TearDown();
+        SetUp();
+        if (startedBefore) {
+            ASSERT_NO_FATAL_FAILURE(startHost(false));
+        }
+        Recorder posted({kVelkoraStartFailed});
+        int ran = 0;
+        Velkora::initWithAppId("", [&] { ++ran; });
+        ASSERT_TRUE(settle());
+        loop().advance(30);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(ran, 0);
+        ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
+        EXPECT_FALSE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(true));
+        // A start with the id later does not run the refused one's block.
+        bool started = false;
+        Velkora::initWithAppId(kApp, [&] { started = true; });
+        ASSERT_TRUE(waitFor([&] { return started; }) && settle());
+        EXPECT_EQ(ran, 0);
+    }
+}
+
+// ---- A topic's count after a comment
+
+TEST_F(HostPlaces, ATopicsCountFollowsACommentPosted) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    const std::string other = svc.createUser(kApp, named("Olga", "Tester"));
+    const auto topicId = svc.addTopic(kApp, "Trails", "Where to walk");
+    svc.addTopicComment(kApp, topicId, other, "The ridge is open", "text/plain", 60);
+    bool preloaded = false;
+    Velkora::preloadChatRoomsWithCompletion([&] { preloaded = true; });
+    ASSERT_TRUE(waitFor([&] { return preloaded; }) && settle());
+    ASSERT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 1);
+
+    Velkora::openChatRoomWithTopicId(int32_t(topicId), publicNav(), true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto screen = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(hostNav().topViewController());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->alreadyGotTopic(); }) && settle());
+    EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 1);
+
+    // Another person comments; the next poll brings it to the open topic.
+    svc.addTopicComment(kApp, topicId, other, "So is the lake path");
+    const size_t polls = count("update");
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(waitForRequests("update", polls + 1));
+    std::shared_ptr<VelkoraChatRoom> room;
+    ASSERT_TRUE(waitFor([&] {
+        VelkoraChatRoom::getChatRoomByTopicId(int(topicId), [&](std::shared_ptr<VelkoraChatRoom> r, bool) { room = r; });
+        loop().runUntil([&] { return room != nullptr; }, 0.2);
+        return room && room->getComments().size() == 2;
+    }));
+    EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 2);
+}
+
+// ---- The welcome hint and the first touch
+
+TEST_F(HostPlaces, TheWelcomeHintLetsTheFirstSwipeOpenTheSidebar) {
+    serve(configuration({{"feed", "Activity"}, {"inbox", "Inbox"}},
+                        {{"welcomePopupMode", 2}, {"welcomePopupType", 1}, {"welcomePopupDelay", 0},
+                         {"welcomePopupDuration", 30}}));
+    ASSERT_NO_FATAL_FAILURE(start());
+    makeHostWindow();
+    ASSERT_NO_FATAL_FAILURE(addSidebar());
+    ASSERT_TRUE(popup()) << "no welcome";
+    EXPECT_TRUE(hostWindow_->isKey()) << "the hint took the host's window's place";
+    // A swipe from the left edge, as the display sends it.
+    ui::ScreenPointer::down(0, {5, 300});
+    for (int step = 1; step <= 10; ++step) {
+        loop().advance(0.02);
+        ui::ScreenPointer::move(0, {5.0 + 30 * step, 300});
+    }
+    ui::ScreenPointer::up(0, {305, 300});
+    loop().advance(1);
+    EXPECT_TRUE(Velkora::isSidebarOpen()) << "the first swipe went to the hint";
+    EXPECT_FALSE(popup()) << "the hint stays over the open sidebar";
+    Velkora::closeSidebar();
+    loop().advance(1);
+}
+
+} // namespace
+} // namespace velkora::testing

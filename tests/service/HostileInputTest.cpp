@@ -1,0 +1,311 @@
+// Requests no kit sends: bytes that are not UTF-8, numbers past 64 bits, texts of a megabyte, a Host header
+// naming another site, a request line past the library's limit. Each gets a clear answer, never an
+// internal error, and nothing malformed is stored.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ServiceFixture.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOSTILE_INPUT_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define HOSTILE_INPUT_UNDER_ASAN 1
+#endif
+#ifdef HOSTILE_INPUT_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
+namespace velkora::service::testing {
+namespace {
+
+// The bytes the process holds on its heap: what its allocations hold, not what the system lent it.
+size_t hostileInputHeapBytes() {
+#ifdef HOSTILE_INPUT_UNDER_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+class HostileInput : public ServiceTest {
+protected:
+    std::string ids(const std::string& command, const std::string& userId) {
+        return "command=" + command + "&appId=" + app() + "&userId=" + userId;
+    }
+    static std::string errorOf(const Json& reply) {
+        return reply.is_object() && reply.contains("error") && reply["error"].is_string()
+                   ? reply["error"].get<std::string>()
+                   : std::string();
+    }
+};
+
+TEST_F(HostileInput, QuizSuggestionWithBytesThatAreNotUtf8IsStoredReplaced) {
+    const std::string user = newUser();
+    const char* fields[] = {"question", "correct", "wrong1", "wrong2", "wrong3"};
+    for (const char* field : fields) {
+        std::string query = ids("suggestQuizQuestion", user) + "&quizId=1";
+        for (const char* other : fields)
+            query += std::string("&") + other + "=" + (other == field ? "A%FF%FEz" : "ok");
+        EXPECT_EQ(get(query), Json::object()) << field;
+    }
+    auto stored = service().quizSuggestions(app());
+    ASSERT_EQ(stored.size(), 5u);
+    const std::string replaced = "A\xEF\xBF\xBD\xEF\xBF\xBDz"; // each stray byte as U+FFFD
+    EXPECT_EQ(stored[0].question, replaced);
+    EXPECT_EQ(stored[1].correct, replaced);
+    EXPECT_EQ(stored[2].wrong1, replaced);
+    EXPECT_EQ(stored[3].wrong2, replaced);
+    EXPECT_EQ(stored[4].wrong3, replaced);
+}
+
+TEST_F(HostileInput, ChatPageFarPastTheEndIsEmptyNotAnError) {
+    const std::string user = newUser(), other = newUser();
+    service().sendMessage(app(), other, user, "hello");
+    for (const char* offset : {"9223372036854775788", "9223372036854775807", "9223372036854775000"}) {
+        Json reply = get(ids("getChat", user) + "&otherAppId=" + app() + "&otherUserId=" + other + "&offset=" + offset);
+        ASSERT_TRUE(reply.contains("chat")) << offset << ": " << reply;
+        EXPECT_EQ(reply["chat"]["messages"], Json::array()) << offset;
+        EXPECT_EQ(reply["chat"]["numMessages"], 1) << offset;
+    }
+    EXPECT_EQ(errorOf(get(ids("getChat", user) + "&otherUserId=" + other + "&offset=9223372036854775808")),
+              "BAD_REQUEST");
+}
+
+TEST_F(HostileInput, CreateUserRefusesAnIdThatCouldNotComeBackAsStored) {
+    const std::string base = std::string("command=createUser&clientType=1&build=2.5.7&appId=") + app() +
+                             "&clientVersion=15&test=0&userId=";
+    struct Case {
+        const char* what;
+        std::string id;
+    };
+    const Case cases[] = {
+        {"bytes that are not UTF-8", "dev%FF%C0%AFice"},
+        {"a surrogate", "dev%ED%A0%80"},
+        {"a control character", "dev%0Aice"},
+        {"a kilobyte", std::string(1024, 'd')},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(errorOf(get(base + c.id)), "BAD_REQUEST") << c.what;
+    }
+    EXPECT_EQ(service().rowCount("users", "user_id", "dev\xFF\xC0\xAFice"), 0);
+    EXPECT_EQ(service().rowCount("users", "user_id", std::string(1024, 'd')), 0);
+    // A megabyte never reaches the command: it is refused as too large.
+    EXPECT_EQ(errorOf(post(base + std::string(1024 * 1024, 'd'))), "REQUEST_TOO_LARGE");
+    // A device's identifier in any script is still taken.
+    Json taken = get(base + "%E8%AE%BE%E5%A4%87-42");
+    EXPECT_EQ(taken.value("userId", ""), "\xE8\xAE\xBE\xE5\xA4\x87-42") << taken;
+}
+
+TEST_F(HostileInput, NumberFieldsAreNumbersOnEveryPath) {
+    const std::string user = newUser();
+    // A like of a host object reads no comment number, a purchase of coins no quiz number: each is still
+    // refused when malformed, as every other command refuses one.
+    EXPECT_EQ(errorOf(get(ids("like", user) + "&object=pic&objectType=IMAGE&commentId=abc")), "BAD_REQUEST");
+    EXPECT_EQ(errorOf(get(ids("like", user) + "&object=pic&objectType=IMAGE&feedId=12x")), "BAD_REQUEST");
+    EXPECT_EQ(errorOf(get(ids("unlike", user) + "&object=pic&commentId=abc")), "BAD_REQUEST");
+    EXPECT_EQ(errorOf(post(ids("updateQuizProduct", user) + "&coins=5&productId=p&quizId=abc")), "BAD_REQUEST");
+    EXPECT_EQ(errorOf(post(ids("updateQuizProduct", user) + "&coins=5&productId=p&questionId=abc")), "BAD_REQUEST");
+    EXPECT_EQ(errorOf(post(ids("updateQuizProduct", user) + "&coins=abc")), "BAD_REQUEST");
+    EXPECT_EQ(service().rowCount("likes", "user_id", user), 0);
+}
+
+TEST_F(HostileInput, RedirectNeverNamesTheRequestsHost) {
+    for (const char* host : {"evil.example", "evil.example:443", "127.0.0.1:1"}) {
+        auto res = client()->Get("/pages/rules", {{"Host", host}});
+        ASSERT_TRUE(res) << host;
+        EXPECT_EQ(res->status, 301) << host;
+        const std::string location = res->get_header_value("Location");
+        EXPECT_EQ(location, "/pages/community") << host;
+        EXPECT_EQ(res->body.find("evil"), std::string::npos) << host;
+    }
+    // Followed from the service's own address, the redirect still leads to the page.
+    auto c = client();
+    c->set_follow_location(true);
+    auto followed = c->Get("/pages/rules");
+    ASSERT_TRUE(followed);
+    EXPECT_EQ(followed->status, 200);
+    EXPECT_NE(followed->body.find("Community Rules"), std::string::npos);
+}
+
+TEST_F(HostileInput, RequestLinePastTheLimitIsAnsweredWithAJsonError) {
+    const std::string user = newUser(), other = newUser();
+    // 9 escaped bytes a character: about 3,000 characters of Chinese fill 27 KB of request line.
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "%E4%B8%AD";
+    auto res = getRaw(tagged(ids("sendMessage", other) + "&message=" + text + "&senderAppId=" + app() +
+                             "&senderUserId=" + user + "&contentType=text/plain&messageType=0&rating=0"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 414);
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+    EXPECT_EQ(Json::parse(res->body, nullptr, false), Json({{"error", "REQUEST_TOO_LARGE"}}));
+    EXPECT_TRUE(service().messagesTo(app(), other).empty());
+    // The connection's next request is served as ever.
+    EXPECT_EQ(errorOf(get(ids("getChats", user))), "");
+}
+
+TEST_F(HostileInput, OneValuePastItsLimitIsRefusedBeforeItIsKept) {
+    const std::string user = newUser(), other = newUser();
+    const std::string big(1024 * 1024, 'x');
+    Json reply = post(ids("sendMessage", other) + "&message=" + big + "&senderAppId=" + app() + "&senderUserId=" +
+                      user + "&contentType=text/plain&messageType=0&rating=0");
+    EXPECT_EQ(errorOf(reply), "REQUEST_TOO_LARGE");
+    EXPECT_TRUE(service().messagesTo(app(), other).empty());
+    // Up to the limit a value is taken.
+    const std::string long_(60 * 1024, 'y');
+    reply = post(ids("sendMessage", other) + "&message=" + long_ + "&senderAppId=" + app() + "&senderUserId=" +
+                 user + "&contentType=text/plain&messageType=0&rating=0");
+    EXPECT_EQ(errorOf(reply), "");
+    auto received = service().messagesTo(app(), other);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].text.size(), long_.size());
+}
+
+TEST_F(HostileInput, WhatMegabyteMessagesTookIsGivenBack) {
+    const std::string user = newUser(), other = newUser();
+    const std::string form = ids("sendMessage", other) + "&senderAppId=" + app() + "&senderUserId=" + user +
+                             "&contentType=text/plain&messageType=0&rating=0&message=";
+    auto c = client();
+    auto send = [&](const std::string& text) {
+        auto res = c->Post("/VelkoraServer2/api", form + text, "application/x-www-form-urlencoded");
+        return res ? res->body : std::string();
+    };
+    send("warm"); // the connection, the statements and the log are made before the count starts
+    const size_t before = hostileInputHeapBytes();
+    const std::string megabyte(1024 * 1024, 'm');
+    for (int i = 0; i < 32; ++i)
+        EXPECT_NE(send(megabyte).find("REQUEST_TOO_LARGE"), std::string::npos);
+    const size_t after = hostileInputHeapBytes();
+    // 32 MB went through; what is still held afterwards is the request log's bounded share and small change.
+    const size_t kept = after > before ? after - before : 0;
+    EXPECT_LT(kept, size_t(12) * 1024 * 1024) << "bytes still held: " << kept;
+    EXPECT_EQ(service().messagesTo(app(), other).size(), 1u);
+}
+
+// Every command with each kind of bad input, against one service: each answer is a JSON object, and a
+// clear error where the input cannot be taken; never an internal error, a server error or no answer.
+class BadInputTable : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ServiceOptions options;
+        options.workerThreads = 4;
+        service_ = new Service(options);
+        ASSERT_TRUE(service_->start());
+    }
+    static void TearDownTestSuite() {
+        service_->stop();
+        delete service_;
+        service_ = nullptr;
+    }
+    static Service* service_;
+};
+
+Service* BadInputTable::service_ = nullptr;
+
+TEST_F(BadInputTable, EveryCommandAnswersEveryBadInputClearly) {
+    Service& service = *service_;
+    const std::string app = Service::kDemoAppId;
+    const std::string user = service.createUser(app);
+    const std::string other = service.createUser(app);
+    const char* const commands[] = {
+        "addComment", "addImageComment", "addPaidStickerPack", "addStickerPack", "changePassword", "connectSocial",
+        "createUser", "deleteComment", "deleteFeed2", "deleteResend2", "disconnectSocial", "dumpAppPlist",
+        "favoriteAdd", "favoriteRemove", "forgotPassword", "getAppData", "getApps", "getChat", "getChatroomData",
+        "getChats", "getFavorites", "getFeed2", "getLikes", "getNearbyUsers", "getOneFeed2", "getOtherFavorites",
+        "getOtherFeed2", "getOtherUserData", "getQuiz", "getQuizzes", "getResenders2", "getScores",
+        "getSocialNetworkFriends", "getStickerData", "getStickerPack", "getStickerStore", "getSuggestions",
+        "getTopic", "getTopics", "getUserData", "like", "login", "markMessages", "query", "reportEvent",
+        "reportQuiz", "resendFeed2", "savePhoto", "sendCommentFeed", "sendFeed2", "sendImageMessage", "sendJoinedFeed",
+        "sendMessage", "setDeviceToken", "setScore", "setUserData", "setUserRelation", "signOut", "signUp",
+        "signUpBackComp", "suggestQuizQuestion", "unlike", "update", "updateQuizProduct"};
+    // The number fields the commands read, each given in every row that sets numbers.
+    const char* const numbers[] = {"offset", "topicId", "commentId", "feedId", "quizId", "questionId", "packId",
+                                   "score", "scoreId", "coins", "changeNumber", "messageType", "rating", "type",
+                                   "limit", "method", "lives", "hints", "unlockQuizId", "resendId", "page"};
+    const char* const texts[] = {"message", "text", "object", "objectType", "firstName", "email", "password",
+                                 "otherUserId", "deviceId", "question", "correct", "wrong1", "level", "token"};
+    auto all = [&](const char* const* keys, size_t count, const std::string& value) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i)
+            out += std::string("&") + keys[i] + "=" + value;
+        return out;
+    };
+    const std::string who = "&appId=" + app + "&userId=" + user + "&otherAppId=" + app + "&otherUserId=" + other +
+                            "&deviceId=d-" + user + "&clientType=1&build=2.5.7";
+    struct Row {
+        const char* what;
+        std::string params; // after "command=X"
+        bool mustFail;      // no command can take it but those named
+        bool asForm;        // sent as a form POST (a megabyte never fits a request line)
+        std::vector<std::string> mayTake = {};
+    };
+    auto takes = [](const Row& row, const std::string& command) {
+        return std::find(row.mayTake.begin(), row.mayTake.end(), command) != row.mayTake.end();
+    };
+    const std::string megabyte(1024 * 1024, 'm');
+    const Row rows[] = {
+        {"missing ids", "&clientType=1&build=2.5.7", true, false},
+        {"numbers that are words", who + all(numbers, std::size(numbers), "abc"), false, false},
+        {"a megabyte in every text", who + "&message=" + megabyte, true, true},
+        {"bytes that are not UTF-8", who + all(texts, std::size(texts), "%FF%C0%ED%A0%80"), false, false},
+        // The application's configuration names no user; a device that is signed in nowhere is signed out.
+        {"ids that are not UTF-8", "&appId=" + app + "&userId=%FF%FE&deviceId=%C0%AF&clientType=1", true, false,
+         {"getAppData", "signOut"}},
+        {"negative ids", who + all(numbers, std::size(numbers), "-1"), false, false},
+        {"ids past 64 bits", who + all(numbers, std::size(numbers), "99999999999999999999"), false, false},
+        {"ids at the 64-bit edge", who + all(numbers, std::size(numbers), "9223372036854775807"), false, false},
+    };
+    const char* const clear[] = {"BAD_REQUEST", "APP_NOT_FOUND", "USER_NOT_FOUND", "REQUEST_TOO_LARGE", "BAD_CRC"};
+    auto client = [&] {
+        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", service.port());
+        c->set_ca_cert_path(service.caFile().c_str());
+        c->enable_server_certificate_verification(true);
+        c->set_read_timeout(120, 0);
+        c->set_url_encode(false);
+        return c;
+    }();
+    double ts = 1700000000.25;
+    int answered = 0;
+    for (const Row& row : rows) {
+        for (const char* command : commands) {
+            const std::string query = std::string("command=") + command + row.params;
+            auto send = [&] {
+                if (row.asForm) return client->Post("/VelkoraServer2/api", query, "application/x-www-form-urlencoded");
+                char stamp[64];
+                std::snprintf(stamp, sizeof stamp, "&ts=%lf", ts += 1);
+                std::string text = query + stamp;
+                text += "&crc=" + std::to_string(crc32Of(service.endpoint() + "?" + text));
+                return client->Get(("/VelkoraServer2/api?" + text).c_str());
+            };
+            httplib::Result res = send();
+            const std::string where = std::string(row.what) + " / " + command;
+            ASSERT_TRUE(res) << where << ": no answer";
+            EXPECT_LT(res->status, 500) << where;
+            Json reply = Json::parse(res->body, nullptr, false);
+            ASSERT_TRUE(reply.is_object()) << where << ": " << res->body.substr(0, 200);
+            if (!reply.contains("error")) {
+                EXPECT_FALSE(row.mustFail && !takes(row, command)) << where << " was taken";
+                continue;
+            }
+            ASSERT_TRUE(reply["error"].is_string()) << where << ": " << reply.dump().substr(0, 200);
+            const std::string error = reply["error"].get<std::string>();
+            EXPECT_NE(error, "INTERNAL_ERROR") << where;
+            EXPECT_FALSE(error.empty()) << where;
+            if (row.mustFail) EXPECT_NE(std::find(std::begin(clear), std::end(clear), error), std::end(clear)) << where;
+            ++answered;
+        }
+    }
+    EXPECT_GT(answered, 0);
+    // The service still answers as ever after the whole table.
+    EXPECT_TRUE(service.running());
+}
+
+} // namespace
+} // namespace velkora::service::testing
