@@ -125,9 +125,9 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
         return;
     }
     held->setChangeNumber(topic->changeNumber());
-    // The reply counts the topic as the service has it now, the person's own comments and likes included:
-    // the list's row and the topic's header show it without waiting for the next list of topics.
-    held->setCommentsNumber(topic->commentsNumber());
+    // The reply counts the topic's likes as the service has them now, the person's own included: the list's
+    // row and the topic's header show them without waiting for the next list of topics. Its comment count
+    // is weighed below with the comments it brings, which the held count has not yet counted.
     held->setLikesNumber(topic->likesNumber());
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();

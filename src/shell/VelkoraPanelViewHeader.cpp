@@ -150,10 +150,11 @@ void VelkoraPanelView::updateScrollView() {
         profileScrollView_->setContentSize(profileView_->frame().size);
         profileScrollView_->layoutIfNeeded();
     } else {
-        // The sidebar shows only the menu's width of the panel, the host's screen covering the rest: the
-        // block is laid out in that width, so its edit button and switches at its right stay in view.
+        // The block is laid out in the width a person sees: the panel's own, and of a panel wider than the
+        // menu only the menu's width, the host's screen covering the rest. Its edit button and switches at
+        // its right stay in view either way.
         ui::Size box = profileScrollView_->bounds().size;
-        double width = size.width, x = 0;
+        double width = box.width > 0 ? box.width : size.width, x = 0;
         if (auto gestures = VelkoraActivationGesturesHandler::current()) {
             const double menu = gestures->adjustMenuWidth();
             if (menu > 0 && box.width > 0 && menu < box.width) {

@@ -26,8 +26,12 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     svc.likeTopic(kApp, other, topicId);
     startSignedIn();
     loadTopics();
+    // The list stands on a stack above the menu it was opened from, as in the sidebar: its topic's Back
+    // comes back to it.
     auto list = VelkoraChatRoomsViewController::initFromNib(true);
-    show(list);
+    show(ui::ViewController::create());
+    list->setFeatureTabDelegate(container_);
+    nav_->pushViewController(list, false);
     loop().advance(2);
     window_->layoutIfNeeded();
     auto row = firstRow(*list);
@@ -46,7 +50,9 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     // The like button of the topic's header, then a comment typed and posted.
     tapView(*header->topicTitleLikeButton());
     ASSERT_TRUE(waitForRequests("like", 1));
-    tapView(*topic->postCommentText());
+    // The field takes the typing once a finger lifts on it, as the display delivers the tap.
+    tapOnDisplay(*topic->postCommentText());
+    ASSERT_TRUE(topic->postCommentText()->isFirstResponder());
     ASSERT_TRUE(ui::KeyInput::instance().insertText("Me too"));
     tapView(*topic->postButton());
     ASSERT_TRUE(waitAdvancing([&] { return svc.topicCommentIds(kApp, topicId).size() == 2; }));

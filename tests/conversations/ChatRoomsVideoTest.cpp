@@ -20,9 +20,9 @@ TEST_F(ChatRoomsVideoTest, AVideoShowsItsStillAndPlaysWhenTappedAndBackClosesIt)
     ASSERT_TRUE(header->dataImageView() && header->dataPlayButton());
     EXPECT_TRUE(header->webView()->isHidden());
     EXPECT_FALSE(header->dataPlayButton()->isHidden());
-    ASSERT_TRUE(header->dataImageView()->imageURL());
-    EXPECT_NE(header->dataImageView()->imageURL()->find("/video/vi/welcome/hqdefault.jpg"), std::string::npos);
+    // The still shown is the video service's picture of this video.
     ASSERT_TRUE(waitAdvancing([&] { return header->dataImageView()->image() != nullptr; }));
+    EXPECT_FALSE(svc.requestsFor("/video/vi/welcome/hqdefault.jpg").empty()) << "the still came from elsewhere";
 
     tapView(*header->dataPlayButton());
     ASSERT_TRUE(screen->videoWebView()) << "the play button played nothing";

@@ -2,6 +2,7 @@
 // the menu, the header's states, and the promoted applications asked for after it closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SidebarFixture.h"
@@ -465,15 +466,17 @@ TEST_F(ControllerTest, TheOwnProfileBlockLiesInTheMenusWidthAndATapOnTheBioEdits
     ASSERT_TRUE(p.isProfileViewShown());
     auto block = std::dynamic_pointer_cast<VelkoraPanelProfileView>(p.profileView());
     ASSERT_TRUE(block);
-    // The host's screen covers the panel past the menu's width: the block's controls lie before it.
+    // The host's screen covers what lies past the menu's width, and the panel clips what lies past its own:
+    // the block's controls lie before both.
     const double menu = gestures->adjustMenuWidth();
     ASSERT_GT(menu, 0);
-    ASSERT_LT(menu, p.bounds().size.width);
+    const ui::Rect shown = p.convertRectToView(p.bounds(), nullptr);
+    const double seenUpTo = std::min(menu, shown.maxX());
     for (ui::View* v : {static_cast<ui::View*>(block->editAboutButton().get()),
                         static_cast<ui::View*>(block->privateModeSwitch().get())}) {
         ASSERT_TRUE(v);
         const ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
-        EXPECT_LE(r.maxX(), menu + 0.5) << v->className() << " is under the host's screen";
+        EXPECT_LE(r.maxX(), seenUpTo + 0.5) << v->className() << " is under the host's screen or past the panel";
     }
     // A tap on the bio itself opens its editor, as the edit button does.
     ASSERT_TRUE(block->aboutLabel());
