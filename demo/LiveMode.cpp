@@ -57,6 +57,8 @@ void writeSnapshot(const Demo& demo, const std::string& path, double scale) {
     std::ofstream list(path + ".txt");
     for (auto& w : ui::Application::instance().windows())
         if (!w->isHidden()) listViews(*w, *w, list);
+    // Whole on disk before it is announced: a script reads it as soon as it hears of it.
+    list.close();
     demo.say(written ? "snapshot " + path : "could not write " + path);
 }
 

@@ -100,8 +100,8 @@ TEST_F(LiveJourneysTest, TheQuizHomeShowsPointsAndCoinsAndItsCoinStoreShowsThePa
                 return l.text;
         return "(no number)";
     };
-    EXPECT_EQ(numberOver("Total points"), "0");
-    EXPECT_EQ(numberOver("Coins"), "0");
+    EXPECT_EQ(numberOver("Total points"), "0") << onScreen();
+    EXPECT_EQ(numberOver("Coins"), "0") << onScreen();
 
     auto buy = waitFor(withText("Buy coins"), 10);
     ASSERT_TRUE(buy);
