@@ -40,7 +40,7 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. The clang tree compiles at -O1, the GCC tree at -O2
+# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. Both trees compile at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
@@ -56,15 +56,22 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # in the log.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
 stage_done "sanitizer tests"
-# Each fuzz target for a few seconds from an empty corpus: they build, run, and find nothing at once.
-for fuzzer in "$build"/fuzz/fuzz_*; do
-    [ -x "$fuzzer" ] || continue
-    echo "fuzz: $(basename "$fuzzer")"
-    "$fuzzer" -max_total_time="${VELKORA_FUZZ_SECONDS:-5}" -rss_limit_mb=4096 -artifact_prefix="$build/fuzz/" \
-        >"$build/fuzz/$(basename "$fuzzer").log" 2>&1 || { tail -40 "$build/fuzz/$(basename "$fuzzer").log"; exit 1; }
-done
-# The kit installed, the prefix moved and the build tree out of sight: the host guide's program runs.
+# Each fuzz target for a few seconds from an empty corpus: they build, run, and find nothing at once. They run
+# side by side, as many at a time as the machine has cores; a target that finds something prints its log.
+run_fuzzer() {
+    local fuzzer=$1 log=$1.log
+    "$fuzzer" -max_total_time="${VELKORA_FUZZ_SECONDS:-5}" -rss_limit_mb=4096 -artifact_prefix="$(dirname "$fuzzer")/" \
+        >"$log" 2>&1 && echo "fuzz: $(basename "$fuzzer"): nothing found" && return 0
+    echo "fuzz: $(basename "$fuzzer"): FAILED"
+    tail -40 "$log"
+    return 1
+}
+export -f run_fuzzer
+export VELKORA_FUZZ_SECONDS
+find "$build/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -executable -print0 |
+    xargs -0 -r -n 1 -P "$jobs" bash -c 'run_fuzzer "$1"' _
 stage_done "fuzz targets"
+# The kit installed, the prefix moved and the build tree out of sight: the host guide's program runs.
 bash tests/consumer/relocated.sh "$build"
 stage_done "relocated consumer"
 # The tests marked for ThreadSanitizer ("TSan" in their names), in a build of their own that holds only them.

@@ -1,6 +1,8 @@
 #include "Pictures.h"
 
 #include <cmath>
+#include <mutex>
+#include <unordered_map>
 
 #include "Commands.h"
 #include "OutsideRoutes.h"
@@ -224,15 +226,29 @@ std::string drawShapePicture(const std::string& path, int size) {
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
 }
 
-} // namespace
-
-std::string seedPictureFor(const std::string& path) {
-    // A small copy shows its large picture at half the size: a thumbnail tapped opens the same picture.
+// A small copy shows its large picture at half the size: a thumbnail tapped opens the same picture.
+std::string drawSeedPicture(const std::string& path) {
     const auto large = largePathOfSmallCopy(path);
     const std::string& picture = large ? *large : path;
     // People's photos are portraits, large enough for a profile's header without blurring.
     if (picture.rfind("people/", 0) == 0) return drawPortrait(picture, large ? 80 : 160);
     return drawShapePicture(picture, large ? 32 : 64);
+}
+
+} // namespace
+
+std::string seedPictureFor(const std::string& path) {
+    // A picture is drawn from its path alone, and a process that starts the service again and again (the
+    // tests start one for each case) would otherwise draw and compress the same few dozen every time.
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> drawn;
+    {
+        std::lock_guard lock(mutex);
+        if (auto found = drawn.find(path); found != drawn.end()) return found->second;
+    }
+    std::string picture = drawSeedPicture(path);
+    std::lock_guard lock(mutex);
+    return drawn.try_emplace(path, std::move(picture)).first->second;
 }
 
 void createPictureTable(Database& db) {

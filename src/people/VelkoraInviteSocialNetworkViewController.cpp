@@ -41,31 +41,15 @@ constexpr int kOtherSection = 27;
 // ---- the sections
 
 std::string VelkoraInviteSections::sortKey(std::string_view name) {
-    std::string key;
-    appendSortKey(key, name);
-    return key;
-}
-
-void VelkoraInviteSections::appendSortKey(std::string& out, std::string_view name) {
-    const size_t from = out.size();
-    out.append(name);
-    for (size_t i = from; i < out.size(); ++i) {
-        auto c = static_cast<unsigned char>(out[i]);
-        if (c >= 'A' && c <= 'Z') {
-            out[i] = static_cast<char>(c + 32);
-        } else if (c == 0xC3 && i + 1 < out.size()) {
-            // Latin-1 capitals À..Þ (but not ×) fold to their small letters.
-            auto d = static_cast<unsigned char>(out[i + 1]);
-            if (d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = static_cast<char>(d + 0x20);
-            ++i;
-        }
-    }
+    return foundation::NameCollation().key(name);
 }
 
 void VelkoraInviteSections::add(const std::vector<VelkoraSocialFriendPtr>& friends) {
     // Grown by half: a list that arrives in many small pages must not be moved whole on each one.
     const size_t needed = entries_.size() + friends.size();
     if (needed > entries_.capacity()) entries_.reserve(std::max(needed, entries_.capacity() * 3 / 2));
+    // One collation for the whole list: keys of two languages' orders would not merge.
+    if (!collation_) collation_ = std::make_unique<foundation::NameCollation>();
     for (const auto& f : friends) {
         if (!f) continue;
         const std::string name = f->fullName();
@@ -73,7 +57,7 @@ void VelkoraInviteSections::add(const std::vector<VelkoraSocialFriendPtr>& frien
         e.user = f;
         e.section = name.empty() ? 0 : VelkoraUserListSections::sectionForName(name);
         e.key = static_cast<uint32_t>(keys_.size());
-        appendSortKey(keys_, name);
+        collation_->appendKey(keys_, name);
         e.keySize = static_cast<uint32_t>(keys_.size() - e.key);
         folds_ += foundation::foldForSearch(name);
         folds_ += '\0';
@@ -127,6 +111,7 @@ void VelkoraInviteSections::bucket(const std::vector<uint32_t>& order) {
 
 void VelkoraInviteSections::clear() {
     entries_.clear();
+    collation_.reset();
     keys_.clear();
     folds_.clear();
     foldStarts_.assign(1, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextFolding.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -38,15 +39,16 @@ class VelkoraInviteSocialFriendCell;
 using VelkoraSocialFriendPtr = std::shared_ptr<VelkoraSocialNetworkUser>;
 
 // Invitable friends in 28 index sections (0 stays empty for the index's search glyph, 1..26 "A".."Z", 27
-// the rest), sorted by full name ignoring case. What sorting, sectioning and searching read of a friend
-// is worked out once, when the friend arrives, so every page rebuilds the whole index cheaply.
+// the rest), sorted by full name in the device's language, ignoring case. What sorting, sectioning and
+// searching read of a friend is worked out once, when the friend arrives, so every page rebuilds the whole
+// index cheaply.
 class VelkoraInviteSections {
 public:
     static constexpr int kSectionCount = 28;
 
     void add(const std::vector<VelkoraSocialFriendPtr>& friends);
-    // Everyone received, sorted ignoring case (ties in arrival order), into the sections; friends with an
-    // empty full name are left out.
+    // Everyone received, sorted ignoring case in every script (ties in arrival order), into the sections;
+    // friends with an empty full name are left out.
     void rebuildSorted();
     // Everyone received, in arrival order, into the sections.
     void rebuildInOrder();
@@ -57,7 +59,7 @@ public:
     bool isEmpty() const;
     // The listed friends whose full name contains the text, ignoring case and diacritics, section by section.
     std::vector<VelkoraSocialFriendPtr> filter(std::string_view text) const;
-    // The key a name sorts by: case folded, compared as bytes.
+    // The key a name sorts by in the device's language at this moment, compared as bytes.
     static std::string sortKey(std::string_view fullName);
 
 private:
@@ -73,10 +75,11 @@ private:
     };
     static constexpr uint32_t kUnlisted = UINT32_MAX;
     std::string_view keyOf(const Entry& e) const { return {keys_.data() + e.key, e.keySize}; }
-    static void appendSortKey(std::string& out, std::string_view fullName);
     void bucket(const std::vector<uint32_t>& order);
 
     std::vector<Entry> entries_;
+    // Made at the list's first page, in the language of that moment, and kept until the list is cleared.
+    std::unique_ptr<foundation::NameCollation> collation_;
     std::string keys_;
     std::string folds_;
     // Where each entry's folded name begins in folds_, and (last) its end.

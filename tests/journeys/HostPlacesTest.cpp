@@ -5,11 +5,6 @@
 // hint. Touches go into the window (or the screen, as a display sends them).
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "JourneyFixture.h"
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
 #include "conversations/VelkoraFeedbackViewController.h"
@@ -17,6 +12,7 @@
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerEndpoint.h"
 #include "shell/VelkoraPanelView.h"
+#include "support/LoopbackPort.h"
 #include "support/Taps.h"
 #include "velkora/VKChatRoomTopic.h"
 #include "velkora/VelkoraChatRoom.h"
@@ -43,20 +39,6 @@ protected:
             if (commands[i]->commandId() == std::optional<std::string>(commandId))
                 return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
         return nullptr;
-    }
-    // A port of this machine where nothing listens.
-    static int hostPlacesClosedPort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        int port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        ::close(fd);
-        return port;
     }
     // The kit's clock moves on a second at a time while the network answers, until `done` or `seconds`.
     bool clockUntil(const std::function<bool()>& done, int seconds) {
@@ -240,7 +222,7 @@ TEST_F(HostPlaces, SignUpAndLogInThroughTheHostsCallsAreAnnounced) {
 // ---- No service
 
 TEST_F(HostPlaces, WithoutAServiceEveryCallAnswersAndTheHostHearsTheStartFailed) {
-    const int port = hostPlacesClosedPort();
+    const int port = closedLoopbackPort();
     ASSERT_GT(port, 0);
     serve(everyFeature());
     VelkoraServerEndpoint::setServer("127.0.0.1:" + std::to_string(port));

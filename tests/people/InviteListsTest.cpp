@@ -6,6 +6,7 @@
 #include "data/VelkoraUserInfo.h"
 #include "people/VelkoraInviteSelectionViewController.h"
 #include "people/VelkoraInviteSocialNetworkViewController.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/services/MailOutbox.h"
 #include "platform/services/facebook/Dialogs.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -165,6 +166,45 @@ TEST(InviteSections, PagesMergeIntoTheOrderOfOneSortTiesInArrivalOrder) {
     sections.add(friends({"Zed", "Amy"}));
     sections.rebuildSorted();
     EXPECT_EQ(listed(sections), (std::vector<std::string>{"Amy", "Zed"}));
+}
+
+// Case is ignored in every script, not only in A-Z and Latin-1: each pair arrives capital first and is listed
+// in the order of the letters after it, in the process's language, in one without a language (en_US_POSIX,
+// which ICU makes of LANG=C and whose own order is code points, capitals first) and in the script's own.
+TEST(InviteSections, CaseIsIgnoredInEveryScriptWhateverTheLanguage) {
+    struct RestoreLocale {
+        ~RestoreLocale() { foundation::DateFormatter::setCurrentLocaleIdentifier(""); }
+    } restore;
+    const struct {
+        std::vector<std::string> arriving;
+        std::vector<std::string> listed;
+        std::string ownLocale;
+    } cases[] = {
+        {{"\u0141ukasz", "\u0142ucja"}, {"\u0142ucja", "\u0141ukasz"}, "pl_PL"},                     // Łukasz, łucja
+        {{"\u0410\u043d\u043d\u0430", "\u0430\u043d\u0434\u0440\u0435\u0439"},                       // Анна, андрей
+         {"\u0430\u043d\u0434\u0440\u0435\u0439", "\u0410\u043d\u043d\u0430"},
+         "ru_RU"},
+        {{"\u03a9mega", "\u03c9a"}, {"\u03c9a", "\u03a9mega"}, "el_GR"},                             // Ωmega, ωa
+        {{"Zed", "bob", "ANNA", "Alex", "alice", "Bea"}, {"Alex", "alice", "ANNA", "Bea", "bob", "Zed"}, "en_US"},
+    };
+    for (const auto& c : cases)
+        for (const std::string& locale : {std::string(), std::string("en_US_POSIX"), c.ownLocale}) {
+            foundation::DateFormatter::setCurrentLocaleIdentifier(locale);
+            std::vector<VelkoraSocialFriendPtr> friends;
+            for (const auto& n : c.arriving) {
+                auto f = std::make_shared<VelkoraFBUser>();
+                f->setName(n);
+                friends.push_back(f);
+            }
+            VelkoraInviteSections sections;
+            sections.add(friends);
+            sections.rebuildSorted();
+            std::vector<std::string> listed;
+            for (int i = 0; i < VelkoraInviteSections::kSectionCount; ++i)
+                for (const auto& f : sections.section(i))
+                    listed.push_back(f->fullName());
+            EXPECT_EQ(listed, c.listed) << c.arriving.front() << " in \"" << locale << "\"";
+        }
 }
 
 // A search runs over every page received, and answers in the order of the listing (section by section,

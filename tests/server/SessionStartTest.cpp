@@ -1,10 +1,7 @@
 // Session start against velkora-service: createUser for an empty record, the stored user, the replay of
 // queued requests, and a createUser that fails.
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "ServerClientFixture.h"
+#include "support/LoopbackPort.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -43,21 +40,6 @@ public:
 private:
     VelkoraServerClientAgent::Replay user_, other_;
 };
-
-// A loopback port that nothing listens on: taken from the system, then let go.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 } // namespace
 
@@ -183,7 +165,7 @@ TEST_F(ServerClientTest, FailedCreateUserIsRetriedOnThePollTimer) {
 // answered with the failure (a request waiting for a user id the service cannot give would wait for ever),
 // and what it asks once the service is there is answered.
 TEST_F(ServerClientTest, AServiceThatCannotBeReachedIsSaidOnceAndTheStartGoesOnWhenItAnswers) {
-    const int port = closedPort();
+    const int port = closedLoopbackPort();
     ASSERT_GT(port, 0);
     const std::string nowhere = "127.0.0.1:" + std::to_string(port);
     VelkoraServerEndpoint::setServer(nowhere);

@@ -1,13 +1,19 @@
 #include "platform/foundation/TextFolding.h"
 
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Utf8.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 
 namespace velkora::foundation {
 
@@ -144,6 +150,69 @@ std::string foldForSearch(std::string_view text) {
         if (c >= kTabled) return foldWithIcu(text);
         out += tables().folded[c];
     }
+    return out;
+}
+
+NameCollation::NameCollation() {
+    const std::string id = DateFormatter::currentLocaleIdentifier();
+    icu::Locale locale = id.empty() ? icu::Locale::getDefault() : icu::Locale::createCanonical(id.c_str());
+    // ICU names a process without a language (LANG=C, C.UTF-8, or none) en_US_POSIX, whose collation is
+    // code-point order with capitals first: no reader's order, and case would split "ANN" from "ann" with
+    // every capitalised name between them. Such a process sorts by the order common to every language.
+    if (std::strcmp(locale.getVariant(), "POSIX") == 0) locale = icu::Locale::getRoot();
+    UErrorCode status = U_ZERO_ERROR;
+    collator_ = ucol_open(locale.getName(), &status);
+    if (U_FAILURE(status) && collator_) {
+        ucol_close(collator_);
+        collator_ = nullptr;
+    }
+    // Letters and accents tell names apart, case does not.
+    if (collator_) ucol_setStrength(collator_, UCOL_SECONDARY);
+}
+
+NameCollation::~NameCollation() {
+    if (collator_) ucol_close(collator_);
+}
+
+void NameCollation::appendKey(std::string& out, std::string_view name) const {
+    if (!collator_) {
+        // No collation data at all: still case ignored, in code-point order.
+        out += foldForSearch(name);
+        return;
+    }
+    // Most names fit the buffer on the stack; a longer one is converted again into one of its size.
+    std::array<UChar, 128> local;
+    std::vector<UChar> large;
+    UChar* units = local.data();
+    int32_t length = 0;
+    // A name past a megabyte is ordered by its first megabyte (ICU counts in 32 bits, a negative length
+    // meaning "up to a zero byte").
+    const auto bytes = static_cast<int32_t>(std::min<size_t>(name.size(), size_t{1} << 20));
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units, static_cast<int32_t>(local.size()), &length, name.data(), bytes, 0xFFFD, nullptr,
+                         &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        status = U_ZERO_ERROR;
+        large.resize(static_cast<size_t>(length));
+        units = large.data();
+        u_strFromUTF8WithSub(units, length, &length, name.data(), bytes, 0xFFFD, nullptr, &status);
+    }
+    if (U_FAILURE(status)) length = 0;
+    const size_t from = out.size();
+    constexpr int32_t kGuess = 96;
+    out.resize(from + kGuess);
+    int32_t keyLength = ucol_getSortKey(collator_, units, length, reinterpret_cast<uint8_t*>(out.data() + from), kGuess);
+    if (keyLength > kGuess) {
+        out.resize(from + static_cast<size_t>(keyLength));
+        keyLength = ucol_getSortKey(collator_, units, length, reinterpret_cast<uint8_t*>(out.data() + from), keyLength);
+    }
+    // The key's closing zero byte is left out.
+    out.resize(from + static_cast<size_t>(keyLength > 0 ? keyLength - 1 : 0));
+}
+
+std::string NameCollation::key(std::string_view name) const {
+    std::string out;
+    appendKey(out, name);
     return out;
 }
 
