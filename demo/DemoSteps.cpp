@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#include "BuildPaths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/services/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/WebView.h"
@@ -76,8 +79,7 @@ void Demo::say(const std::string& text) const {
     std::fflush(stdout);
 }
 
-bool Demo::ensureSession() {
-    if (sessionTried_) return sessionStarted_;
+bool Demo::pointAtService() {
     sessionTried_ = true;
     if (!hasService()) {
         say("no velkora-service: no host session");
@@ -85,6 +87,46 @@ bool Demo::ensureSession() {
     }
     foundation::UrlConnection::setCaFile(caFile_);
     VelkoraServerEndpoint::setServer("127.0.0.1:" + std::to_string(servicePort_));
+    return true;
+}
+
+bool Demo::startKitAsHost() {
+    if (sessionTried_) return sessionStarted_;
+    if (!pointAtService()) return false;
+    // The kit's own start, as a host calls it: the session's duties on the user's data (the sticker packs
+    // kept on the device, the coin products, the polls) run as they do in an application.
+    bool completed = false;
+    VelkoraAgentInternal::startSession(appId_, nullptr, 0, 2, [&completed] { completed = true; });
+    if (!loop().runUntil([&] { return completed; }, 30)) {
+        say("the kit's start did not complete: no configuration or no user came");
+        return false;
+    }
+    sessionStarted_ = true;
+    say("the kit started; the service made our user " + VelkoraServerClientAgent::instance().userId().value_or(""));
+    return true;
+}
+
+bool Demo::useDemoDevice() {
+    if (std::getenv("VELKORA_DEVICE")) {
+        if (!deviceSaid_) say(std::string("the device is the one VELKORA_DEVICE names: ") + std::getenv("VELKORA_DEVICE"));
+        deviceSaid_ = true;
+        return true;
+    }
+    if (deviceLoaded_) return true;
+    const std::string path = VELKORA_SERVICE_SEED_DIR + "/../../demo/device.json";
+    if (auto error = services::Device::instance().loadProfile(path)) {
+        say("the demo device could not be read: " + error->description());
+        return false;
+    }
+    deviceLoaded_ = true;
+    say("the device is the demo's (demo/device.json: its accounts, album, contacts, store and mail); "
+        "VELKORA_DEVICE names another");
+    return true;
+}
+
+bool Demo::ensureSession() {
+    if (sessionTried_) return sessionStarted_;
+    if (!pointAtService()) return false;
     VelkoraAgentInternal::instance().initUserInfo(appId_);
     VelkoraAgentInternal::instance().initAppData(appId_);
     VelkoraAppSettings::instance().setAppId(appId_);

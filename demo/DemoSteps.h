@@ -43,6 +43,12 @@ public:
     // application record, the session start and its user id. False (said why) when there is no service or
     // no user id came. Later calls answer the first one's result.
     bool ensureSession();
+    // The kit started as a host starts it (Velkora::initWithAppId), against the service; for the live
+    // window, where a person uses every feature. Later calls answer the first one's result.
+    bool startKitAsHost();
+    // The demo's simulated device (demo/device.json: accounts, album, contacts, store, mail), unless
+    // VELKORA_DEVICE named the host's own; false (said why) when it cannot be read.
+    bool useDemoDevice();
     bool sessionStarted() const { return sessionStarted_; }
     // Lets go of the session and its connections; main() calls it before the service stops.
     void endSession();
@@ -56,8 +62,12 @@ private:
     std::string outputDir_;
     int servicePort_;
     std::string caFile_;
+    bool pointAtService();
+
     bool sessionTried_ = false;
     bool sessionStarted_ = false;
+    bool deviceLoaded_ = false;
+    bool deviceSaid_ = false;
 };
 
 struct DemoStep {

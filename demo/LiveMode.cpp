@@ -15,6 +15,8 @@
 #include "DemoHost.h"
 #include "VelkoraKitScreens.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LiveWindow.h"
@@ -55,20 +57,32 @@ void writeSnapshot(const Demo& demo, const std::string& path, double scale) {
     std::ofstream list(path + ".txt");
     for (auto& w : ui::Application::instance().windows())
         if (!w->isHidden()) listViews(*w, *w, list);
+    // Whole on disk before it is announced: a script reads it as soon as it hears of it.
+    list.close();
     demo.say(written ? "snapshot " + path : "could not write " + path);
 }
 
 } // namespace
 
 int runLiveWindow(Demo& demo, const LiveOptions& options) {
-    if (!demo.ensureSession()) return 1;
+    // A person at the window uses the device as on a phone: its accounts, album, contacts, store and mail.
+    if (!demo.useDemoDevice()) return 1;
+    registerKitScreens();
+    if (!demo.startKitAsHost()) return 1;
+    // The host's own rows of the sidebar (the demo's "Shop") are the host's to answer: the kit only
+    // tells it which was tapped.
+    std::shared_ptr<ui::AlertView> hostAnswer;
+    foundation::NotificationObserver customRows(
+        "kVelkoraCustomButtonClicked", nullptr, [&hostAnswer, &demo](const foundation::Notification& n) {
+            const std::string id = n.userInfo["customButtonId"].toText().value_or("");
+            demo.say("the host's own row \"" + id + "\" was tapped");
+            hostAnswer = ui::AlertView::create("The host's " + id, "Here the host application opens its own " + id +
+                                                                       " screen; the demo host has none.",
+                                               {}, std::string("OK"));
+            hostAnswer->show();
+        });
     auto& loop = demo.loop();
-    auto caller = std::make_shared<int>(0);
-    bool configured = false;
-    VelkoraServerApi::getAppData(VelkoraCallback::make(caller, [&](const foundation::Value&) { configured = true; }));
-    loop.runUntil([&] { return configured; }, 10);
     if (auto data = VelkoraAgentInternal::instance().appData()) data->setWelcomePopupMode(0);
-    ensureUserData(demo);
 
     // The host's own screen, with the kit's button that opens the sidebar.
     auto window = ui::Window::createFullScreen();
@@ -83,7 +97,6 @@ int runLiveWindow(Demo& demo, const LiveOptions& options) {
     host->view()->addSubview(button);
     window->setRootViewController(host);
     window->makeKeyAndVisible();
-    registerKitScreens();
     VelkoraAgentInternal::instance().addSidebar(window, true);
 
     std::string error;

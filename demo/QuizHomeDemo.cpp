@@ -60,8 +60,7 @@ bool prepareStore(demo::Demo& demo) {
 VELKORA_DEMO_STEP(quizHome, 712, DemoStep::NeedsService) {
     if (!demo.ensureSession()) return false;
     demo::useBuildTreeModules("StoreKit");
-    if (!std::getenv("VELKORA_DEVICE") && !services::Device::instance().storeAccount())
-        services::Device::instance().loadProfile(std::string(VELKORA_SERVICE_SEED_DIR) + "/../../demo/device.json");
+    if (!demo.useDemoDevice()) return false;
     registerKitScreens();
     demo::ensureUserData(demo);
     if (!prepareStore(demo)) {

@@ -36,17 +36,6 @@ bool wait(demo::Demo& demo, const std::function<bool()>& done) {
     return demo.loop().runUntil(done, 20);
 }
 
-// The demo device, unless the host was given one in VELKORA_DEVICE.
-bool loadDevice(demo::Demo& demo) {
-    if (std::getenv("VELKORA_DEVICE")) return true;
-    std::string path = std::string(VELKORA_SERVICE_SEED_DIR) + "/../../demo/device.json";
-    if (auto error = services::Device::instance().loadProfile(path)) {
-        demo.say("the demo device could not be read: " + error->description());
-        return false;
-    }
-    return true;
-}
-
 bool twitter(demo::Demo& demo) {
     auto store = services::AccountStore::create();
     auto type = store->accountTypeWithAccountTypeIdentifier(services::kAccountTypeIdentifierTwitter);
@@ -203,7 +192,7 @@ void writeRecords(demo::Demo& demo) {
 } // namespace
 
 VELKORA_DEMO_STEP(socialAccounts, 600, DemoStep::NeedsService) {
-    if (!loadDevice(demo)) return false;
+    if (!demo.useDemoDevice()) return false;
     foundation::UrlConnection::setCaFile(demo.caFile());
     std::string base = "https://127.0.0.1:" + std::to_string(demo.servicePort());
     services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::TwitterApi, base + "/twitter");

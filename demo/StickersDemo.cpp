@@ -52,17 +52,6 @@ struct KeyboardHost : VelkoraEnhancedKeyboardDelegate {
     void openStickersStore() override {}
 };
 
-// The demo device's store account, unless a step before loaded the device or the host was given one.
-bool loadDevice(demo::Demo& demo) {
-    if (std::getenv("VELKORA_DEVICE") || services::Device::instance().storeAccount()) return true;
-    std::string path = std::string(VELKORA_SERVICE_SEED_DIR) + "/../../demo/device.json";
-    if (auto error = services::Device::instance().loadProfile(path)) {
-        demo.say("the demo device could not be read: " + error->description());
-        return false;
-    }
-    return true;
-}
-
 bool allLoaded(ui::View& view) {
     if (auto* lazy = dynamic_cast<VelkoraLazyImageView*>(&view))
         if (lazy->cachedImageFetcher() && !lazy->imageLoaded() && !lazy->image()) return false;
@@ -286,7 +275,7 @@ bool feedback(demo::Demo& demo, const std::shared_ptr<DemoHost>& host) {
 VELKORA_DEMO_STEP(stickersAndFeedback, 700, DemoStep::NeedsService) {
     if (!demo.ensureSession()) return false;
     demo::useBuildTreeModules("StoreKit");
-    if (!loadDevice(demo)) return false;
+    if (!demo.useDemoDevice()) return false;
     registerKitScreens();
     demo::ensureUserData(demo);
     auto& session = VelkoraAgentInternal::instance();

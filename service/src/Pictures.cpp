@@ -31,6 +31,13 @@ void collectMarkedPaths(const nlohmann::json& node, std::vector<std::string>& ou
     }
 }
 
+// "<name>_small.<ext>" names the small copy of "<name>.<ext>"; none for any other path.
+std::optional<std::string> largePathOfSmallCopy(const std::string& path) {
+    const auto small = path.rfind("_small.");
+    if (small == std::string::npos || path.find('/', small) != std::string::npos) return std::nullopt;
+    return path.substr(0, small) + path.substr(small + 6);
+}
+
 LocalReply notFound() {
     return {404, "404 Not Found\n", "text/plain", false, {}};
 }
@@ -45,9 +52,8 @@ LocalReply servePicture(OutsideRequest& r) {
     };
     if (auto found = find(r.path)) return *found;
     // A seeded picture is its own small copy ("<name>_small.<ext>"), as the clients' uploads are.
-    const auto small = r.path.rfind("_small.");
-    if (small != std::string::npos && r.path.find('/', small) == std::string::npos)
-        if (auto found = find(r.path.substr(0, small) + r.path.substr(small + 6))) return *found;
+    if (auto large = largePathOfSmallCopy(r.path))
+        if (auto found = find(*large)) return *found;
     return notFound();
 }
 
@@ -188,10 +194,9 @@ std::string drawPortrait(const std::string& path, int size) {
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
 }
 
-std::string drawSeedPicture(const std::string& path) {
-    // People's photos are portraits, large enough for a profile's header without blurring.
-    if (path.rfind("people/", 0) == 0) return drawPortrait(path, 160);
-    constexpr int size = 64;
+// Two colours and a shape, all in proportion to the size, so the same path gives the same picture at
+// any size.
+std::string drawShapePicture(const std::string& path, int size) {
     const uint32_t h = mixedHash(path);
     auto colour = [](double hue, double saturation, double value, unsigned char* rgb) {
         const Rgb c = hsv(hue, saturation, value);
@@ -219,6 +224,15 @@ std::string drawSeedPicture(const std::string& path) {
         }
     }
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
+}
+
+// A small copy shows its large picture at half the size: a thumbnail tapped opens the same picture.
+std::string drawSeedPicture(const std::string& path) {
+    const auto large = largePathOfSmallCopy(path);
+    const std::string& picture = large ? *large : path;
+    // People's photos are portraits, large enough for a profile's header without blurring.
+    if (picture.rfind("people/", 0) == 0) return drawPortrait(picture, large ? 80 : 160);
+    return drawShapePicture(picture, large ? 32 : 64);
 }
 
 } // namespace

@@ -24,7 +24,8 @@ void seedPictures(Database& db, const nlohmann::json& seed);
 void storePicture(Database& db, const std::string& path, const std::string& bytes, const std::string& contentType);
 
 // A PNG of its own for a path, chosen from the path's hash so no two seeded pictures look alike: a person's
-// portrait under "people/", else a small picture of two colours and a shape.
+// portrait under "people/", else a small picture of two colours and a shape. A small copy
+// ("<name>_small.<ext>") is the picture of "<name>.<ext>" at half its size.
 std::string seedPictureFor(const std::string& path);
 
 // Replaces every mark in a reply by the service's address as the client reached it.

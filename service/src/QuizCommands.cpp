@@ -306,14 +306,29 @@ Json getScores(CommandContext& ctx) {
     if (intervalType < 1 || intervalType > 3) throw CommandError(errors::kBadRequest);
     double since = periodStart(intervalType, ctx.now());
     Database& db = ctx.db();
-    // Each user's best score of the period; equal scores rank by who reached them first.
-    Statement s = db.prepare(
-        "SELECT s.user_id, s.score, MIN(s.time) AS reached FROM scores s "
-        "JOIN (SELECT user_id, MAX(score) AS best FROM scores WHERE app_id = ?1 AND level = ?2 AND time >= ?3 "
-        "      GROUP BY user_id) b ON b.user_id = s.user_id AND b.best = s.score "
-        "WHERE s.app_id = ?1 AND s.level = ?2 AND s.time >= ?3 "
-        "GROUP BY s.user_id ORDER BY s.score DESC, reached, s.user_id");
-    s.bindAll({appId, level, since});
+    std::string sql;
+    std::vector<SqlValue> values;
+    if (level.empty() && intervalType == 3) {
+        // The overall leaderboard of all time ranks the users' total points, which every game adds to (and
+        // which a user may hold from before any game the service recorded).
+        sql = "SELECT user_id, score FROM users WHERE app_id = ?1 AND score > 0 ORDER BY score DESC, user_id";
+        values = {appId};
+    } else if (level.empty()) {
+        // The overall leaderboard of a period: the points of every game of the period, in every level.
+        sql = "SELECT user_id, SUM(score) AS total, MAX(time) AS reached FROM scores WHERE app_id = ?1 AND time >= ?2 "
+              "GROUP BY user_id HAVING total > 0 ORDER BY total DESC, reached, user_id";
+        values = {appId, since};
+    } else {
+        // Each user's best score of the period in the level; equal scores rank by who reached them first.
+        sql = "SELECT s.user_id, s.score, MIN(s.time) AS reached FROM scores s "
+              "JOIN (SELECT user_id, MAX(score) AS best FROM scores WHERE app_id = ?1 AND level = ?2 AND time >= ?3 "
+              "      GROUP BY user_id) b ON b.user_id = s.user_id AND b.best = s.score "
+              "WHERE s.app_id = ?1 AND s.level = ?2 AND s.time >= ?3 "
+              "GROUP BY s.user_id ORDER BY s.score DESC, reached, s.user_id";
+        values = {appId, level, since};
+    }
+    Statement s = db.prepare(sql);
+    s.bindAll(values);
     struct Row {
         std::string userId;
         int64_t score, position;

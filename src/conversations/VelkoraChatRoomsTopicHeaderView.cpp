@@ -161,11 +161,7 @@ bool VelkoraChatRoomsTopicHeaderView::updateWithTopic(const VelkoraChatRoomsTopi
         setConstant(titleLableHeightConstraint_, size.height + 5);
         setConstant(titleLabelWidthConstraint_, std::min(size.width + 5, width));
     }
-    if (topicTitleCommentsButton_) {
-        const std::string count = std::to_string(topic->commentsNumber());
-        topicTitleCommentsButton_->setTitle(count, ui::ControlStateNormal);
-        topicTitleCommentsButton_->setTitle(count, ui::ControlStateHighlighted);
-    }
+    showCommentsCount(topic->commentsNumber());
     setPriority(refreshCommentsViewTopSpaceToWebViewConstraint_, kPriorityLow);
     setPriority(refreshCommentsViewTopSpaceToDataViewConstraint_, kPriorityLow);
 
@@ -192,8 +188,14 @@ bool VelkoraChatRoomsTopicHeaderView::updateWithTopic(const VelkoraChatRoomsTopi
         likeType = VelkoraLikeObject::IMAGE;
         likeData = text;
     } else if (kind == "video") {
-        showWeb();
-        if (webView_) webView_->loadHTMLString(getVideoEmbeddedHtml(text));
+        // A video shows its still under the play button, which plays it: an embedded player drawn as an
+        // empty frame, which a tap does not start, would leave the person nothing to see or do.
+        if (webView_) webView_->setHidden(true);
+        if (dataView_) dataView_->setHidden(false);
+        if (dataPlayButton_) dataPlayButton_->setHidden(false);
+        setPriority(refreshCommentsViewTopSpaceToDataViewConstraint_, kPriorityHigh);
+        const std::string still = getVideoImageUrl(text);
+        if (dataImageView_) dataImageView_->getImage(still != text ? still : topic->photoUrl().value_or(text));
         likeType = VelkoraLikeObject::VIDEO;
         likeData = text;
     }
@@ -235,6 +237,12 @@ std::string VelkoraChatRoomsTopicHeaderView::getVideoEmbeddedHtml(const std::str
            "user-scalable = no\"/>        </head>        <body style=\"margin-top:0px;margin-left:0px\">            "
            "Movie '" +
            escapedForHtml(address) + "' is unavailable        </body>    </html>";
+}
+
+std::string VelkoraChatRoomsTopicHeaderView::getVideoPlayerUrl(const std::string& address) {
+    const std::string id = videoIdOf(address);
+    if (id.empty()) return address;
+    return services::OutsideEndpoints::url(services::OutsideEndpoints::Service::VideoService, "/embed/" + id);
 }
 
 std::string VelkoraChatRoomsTopicHeaderView::getVideoImageUrl(const std::string& address) {
@@ -318,6 +326,13 @@ void VelkoraChatRoomsTopicHeaderView::refreshCommentsClicked(ui::Control*) {
         d->newCommentsClicked();
     else
         d->loadEarlierCommentsClicked();
+}
+
+void VelkoraChatRoomsTopicHeaderView::showCommentsCount(int32_t count) {
+    if (!topicTitleCommentsButton_) return;
+    const std::string text = std::to_string(count);
+    topicTitleCommentsButton_->setTitle(text, ui::ControlStateNormal);
+    topicTitleCommentsButton_->setTitle(text, ui::ControlStateHighlighted);
 }
 
 } // namespace velkora

@@ -49,6 +49,8 @@ public:
     bool updateWithTopic(const VelkoraChatRoomsTopicPtr& topic);
     static std::string getVideoEmbeddedHtml(const std::string& address);
     static std::string getVideoImageUrl(const std::string& address);
+    // The video service's player page for a video link, or the address unchanged when it is no video link.
+    static std::string getVideoPlayerUrl(const std::string& address);
     // The video id of a video-service address, or empty when it has none that is safe to use.
     static std::string videoIdOf(const std::string& address);
     void didFinishLoadingWithRefreshComments(bool newComments, bool earlierComments, const std::string& label);
@@ -70,6 +72,8 @@ public:
     const std::shared_ptr<ui::Label>& topicTitleLabel() const { return topicTitleLabel_; }
     const std::shared_ptr<VelkoraLikeButton>& topicTitleLikeButton() const { return topicTitleLikeButton_; }
     const std::shared_ptr<ui::Button>& topicTitleCommentsButton() const { return topicTitleCommentsButton_; }
+    // The comments button's count.
+    void showCommentsCount(int32_t count);
     const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
     const std::shared_ptr<ui::View>& dataView() const { return dataView_; }
     const std::shared_ptr<VelkoraLazyImageView>& dataImageView() const { return dataImageView_; }

@@ -372,6 +372,7 @@ void VelkoraChatRoomsTopicViewController::gotTopic(const Value& reply) {
 
 void VelkoraChatRoomsTopicViewController::gotNewComments(const foundation::Notification& n) {
     if (activityIndicator_) activityIndicator_->stopAnimating();
+    if (topicHeader_ && topic_) topicHeader_->showCommentsCount(topic_->commentsNumber());
     newCommentsCount_ += n.userInfo["newComments"].int32Or(0);
     if (!updateInitiatedBySelf_ && newCommentsCount_ != 0) {
         const std::string format =
@@ -792,7 +793,8 @@ void VelkoraChatRoomsTopicViewController::playVideoClicked(ui::Control*) {
     videoWebView_ = ui::WebView::create(velkoraContentView()->frame());
     videoWebView_->setScalesPageToFit(true);
     view()->addSubview(videoWebView_);
-    videoWebView_->loadRequest(foundation::UrlRequest::get(topic_->text().value_or("")));
+    videoWebView_->loadRequest(
+        foundation::UrlRequest::get(VelkoraChatRoomsTopicHeaderView::getVideoPlayerUrl(topic_->text().value_or(""))));
 }
 
 bool VelkoraChatRoomsTopicViewController::isOpenedAsFeature() {
@@ -803,6 +805,12 @@ bool VelkoraChatRoomsTopicViewController::isOpenedAsFeature() {
 // ---- leaving
 
 void VelkoraChatRoomsTopicViewController::backTapped(ui::Control* sender) {
+    // A playing video is closed first: Back returns to its topic.
+    if (videoWebView_ && videoWebView_->superview()) {
+        videoWebView_->removeFromSuperview();
+        videoWebView_.reset();
+        return;
+    }
     const bool typed = postCommentText_ && !postCommentText_->text().empty();
     if (!typed && !photoToResend_) {
         performBack(sender);

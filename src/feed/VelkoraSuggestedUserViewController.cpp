@@ -117,15 +117,24 @@ void VelkoraSuggestedUserViewController::handleNewData(VelkoraUsersFetcher& fetc
     updateFollowAllButton();
 }
 
+std::vector<VelkoraUserPtr> VelkoraSuggestedUserViewController::usersNotFollowed() const {
+    std::vector<VelkoraUserPtr> out;
+    for (const auto& user : users_)
+        if (user && !user->isFavorite()) out.push_back(user);
+    return out;
+}
+
 void VelkoraSuggestedUserViewController::updateFollowAllButton() {
     if (!followAllButton_) return;
-    const size_t n = users_.size();
+    // The rows stay while the person follows from them; the button offers only those not followed yet.
+    const auto toFollow = usersNotFollowed();
+    const size_t n = toFollow.size();
     followAllButton_->setHidden(n == 0);
     if (n == 0) return;
     const std::string title =
         n == 1 ? velkoraFeedTextWith(
                      "velkora_text_follow_one_button",
-                     profiles::nameOrGuest(VelkoraUserDetailsDisplayer::nameWithInitial(users_.front().get())))
+                     profiles::nameOrGuest(VelkoraUserDetailsDisplayer::nameWithInitial(toFollow.front().get())))
                : velkoraFeedTextWith("velkora_text_follow_all_people_button", std::to_string(n));
     followAllButton_->setTitle(title, ui::ControlStateNormal);
     followAllButton_->setTitle(title, ui::ControlStateHighlighted);
@@ -174,7 +183,7 @@ void VelkoraSuggestedUserViewController::didSelectRowAtIndexPath(ui::TableView&,
 }
 
 void VelkoraSuggestedUserViewController::followAllTapped(ui::Control*) {
-    for (const auto& user : users_)
+    for (const auto& user : usersNotFollowed())
         VelkoraServerApi::addFollowing(user);
 }
 

@@ -64,6 +64,8 @@ public:
     void followAllTapped(ui::Control* sender);
     void followingDidChanged(const foundation::Notification& notification);
     void updateFollowAllButton();
+    // The listed users the current user does not follow yet.
+    std::vector<VelkoraUserPtr> usersNotFollowed() const;
 
     const std::vector<VelkoraUserPtr>& users() const { return users_; }
     const std::shared_ptr<VelkoraSuggestedUsersFetcher>& usersFetcher() const { return usersFetcher_; }

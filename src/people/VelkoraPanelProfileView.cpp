@@ -6,6 +6,7 @@
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
@@ -68,6 +69,15 @@ void VelkoraPanelProfileView::myInit(bool withMessages) {
                                                           });
     } else if (messagesView_) {
         messagesView_->removeFromSuperview();
+    }
+    // The bio itself is the larger target: a tap on it edits it, as its edit button does.
+    if (aboutLabel_) {
+        auto tap = std::make_shared<ui::TapGestureRecognizer>();
+        tap->addAction([weak](ui::GestureRecognizer&) {
+            if (auto s = weak.lock()) s->editAboutButtonClicked(nullptr);
+        });
+        aboutLabel_->setUserInteractionEnabled(true);
+        aboutLabel_->addGestureRecognizer(tap);
     }
 
     auto& style = VelkoraStyleSheetCustomizer::instance();

@@ -9,6 +9,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "quiz/VelkoraLeaderboardScreens.h"
 #include "server/VelkoraServerApi.h"
@@ -192,6 +193,31 @@ void VelkoraLeaderboardViewController::gotScores(int mode, const foundation::Val
         });
     });
     if (leadersTable_) leadersTable_->reloadData();
+    showWhyEmpty(mode);
+}
+
+// A period nobody scored in says so, rather than leaving a blank table.
+void VelkoraLeaderboardViewController::showWhyEmpty(int mode) {
+    const bool empty = leaders_.empty() && myNeighbours_.empty();
+    if (!empty) {
+        if (emptyLabel_) emptyLabel_->setHidden(true);
+        return;
+    }
+    if (!leadersTable_ || !leadersTable_->superview()) return;
+    if (!emptyLabel_) {
+        emptyLabel_ = ui::Label::create({});
+        emptyLabel_->setNumberOfLines(0);
+        emptyLabel_->setTextAlignment(ui::TextAlignment::Center);
+        emptyLabel_->setTextColor(ui::Color::white(0.5));
+        emptyLabel_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+        leadersTable_->superview()->addSubview(emptyLabel_);
+    }
+    emptyLabel_->setFrame(ui::Rect(leadersTable_->frame().origin.x + 20, leadersTable_->frame().origin.y,
+                                   std::max(0.0, leadersTable_->frame().width() - 40), 120));
+    emptyLabel_->setText(text(mode == kModeToday      ? "velkora_text_leaderboard_empty_today"
+                              : mode == kModeThisWeek ? "velkora_text_leaderboard_empty_this_week"
+                                                      : "velkora_text_leaderboard_empty_all_time"));
+    emptyLabel_->setHidden(false);
 }
 
 void VelkoraLeaderboardViewController::scoresFailed(int mode, const foundation::ErrorPtr& error) {

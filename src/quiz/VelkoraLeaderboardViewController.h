@@ -22,6 +22,7 @@ namespace ui {
 class ActivityIndicatorView;
 class Button;
 class Control;
+class Label;
 } // namespace ui
 
 class VelkoraLeaderboardViewController : public VelkoraGeneralFeatureViewController,
@@ -91,6 +92,7 @@ public:
     const std::shared_ptr<ui::TableView>& leadersTable() const { return leadersTable_; }
     void setLeadersTable(std::shared_ptr<ui::TableView> t) { leadersTable_ = std::move(t); }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    const std::shared_ptr<ui::Label>& emptyLabel() const { return emptyLabel_; }
     void setActivityIndicator(std::shared_ptr<ui::ActivityIndicatorView> a) { activityIndicator_ = std::move(a); }
     const std::shared_ptr<VelkoraSigninToFollowPopupHelper>& signinHelper() const { return signinHelper_; }
     void setSigninHelper(std::shared_ptr<VelkoraSigninToFollowPopupHelper> h) { signinHelper_ = std::move(h); }
@@ -108,6 +110,7 @@ private:
     bool updateFor(int mode);
     void loadScores(int mode);
     void gotScores(int mode, const foundation::Value& reply);
+    void showWhyEmpty(int mode);
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
 
     std::string level_;
@@ -124,6 +127,8 @@ private:
     std::shared_ptr<ui::TableView> leadersTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
+    // Over the table while the shown period has no rows, saying why.
+    std::shared_ptr<ui::Label> emptyLabel_;
 };
 
 } // namespace velkora

@@ -553,13 +553,32 @@ void VelkoraQuizPlayViewController::showLeavePopup() {
     leavePopup_->showInView(window ? window.get() : view().get());
 }
 
+bool VelkoraQuizPlayViewController::isShowingQuizEnd() const {
+    return quizEndView_ && !quizEndView_->isHidden();
+}
+
 void VelkoraQuizPlayViewController::backTapped(ui::Control*) {
+    // A finished game's score is already sent: leaving it loses nothing, so nothing is asked.
+    if (isShowingQuizEnd()) {
+        reportAndLeave(false);
+        return;
+    }
     showLeavePopup();
 }
 
 void VelkoraQuizPlayViewController::appTapped(ui::Control*) {
+    if (isShowingQuizEnd()) {
+        reportAndLeave(true);
+        return;
+    }
     showLeavePopup();
     appButtonClicked_ = true;
+}
+
+void VelkoraQuizPlayViewController::reportAndLeave(bool closeKit) {
+    reportQuiz();
+    goBack();
+    if (closeKit) VelkoraGeneralFeatureViewController::appTapped(nullptr);
 }
 
 void VelkoraQuizPlayViewController::popupOkTapped() {
@@ -569,9 +588,7 @@ void VelkoraQuizPlayViewController::popupOkTapped() {
         return;
     }
     leavePopup_.reset();
-    reportQuiz();
-    goBack();
-    if (appButtonClicked_) VelkoraGeneralFeatureViewController::appTapped(nullptr);
+    reportAndLeave(appButtonClicked_);
 }
 
 void VelkoraQuizPlayViewController::popupCancelTapped() {

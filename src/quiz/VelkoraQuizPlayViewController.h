@@ -114,6 +114,10 @@ public:
     std::string quizLevel() const;
     void updateScoreLabel();
     void goBack();
+    // The end panel is on show: the game is over and its score sent.
+    bool isShowingQuizEnd() const;
+    // Reports the game and leaves the screen; with `closeKit`, the kit's screens close too.
+    void reportAndLeave(bool closeKit);
     void orientationChanged();
     void quizProductUpdated(const foundation::Notification& notification);
 

@@ -166,10 +166,17 @@ void VelkoraQuizProfileViewController::viewDidLoad() {
     coinsObserver_ = foundation::NotificationObserver("VelkoraChangedCoinsNotification", nullptr,
                                                       [this](const foundation::Notification&) { updateUserCoins(); });
     VelkoraStyleSheetCustomizer::instance().customizeProfileButtonView(profileButtonView().get(), kScreenId);
+    // Filled once loaded as well: a screen pushed where the appearance is not told (the sidebar's stack
+    // beneath the host's screen) must not show its panels blank.
+    updatePanels();
 }
 
 void VelkoraQuizProfileViewController::viewWillAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewWillAppear(animated);
+    updatePanels();
+}
+
+void VelkoraQuizProfileViewController::updatePanels() {
     updateUserScore();
     if (totalPointsTitleLabel_) totalPointsTitleLabel_->setText(text("velkora_text_quiz_profile_total_points_label"));
     updateUserCoins();

@@ -106,6 +106,8 @@ public:
     void openLeaderboardView();
     void switchSoundsFlag();
     void setCellSoundsFlag(VelkoraQuizProfileTableCell* cell);
+    // The points and coins panels: numbers and titles.
+    void updatePanels();
     void updateUserScore();
     void updateUserCoins();
 

@@ -125,6 +125,10 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
         return;
     }
     held->setChangeNumber(topic->changeNumber());
+    // The reply counts the topic's likes as the service has them now, the person's own included: the list's
+    // row and the topic's header show them without waiting for the next list of topics. Its comment count
+    // is weighed below with the comments it brings, which the held count has not yet counted.
+    held->setLikesNumber(topic->likesNumber());
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();
     // The comments past the newest one held are new to the topic: its count, which the host reads, grows

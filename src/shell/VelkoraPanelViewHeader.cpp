@@ -1,5 +1,6 @@
 // The sidebar's header: who uses the app (photo, name, town and three counts) or an invitation to sign up,
 // and the slide that trades the menu table for the own-profile block.
+#include <algorithm>
 #include <cmath>
 
 #include "data/VelkoraUserInternal.h"
@@ -12,6 +13,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraPanelProfileViewFace.h"
 #include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraPanelView.h"
@@ -148,7 +150,21 @@ void VelkoraPanelView::updateScrollView() {
         profileScrollView_->setContentSize(profileView_->frame().size);
         profileScrollView_->layoutIfNeeded();
     } else {
-        profileScrollView_->setContentSize(size);
+        // The block is laid out in the width a person sees: the panel's own, and of a panel wider than the
+        // menu only the menu's width, the host's screen covering the rest. Its edit button and switches at
+        // its right stay in view either way.
+        ui::Size box = profileScrollView_->bounds().size;
+        double width = box.width > 0 ? box.width : size.width, x = 0;
+        if (auto gestures = VelkoraActivationGesturesHandler::current()) {
+            const double menu = gestures->adjustMenuWidth();
+            if (menu > 0 && box.width > 0 && menu < box.width) {
+                width = menu;
+                if (!gestures->leftMenu()) x = box.width - menu;
+            }
+        }
+        profileView_->setFrame({x, 0, width, size.height});
+        profileView_->layoutIfNeeded();
+        profileScrollView_->setContentSize({std::max(box.width, x + width), size.height});
     }
     profileBlock_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
 }

@@ -447,7 +447,7 @@ TEST_F(ChatRoomsTopicTest, HeaderShowsEachKindAndAnUnknownVideoAddressOnlyAsText
         {"text/html", "<p>Hello <b>there</b></p>", true},
         {"link", base + "/pages/terms", true},
         {"image", base + "/pictures/topics/week.png", false},
-        {"video", "https://www.youtube.com/watch?v=welcome&t=3", true},
+        {"video", "https://www.youtube.com/watch?v=welcome&t=3", false}, // its still, under the play button
         {"image", base + "/missing/lost.png", false},
     };
     std::vector<int64_t> ids;

@@ -6,8 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 
 namespace {
 
@@ -59,17 +58,24 @@ TEST_F(SuggestedUsersTest, FollowedUsersAreLeftOutAndFollowAllNamesOneOrCountsSe
         three->usersTable()->cellForRowAtIndexPath(ui::IndexPath::of(0, 0)));
     ASSERT_TRUE(cell);
     svc.clearRequests();
-    three->followTapped(*cell);
+    ASSERT_TRUE(cell->followButton());
+    tapView(*cell->followButton());
     ASSERT_TRUE(waitForRequests("favoriteAdd", 1));
     EXPECT_TRUE(svc.isFollowing(kApp, me_, tom));
     loop().advance(0.1);
     EXPECT_TRUE(cell->theUser()->isFavorite());
+    // The followed row stays; the button counts only those left to follow.
+    EXPECT_EQ(three->users().size(), 3u);
+    EXPECT_EQ(title(three), "Follow all 2");
 
     svc.clearRequests();
-    three->followAllButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    tapView(*three->followAllButton());
     ASSERT_TRUE(waitForRequests("favoriteAdd", 2));
+    ASSERT_TRUE(settle());
+    loop().advance(0.1);
+    EXPECT_EQ(count("favoriteAdd"), 2u) << "the user followed already is not followed again";
     EXPECT_TRUE(svc.isFollowing(kApp, me_, ravi));
-    EXPECT_EQ(title(three), "Follow all 3") << "the count is the list as loaded";
+    EXPECT_TRUE(three->followAllButton()->isHidden()) << "nobody is left to follow";
 }
 
 TEST_F(SuggestedUsersTest, NobodyIsOfferedThemselfAndAGuestRowSaysSo) {
@@ -110,3 +116,4 @@ TEST_F(SuggestedUsersTest, NoSuggestionsShowTheirViewAndNoButton) {
 }
 
 } // namespace
+} // namespace velkora::testing

@@ -13,6 +13,7 @@
 #include "server/VelkoraServerEndpoint.h"
 #include "shell/VelkoraPanelView.h"
 #include "support/LoopbackPort.h"
+#include "support/Taps.h"
 #include "velkora/VKChatRoomTopic.h"
 #include "velkora/VelkoraChatRoom.h"
 #include "velkora/VelkoraUser.h"
@@ -23,13 +24,7 @@ namespace {
 class HostPlaces : public JourneyTest {
 protected:
     // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
-    static void tapCentreOf(const ui::View& view) {
-        ASSERT_TRUE(view.window()) << view.className() << " is not in a window";
-        auto b = view.bounds();
-        const ui::Point at = view.convertPointToScreen({b.size.width / 2, b.size.height / 2});
-        ui::ScreenPointer::down(0, at);
-        ui::ScreenPointer::up(0, at);
-    }
+    static void tapCentreOf(const ui::View& view) { tapOnDisplay(view); }
     void tapAndSettle(const ui::View& view) {
         ASSERT_NO_FATAL_FAILURE(tapCentreOf(view));
         ASSERT_TRUE(settle());

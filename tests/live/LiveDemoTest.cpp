@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "live/LiveProcesses.h"
+#include "live/LiveWindowFixture.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -33,26 +33,6 @@ namespace {
 
 using namespace velkora::testing;
 using velkora::ui::Image;
-
-// A view the demo listed: its place on screen in points, its class and its text.
-struct Listed {
-    double x = 0, y = 0, w = 0, h = 0;
-    std::string cls, text;
-};
-
-std::vector<Listed> readList(const std::string& path) {
-    std::vector<Listed> out;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream s(line);
-        Listed l;
-        s >> l.x >> l.y >> l.w >> l.h >> l.cls;
-        std::getline(s, l.text);
-        if (!l.text.empty() && l.text[0] == ' ') l.text.erase(0, 1);
-        out.push_back(l);
-    }
-    return out;
-}
 
 uint32_t be32(const std::string& d, size_t at) {
     return uint32_t(uint8_t(d[at])) << 24 | uint32_t(uint8_t(d[at + 1])) << 16 | uint32_t(uint8_t(d[at + 2])) << 8 |
@@ -83,84 +63,7 @@ std::shared_ptr<Image> readXwd(const std::string& path) {
     return image;
 }
 
-class LiveDemoTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        xvfb_ = inPath("Xvfb");
-        if (xvfb_.empty()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        xdotool_ = inPath("xdotool");
-        xwd_ = inPath("xwd");
-        ASSERT_FALSE(xdotool_.empty()) << "xdotool is not installed";
-        ASSERT_FALSE(xwd_.empty()) << "xwd is not installed";
-        demo_ = demoPath();
-        ASSERT_EQ(::access(demo_.c_str(), X_OK), 0) << "no velkora-demo at " << demo_;
-        scratch_ = velkora::foundation::createTemporaryDirectory("velkora-live-");
-        ASSERT_FALSE(scratch_.empty());
-
-        display_ = startXvfb(x_, xvfb_);
-        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
-    }
-    void TearDown() override {
-        demoProcess_.stop();
-        x_.stop();
-        if (!scratch_.empty()) velkora::foundation::removeTree(scratch_);
-    }
-    static std::string demoPath() {
-        if (const char* p = std::getenv("VELKORA_DEMO")) return p;
-        char self[4096] = {};
-        ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        std::string here(self, n > 0 ? size_t(n) : 0);
-        // build/<tree>/tests/live/test_live -> build/<tree>/demo/velkora-demo
-        return here.substr(0, here.rfind("/tests/")) + "/demo/velkora-demo";
-    }
-    std::vector<std::string> env() const { return {"DISPLAY=" + display_}; }
-    int xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), xdotool_);
-        return runTool(args, env());
-    }
-    // The demo writes the screen and the list of what is on it.
-    std::vector<Listed> look() {
-        demoProcess_.signal(SIGUSR1);
-        auto said = demoProcess_.lineMatching(
-            [](const std::string& l) { return l.find("snapshot ") != std::string::npos; }, 20);
-        EXPECT_TRUE(said) << demoProcess_.log();
-        return readList(snapshot() + ".txt");
-    }
-    std::string snapshot() const { return scratch_ + "/screen.png"; }
-    // Waits (watching the demo's output) until what is on screen holds a view that the predicate likes.
-    std::optional<Listed> waitFor(const std::function<bool(const Listed&)>& wanted, double seconds) {
-        auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < deadline) {
-            for (auto& l : look())
-                if (wanted(l)) return l;
-            demoProcess_.lineMatching([](const std::string&) { return false; }, 0.2);
-        }
-        return std::nullopt;
-    }
-    // Clicks until the screen shows what the click leads to: a panel still sliding in takes no touches.
-    std::optional<Listed> clickUntil(const Listed& target, const std::function<bool(const Listed&)>& wanted) {
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            click(target);
-            if (auto found = waitFor(wanted, 3)) return found;
-        }
-        return std::nullopt;
-    }
-    // What the screen shows, for a failure's message.
-    std::string onScreen() {
-        std::string texts;
-        for (auto& l : look())
-            if (!l.text.empty()) texts += l.cls + " \"" + l.text + "\"\n";
-        return texts;
-    }
-    void click(const Listed& l) {
-        ASSERT_EQ(xdotool({"mousemove", "--window", windowId_, std::to_string(int(l.x + l.w / 2)),
-                           std::to_string(int(l.y + l.h / 2)), "click", "1"}),
-                  0);
-    }
-
-    std::string xvfb_, xdotool_, xwd_, demo_, scratch_, display_, windowId_;
-    Child x_, demoProcess_;
-};
+class LiveDemoTest : public LiveWindowFixture {};
 
 } // namespace
 
@@ -169,25 +72,8 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     options.welcomeNewUsers = true; // as the program gives it: the new user has chats to open
     velkora::service::Service service(options);
     ASSERT_TRUE(service.start());
-
-    // The demo's own scratch folder goes into the test's, so the test can see it removed at the end. Under
-    // the address sanitizer the demo's exit is not checked for leaks here: the window system's libraries,
-    // loaded and unloaded by the window layer, leave allocations the checker cannot name (the demo's own
-    // code is leak-checked by its run to the end without a window).
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string asanOptions = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
-                                    "detect_leaks=0";
-    ASSERT_TRUE(demoProcess_.start({demo_, "--window", "--port", std::to_string(service.port()), "--ca",
-                                    service.caFile(), "--scale", "1", "--snapshot", snapshot()},
-                                   {"DISPLAY=" + display_, "SDL_VIDEODRIVER=x11", "TMPDIR=" + scratch_, asanOptions},
-                                   true));
-    auto ready =
-        demoProcess_.lineMatching([](const std::string& l) { return l.find("live window ") != std::string::npos; }, 60);
-    ASSERT_TRUE(ready) << demoProcess_.log();
-    std::istringstream words(ready->substr(ready->find("live window ") + 12));
-    words >> windowId_;
-    ASSERT_NE(windowId_, "0");
-    ASSERT_EQ(xdotool({"windowfocus", windowId_}), 0);
+    startDemo(service);
+    if (HasFatalFailure()) return;
 
     // The kit's button on the host's screen opens the sidebar; its Messages row, the inbox.
     auto button = waitFor([](const Listed& l) { return l.cls == "VelkoraActivationView"; }, 20);

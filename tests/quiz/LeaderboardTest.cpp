@@ -11,8 +11,7 @@
 #include "data/VelkoraAppData.h"
 #include "support/PicturePng.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 using service::Fault;
 
 namespace {
@@ -72,7 +71,8 @@ TEST_F(LeaderboardTest, EachPeriodShowsTheScoresOfItsDaysAndTheSameButtonAsksNot
     } cases[] = {
         {screen->todayButton(), 1, {today, me()}},
         {screen->thisWeekButton(), 2, {tuesday, today, me()}},
-        {screen->allTimeButton(), 3, {longAgo, tuesday, today, me()}},
+        // All time ranks every user's total points: the seeded players' too.
+        {screen->allTimeButton(), 3, {"u-mira", "u-tomas", longAgo, tuesday, "u-lena", today, "u-ravi", me()}},
         {screen->todayButton(), 1, {today, me()}},
     };
     size_t asked = 1;
@@ -298,6 +298,27 @@ TEST_F(LeaderboardTest, TheOverallBoardAndAQuizsBoardReportDifferentUsageEvents)
     }
 }
 
+TEST_F(LeaderboardTest, APeriodNobodyScoredInSaysSoAndTheTappedPeriodsRowsReplaceTheWords) {
+    clockOnWednesdayNoon();
+    startUser();
+    const std::string old = createNamed("Cleo", "Long");
+    score(old, 300, 30 * 86400);
+    auto screen = openLeaderboard();
+    ASSERT_TRUE(screen);
+    EXPECT_TRUE(screen->leaders().empty());
+    ASSERT_TRUE(screen->emptyLabel());
+    EXPECT_FALSE(screen->emptyLabel()->isHidden());
+    EXPECT_EQ(screen->emptyLabel()->text(), "No scores yet today. Play a quiz to be the first!");
+    tapView(*screen->allTimeButton());
+    settleScreen();
+    EXPECT_FALSE(screen->leaders().empty());
+    EXPECT_TRUE(screen->emptyLabel()->isHidden());
+    tapView(*screen->thisWeekButton());
+    settleScreen();
+    EXPECT_FALSE(screen->emptyLabel()->isHidden());
+    EXPECT_EQ(screen->emptyLabel()->text(), "No scores yet this week. Play a quiz to be the first!");
+}
+
 // ---- failures
 
 TEST_F(LeaderboardTest, ALateReplyForAPeriodNoLongerShownIsDropped) {
@@ -306,6 +327,8 @@ TEST_F(LeaderboardTest, ALateReplyForAPeriodNoLongerShownIsDropped) {
     const std::string old = createNamed("Cleo", "Long"), today = createNamed("Ada", "Today");
     score(old, 300, 30 * 86400);
     score(today, 100, 60);
+    // All time ranks every user's total points: the seeded players' too.
+    const std::vector<std::string> allTime{"u-mira", "u-tomas", old, "u-lena", today, "u-ravi"};
     // Today's answer is held until the person has moved on to all time and seen its rows.
     svc.addFault(Fault{"getScores", Fault::Kind::Delay, "", 500, 600, 1});
     auto screen = std::dynamic_pointer_cast<VelkoraLeaderboardViewController>(
@@ -319,18 +342,18 @@ TEST_F(LeaderboardTest, ALateReplyForAPeriodNoLongerShownIsDropped) {
         return count("getScores") == 2 && VelkoraServerClientAgent::instance().workingProtocolsWrappers().size() == 1;
     }));
     loop().advance(0.1);
-    ASSERT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{old, today}));
+    ASSERT_EQ(idsOf(screen->leaders()), allTime);
     svc.releaseDelays();
     settleScreen();
     EXPECT_EQ(screen->leaderboardMode(), 3);
-    EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{old, today})) << "today's rows are only Ada's";
+    EXPECT_EQ(idsOf(screen->leaders()), allTime) << "today's rows are only Ada's";
     EXPECT_FALSE(screen->activityIndicator()->isAnimating());
     EXPECT_TRUE(screen->allTimeButton()->isSelected());
     // Called straight, a today answer changes nothing either.
     foundation::Value todayReply(foundation::Dictionary{{"leaders", foundation::Value(foundation::Array{})},
                                                         {"userArea", foundation::Value(foundation::Array{})}});
     screen->gotScoresOfToday(todayReply);
-    EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{old, today}));
+    EXPECT_EQ(idsOf(screen->leaders()), allTime);
 }
 
 TEST_F(LeaderboardTest, AnAnswerOrFailureOfARequestNoLongerTheLatestIsDropped) {
@@ -467,3 +490,4 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
 }
 
 } // namespace
+} // namespace velkora::testing

@@ -219,8 +219,10 @@ TEST_F(QuizPlayTest, ANewGameWhoseQuizHasNotComeIsNotReportedTwiceOnLeaving) {
     svc.addFault(service::Fault{"getQuiz", service::Fault::Kind::Delay, "", 500, 2.0});
     screen_->reportQuiz();
     screen_->getQuiz();
+    // The finished game's panel shows until the new quiz comes and its score is sent: Back leaves unasked.
     tapBack();
-    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    EXPECT_FALSE(screen_->leavePopup()) << "leaving a finished game asked whether to lose its score";
+    EXPECT_EQ(container_->backs, 1);
     ASSERT_TRUE(waitForRequests("reportQuiz", 1));
     EXPECT_EQ(count("reportQuiz"), 1u);
 }

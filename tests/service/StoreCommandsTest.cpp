@@ -1,4 +1,5 @@
 // The service's sticker store, quizzes and coins, scores and promoted applications, over loopback HTTPS.
+#include <algorithm>
 #include <ctime>
 
 #include "ServiceFixture.h"
@@ -359,6 +360,39 @@ TEST_F(StoreServiceTest, ScoresRankEachUsersBestOfThePeriod) {
     }
     EXPECT_EQ(get(ids("getScores", users[0]) + "&level=1&intervalType=4")["error"], "BAD_REQUEST");
     EXPECT_TRUE(get(ids("getScores", users[0]) + "&level=3&intervalType=3")["userArea"].empty());
+}
+
+TEST_F(StoreServiceTest, TheOverallLeaderboardRanksTotalPointsOfAllTimeAndEveryLevelOfAPeriod) {
+    const std::string a = newUser(), b = newUser(), idle = newUser();
+    get(ids("setScore", a) + "&level=quiz_1&score=40");
+    get(ids("setScore", a) + "&level=quiz_2&score=30");
+    get(ids("setScore", b) + "&level=quiz_1&score=50");
+    auto board = [&](const std::string& user, int intervalType) {
+        Json reply = get(ids("getScores", user) + "&level=&intervalType=" + std::to_string(intervalType));
+        std::vector<std::pair<std::string, int64_t>> rows;
+        for (const Json& r : reply["topScores"])
+            rows.emplace_back(r["user"]["userId"], r["score"]);
+        return std::make_pair(rows, reply["userArea"]);
+    };
+    // Today and this week: the points of the period's games in every level, summed per user.
+    for (int period : {1, 2}) {
+        auto [rows, area] = board(a, period);
+        EXPECT_EQ(rows, (std::vector<std::pair<std::string, int64_t>>{{a, 70}, {b, 50}})) << period;
+        EXPECT_FALSE(area.empty()) << period;
+    }
+    // All time: every user's total points, the seeded players' included; a user without points is not ranked.
+    auto [rows, area] = board(idle, 3);
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[0], (std::pair<std::string, int64_t>{"u-mira", 420}));
+    for (size_t i = 1; i < rows.size(); ++i)
+        EXPECT_GE(rows[i - 1].second, rows[i].second);
+    EXPECT_NE(std::find(rows.begin(), rows.end(), std::pair<std::string, int64_t>{a, 70}), rows.end());
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == idle; }), 0);
+    EXPECT_TRUE(area.empty());
+    // A quiz's own leaderboard still ranks only that level's best.
+    Json quiz = get(ids("getScores", a) + "&level=quiz_2&intervalType=3");
+    ASSERT_EQ(quiz["topScores"].size(), 1u) << quiz;
+    EXPECT_EQ(quiz["topScores"][0]["score"], 30);
 }
 
 TEST_F(StoreServiceTest, TheExchangeListsThePromotionsOfTheSubPublisherInItsOwnShape) {

@@ -2,13 +2,18 @@
 // the menu, the header's states, and the promoted applications asked for after it closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "SidebarFixture.h"
+#include "people/VelkoraPanelProfileView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Switch.h"
 #include "people/VelkoraProfileScreens.h"
 #include "platform/ui/PopoverController.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 namespace {
@@ -439,6 +444,46 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
         window->setHidden(true);
         window.reset();
     }
+}
+
+} // namespace
+} // namespace velkora::testing
+
+namespace velkora::testing {
+namespace {
+
+TEST_F(ControllerTest, TheOwnProfileBlockLiesInTheMenusWidthAndATapOnTheBioEditsIt) {
+    registerProfileScreens();
+    registerRow("editAbout");
+    startAs(named("Dana", "Whitfield"));
+    install();
+    sidebar->openPanel();
+    loop().advance(1);
+    auto& p = panel();
+    ASSERT_TRUE(p.profileButton());
+    tapView(*p.profileButton());
+    loop().advance(1);
+    ASSERT_TRUE(p.isProfileViewShown());
+    auto block = std::dynamic_pointer_cast<VelkoraPanelProfileView>(p.profileView());
+    ASSERT_TRUE(block);
+    // The host's screen covers what lies past the menu's width, and the panel clips what lies past its own:
+    // the block's controls lie before both.
+    const double menu = gestures->adjustMenuWidth();
+    ASSERT_GT(menu, 0);
+    const ui::Rect shown = p.convertRectToView(p.bounds(), nullptr);
+    const double seenUpTo = std::min(menu, shown.maxX());
+    for (ui::View* v : {static_cast<ui::View*>(block->editAboutButton().get()),
+                        static_cast<ui::View*>(block->privateModeSwitch().get())}) {
+        ASSERT_TRUE(v);
+        const ui::Rect r = v->convertRectToView(v->bounds(), nullptr);
+        EXPECT_LE(r.maxX(), seenUpTo + 0.5) << v->className() << " is under the host's screen or past the panel";
+    }
+    // A tap on the bio itself opens its editor, as the edit button does.
+    ASSERT_TRUE(block->aboutLabel());
+    made.reset();
+    tapView(*block->aboutLabel());
+    loop().advance(1);
+    EXPECT_TRUE(made) << "a tap on the bio opened nothing";
 }
 
 } // namespace

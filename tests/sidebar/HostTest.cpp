@@ -17,6 +17,7 @@
 #include "shell/VelkoraViewController.h"
 #include "shell/VelkoraWidgetClasses.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/Taps.h"
 #include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
@@ -50,14 +51,6 @@ protected:
         window->makeKeyAndVisible();
         Velkora::addSidebar(window, toLeft);
         return std::dynamic_pointer_cast<VelkoraViewController>(VelkoraAgentInternal::instance().velkoraVC());
-    }
-    // A finger's tap in the window of a view, at the view's centre.
-    static void tapCentreOf(const ui::View& view) {
-        auto* w = view.window();
-        ASSERT_TRUE(w);
-        ui::TouchDriver finger(std::static_pointer_cast<ui::Window>(w->shared_from_this()));
-        auto b = view.bounds();
-        finger.tap(view.convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr));
     }
     static std::shared_ptr<VelkoraMessageNotificationView> banner() {
         for (auto& w : ui::Application::instance().windows())
@@ -180,7 +173,7 @@ TEST_F(SidebarHostTest, ASeededUsersMessageReachesTheBadgesTheBannerAndTheActiva
     EXPECT_DOUBLE_EQ(shown->frame().origin.y, 0);
     // The person taps it: the sidebar opens and the banner goes.
     EXPECT_FALSE(Velkora::isSidebarOpen());
-    tapCentreOf(*shown->messageLabel());
+    tapView(*shown->messageLabel());
     loop().advance(1);
     EXPECT_TRUE(Velkora::isSidebarOpen());
     EXPECT_FALSE(banner());
@@ -190,7 +183,7 @@ TEST_F(SidebarHostTest, ASeededUsersMessageReachesTheBadgesTheBannerAndTheActiva
     Velkora::closeSidebar();
     loop().advance(1);
     window->impl()->window->addSubview(toLeft->impl()->button);
-    tapCentreOf(*toLeft->impl()->button);
+    tapView(*toLeft->impl()->button);
     loop().advance(1);
     EXPECT_TRUE(Velkora::isSidebarOpen());
     EXPECT_EQ(activated->infos.size(), 2u);

@@ -28,6 +28,7 @@
 #include "shell/VelkoraLazyImageView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "support/SnapshotCompare.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 

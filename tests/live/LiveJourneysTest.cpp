@@ -1,0 +1,132 @@
+// A person's main journeys in velkora-demo --window, by clicks in the window as a person makes them, each
+// checked where it lands: a sticker pack added from the chat's sticker keyboard and a sticker sent from it
+// (the service holds the message), the quiz home's points and coins, the coin store's packs, and the
+// leaderboard opened from the sidebar. The demo runs as the program is run: its device is the demo's own.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "live/LiveWindowFixture.h"
+
+namespace velkora::testing {
+namespace {
+
+class LiveJourneysTest : public LiveWindowFixture {
+protected:
+    void SetUp() override {
+        LiveWindowFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        velkora::service::ServiceOptions options;
+        options.welcomeNewUsers = true; // as the program gives it: the new user has chats to open
+        service_ = std::make_unique<velkora::service::Service>(options);
+        ASSERT_TRUE(service_->start());
+        startDemo(*service_);
+    }
+    void TearDown() override {
+        LiveWindowFixture::TearDown();
+        if (service_) service_->stop();
+    }
+    // Views of a class on one look at the screen, left to right.
+    std::vector<Listed> allOf(const std::string& cls) {
+        std::vector<Listed> out;
+        for (auto& l : look())
+            if (l.cls == cls) out.push_back(l);
+        std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.x < b.x; });
+        return out;
+    }
+    std::unique_ptr<velkora::service::Service> service_;
+};
+
+TEST_F(LiveJourneysTest, AStickerPackAddedFromTheChatsStickerKeyboardShowsThereAndSendsASticker) {
+    auto chat = openFromSidebar(
+        "Messages", [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; });
+    ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
+    ASSERT_TRUE(clickUntil(*chat, [](const Listed& l) { return l.cls == "TextField"; })) << onScreen();
+    // The smiley button at the field's right switches to the sticker keyboard; its last tab opens the store.
+    auto field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+    ASSERT_TRUE(field);
+    // The smiley is the field's own button, at its right end.
+    std::optional<Listed> tab;
+    for (int attempt = 0; attempt < 5 && !tab; ++attempt) {
+        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+        tab = waitFor([](const Listed& l) { return l.cls == "VelkoraStickersKeyboardToolbarItemView"; }, 3);
+    }
+    ASSERT_TRUE(tab) << demoProcess_.log() << onScreen();
+    auto tabs = allOf("VelkoraStickersKeyboardToolbarItemView");
+    ASSERT_EQ(tabs.size(), 2u) << "a new user has the recent tab and the store's";
+    auto free = clickUntil(tabs.back(), withText("Free"));
+    ASSERT_TRUE(free) << demoProcess_.log() << onScreen();
+    ASSERT_TRUE(clickUntil(*free, withText("Installed"))) << demoProcess_.log() << onScreen();
+
+    // Back in the chat, the keyboard shows the pack's tab and its stickers; a sticker tapped is sent.
+    auto back = waitFor(withText("Back", "Button"), 10);
+    ASSERT_TRUE(back);
+    click(*back);
+    ASSERT_TRUE(waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10)) << onScreen();
+    pause(1);
+    auto isSticker = [](const Listed& l) { return l.cls == "VelkoraKeyboardStickerView"; };
+    if (!waitFor(isSticker, 3)) {
+        // The keyboard is opened again from its button when the chat did not bring it back.
+        field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+        ASSERT_TRUE(field);
+        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+    }
+    ASSERT_TRUE(waitFor(isSticker, 15)) << demoProcess_.log() << onScreen();
+    EXPECT_EQ(allOf("VelkoraStickersKeyboardToolbarItemView").size(), 3u);
+    EXPECT_EQ(demoProcess_.log().find("No pack for pack Id"), std::string::npos);
+    auto sticker = allOf("VelkoraKeyboardStickerView");
+    ASSERT_FALSE(sticker.empty());
+    auto sent = [&] {
+        for (auto& m : service_->messagesTo(velkora::service::Service::kDemoAppId, "u-mira"))
+            if (m.text.find("/pictures/stickers/") != std::string::npos) return true;
+        return false;
+    };
+    click(sticker.front());
+    for (auto deadline = Clock::now() + std::chrono::seconds(30); !sent() && Clock::now() < deadline;)
+        pause(0.2);
+    EXPECT_TRUE(sent()) << demoProcess_.log() << onScreen();
+}
+
+TEST_F(LiveJourneysTest, TheQuizHomeShowsPointsAndCoinsAndItsCoinStoreShowsThePacks) {
+    auto coinsTitle = openFromSidebar("Quiz", withText("Coins", "Label"));
+    ASSERT_TRUE(coinsTitle) << demoProcess_.log() << onScreen();
+    // Each panel's number stands over its title.
+    auto numberOver = [&](const std::string& title) -> std::string {
+        auto seen = look();
+        auto t = std::find_if(seen.begin(), seen.end(), [&](const Listed& l) { return l.text == title; });
+        if (t == seen.end()) return "(no title)";
+        for (auto& l : seen)
+            if (l.cls == "Label" && &l != &*t && std::abs(l.x - t->x) < 2 && l.y < t->y && l.y > t->y - 60)
+                return l.text;
+        return "(no number)";
+    };
+    EXPECT_EQ(numberOver("Total points"), "0") << onScreen();
+    EXPECT_EQ(numberOver("Coins"), "0") << onScreen();
+
+    auto buy = waitFor(withText("Buy coins"), 10);
+    ASSERT_TRUE(buy);
+    auto pack = clickUntil(*buy, withText("100 Coins"));
+    ASSERT_TRUE(pack) << "the coin store shows no packs\n" << demoProcess_.log() << onScreen();
+    EXPECT_TRUE(waitFor(withText("1000 Coins"), 5));
+}
+
+TEST_F(LiveJourneysTest, TheLeaderboardFromTheSidebarRanksThePlayersOfEachPeriodOrSaysWhyItIsEmpty) {
+    auto today = openFromSidebar("Leaderboard", withText("Today", "Button"));
+    ASSERT_TRUE(today) << demoProcess_.log() << onScreen();
+    // Nobody has played today: the screen says so.
+    EXPECT_TRUE(waitFor([](const Listed& l) { return l.text.find("No scores") != std::string::npos; }, 10))
+        << onScreen();
+    auto allTime = waitFor(withText("All time", "Button"), 5);
+    ASSERT_TRUE(allTime);
+    auto mira = clickUntil(*allTime, withText("Mira O."));
+    ASSERT_TRUE(mira) << demoProcess_.log() << onScreen();
+    EXPECT_TRUE(waitFor(withText("420"), 5)) << onScreen();
+}
+
+TEST_F(LiveJourneysTest, TheHostsOwnShopRowIsAnsweredByTheHost) {
+    auto answer = openFromSidebar("Shop", withText("The host's shop"));
+    ASSERT_TRUE(answer) << demoProcess_.log() << onScreen();
+}
+
+} // namespace
+} // namespace velkora::testing
