@@ -58,29 +58,6 @@ set(VELKORA_UNITY_EXCLUDED
     src/shell/VelkoraViewControllerAccount.cpp
     src/social/VelkoraTwitterConnector.cpp
     src/social/VelkoraUserSignUpHelper.cpp
-    tests/account/EmailFormsTest.cpp
-    tests/account/PasswordScreensTest.cpp
-    tests/conversations/ChooserInPopoverTest.cpp
-    tests/conversations/FeedbackTest.cpp
-    tests/conversations/InboxTest.cpp
-    tests/conversations/SystemMessageAndChooserTest.cpp
-    tests/feed/FeedListMergeTest.cpp
-    tests/feed/FeedOrderTest.cpp
-    tests/host/HostObjectsTest.cpp
-    tests/host/PopinAdsAnswerTest.cpp
-    tests/people/FacebookConnectorTest.cpp
-    tests/people/OverrideQuestionTest.cpp
-    tests/people/PasswordsOnTheWireTest.cpp
-    tests/people/RadarNumbersTest.cpp
-    tests/people/RadarTest.cpp
-    tests/people/SignUpHelperTest.cpp
-    tests/people/TwitterConnectorTest.cpp
-    tests/service/ChatRoomCommandsTest.cpp
-    tests/service/ChatRoomPagesTest.cpp
-    tests/services/PromptSnapshotTest.cpp
-    tests/transport/ReachabilityTest.cpp
-    tests/transport/ReplyLimitsTest.cpp
-    tests/transport/SendStartedTest.cpp
 )
 
 # The target a source belongs to decides the folder its properties are set in.

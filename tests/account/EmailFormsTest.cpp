@@ -14,6 +14,8 @@
 #include "server/utils/VelkoraBase64.h"
 #include "shell/VelkoraPictureTaker.h"
 
+namespace email_forms_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -388,3 +390,5 @@ TEST_F(EmailFormsTest, OnATabletTheLogInFormComesFromItsTabletFile) {
 }
 
 } // namespace
+
+}  // namespace email_forms_test

@@ -5,6 +5,8 @@
 #include "people/VelkoraPasswordScreens.h"
 #include "social/VelkoraUserSignUpHelper.h"
 
+namespace password_screens_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -192,3 +194,5 @@ TEST_F(PasswordScreensTest, OnATabletTheNewPasswordScreenComesFromItsTabletFile)
 }
 
 } // namespace
+
+}  // namespace password_screens_test

@@ -6,7 +6,7 @@
 #include "conversations/VelkoraNewMessageChooserViewController.h"
 
 namespace velkora::testing {
-namespace {
+namespace chooser_in_popover_test {
 
 struct PopoverContainer : InboxContainer {
     bool isUsingPopover() override { return true; }
@@ -29,5 +29,5 @@ TEST_F(InboxTest, TalkToUsFromTheChooserInAPopoverStaysModalInThePopover) {
     loop().advance(1);
 }
 
-} // namespace
+} // namespace chooser_in_popover_test
 } // namespace velkora::testing

@@ -13,6 +13,8 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 
+namespace feedback_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using service::Fault;
@@ -418,3 +420,5 @@ TEST_F(FeedbackTest, TalkToUsOnATablet) {
     drain();
     snapshot("talk_to_us_tablet");
 }
+
+}  // namespace feedback_test

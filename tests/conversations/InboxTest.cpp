@@ -22,6 +22,8 @@
 #include "shell/VelkoraRefreshTableHeaderView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 
+namespace inbox_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 
@@ -467,3 +469,5 @@ TEST_F(InboxScreenTest, TheOwnersBadgeIsGoneOnReturnFromItsSystemMessage) {
     ASSERT_EQ(top(), inbox);
     EXPECT_TRUE(row(*inbox, 0)->badgeView()->isHidden());
 }
+
+}  // namespace inbox_test

@@ -14,6 +14,8 @@
 #include "platform/ui/WebView.h"
 #include "shell/VelkoraLazyImageView.h"
 
+namespace system_message_and_chooser_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 
@@ -286,3 +288,5 @@ TEST_F(ChooserTest, WhileTheKeyboardShowsATapOnARowOnlyClosesIt) {
     for (const auto& r : chooser->view()->gestureRecognizers())
         EXPECT_FALSE(std::dynamic_pointer_cast<ui::TapGestureRecognizer>(r));
 }
+
+}  // namespace system_message_and_chooser_test

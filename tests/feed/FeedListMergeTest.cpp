@@ -13,6 +13,8 @@
 #include "feed/VelkoraFeedListMerge.h"
 #include "platform/ui/TableView.h"
 
+namespace feed_list_merge_test {
+
 using namespace velkora;
 
 namespace {
@@ -266,3 +268,5 @@ TEST_F(FeedListMerge, AChangeNotMadeFromTheShownListLeavesItAsItWas) {
 }
 
 } // namespace
+
+}  // namespace feed_list_merge_test

@@ -10,6 +10,8 @@
 
 #include "feed/VelkoraFeedActivityOrder.h"
 
+namespace feed_order_test {
+
 using namespace velkora;
 
 namespace {
@@ -139,3 +141,5 @@ TEST(FeedOrder, AnonymousPostersAndFollowedUsersAreLeftOut) {
 }
 
 } // namespace
+
+}  // namespace feed_order_test

@@ -6,6 +6,8 @@
 #include "velkora/VelkoraChatRoom.h"
 #include "velkora/VelkoraUser.h"
 
+namespace host_objects_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using service::Fault;
@@ -247,3 +249,5 @@ TEST_F(HostTest, FailedRequestsOfHostObjectsAnswerOnceWithNo) {
         EXPECT_FALSE(ok);
     }
 }
+
+}  // namespace host_objects_test

@@ -7,6 +7,8 @@
 #include "velkora/VelkoraAds.h"
 #include "velkora/VelkoraHost.h"
 
+namespace popin_ads_answer_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 
@@ -71,3 +73,5 @@ TEST_F(HostTest, TheRootScreensAnswerDecidesTheEntryBanner) {
         registerAdsScreens(); // the kit's own banner again
     }
 }
+
+}  // namespace popin_ads_answer_test

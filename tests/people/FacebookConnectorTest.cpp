@@ -12,6 +12,8 @@
 #include "platform/services/facebook/Session.h"
 #include "platform/ui/AlertView.h"
 
+namespace facebook_connector_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -426,3 +428,5 @@ TEST_F(FacebookConnectorTest, InvitationsAndWallPostsReachTheGraphThroughWhichev
 }
 
 } // namespace
+
+}  // namespace facebook_connector_test

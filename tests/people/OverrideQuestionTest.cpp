@@ -20,6 +20,8 @@
 #include "social/VelkoraPopups.h"
 #include "support/PopupDriver.h"
 
+namespace override_question_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -247,3 +249,5 @@ TEST_F(OverrideQuestionTest, AConnectRefusedWhileAnotherRunsPutsBackWhatItsConne
 }
 
 } // namespace
+
+}  // namespace override_question_test

@@ -7,6 +7,8 @@
 #include "platform/foundation/FileIO.h"
 #include "server/ServerClientFixture.h"
 
+namespace passwords_on_the_wire_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -80,3 +82,5 @@ TEST_F(PasswordsOnTheWireTest, NoLogLineRecordOrDefaultsHoldTheDigest) {
 }
 
 } // namespace
+
+}  // namespace passwords_on_the_wire_test

@@ -13,6 +13,8 @@
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/UiNotifications.h"
 
+namespace radar_numbers_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -429,3 +431,5 @@ TEST_F(RadarNumbersTest, NoOverlayAfterTheListOrAfterDontShowEvenOnTheNextRun) {
 }
 
 } // namespace
+
+}  // namespace radar_numbers_test

@@ -10,6 +10,8 @@
 #include "platform/ui/Label.h"
 #include "support/PopupDriver.h"
 
+namespace radar_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 
@@ -295,3 +297,5 @@ TEST_F(RadarTest, AFollowWhoseSignInWasTurnedAwayIsNotSentBySigningInFromTheOwnP
 }
 
 } // namespace
+
+}  // namespace radar_test

@@ -8,6 +8,8 @@
 #include "server/VelkoraMessagesDelegate.h"
 #include "data/VelkoraAppData.h"
 
+namespace sign_up_helper_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -354,3 +356,5 @@ TEST_F(SignUpHelperTest, ASuccessReplyWithoutAUserIdFailsOnceAndKeepsTheRecord) 
 }
 
 } // namespace
+
+}  // namespace sign_up_helper_test

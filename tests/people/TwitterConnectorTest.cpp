@@ -11,6 +11,8 @@
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/Snapshot.h"
 
+namespace twitter_connector_test {
+
 using namespace velkora;
 using namespace velkora::testing;
 using foundation::Value;
@@ -392,3 +394,5 @@ TEST_F(TwitterConnectorTest, ACallerThatGoesAwayStopsThePagingInBothModes) {
 }
 
 } // namespace
+
+}  // namespace twitter_connector_test

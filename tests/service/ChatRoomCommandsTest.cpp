@@ -5,7 +5,7 @@
 #include "ServiceFixture.h"
 
 namespace velkora::service::testing {
-namespace {
+namespace chat_room_commands_test {
 
 std::string head(const std::string& command, const std::string& user) {
     return "command=" + command + "&clientType=1&build=2.5.7&appId=velkora-demo&userId=" + user;
@@ -206,5 +206,5 @@ TEST_F(ServiceTest, FeedCarriesTheLikesOfThePeopleTheUserSees) {
     EXPECT_EQ(likedThings(), (std::vector<std::string>{"COMMENT  by u-mira", "IMAGE Harbour at dawn by u-mira"}));
 }
 
-} // namespace
+} // namespace chat_room_commands_test
 } // namespace velkora::service::testing

@@ -10,7 +10,7 @@
 #include "ServiceFixture.h"
 
 namespace velkora::service::testing {
-namespace {
+namespace chat_room_pages_test {
 
 std::string head(const std::string& command, const std::string& user) {
     return "command=" + command + "&clientType=1&build=2.5.7&appId=velkora-demo&userId=" + user;
@@ -140,5 +140,5 @@ TEST_F(ServiceTest, ImageCommentsTakeOnlyPicturesAndServeTheirSmallCopies) {
     EXPECT_FALSE(seededSmall->body.empty());
 }
 
-} // namespace
+} // namespace chat_room_pages_test
 } // namespace velkora::service::testing

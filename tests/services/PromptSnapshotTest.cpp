@@ -9,6 +9,8 @@
 #include "platform/ui/Snapshot.h"
 #include "shell/WidgetSnapshot.h"
 
+namespace prompt_snapshot_test {
+
 using namespace velkora;
 using services::Device;
 using services::Prompt;
@@ -60,3 +62,5 @@ TEST_F(PromptSnapshotTest, ThePromptsShowTheirQuestionAndBothAnswers) {
 }
 
 } // namespace
+
+}  // namespace prompt_snapshot_test

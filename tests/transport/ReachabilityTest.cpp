@@ -15,6 +15,8 @@
 #include "server/utils/VelkoraReachability.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 
+namespace reachability_test {
+
 using namespace velkora;
 using namespace velkora::foundation;
 
@@ -271,3 +273,5 @@ TEST(NetlinkReachability, FollowsRoutesGoingAwayAndComingBack) {
 }
 
 } // namespace
+
+}  // namespace reachability_test

@@ -16,6 +16,8 @@
 #include "platform/foundation/UrlConnection.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 
+namespace reply_limits_test {
+
 using namespace velkora;
 using namespace velkora::foundation;
 using velkora::service::Fault;
@@ -178,3 +180,5 @@ TEST_F(ReplyLimitsTest, ARequestLineTooLongToSendIsRefusedWithoutATrip) {
     EXPECT_TRUE(fits->errors.empty());
     EXPECT_EQ(svc.requestsFor("long").size(), 1u);
 }
+
+}  // namespace reply_limits_test

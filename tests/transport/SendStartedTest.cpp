@@ -8,6 +8,8 @@
 
 #include "ConnectionFixture.h"
 
+namespace send_started_test {
+
 using namespace velkora;
 using namespace velkora::foundation;
 
@@ -83,3 +85,5 @@ TEST_F(SendStartedTest, ARequestEndedWhileSentAtOnceIsDeliveredFromTheLoop) {
 }
 
 } // namespace
+
+}  // namespace send_started_test
