@@ -3,17 +3,6 @@
 # neighbour's names ambiguous, or includes the window system's headers, whose macros (None, Status…) break
 # the names of the files after it. A file leaves this list once its local names are made its own.
 set(VELKORA_UNITY_EXCLUDED
-    demo/AdsDemo.cpp
-    demo/ChatRoomsDemo.cpp
-    demo/FeedCellsDemo.cpp
-    demo/FeedScreenDemo.cpp
-    demo/FriendsDemo.cpp
-    demo/InboxDemo.cpp
-    demo/PeopleDemo.cpp
-    demo/QuizHomeDemo.cpp
-    demo/QuizPlayDemo.cpp
-    demo/SocialDemo.cpp
-    demo/StickersDemo.cpp
     service/src/ChatRoomCommands.cpp
     service/src/LikeCommands.cpp
     src/conversations/VelkoraChatOneCells.cpp

@@ -19,6 +19,8 @@
 #include "data/VelkoraAppData.h"
 #include "shell/VelkoraLazyImageView.h"
 
+namespace ads_demo {
+
 namespace {
 
 using namespace velkora;
@@ -138,3 +140,5 @@ VELKORA_DEMO_STEP(promotedApplications, 930, DemoStep::NeedsService) {
     window->setHidden(true);
     return shown;
 }
+
+}  // namespace ads_demo

@@ -23,6 +23,8 @@
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
+namespace chat_rooms_demo {
+
 namespace {
 
 using namespace velkora;
@@ -105,3 +107,5 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
     loop.advance(3);
     return shown;
 }
+
+}  // namespace chat_rooms_demo

@@ -27,6 +27,8 @@
 #include "velkora/VelkoraHost.h"
 #include "velkora/VelkoraLikeButton.h"
 
+namespace feed_cells_demo {
+
 namespace {
 
 using namespace velkora;
@@ -162,3 +164,5 @@ VELKORA_DEMO_STEP(feedCells, 910, DemoStep::NeedsService) {
     shown &= written.size() >= 9;
     return shown;
 }
+
+}  // namespace feed_cells_demo

@@ -25,6 +25,8 @@
 #include "session/VelkoraScreenRegistry.h"
 #include "velkora/VelkoraUser.h"
 
+namespace feed_screen_demo {
+
 namespace {
 
 using namespace velkora;
@@ -173,3 +175,5 @@ VELKORA_DEMO_STEP(feedScreen, 640, DemoStep::NeedsService) {
                       "feed_user_posts");
     return shown;
 }
+
+}  // namespace feed_screen_demo

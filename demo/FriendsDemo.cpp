@@ -29,6 +29,8 @@
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
+namespace friends_demo {
+
 namespace {
 
 using namespace velkora;
@@ -180,3 +182,5 @@ VELKORA_DEMO_STEP(friendsAndRadar, 630, DemoStep::NeedsService) {
         });
     return shown;
 }
+
+}  // namespace friends_demo

@@ -18,6 +18,8 @@
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
+namespace inbox_demo {
+
 namespace {
 
 using namespace velkora;
@@ -84,3 +86,5 @@ VELKORA_DEMO_STEP(inboxAndChooser, 300, DemoStep::NeedsService) {
     shown &= showScreen(demo, host, chooser, "inbox_chooser", [&] { return !chooser->friendsList().empty(); });
     return shown;
 }
+
+}  // namespace inbox_demo

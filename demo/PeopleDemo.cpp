@@ -29,6 +29,8 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraWidgetClasses.h"
 
+namespace people_demo {
+
 namespace {
 
 using namespace velkora;
@@ -194,3 +196,5 @@ VELKORA_DEMO_STEP(peopleAndFriends, 610, DemoStep::NeedsService) {
     closePopups(host);
     return shown;
 }
+
+}  // namespace people_demo

@@ -27,6 +27,8 @@
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "session/VelkoraScreenRegistry.h"
 
+namespace quiz_home_demo {
+
 namespace {
 
 using namespace velkora;
@@ -136,3 +138,5 @@ VELKORA_DEMO_STEP(quizHome, 712, DemoStep::NeedsService) {
     loop.advance(3);
     return shown;
 }
+
+}  // namespace quiz_home_demo

@@ -27,6 +27,8 @@
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraResizeableButton.h"
 
+namespace quiz_play_demo {
+
 namespace {
 
 using namespace velkora;
@@ -130,3 +132,5 @@ VELKORA_DEMO_STEP(quizPlay, 714, DemoStep::NeedsService) {
     window->setHidden(true);
     return ok;
 }
+
+}  // namespace quiz_play_demo

@@ -28,6 +28,8 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
 
+namespace social_demo {
+
 namespace {
 
 using namespace velkora;
@@ -203,3 +205,5 @@ VELKORA_DEMO_STEP(socialAccounts, 600, DemoStep::NeedsService) {
     writeRecords(demo);
     return ok;
 }
+
+}  // namespace social_demo

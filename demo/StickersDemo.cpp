@@ -40,6 +40,8 @@
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraLazyImageView.h"
 
+namespace stickers_demo {
+
 namespace {
 
 using namespace velkora;
@@ -287,3 +289,5 @@ VELKORA_DEMO_STEP(stickersAndFeedback, 700, DemoStep::NeedsService) {
     shown &= feedback(demo, host);
     return shown;
 }
+
+}  // namespace stickers_demo
