@@ -3,8 +3,6 @@
 # neighbour's names ambiguous, or includes the window system's headers, whose macros (None, Status…) break
 # the names of the files after it. A file leaves this list once its local names are made its own.
 set(VELKORA_UNITY_EXCLUDED
-    service/src/ChatRoomCommands.cpp
-    service/src/LikeCommands.cpp
     src/conversations/VelkoraChatOneCells.cpp
     src/conversations/VelkoraChatOneViewController.cpp
     src/conversations/VelkoraChatRoomsTopicCells.cpp

@@ -8,7 +8,7 @@
 
 namespace velkora::service {
 
-namespace {
+namespace chat_room_commands {
 
 constexpr int kCommentPage = 20;
 constexpr const char* kNotAllowed = "NOT_ALLOWED"; // deleting another user's comment
@@ -189,15 +189,15 @@ Json deleteComment(CommandContext& ctx) {
     return Json::object();
 }
 
-} // namespace
+} // namespace chat_room_commands
 
 void registerChatRoomCommands(CommandTable& table) {
-    table.commands["getTopics"] = getTopics;
-    table.commands["getTopic"] = getTopic;
-    table.commands["addComment"] = addComment;
-    table.commands["addImageComment"] = addImageComment;
-    table.commands["getChatroomData"] = getChatroomData;
-    table.commands["deleteComment"] = deleteComment;
+    table.commands["getTopics"] = chat_room_commands::getTopics;
+    table.commands["getTopic"] = chat_room_commands::getTopic;
+    table.commands["addComment"] = chat_room_commands::addComment;
+    table.commands["addImageComment"] = chat_room_commands::addImageComment;
+    table.commands["getChatroomData"] = chat_room_commands::getChatroomData;
+    table.commands["deleteComment"] = chat_room_commands::deleteComment;
 }
 
 } // namespace velkora::service

@@ -9,7 +9,7 @@
 
 namespace velkora::service {
 
-namespace {
+namespace like_commands {
 
 constexpr const char* kTopicNotFound = "TOPIC_NOT_FOUND";
 constexpr const char* kFeedNotFound = "FEED_NOT_FOUND";
@@ -163,12 +163,12 @@ Json getLikes(CommandContext& ctx) {
     return rows::likeObjectJson(db, appId, *id, userId);
 }
 
-} // namespace
+} // namespace like_commands
 
 void registerLikeCommands(CommandTable& table) {
-    table.commands["like"] = like;
-    table.commands["unlike"] = unlike;
-    table.commands["getLikes"] = getLikes;
+    table.commands["like"] = like_commands::like;
+    table.commands["unlike"] = like_commands::unlike;
+    table.commands["getLikes"] = like_commands::getLikes;
 }
 
 } // namespace velkora::service
