@@ -15,10 +15,6 @@ set(VELKORA_UNITY_EXCLUDED
     src/conversations/VelkoraNewMessageChooserViewController.cpp
     src/conversations/VelkoraStickerPackViewController.cpp
     src/conversations/VelkoraStickerStoreViewController.cpp
-    src/host/VelkoraHostObjects.cpp
-    src/host/VelkoraInterfaces.cpp
-    src/platform/foundation/Log.cpp
-    src/platform/foundation/Paths.cpp
     src/platform/ui/ComposeSheet.cpp
     src/platform/ui/ImagePickerController.cpp
     src/platform/ui/LiveWindow.cpp
@@ -43,8 +39,6 @@ set(VELKORA_UNITY_EXCLUDED
     src/shell/VelkoraPanelViewHeader.cpp
     src/shell/VelkoraViewController.cpp
     src/shell/VelkoraViewControllerAccount.cpp
-    src/social/VelkoraTwitterConnector.cpp
-    src/social/VelkoraUserSignUpHelper.cpp
 )
 
 # The target a source belongs to decides the folder its properties are set in.

@@ -30,7 +30,7 @@ using foundation::Value;
 
 namespace {
 
-std::string localized(const char* key) {
+std::string twitterLocalized(const char* key) {
     return foundation::Bundle::main().localizedString(key);
 }
 
@@ -132,7 +132,7 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         chooser_ = ui::ActionSheet::create("", weak_from_this());
         for (const auto& account : accounts_)
             chooser_->addButtonWithTitle("@" + account->username());
-        chooser_->setCancelButtonIndex(chooser_->addButtonWithTitle(localized("velkora_text_cancel_button")));
+        chooser_->setCancelButtonIndex(chooser_->addButtonWithTitle(twitterLocalized("velkora_text_cancel_button")));
         auto view = std::dynamic_pointer_cast<ui::View>(popupView_.lock());
         chooser_->showInView(view.get());
     });
@@ -155,9 +155,9 @@ void VelkoraTwitterConnector::identificationFailed(bool showPopup) {
 
 void VelkoraTwitterConnector::showNoAccountsAlert(ui::View* view) {
     VelkoraPopups::Popup popup;
-    popup.title = localized("velkora_text_twitter_connect_title");
-    popup.message = localized("velkora_text_twitter_cant_connect_message");
-    popup.okTitle = localized("velkora_text_ok_button");
+    popup.title = twitterLocalized("velkora_text_twitter_connect_title");
+    popup.message = twitterLocalized("velkora_text_twitter_cant_connect_message");
+    popup.okTitle = twitterLocalized("velkora_text_ok_button");
     VelkoraPopups::show(view, popup);
 }
 

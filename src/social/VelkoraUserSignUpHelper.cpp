@@ -26,7 +26,7 @@ using foundation::Value;
 
 namespace {
 
-std::string localized(const char* key) {
+std::string signUpLocalized(const char* key) {
     return foundation::Bundle::main().localizedString(key);
 }
 
@@ -231,11 +231,11 @@ void VelkoraUserSignUpHelper::attemptConnectOverride(const ErrorPtr& error) {
     if (!error || error->domain != "USER_ALREADY_SIGNED_UP") return userConnectError(error);
     Log::line("Velkora - User already connected, check if to override");
     VelkoraPopups::Popup popup;
-    popup.title = localized("velkora_text_connect_social_override_title");
-    popup.message = foundation::format(localized("velkora_text_connect_social_override_message"),
+    popup.title = signUpLocalized("velkora_text_connect_social_override_title");
+    popup.message = foundation::format(signUpLocalized("velkora_text_connect_social_override_message"),
                                        VelkoraUserDetailsDisplayer::nameWithInitial(meUserUpdated_.get()));
-    popup.okTitle = localized("velkora_text_confirm_yes_button");
-    popup.cancelTitle = localized("velkora_text_cancel_button");
+    popup.okTitle = signUpLocalized("velkora_text_confirm_yes_button");
+    popup.cancelTitle = signUpLocalized("velkora_text_cancel_button");
     popup.holdsTouches = true;
     ui::View* host = nullptr;
     if (auto* window = ui::Application::instance().keyWindow()) {

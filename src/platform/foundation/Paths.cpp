@@ -21,7 +21,7 @@ struct PathState {
     std::string documents, caches, temp; // empty: the default
 };
 
-PathState& state() {
+PathState& pathState() {
     static PathState* s = new PathState();
     return *s;
 }
@@ -71,7 +71,7 @@ std::string ensured(std::string path) {
 // `create` is false.
 static std::string xdgFolder(std::string PathState::*override, const char* xdgVar, const char* homeFallback,
                              bool create = true) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     std::string path;
     if (!(s.*override).empty()) {
@@ -97,7 +97,7 @@ std::string Paths::caches() {
 }
 
 std::string Paths::temp() {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     if (!s.temp.empty()) return ensured(s.temp);
     std::string base = env("TMPDIR");
@@ -119,13 +119,13 @@ std::string Paths::temp() {
 }
 
 std::string Paths::appName() {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     return defaultAppName(s);
 }
 
 void Paths::setAppName(const std::string& name) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     // A name is one path component: separators would move the folders elsewhere.
     std::string clean;
@@ -136,7 +136,7 @@ void Paths::setAppName(const std::string& name) {
 }
 
 void Paths::setRoot(const std::string& root) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     s.documents = root + "/Documents";
     s.caches = root + "/Caches";
@@ -144,25 +144,25 @@ void Paths::setRoot(const std::string& root) {
 }
 
 void Paths::setDocuments(const std::string& path) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     s.documents = path;
 }
 
 void Paths::setCaches(const std::string& path) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     s.caches = path;
 }
 
 void Paths::setTemp(const std::string& path) {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     s.temp = path;
 }
 
 void Paths::reset() {
-    auto& s = state();
+    auto& s = pathState();
     std::lock_guard lock(s.mutex);
     s.appName.clear();
     s.documents.clear();
