@@ -24,16 +24,6 @@ set(VELKORA_UNITY_EXCLUDED
     src/quiz/VelkoraQuizProfileViewController.cpp
     src/quiz/VelkoraQuizSuggestQuestionViewController.cpp
     src/quiz/VelkoraQuizzesViewController.cpp
-    src/server/VelkoraProtocolWrapper.cpp
-    src/server/VelkoraServerApi.cpp
-    src/server/commands/VelkoraAccountCommands.cpp
-    src/server/commands/VelkoraAppDealCommands.cpp
-    src/server/commands/VelkoraChatRoomCommands.cpp
-    src/server/commands/VelkoraFeedCommands.cpp
-    src/server/commands/VelkoraMessageCommands.cpp
-    src/server/commands/VelkoraPeopleCommands.cpp
-    src/server/commands/VelkoraQuizCommands.cpp
-    src/server/commands/VelkoraStickerCommands.cpp
     src/shell/VelkoraAttributedLabel.cpp
     src/shell/VelkoraLazyImageView.cpp
     src/shell/VelkoraPanelViewHeader.cpp

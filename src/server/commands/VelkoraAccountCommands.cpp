@@ -69,7 +69,7 @@ void readPasswordRequest(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelega
     d.passwordRequestAnswered(w);
 }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kAccountBranches[] = {
     {VelkoraCommand::SignUp, readSignUp},
     {VelkoraCommand::SignOut, readSignOut},
     {VelkoraCommand::Login, readLogin},
@@ -103,7 +103,7 @@ void replayBcSignUp(Agent& a, const Record& r) { a.bcSignUp(r.delegate, r.facebo
 
 namespace commands {
 
-std::span<const Branch> accountBranches() { return kBranches; }
+std::span<const Branch> accountBranches() { return kAccountBranches; }
 
 void addAccountReplays(Replays& table) {
     table[VelkoraPendingType::kSignUp] = replaySignUp;
@@ -411,39 +411,39 @@ void VelkoraServerClientAgent::deviceTokenSet(VelkoraProtocolWrapper&) {
 // ---- the facade ----
 
 namespace {
-VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance(); }
+VelkoraServerClientAgent& accountAgent() { return VelkoraServerClientAgent::instance(); }
 }  // namespace
 
 void VelkoraServerApi::signUp(VelkoraCallback caller, int32_t method, const OptString& connectValue,
                               const OptString& password, VelkoraUserPtr user) {
-    agent().signUp(std::move(caller), method, connectValue, password, std::move(user));
+    accountAgent().signUp(std::move(caller), method, connectValue, password, std::move(user));
 }
-void VelkoraServerApi::signOut(VelkoraCallback caller) { agent().signOut(std::move(caller)); }
+void VelkoraServerApi::signOut(VelkoraCallback caller) { accountAgent().signOut(std::move(caller)); }
 void VelkoraServerApi::login(VelkoraCallback caller, int32_t method, const OptString& connectValue,
                              const OptString& password) {
-    agent().login(std::move(caller), method, connectValue, password);
+    accountAgent().login(std::move(caller), method, connectValue, password);
 }
 void VelkoraServerApi::connectSocial(VelkoraCallback caller, int32_t method, const OptString& connectValue,
                                      bool replaceUserData, bool overrideOtherUser, VelkoraUserPtr user) {
-    agent().connectSocial(std::move(caller), method, connectValue, replaceUserData, overrideOtherUser, std::move(user));
+    accountAgent().connectSocial(std::move(caller), method, connectValue, replaceUserData, overrideOtherUser, std::move(user));
 }
 void VelkoraServerApi::disconnectSocial(VelkoraCallback caller, int32_t method) {
-    agent().disconnectSocial(std::move(caller), method);
+    accountAgent().disconnectSocial(std::move(caller), method);
 }
 void VelkoraServerApi::uploadUserImage(VelkoraCallback caller, std::shared_ptr<ui::Image> image) {
-    agent().uploadUserImage(std::move(caller), std::move(image));
+    accountAgent().uploadUserImage(std::move(caller), std::move(image));
 }
-void VelkoraServerApi::forgotPassword(const OptString& email) { agent().forgotPassword(email); }
-void VelkoraServerApi::changePassword(const OptString& password) { agent().changePassword(password); }
+void VelkoraServerApi::forgotPassword(const OptString& email) { accountAgent().forgotPassword(email); }
+void VelkoraServerApi::changePassword(const OptString& password) { accountAgent().changePassword(password); }
 void VelkoraServerApi::forgotPassword(const OptString& email, VelkoraCallback caller) {
-    agent().forgotPassword(email, std::move(caller));
+    accountAgent().forgotPassword(email, std::move(caller));
 }
 void VelkoraServerApi::changePassword(const OptString& password, VelkoraCallback caller) {
-    agent().changePassword(password, std::move(caller));
+    accountAgent().changePassword(password, std::move(caller));
 }
 void VelkoraServerApi::bcSignUp(VelkoraCallback caller, const OptString& facebookId, const OptString& twitterId) {
-    agent().bcSignUp(std::move(caller), facebookId, twitterId);
+    accountAgent().bcSignUp(std::move(caller), facebookId, twitterId);
 }
-void VelkoraServerApi::setDeviceToken(const OptString& token) { agent().setDeviceToken(token); }
+void VelkoraServerApi::setDeviceToken(const OptString& token) { accountAgent().setDeviceToken(token); }
 
 }  // namespace velkora

@@ -40,7 +40,7 @@ void readExchangeAds(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelegate& 
     d.gotAppDeals(w, deals);
 }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kAppDealBranches[] = {
     {VelkoraCommand::GetApps, readGetApps},
     {VelkoraCommand::GetExchangeAds, readExchangeAds},
 };
@@ -61,7 +61,7 @@ std::string audienceParameters() {
 
 }  // namespace
 
-std::span<const commands::Branch> commands::appDealBranches() { return kBranches; }
+std::span<const commands::Branch> commands::appDealBranches() { return kAppDealBranches; }
 
 void commands::addAppDealReplays(Replays& table) { table[VelkoraPendingType::kGetAppDeals] = replayGetAppDeals; }
 

@@ -61,7 +61,7 @@ void readDeleteComment(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelegate
 void readLike(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelegate& d, const Value&) { d.gotLikeAck(w); }
 void readUnlike(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelegate& d, const Value&) { d.gotUnlikeAck(w); }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kChatRoomBranches[] = {
     {VelkoraCommand::GetChatRoomsTopics, readGetTopics},
     {VelkoraCommand::GetChatRoomsTopic, readGetTopic},
     {VelkoraCommand::GetChatRoomsTopicEarliest, readGetTopicEarliest},
@@ -108,11 +108,11 @@ void replayUnlikeTopic(VelkoraServerClientAgent& a, const VelkoraClientPendingRe
     a.unlikeTopic(r.topicId, r.delegate);
 }
 
-VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance(); }
+VelkoraServerClientAgent& chatRoomAgent() { return VelkoraServerClientAgent::instance(); }
 
 }  // namespace
 
-std::span<const commands::Branch> commands::chatRoomBranches() { return kBranches; }
+std::span<const commands::Branch> commands::chatRoomBranches() { return kChatRoomBranches; }
 
 void commands::addChatRoomReplays(Replays& table) {
     table[VelkoraPendingType::kGetChatRoomsTopics] = replayGetTopics;
@@ -413,39 +413,39 @@ void VelkoraServerClientAgent::topicCommentDeleted(VelkoraProtocolWrapper& w) { 
 
 // ---- facade ----
 
-void VelkoraServerApi::getChatRoomsTopics(VelkoraCallback caller) { agent().getChatRoomsTopics(std::move(caller)); }
+void VelkoraServerApi::getChatRoomsTopics(VelkoraCallback caller) { chatRoomAgent().getChatRoomsTopics(std::move(caller)); }
 void VelkoraServerApi::getChatRoomsTopic(VelkoraCallback caller, int32_t topicId, bool clean) {
-    agent().getChatRoomsTopic(std::move(caller), topicId, clean);
+    chatRoomAgent().getChatRoomsTopic(std::move(caller), topicId, clean);
 }
 void VelkoraServerApi::getChatRoomsTopicEarliest(VelkoraCallback caller, int32_t topicId, int32_t earliestCommentId) {
-    agent().getChatRoomsTopicEarliest(std::move(caller), topicId, earliestCommentId);
+    chatRoomAgent().getChatRoomsTopicEarliest(std::move(caller), topicId, earliestCommentId);
 }
 void VelkoraServerApi::postTopicComment(int32_t topicId, int32_t commentRef, const OptString& commentText,
                                         const OptString& contentType, VelkoraCallback caller) {
-    agent().postTopicComment(topicId, commentRef, commentText, contentType, std::move(caller));
+    chatRoomAgent().postTopicComment(topicId, commentRef, commentText, contentType, std::move(caller));
 }
 void VelkoraServerApi::uploadTopicImage(int32_t topicId, const std::shared_ptr<ui::Image>& image,
                                         const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller) {
-    agent().uploadTopicImage(topicId, image, smallImage, std::move(caller));
+    chatRoomAgent().uploadTopicImage(topicId, image, smallImage, std::move(caller));
 }
 void VelkoraServerApi::getChatRoomData(const OptString& objectId, const OptString& objectType, const OptString& title,
                                        const OptString& data, VelkoraCallback caller) {
-    agent().getChatRoomData(objectId, objectType, title, data, std::move(caller));
+    chatRoomAgent().getChatRoomData(objectId, objectType, title, data, std::move(caller));
 }
 void VelkoraServerApi::deleteTopicComment(int32_t topicId, int32_t commentRef, VelkoraCallback caller) {
-    agent().deleteTopicComment(topicId, commentRef, std::move(caller));
+    chatRoomAgent().deleteTopicComment(topicId, commentRef, std::move(caller));
 }
 void VelkoraServerApi::likeTopicComment(int32_t topicId, int32_t commentRef, VelkoraCallback caller) {
-    agent().likeTopicComment(topicId, commentRef, std::move(caller));
+    chatRoomAgent().likeTopicComment(topicId, commentRef, std::move(caller));
 }
 void VelkoraServerApi::unlikeTopicComment(int32_t topicId, int32_t commentRef, VelkoraCallback caller) {
-    agent().unlikeTopicComment(topicId, commentRef, std::move(caller));
+    chatRoomAgent().unlikeTopicComment(topicId, commentRef, std::move(caller));
 }
 void VelkoraServerApi::likeTopic(int32_t topicId, VelkoraCallback caller) {
-    agent().likeTopic(topicId, std::move(caller));
+    chatRoomAgent().likeTopic(topicId, std::move(caller));
 }
 void VelkoraServerApi::unlikeTopic(int32_t topicId, VelkoraCallback caller) {
-    agent().unlikeTopic(topicId, std::move(caller));
+    chatRoomAgent().unlikeTopic(topicId, std::move(caller));
 }
 
 }  // namespace velkora

@@ -58,7 +58,7 @@ void readGetLikes(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDelegate& d, 
     d.gotLikes(w, parseLikeObject(reply, false, likeContext()));
 }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kFeedBranches[] = {
     {VelkoraCommand::SendFeed, readFeedSent},
     {VelkoraCommand::ResendFeed, readFeedResent},
     {VelkoraCommand::DeleteFeed, readFeedDeleted},
@@ -117,11 +117,11 @@ void replayUnlikeFeed(VelkoraServerClientAgent& a, const VelkoraClientPendingReq
     a.unlikeFeed(r.likeObject, r.delegate);
 }
 
-VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance(); }
+VelkoraServerClientAgent& feedAgent() { return VelkoraServerClientAgent::instance(); }
 
 }  // namespace
 
-std::span<const commands::Branch> commands::feedBranches() { return kBranches; }
+std::span<const commands::Branch> commands::feedBranches() { return kFeedBranches; }
 
 void commands::addFeedReplays(Replays& table) {
     table[VelkoraPendingType::kSendFeed] = replaySendFeed;
@@ -453,41 +453,41 @@ void VelkoraServerClientAgent::gotLikes(VelkoraProtocolWrapper& w, const Velkora
 // ---- facade ----
 
 void VelkoraServerApi::sendFeed(const VelkoraFeedMessagePtr& feed, VelkoraCallback caller) {
-    agent().sendFeed(feed, std::move(caller));
+    feedAgent().sendFeed(feed, std::move(caller));
 }
-void VelkoraServerApi::resendFeed(int32_t feedId, VelkoraCallback caller) { agent().resendFeed(feedId, std::move(caller)); }
-void VelkoraServerApi::deleteFeed(int32_t feedId, VelkoraCallback caller) { agent().deleteFeed(feedId, std::move(caller)); }
+void VelkoraServerApi::resendFeed(int32_t feedId, VelkoraCallback caller) { feedAgent().resendFeed(feedId, std::move(caller)); }
+void VelkoraServerApi::deleteFeed(int32_t feedId, VelkoraCallback caller) { feedAgent().deleteFeed(feedId, std::move(caller)); }
 void VelkoraServerApi::deleteFeedResend(int32_t feedId, VelkoraCallback caller) {
-    agent().deleteFeedResend(feedId, std::move(caller));
+    feedAgent().deleteFeedResend(feedId, std::move(caller));
 }
 void VelkoraServerApi::sendCommentFeed(int32_t topicId, VelkoraCallback caller) {
-    agent().sendCommentFeed(topicId, std::move(caller));
+    feedAgent().sendCommentFeed(topicId, std::move(caller));
 }
-void VelkoraServerApi::sendJoinedFeed(VelkoraCallback caller) { agent().sendJoinedFeed(std::move(caller)); }
-void VelkoraServerApi::getFeed(VelkoraCallback caller) { agent().getFeed(std::move(caller)); }
+void VelkoraServerApi::sendJoinedFeed(VelkoraCallback caller) { feedAgent().sendJoinedFeed(std::move(caller)); }
+void VelkoraServerApi::getFeed(VelkoraCallback caller) { feedAgent().getFeed(std::move(caller)); }
 void VelkoraServerApi::getOneFeed(VelkoraCallback caller, int32_t feedId) {
-    agent().getOneFeed(std::move(caller), feedId);
+    feedAgent().getOneFeed(std::move(caller), feedId);
 }
 void VelkoraServerApi::getOtherFeed(VelkoraCallback caller, const VelkoraUserPtr& user) {
-    agent().getOtherFeed(user, std::move(caller));
+    feedAgent().getOtherFeed(user, std::move(caller));
 }
 void VelkoraServerApi::getResenders(int32_t feedId, VelkoraCallback caller) {
-    agent().getResenders(std::move(caller), feedId);
+    feedAgent().getResenders(std::move(caller), feedId);
 }
 void VelkoraServerApi::getLikes(const OptString& objectId, VelkoraCallback caller) {
-    agent().getLikes(objectId, std::move(caller));
+    feedAgent().getLikes(objectId, std::move(caller));
 }
 void VelkoraServerApi::like(const VelkoraLikeObjectPtr& likeObject, VelkoraCallback caller) {
-    agent().like(likeObject, std::move(caller));
+    feedAgent().like(likeObject, std::move(caller));
 }
 void VelkoraServerApi::unlike(const VelkoraLikeObjectPtr& likeObject, VelkoraCallback caller) {
-    agent().unlike(likeObject, std::move(caller));
+    feedAgent().unlike(likeObject, std::move(caller));
 }
 void VelkoraServerApi::likeFeed(const VelkoraLikeObjectPtr& likeObject, VelkoraCallback caller) {
-    agent().likeFeed(likeObject, std::move(caller));
+    feedAgent().likeFeed(likeObject, std::move(caller));
 }
 void VelkoraServerApi::unlikeFeed(const VelkoraLikeObjectPtr& likeObject, VelkoraCallback caller) {
-    agent().unlikeFeed(likeObject, std::move(caller));
+    feedAgent().unlikeFeed(likeObject, std::move(caller));
 }
 
 }  // namespace velkora

@@ -58,7 +58,7 @@ void readGetChatWithOffset(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDele
         commands::replyLacks(w, d);
 }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kMessageBranches[] = {
     {VelkoraCommand::SendMessage, readSendMessage},
     {VelkoraCommand::SendImageMessage, readSendImageMessage},
     {VelkoraCommand::GetChats, readGetChats},
@@ -82,7 +82,7 @@ void replayGetChatWithOffset(VelkoraServerClientAgent& a, const VelkoraClientPen
 
 }  // namespace
 
-std::span<const commands::Branch> commands::messageBranches() { return kBranches; }
+std::span<const commands::Branch> commands::messageBranches() { return kMessageBranches; }
 
 void commands::addMessageReplays(Replays& table) {
     table[VelkoraPendingType::kSendMessage] = replaySendMessage;

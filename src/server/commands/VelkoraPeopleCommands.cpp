@@ -97,7 +97,7 @@ void readSuggestedUsers(Wrapper& w, Delegate& d, const Value& reply) { d.gotSugg
 void readAddFollowing(Wrapper& w, Delegate& d, const Value&) { d.gotAddFollowing(w); }
 void readRemoveFollowing(Wrapper& w, Delegate& d, const Value&) { d.gotRemoveFollowing(w); }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kPeopleBranches[] = {
     {VelkoraCommand::Query, readQuery},
     {VelkoraCommand::GetNearbyUsers, readNearbyUsers},
     {VelkoraCommand::GetFavorites, readFavorites},
@@ -130,7 +130,7 @@ void replaySuggestedUsers(Agent& a, const Record& r) { a.getSuggestedUsers(r.for
 
 namespace commands {
 
-std::span<const Branch> peopleBranches() { return kBranches; }
+std::span<const Branch> peopleBranches() { return kPeopleBranches; }
 
 void addPeopleReplays(Replays& table) {
     table[VelkoraPendingType::kGetNearbyUsers] = replayNearbyUsers;
@@ -559,39 +559,39 @@ void VelkoraServerClientAgent::gotRemoveFollowing(VelkoraProtocolWrapper& w) {
 // ---- the facade ----
 
 namespace {
-VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance(); }
+VelkoraServerClientAgent& peopleAgent() { return VelkoraServerClientAgent::instance(); }
 }  // namespace
 
 void VelkoraServerApi::getNearbyUsers(int32_t meters, VelkoraCallback caller) {
-    agent().getNearbyUsers(meters, std::move(caller));
+    peopleAgent().getNearbyUsers(meters, std::move(caller));
 }
 void VelkoraServerApi::getNearbyUsers(int32_t meters, VelkoraCallback caller, VelkoraCoordinate coordinate) {
-    agent().getNearbyUsers(meters, std::move(caller), coordinate);
+    peopleAgent().getNearbyUsers(meters, std::move(caller), coordinate);
 }
-void VelkoraServerApi::setUserData(VelkoraUserPtr user) { agent().setUserData(std::move(user), {}); }
+void VelkoraServerApi::setUserData(VelkoraUserPtr user) { peopleAgent().setUserData(std::move(user), {}); }
 void VelkoraServerApi::setUserData(VelkoraUserPtr user, VelkoraCallback caller) {
-    agent().setUserData(std::move(user), std::move(caller));
+    peopleAgent().setUserData(std::move(user), std::move(caller));
 }
-void VelkoraServerApi::dumpAppPlist() { agent().dumpAppPlist(); }
+void VelkoraServerApi::dumpAppPlist() { peopleAgent().dumpAppPlist(); }
 void VelkoraServerApi::query(std::shared_ptr<VelkoraQuery> q, VelkoraCallback caller) {
-    agent().query(std::move(q), std::move(caller));
+    peopleAgent().query(std::move(q), std::move(caller));
 }
 void VelkoraServerApi::getSocialNetworkFriends(VelkoraCallback caller, const OptString& network,
                                                const OptString& friendIds) {
-    agent().getSocialNetworkFriends(std::move(caller), network, friendIds);
+    peopleAgent().getSocialNetworkFriends(std::move(caller), network, friendIds);
 }
-void VelkoraServerApi::addFollowing(VelkoraUserPtr user) { agent().addFollowing(std::move(user)); }
-void VelkoraServerApi::removeFollowing(VelkoraUserPtr user) { agent().removeFollowing(std::move(user)); }
+void VelkoraServerApi::addFollowing(VelkoraUserPtr user) { peopleAgent().addFollowing(std::move(user)); }
+void VelkoraServerApi::removeFollowing(VelkoraUserPtr user) { peopleAgent().removeFollowing(std::move(user)); }
 void VelkoraServerApi::getSuggestedUsers(VelkoraCallback caller, bool forceRetrieve, int32_t numFollowing) {
-    agent().getSuggestedUsers(forceRetrieve, numFollowing, std::move(caller));
+    peopleAgent().getSuggestedUsers(forceRetrieve, numFollowing, std::move(caller));
 }
-void VelkoraServerApi::reportUser(VelkoraUserPtr user, bool value) { agent().reportUser(std::move(user), value); }
-void VelkoraServerApi::blockUser(VelkoraUserPtr user, bool value) { agent().blockUser(std::move(user), value); }
+void VelkoraServerApi::reportUser(VelkoraUserPtr user, bool value) { peopleAgent().reportUser(std::move(user), value); }
+void VelkoraServerApi::blockUser(VelkoraUserPtr user, bool value) { peopleAgent().blockUser(std::move(user), value); }
 void VelkoraServerApi::getFollowing(VelkoraCallback caller, bool withLocation, VelkoraUserPtr otherUser) {
-    agent().getFavorites(std::move(caller), withLocation, 1, std::move(otherUser));
+    peopleAgent().getFavorites(std::move(caller), withLocation, 1, std::move(otherUser));
 }
 void VelkoraServerApi::getFollowers(VelkoraCallback caller, bool withLocation, VelkoraUserPtr otherUser) {
-    agent().getFavorites(std::move(caller), withLocation, 0, std::move(otherUser));
+    peopleAgent().getFavorites(std::move(caller), withLocation, 0, std::move(otherUser));
 }
 
 }  // namespace velkora

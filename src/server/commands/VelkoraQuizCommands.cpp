@@ -54,7 +54,7 @@ void readSuggestQuizQuestion(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDe
 }
 
 // reportQuiz has no reader: its reply ends with the envelope.
-const commands::Branch kBranches[] = {
+const commands::Branch kQuizBranches[] = {
     {VelkoraCommand::SetScore, readSetScore},
     {VelkoraCommand::GetScores, readGetScores},
     {VelkoraCommand::GetQuizzes, readGetQuizzes},
@@ -85,7 +85,7 @@ void replaySuggestQuizQuestion(A a, R r) {
 
 }  // namespace
 
-std::span<const commands::Branch> commands::quizBranches() { return kBranches; }
+std::span<const commands::Branch> commands::quizBranches() { return kQuizBranches; }
 
 void commands::addQuizReplays(Replays& table) {
     namespace T = VelkoraPendingType;
@@ -403,40 +403,40 @@ void VelkoraServerClientAgent::quizQuestionSent(VelkoraProtocolWrapper& w) { per
 // ---- facade ----
 
 namespace {
-VelkoraServerClientAgent& agent() { return VelkoraServerClientAgent::instance(); }
+VelkoraServerClientAgent& quizAgent() { return VelkoraServerClientAgent::instance(); }
 }  // namespace
 
-void VelkoraServerApi::setScore(const OptString& level, int64_t score) { agent().setScore(level, score); }
-void VelkoraServerApi::updateScore(const OptString& level, int64_t score) { agent().updateScore(level, score); }
+void VelkoraServerApi::setScore(const OptString& level, int64_t score) { quizAgent().setScore(level, score); }
+void VelkoraServerApi::updateScore(const OptString& level, int64_t score) { quizAgent().updateScore(level, score); }
 void VelkoraServerApi::getScores(VelkoraCallback caller, const OptString& level, int32_t intervalType) {
-    agent().getScores(std::move(caller), level, intervalType);
+    quizAgent().getScores(std::move(caller), level, intervalType);
 }
-void VelkoraServerApi::getQuizzes(VelkoraCallback caller) { agent().getQuizzes(std::move(caller)); }
-void VelkoraServerApi::getQuiz(VelkoraCallback caller, int32_t quizId) { agent().getQuiz(std::move(caller), quizId); }
-void VelkoraServerApi::reportQuiz(int32_t quizId, const OptString& report) { agent().reportQuiz(quizId, report); }
+void VelkoraServerApi::getQuizzes(VelkoraCallback caller) { quizAgent().getQuizzes(std::move(caller)); }
+void VelkoraServerApi::getQuiz(VelkoraCallback caller, int32_t quizId) { quizAgent().getQuiz(std::move(caller), quizId); }
+void VelkoraServerApi::reportQuiz(int32_t quizId, const OptString& report) { quizAgent().reportQuiz(quizId, report); }
 void VelkoraServerApi::updateQuizBoughtCoins(VelkoraCallback caller, int32_t coins, int32_t quizId, int32_t questionId,
                                              std::shared_ptr<services::Product> product,
                                              const OptString& paymentReceipt) {
-    agent().updateQuizBoughtCoins(std::move(caller), coins, quizId, questionId, std::move(product), paymentReceipt);
+    quizAgent().updateQuizBoughtCoins(std::move(caller), coins, quizId, questionId, std::move(product), paymentReceipt);
 }
 void VelkoraServerApi::updateQuizUsedLives(VelkoraCallback caller, int32_t coins, int32_t lives, int32_t quizId,
                                            int32_t questionId) {
-    agent().updateQuizUsedLives(std::move(caller), coins, lives, quizId, questionId);
+    quizAgent().updateQuizUsedLives(std::move(caller), coins, lives, quizId, questionId);
 }
 void VelkoraServerApi::updateQuizUsedHints(VelkoraCallback caller, int32_t coins, int32_t hints, int32_t quizId,
                                            int32_t questionId) {
-    agent().updateQuizUsedHints(std::move(caller), coins, hints, quizId, questionId);
+    quizAgent().updateQuizUsedHints(std::move(caller), coins, hints, quizId, questionId);
 }
 void VelkoraServerApi::updateQuizUsedQuiz(VelkoraCallback caller, int32_t coins, int32_t quizId) {
-    agent().updateQuizUsedQuiz(std::move(caller), coins, quizId);
+    quizAgent().updateQuizUsedQuiz(std::move(caller), coins, quizId);
 }
 void VelkoraServerApi::updateQuizUsedAllQuizzes(VelkoraCallback caller, int32_t coins) {
-    agent().updateQuizUsedAllQuizzes(std::move(caller), coins);
+    quizAgent().updateQuizUsedAllQuizzes(std::move(caller), coins);
 }
 void VelkoraServerApi::suggestQuizQuestion(VelkoraCallback caller, int32_t quizId, const OptString& question,
                                            const OptString& correctAnswer, const OptString& firstWrongAnswer,
                                            const OptString& secondWrongAnswer, const OptString& thirdWrongAnswer) {
-    agent().suggestQuizQuestion(std::move(caller), quizId, question, correctAnswer, firstWrongAnswer,
+    quizAgent().suggestQuizQuestion(std::move(caller), quizId, question, correctAnswer, firstWrongAnswer,
                                 secondWrongAnswer, thirdWrongAnswer);
 }
 

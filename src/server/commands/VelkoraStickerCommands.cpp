@@ -47,7 +47,7 @@ void readAddPaidStickerPack(VelkoraProtocolWrapper& w, VelkoraProtocolWrapperDel
                            reply["packId"].int32Or(0));
 }
 
-const commands::Branch kBranches[] = {
+const commands::Branch kStickerBranches[] = {
     {VelkoraCommand::GetStickerStore, readGetStickerStore},
     {VelkoraCommand::GetStickerPack, readGetStickerPack},
     {VelkoraCommand::GetStickerData, readGetStickerData},
@@ -73,7 +73,7 @@ void replayAddPaidStickerPack(VelkoraServerClientAgent& a, const VelkoraClientPe
 
 }  // namespace
 
-std::span<const commands::Branch> commands::stickerBranches() { return kBranches; }
+std::span<const commands::Branch> commands::stickerBranches() { return kStickerBranches; }
 
 void commands::addStickerReplays(Replays& table) {
     table[VelkoraPendingType::kGetStickerStore] = replayGetStickerStore;
