@@ -81,11 +81,11 @@ std::size_t VelkoraNavigationController::stackDepth() const {
 std::string VelkoraNavigationController::topTitle() const {
     auto top = impl_->controller->topViewController();
     if (!top) return {};
-    // The kit's screens carry their title in their own top panel, not in the controller's title.
-    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top);
-        feature && top->title().empty())
-        return feature->titleText();
-    return top->title();
+    if (!top->title().empty()) return top->title();
+    // Under the host's bar a kit screen's title is its bar item's; with its own top panel, the panel's.
+    if (!top->navigationItem().title().empty()) return top->navigationItem().title();
+    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top)) return feature->titleText();
+    return {};
 }
 
 bool VelkoraNavigationController::isPresenting() const {

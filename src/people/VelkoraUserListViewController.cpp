@@ -56,6 +56,8 @@ void VelkoraUserListViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
     VelkoraGeneralFeatureViewController::viewDidLoad();
     if (nameTitleLabel_) nameTitleLabel_->setText(title_);
+    // Under a host's bar the list's name is the bar's title.
+    if (navigationItem().title().empty()) navigationItem().setTitle(title_);
     if (searchText_) {
         if (velkoraContentView()) {
             removeConstraintsForView(searchText_.get(), velkoraContentView().get());

@@ -14,6 +14,7 @@
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/layout/LayoutConstraint.h"
@@ -133,6 +134,7 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
 
     const bool panelHidden = isTopPanelHiddenByContainer();
     if (topPanelView_) topPanelView_->setHidden(panelHidden);
+    if (backButton_ && isAtRootOfTab()) backButton_->setHidden(true);
     if (panelHidden) {
         navigationItem().setTitle(titleText_);
         resetVelkoraContentViewTopSpace();
@@ -230,8 +232,17 @@ void VelkoraGeneralFeatureViewController::showInboxBadge() {
     if (profileBadgeView_) profileBadgeView_->setHidden(badge == 0);
 }
 
+bool VelkoraGeneralFeatureViewController::isAtRootOfTab() const {
+    if (!tabBarController()) return false;
+    const ui::NavigationController* nav = navigationController();
+    if (!nav) return parentViewController() == tabBarController();
+    return !nav->viewControllers().empty() && nav->viewControllers().front().get() == this &&
+           nav->parentViewController() == tabBarController();
+}
+
 void VelkoraGeneralFeatureViewController::viewDidAppear(bool animated) {
     ui::ViewController::viewDidAppear(animated);
+    if (backButton_ && isAtRootOfTab()) backButton_->setHidden(true);
     if (!systemIsBefore7()) setNeedsStatusBarAppearanceUpdate();
 }
 

@@ -79,6 +79,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // At the root of a tab there is nothing to go back to: the back button does not show.
+    bool isAtRootOfTab() const;
     // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it.
     void viewDidDisappear(bool animated) override;
     void didMoveToParentViewController(ui::ViewController* parent) override;

@@ -303,8 +303,8 @@ TEST_F(FeatureScreenTest, AHiddenPanelGivesWayToTheNavigationBar) {
     auto screen = makeScreen(true);
     auto nav = show(screen);
     settle();
-    // The platform's bar draws only its background: painted here so the picture shows where it is.
-    nav->navigationBar()->setBackgroundColor(ui::Color::fromHex("2E7D32"));
+    // The bar draws the screen's title, its back and the profile button beside it.
+    window->layoutIfNeeded();
     EXPECT_TRUE(screen->topPanelView()->isHidden());
     EXPECT_EQ(screen->navigationItem().title(), "Messages");
     // The profile button leaves the panel for the bar, its constraints with it.

@@ -17,6 +17,191 @@ bool contains(const std::vector<ViewControllerPtr>& list, const ViewControllerPt
 
 }  // namespace
 
+namespace navigation_bar_detail {
+
+// The bar's look: a light bar with a hairline beneath and blue buttons, or a dark one with white.
+Color barBackground(BarStyle style, Color tint) {
+    if (tint.a > 0) return Color::rgba(tint.r, tint.g, tint.b, 1);
+    return style == BarStyle::Black ? Color::fromHex("#1C1C1E") : Color::fromHex("#F7F7F8");
+}
+Color barTextColor(BarStyle style) { return style == BarStyle::Black ? Color::whiteColor() : Color::fromHex("#111111"); }
+Color barButtonColor(BarStyle style) { return style == BarStyle::Black ? Color::whiteColor() : Color::fromHex("#0A64D6"); }
+constexpr double kBarSideMargin = 8;
+constexpr double kBarItemGap = 6;
+
+std::string titleOfSystemItem(BarButtonSystemItem item) {
+    switch (item) {
+    case BarButtonSystemItem::Done: return "Done";
+    case BarButtonSystemItem::Cancel: return "Cancel";
+    case BarButtonSystemItem::Edit: return "Edit";
+    case BarButtonSystemItem::Save: return "Save";
+    case BarButtonSystemItem::Add: return "+";
+    case BarButtonSystemItem::Refresh: return "Refresh";
+    case BarButtonSystemItem::Stop: return "Stop";
+    case BarButtonSystemItem::Trash: return "Delete";
+    case BarButtonSystemItem::Undo: return "Undo";
+    case BarButtonSystemItem::Redo: return "Redo";
+    default: return {};
+    }
+}
+
+std::vector<const BarButtonItem*> rawItems(const std::vector<BarButtonItemPtr>& items) {
+    std::vector<const BarButtonItem*> raw;
+    for (const auto& item : items) raw.push_back(item.get());
+    return raw;
+}
+
+}  // namespace navigation_bar_detail
+
+NavigationBar::NavigationBar(const Rect& frame) : View(frame) {
+    titleLabel_ = Label::create();
+    titleLabel_->setFont(Font::boldSystemFont(17));
+    titleLabel_->setTextAlignment(TextAlignment::Center);
+    titleLabel_->setAdjustsFontSizeToFitWidth(true);
+    titleLabel_->setMinimumScaleFactor(0.7);
+    addSubview(titleLabel_);
+    backButton_ = Button::create();
+    backButton_->setTitle("\u2039 Back");
+    backButton_->titleLabel()->setFont(Font::systemFont(17));
+    backButton_->setContentEdgeInsets({0, 4, 0, 4});
+    backButton_->setHidden(true);
+    backButton_->addAction(
+        [this](Control*) {
+            if (auto nav = owner_.lock()) nav->popViewController(true);
+        },
+        ControlEventTouchUpInside, "back");
+    addSubview(backButton_);
+    hairline_ = View::create();
+    addSubview(hairline_);
+    applyColours();
+}
+
+void NavigationBar::setBarStyle(BarStyle s) {
+    barStyle_ = s;
+    applyColours();
+}
+
+void NavigationBar::setBarTintColor(Color c) {
+    barTintColor_ = c;
+    applyColours();
+}
+
+void NavigationBar::applyColours() {
+    // Opaque whatever the style: what lies beneath the host's views (the sidebar) must not show through.
+    setBackgroundColor(navigation_bar_detail::barBackground(barStyle_, barTintColor_));
+    hairline_->setBackgroundColor(barStyle_ == BarStyle::Black ? Color::black() : Color::white(0.70));
+    titleLabel_->setTextColor(navigation_bar_detail::barTextColor(barStyle_));
+    backButton_->setTitleColor(navigation_bar_detail::barButtonColor(barStyle_));
+    backButton_->setTitleColor(Color::white(0.6), ControlStateHighlighted);
+    for (auto* views : {&leftViews_, &rightViews_})
+        for (auto& v : *views)
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->className() == std::string("Button"))
+                b->setTitleColor(navigation_bar_detail::barButtonColor(barStyle_));
+}
+
+std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
+    if (item->customView()) return item->customView();
+    auto button = Button::create();
+    std::string title = item->title();
+    if (title.empty() && item->systemItem()) title = navigation_bar_detail::titleOfSystemItem(*item->systemItem());
+    if (item->image()) button->setImage(item->image());
+    else button->setTitle(title);
+    button->titleLabel()->setFont(item->style() == BarButtonItemStyle::Done ? Font::boldSystemFont(17)
+                                                                             : Font::systemFont(17));
+    button->setTitleColor(item->tintColor().value_or(navigation_bar_detail::barButtonColor(barStyle_)));
+    button->setTitleColor(Color::white(0.6), ControlStateHighlighted);
+    button->setContentEdgeInsets({0, 4, 0, 4});
+    button->setEnabled(item->isEnabled());
+    std::weak_ptr<BarButtonItem> weak = item;
+    button->addAction(
+        [weak](Control*) {
+            if (auto i = weak.lock()) i->tap();
+        },
+        ControlEventTouchUpInside, "barButtonItem");
+    return button;
+}
+
+void NavigationBar::syncWithOwner() {
+    auto nav = owner_.lock();
+    if (!nav) return;
+    const auto& stack = nav->viewControllers();
+    auto top = nav->topViewController();
+    static const std::vector<BarButtonItemPtr> none;
+    const auto& left = top ? top->navigationItem().leftBarButtonItems() : none;
+    const auto& right = top ? top->navigationItem().rightBarButtonItems() : none;
+    auto rebuild = [this](const std::vector<BarButtonItemPtr>& items, std::vector<std::shared_ptr<View>>& views,
+                          std::vector<const BarButtonItem*>& shown) {
+        if (navigation_bar_detail::rawItems(items) == shown) return;
+        for (auto& v : views)
+            if (v->superview() == this) v->removeFromSuperview();
+        views.clear();
+        for (const auto& item : items) {
+            auto v = viewForItem(item);
+            addSubview(v);
+            views.push_back(v);
+        }
+        shown = navigation_bar_detail::rawItems(items);
+    };
+    rebuild(left, leftViews_, shownLeft_);
+    rebuild(right, rightViews_, shownRight_);
+    std::string title;
+    if (top) title = top->navigationItem().title().empty() ? top->title() : top->navigationItem().title();
+    titleLabel_->setText(title);
+    const bool showsBack = stack.size() > 1 && left.empty() && !top->navigationItem().hidesBackButton();
+    std::string backTitle = "Back";
+    if (showsBack) {
+        const auto& previous = stack[stack.size() - 2]->navigationItem().backBarButtonItem();
+        if (previous && !previous->title().empty()) backTitle = previous->title();
+    }
+    backButton_->setTitle("\u2039 " + backTitle);
+    backButton_->setHidden(!showsBack);
+}
+
+void NavigationBar::layoutSubviews() {
+    syncWithOwner();
+    const Rect b = bounds();
+    const double h = b.height();
+    hairline_->setFrame({0, h - 0.5, b.width(), 0.5});
+    auto widthOf = [](View& v) {
+        double w = v.frame().width();
+        if (auto button = dynamic_cast<Button*>(&v); button && button->className() == std::string("Button"))
+            w = std::max(44.0, button->sizeThatFits({}).width);
+        return w > 0 ? w : 44.0;
+    };
+    auto heightOf = [h](View& v) {
+        double vh = v.frame().height();
+        if (dynamic_cast<Button*>(&v) && dynamic_cast<Button*>(&v)->className() == std::string("Button")) vh = h;
+        return vh > 0 ? std::min(vh, h) : h;
+    };
+    double leftEdge = navigation_bar_detail::kBarSideMargin;
+    if (!backButton_->isHidden()) {
+        const double w = widthOf(*backButton_);
+        backButton_->setFrame({leftEdge, 0, w, h});
+        leftEdge += w + navigation_bar_detail::kBarItemGap;
+    }
+    for (auto& v : leftViews_) {
+        const double w = widthOf(*v), vh = heightOf(*v);
+        v->setFrame({leftEdge, (h - vh) / 2, w, vh});
+        leftEdge += w + navigation_bar_detail::kBarItemGap;
+    }
+    double rightEdge = b.width() - navigation_bar_detail::kBarSideMargin;
+    for (auto& v : rightViews_) {
+        const double w = widthOf(*v), vh = heightOf(*v);
+        rightEdge -= w;
+        v->setFrame({rightEdge, (h - vh) / 2, w, vh});
+        rightEdge -= navigation_bar_detail::kBarItemGap;
+    }
+    // The title is centred on the bar when the items leave it room, else between them.
+    const double side = std::max(leftEdge, b.width() - rightEdge);
+    double titleWidth = b.width() - 2 * side;
+    if (titleWidth >= 60) {
+        titleLabel_->setFrame({side, 0, titleWidth, h});
+    } else {
+        titleWidth = std::max(0.0, rightEdge - leftEdge);
+        titleLabel_->setFrame({leftEdge, 0, titleWidth, h});
+    }
+}
+
 NavigationController::NavigationController(const ViewControllerPtr& root) {
     if (root && !root->parent_) {
         mutableChildren().push_back(root);
@@ -161,7 +346,10 @@ void NavigationController::transitionTo(std::vector<ViewControllerPtr> stack, bo
 
 void NavigationController::didShow(const ViewControllerPtr& shown, const ViewControllerPtr& previous, bool animated) {
     lastShown_ = shown;
-    if (navigationBar_) navigationBar_->topTitle_ = shown->navigationItem().title();
+    if (navigationBar_) {
+        navigationBar_->topTitle_ = shown->navigationItem().title();
+        navigationBar_->setNeedsLayout();
+    }
     if (auto d = delegate()) d->didShowViewController(*this, *shown, animated);
     foundation::Dictionary info;
     info.set(kNavigationControllerNextVisibleViewController, foundation::Value::object(shown));
@@ -185,6 +373,7 @@ std::vector<ViewController*> NavigationController::childrenForAppearance() const
 const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
     if (!navigationBar_) {
         navigationBar_ = std::make_shared<NavigationBar>(Rect(0, 0, Screen::main().bounds().width(), kBarHeight));
+        navigationBar_->owner_ = std::static_pointer_cast<NavigationController>(sharedAs<ViewController>());
         navigationBar_->setAutoresizingMask(AutoresizingFlexibleWidth);
         navigationBar_->setHidden(navigationBarHidden_);
     }
@@ -221,6 +410,7 @@ void NavigationController::installTopView() {
     v->setFrame(contentFrame());
     v->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     container->insertSubviewBelow(v, navigationBar().get());
+    navigationBar_->setNeedsLayout();
 }
 
 void NavigationController::viewWillLayoutSubviews() {

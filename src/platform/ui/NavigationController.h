@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
 
 namespace velkora::ui {
@@ -21,28 +23,52 @@ public:
 
 enum class BarStyle { Default = 0, Black = 1 };
 
+// The bar a navigation controller draws above its top controller when the screens bring no bar of their
+// own: opaque, with the top item's title, its left items or a Back that pops, and its right items.
 class NavigationBar : public View {
 public:
-    using View::View;
+    explicit NavigationBar(const Rect& frame);
     const char* className() const override { return "NavigationBar"; }
     BarStyle barStyle() const { return barStyle_; }
-    void setBarStyle(BarStyle s) { barStyle_ = s; }
+    void setBarStyle(BarStyle s);
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool t) { translucent_ = t; }
     const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
     void setBackgroundImage(std::shared_ptr<Image> image) { backgroundImage_ = std::move(image); }
     Color barTintColor() const { return barTintColor_; }
-    void setBarTintColor(Color c) { barTintColor_ = c; }
+    void setBarTintColor(Color c);
     // The title of the item on top, for the tree dump.
     std::string dumpText() const override { return topTitle_; }
 
+    // What the bar shows for the controller on top.
+    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+    // Shown when there is a controller to go back to and the top item has no left items of its own.
+    const std::shared_ptr<Button>& backButton() const { return backButton_; }
+    // The views standing for the top item's left and right bar button items, in their order.
+    const std::vector<std::shared_ptr<View>>& leftItemViews() const { return leftViews_; }
+    const std::vector<std::shared_ptr<View>>& rightItemViews() const { return rightViews_; }
+
+    void layoutSubviews() override;
+
 private:
     friend class NavigationController;
+    // Brings the bar to what the owner's top controller asks for; views are made again only when the
+    // items changed, so a touch on one of them is never cut short by a layout pass.
+    void syncWithOwner();
+    void applyColours();
+    std::shared_ptr<View> viewForItem(const std::shared_ptr<BarButtonItem>& item);
+
     BarStyle barStyle_ = BarStyle::Default;
     bool translucent_ = true;
     std::shared_ptr<Image> backgroundImage_;
     Color barTintColor_ = Color::clear();
     std::string topTitle_;
+    std::weak_ptr<NavigationController> owner_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<Button> backButton_;
+    std::shared_ptr<View> hairline_;
+    std::vector<std::shared_ptr<View>> leftViews_, rightViews_;
+    std::vector<const BarButtonItem*> shownLeft_, shownRight_;
 };
 
 class NavigationController : public ViewController {

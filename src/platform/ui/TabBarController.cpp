@@ -3,10 +3,122 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 namespace velkora::ui {
 
 using foundation::Log;
+
+namespace tab_bar_detail {
+
+const Color kTabBarBackground = Color::fromHex("#1C1C1E");
+const Color kTabTitle = Color::fromHex("#A4A4AA");
+const Color kTabSelected = Color::fromHex("#FFFFFF");
+const Color kTabSelectedBackground = Color::fromHex("#3A3A3E");
+
+// One item of the bar: its picture above its title.
+class TabBarButton : public Control {
+public:
+    explicit TabBarButton(const TabBarItemPtr& item) : Control(Rect{}), item_(item) {
+        imageView_ = ImageView::create();
+        imageView_->setContentMode(ContentMode::ScaleAspectFit);
+        imageView_->setUserInteractionEnabled(false);
+        addSubview(imageView_);
+        label_ = Label::create();
+        label_->setFont(Font::systemFont(10));
+        label_->setTextAlignment(TextAlignment::Center);
+        label_->setAdjustsFontSizeToFitWidth(true);
+        label_->setMinimumScaleFactor(0.8);
+        label_->setUserInteractionEnabled(false);
+        addSubview(label_);
+        refresh();
+    }
+    const char* className() const override { return "TabBarButton"; }
+    std::string dumpText() const override { return label_->text(); }
+    const TabBarItemPtr& item() const { return item_; }
+
+    void refresh() {
+        const bool on = isSelected();
+        auto image = on && item_->selectedImage() ? item_->selectedImage() : item_->image();
+        imageView_->setImage(image);
+        imageView_->setHidden(!image);
+        label_->setText(item_->title());
+        label_->setTextColor(on ? kTabSelected : kTabTitle);
+        setBackgroundColor(on ? kTabSelectedBackground : Color::clear());
+        setAlpha(item_->isEnabled() ? 1.0 : 0.4);
+        setNeedsLayout();
+    }
+    void layoutSubviews() override {
+        const Rect b = bounds();
+        if (imageView_->isHidden()) {
+            label_->setFont(Font::systemFont(13));
+            label_->setFrame({2, 0, std::max(0.0, b.width() - 4), b.height()});
+            return;
+        }
+        label_->setFont(Font::systemFont(10));
+        imageView_->setFrame({(b.width() - 30) / 2, 3, 30, 30});
+        label_->setFrame({2, 34, std::max(0.0, b.width() - 4), 13});
+    }
+
+protected:
+    void stateDidChange() override { refresh(); }
+
+private:
+    TabBarItemPtr item_;
+    std::shared_ptr<ImageView> imageView_;
+    std::shared_ptr<Label> label_;
+};
+
+}  // namespace tab_bar_detail
+
+TabBar::TabBar(const Rect& frame) : View(frame) {
+    // Opaque: nothing beneath the host's views shows through the bar.
+    setBackgroundColor(tab_bar_detail::kTabBarBackground);
+    hairline_ = View::create();
+    hairline_->setBackgroundColor(Color::black());
+    addSubview(hairline_);
+}
+
+void TabBar::setItems(std::vector<TabBarItemPtr> items) {
+    items_ = std::move(items);
+    for (auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        auto button = std::make_shared<tab_bar_detail::TabBarButton>(items_[i]);
+        button->addAction(
+            [this, i](Control*) {
+                if (auto owner = owner_.lock()) owner->tapTabAtIndex(i);
+            },
+            ControlEventTouchUpInside, "tabTapped");
+        addSubview(button);
+        buttons_.push_back(button);
+    }
+    refreshButtons();
+    setNeedsLayout();
+}
+
+void TabBar::setSelectedItem(const TabBarItemPtr& item) {
+    selectedItem_ = item;
+    refreshButtons();
+}
+
+void TabBar::refreshButtons() {
+    auto selected = selectedItem();
+    for (auto& b : buttons_) {
+        auto* button = static_cast<tab_bar_detail::TabBarButton*>(b.get());
+        button->setSelected(selected && button->item() == selected);
+        button->refresh();
+    }
+}
+
+void TabBar::layoutSubviews() {
+    const Rect b = bounds();
+    hairline_->setFrame({0, 0, b.width(), 0.5});
+    if (buttons_.empty()) return;
+    const double w = b.width() / double(buttons_.size());
+    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setFrame({w * double(i), 0.5, w, b.height() - 0.5});
+}
 
 void TabBarController::setViewControllers(std::vector<ViewControllerPtr> controllers, bool /*animated*/) {
     std::erase(controllers, nullptr);
@@ -96,6 +208,7 @@ const std::shared_ptr<TabBar>& TabBarController::tabBar() {
     if (!tabBar_) {
         Rect s = Screen::main().bounds();
         tabBar_ = std::make_shared<TabBar>(Rect(0, s.height() - kBarHeight, s.width(), kBarHeight));
+        tabBar_->owner_ = std::static_pointer_cast<TabBarController>(sharedAs<ViewController>());
         tabBar_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleTopMargin);
     }
     return tabBar_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ui/Control.h"
 #include "platform/ui/ViewController.h"
 
 namespace velkora::ui {
@@ -17,18 +18,30 @@ public:
     virtual void didSelectViewController(TabBarController& /*tabs*/, ViewController& /*controller*/) {}
 };
 
+// The row along the bottom: one button per item with its picture and title, the selected one tinted; a
+// tap on a button asks the owner to select its tab.
 class TabBar : public View {
 public:
-    using View::View;
+    explicit TabBar(const Rect& frame);
     const char* className() const override { return "TabBar"; }
     const std::vector<TabBarItemPtr>& items() const { return items_; }
-    void setItems(std::vector<TabBarItemPtr> items) { items_ = std::move(items); }
+    void setItems(std::vector<TabBarItemPtr> items);
     TabBarItemPtr selectedItem() const { return selectedItem_.lock(); }
-    void setSelectedItem(const TabBarItemPtr& item) { selectedItem_ = item; }
+    void setSelectedItem(const TabBarItemPtr& item);
+    // The drawn button of each item, in the items' order.
+    const std::vector<std::shared_ptr<Control>>& itemButtons() const { return buttons_; }
+
+    void layoutSubviews() override;
 
 private:
+    friend class TabBarController;
+    void refreshButtons();
+
     std::vector<TabBarItemPtr> items_;
     std::weak_ptr<TabBarItem> selectedItem_;
+    std::weak_ptr<TabBarController> owner_;
+    std::vector<std::shared_ptr<Control>> buttons_;
+    std::shared_ptr<View> hairline_;
 };
 
 class TabBarController : public ViewController {

@@ -1,0 +1,197 @@
+// The bars a host's own containers draw around the kit's screens: the host's navigation bar over a kit
+// screen opened under it (its title, its Back, nothing of the sidebar beneath showing through) and the
+// host's tab bar with the kit's features as tabs; and the location the host allowed before the start,
+// never asked for again on screen. Every step is a finger on the screen.
+#include <gtest/gtest.h>
+
+#include "JourneyFixture.h"
+#include "platform/ui/Image.h"
+#include "platform/services/Device.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ScreenPointer.h"
+#include "platform/ui/Snapshot.h"
+#include "platform/ui/TabBarController.h"
+#include "velkora/VelkoraApi.h"
+
+namespace velkora::testing {
+namespace {
+
+class HostBars : public JourneyTest {
+protected:
+    // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
+    static void fingerOnCentreOf(const ui::View& view) {
+        ASSERT_TRUE(view.window()) << view.className() << " is not in a window";
+        ASSERT_FALSE(view.isHidden()) << view.className() << " is hidden";
+        auto b = view.bounds();
+        const ui::Point at = view.convertPointToScreen({b.size.width / 2, b.size.height / 2});
+        ui::ScreenPointer::down(0, at);
+        ui::ScreenPointer::up(0, at);
+    }
+    void fingerAndSettle(const ui::View& view) {
+        ASSERT_NO_FATAL_FAILURE(fingerOnCentreOf(view));
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+    }
+    // What the screen shows over a view's rectangle is the view itself, every point opaque: nothing
+    // from beneath the host's window shows through it.
+    static void expectDrawnOpaque(ui::View& view) {
+        ASSERT_TRUE(view.window());
+        view.window()->layoutIfNeeded();
+        auto own = ui::Snapshot::imageOfView(view);
+        auto screen = ui::Snapshot::imageOfScreen();
+        ASSERT_TRUE(own && screen);
+        const ui::Rect b = view.bounds();
+        const ui::Point origin = view.convertPointToScreen({0, 0});
+        int seeThrough = 0, differing = 0;
+        for (int y = 0; y < int(b.height()); y += 3) {
+            for (int x = 0; x < int(b.width()); x += 3) {
+                const uint32_t mine = own->pixelAt(x, y);
+                if ((mine >> 24) != 0xff) ++seeThrough;
+                if (screen->pixelAt(int(origin.x) + x, int(origin.y) + y) != mine) ++differing;
+            }
+        }
+        EXPECT_EQ(seeThrough, 0) << view.className() << " lets what lies beneath show through";
+        EXPECT_EQ(differing, 0) << "something else shows over " << view.className();
+    }
+    ui::NavigationBar& hostBar() const { return *hostNav().navigationBar(); }
+};
+
+using HostOpener = void (*)(const VelkoraNavigation&, bool);
+
+struct UnderHostBar {
+    const char* name;
+    HostOpener open;
+};
+
+const UnderHostBar kUnderHostBar[] = {
+    {"Activity", &Velkora::openActivityWithNavigationController},
+    {"Inbox", &Velkora::openInboxWithNavigationController},
+    {"ChatRooms", &Velkora::openChatRoomsWithNavigationController},
+    {"FindFriends", &Velkora::openFindInviteFriendsWithNavigationController},
+    {"Radar", &Velkora::openRadarWithNavigationController},
+    {"Feedback", &Velkora::openFeedbackWithNavigationController},
+    {"Leaderboard", &Velkora::openLeaderboardWithNavigationController},
+    {"Quiz", &Velkora::openQuizWithNavigationController},
+    {"Login", &Velkora::openLoginWithNavigationController},
+    {"Signup", &Velkora::openSignupWithNavigationController},
+    {"MyProfile", &Velkora::openMyProfileWithNavigationController},
+    {"StickerStore", &Velkora::openStickerStoreWithNavigationController},
+    {"Followers", &Velkora::openMyFollowersWithNavigationController},
+    {"Posts", &Velkora::openMyPostsWithNavigationController},
+};
+
+TEST_F(HostBars, AKitScreenUnderTheHostsBarShowsItsTitleAndIsLeftByTheDrawnBack) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    // The host's own screen: its bar covers the top, the closed sidebar beneath shows nowhere through it.
+    EXPECT_FALSE(hostBar().isHidden());
+    EXPECT_TRUE(hostBar().backButton()->isHidden()) << "a back on the root";
+    EXPECT_EQ(hostBar().titleLabel()->text(), "Home");
+    ASSERT_NO_FATAL_FAILURE(expectDrawnOpaque(hostBar()));
+
+    for (const auto& feature : kUnderHostBar) {
+        SCOPED_TRACE(feature.name);
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round == 0 ? "first" : "again");
+            feature.open(publicNav(), false);
+            ASSERT_TRUE(settle());
+            loop().advance(1);
+            ASSERT_EQ(hostNav().viewControllers().size(), 2u);
+            auto screen = hostNav().topViewController();
+            expectOnShow(screen);
+            // The bar shows the screen's title, above the screen, and a way back.
+            ASSERT_FALSE(hostBar().isHidden()) << "the host's bar is gone";
+            ASSERT_TRUE(hostBar().window());
+            EXPECT_FALSE(hostBar().titleLabel()->text().empty()) << "no title";
+            EXPECT_EQ(hostBar().titleLabel()->text(), publicNav()->topTitle());
+            EXPECT_GE(screen->view()->frame().minY(), hostBar().frame().maxY()) << "the screen lies under the bar";
+            ASSERT_NO_FATAL_FAILURE(expectDrawnOpaque(hostBar()));
+            std::shared_ptr<ui::View> back = hostBar().backButton();
+            if (back->isHidden() && !hostBar().leftItemViews().empty()) back = hostBar().leftItemViews().front();
+            ASSERT_FALSE(back->isHidden()) << "no back is drawn";
+            EXPECT_TRUE(back->window());
+            ASSERT_NO_FATAL_FAILURE(fingerAndSettle(*back));
+            loop().advance(1);
+            ASSERT_NO_FATAL_FAILURE(expectHostAsItWas(1));
+            EXPECT_EQ(hostBar().titleLabel()->text(), "Home");
+            EXPECT_TRUE(hostBar().backButton()->isHidden());
+            EXPECT_TRUE(hostBar().leftItemViews().empty()) << "the kit's back stays on the host's root";
+        }
+    }
+}
+
+// ---- The host's tab bar
+
+TEST_F(HostBars, TheHostsTabBarIsDrawnAndSwitchesTabsOnATap) {
+    serve(everyFeature());
+    ASSERT_NO_FATAL_FAILURE(start());
+    auto tabs = VelkoraTabBarController::create({VelkoraHostScreen::create("Home")});
+    VelkoraApi::addActivityToTabBarController(tabs, 1);
+    VelkoraApi::addInboxToTabBarController(tabs, 2);
+    VelkoraApi::addLeaderboardToTabBarController(tabs, 3);
+    ASSERT_EQ(tabs->count(), 4u);
+    hostWindow_ = VelkoraWindow::create();
+    hostWindow_->setRootTabBarController(tabs);
+    hostWindow_->makeKeyAndVisible();
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+
+    auto& controller = *tabs->impl()->controller;
+    auto& bar = *controller.tabBar();
+    ASSERT_TRUE(bar.window()) << "no tab bar is drawn";
+    EXPECT_FALSE(bar.isHidden());
+    EXPECT_EQ(bar.frame().maxY(), hostWindow().bounds().maxY()) << "the bar is not along the bottom";
+    ASSERT_NO_FATAL_FAILURE(expectDrawnOpaque(bar));
+    ASSERT_EQ(bar.itemButtons().size(), 4u);
+    const auto titles = tabs->tabTitles();
+    for (size_t i = 0; i < titles.size(); ++i) {
+        EXPECT_FALSE(titles[i].empty());
+        EXPECT_EQ(bar.itemButtons()[i]->dumpText(), titles[i]) << "tab " << i << " is not titled";
+        EXPECT_GT(bar.itemButtons()[i]->frame().width(), 40);
+    }
+    EXPECT_EQ(controller.selectedIndex(), 0u);
+    expectOnShow(controller.selectedViewController());
+
+    // A tap on each tab shows its screen above the bar; a kit screen at a tab's root has no back.
+    for (size_t i : {1u, 2u, 3u, 0u}) {
+        SCOPED_TRACE(titles[i]);
+        ASSERT_NO_FATAL_FAILURE(fingerAndSettle(*bar.itemButtons()[i]));
+        EXPECT_EQ(controller.selectedIndex(), i) << "the tap did not switch tabs";
+        auto shown = controller.selectedViewController();
+        expectOnShow(shown);
+        EXPECT_LE(shown->view()->frame().maxY(), bar.frame().minY()) << "the screen lies under the bar";
+        EXPECT_TRUE(bar.itemButtons()[i]->isSelected());
+        auto root = topOf(shown);
+        if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(shown)) root = nav->viewControllers().front();
+        if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(root)) {
+            expectOnShow(feature);
+            ASSERT_TRUE(feature->backButton());
+            EXPECT_TRUE(feature->backButton()->isHidden() || !feature->backButton()->window())
+                << "a back at the tab's root";
+        }
+    }
+}
+
+// ---- The location the host allowed before the start
+
+TEST_F(HostBars, ALocationAllowedBeforeTheStartIsNotAskedForOnScreen) {
+    // A device on which the person never answered: the host says the answer it already has, and hands
+    // the kit its location manager, before the start.
+    services::Device::instance().resetForTests();
+    VelkoraLocationManager::setLocationAllowed(true);
+    VelkoraLocationManager::setDeviceLocation({48.85, 2.35});
+    auto manager = VelkoraLocationManager::create();
+    Velkora::setLocationManager(manager);
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    Velkora::openRadarWithNavigationController(publicNav(), true);
+    ASSERT_TRUE(settle());
+    loop().advance(2);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(services::Device::instance().isPromptWaiting(services::Prompt::Location))
+        << "the location is asked for though the host allowed it";
+    ui::Window* under = nullptr;
+    ui::Application::instance().hitTest({160, 240}, &under);
+    EXPECT_EQ(under, &hostWindow()) << "something covers the host's window";
+}
+
+} // namespace
+} // namespace velkora::testing
