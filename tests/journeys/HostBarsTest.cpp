@@ -8,7 +8,6 @@
 #include "platform/ui/Image.h"
 #include "platform/services/Device.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ScreenPointer.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TabBarController.h"
 #include "velkora/VelkoraApi.h"
@@ -18,20 +17,6 @@ namespace {
 
 class HostBars : public JourneyTest {
 protected:
-    // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
-    static void fingerOnCentreOf(const ui::View& view) {
-        ASSERT_TRUE(view.window()) << view.className() << " is not in a window";
-        ASSERT_FALSE(view.isHidden()) << view.className() << " is hidden";
-        auto b = view.bounds();
-        const ui::Point at = view.convertPointToScreen({b.size.width / 2, b.size.height / 2});
-        ui::ScreenPointer::down(0, at);
-        ui::ScreenPointer::up(0, at);
-    }
-    void fingerAndSettle(const ui::View& view) {
-        ASSERT_NO_FATAL_FAILURE(fingerOnCentreOf(view));
-        ASSERT_TRUE(settle());
-        loop().advance(1);
-    }
     // What the screen shows over a view's rectangle is the view itself, every point opaque: nothing
     // from beneath the host's window shows through it.
     static void expectDrawnOpaque(ui::View& view) {
@@ -109,7 +94,7 @@ TEST_F(HostBars, AKitScreenUnderTheHostsBarShowsItsTitleAndIsLeftByTheDrawnBack)
             if (back->isHidden() && !hostBar().leftItemViews().empty()) back = hostBar().leftItemViews().front();
             ASSERT_FALSE(back->isHidden()) << "no back is drawn";
             EXPECT_TRUE(back->window());
-            ASSERT_NO_FATAL_FAILURE(fingerAndSettle(*back));
+            ASSERT_NO_FATAL_FAILURE(tapAndSettle(*back));
             loop().advance(1);
             ASSERT_NO_FATAL_FAILURE(expectHostAsItWas(1));
             EXPECT_EQ(hostBar().titleLabel()->text(), "Home");
@@ -154,7 +139,7 @@ TEST_F(HostBars, TheHostsTabBarIsDrawnAndSwitchesTabsOnATap) {
     // A tap on each tab shows its screen above the bar; a kit screen at a tab's root has no back.
     for (size_t i : {1u, 2u, 3u, 0u}) {
         SCOPED_TRACE(titles[i]);
-        ASSERT_NO_FATAL_FAILURE(fingerAndSettle(*bar.itemButtons()[i]));
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*bar.itemButtons()[i]));
         EXPECT_EQ(controller.selectedIndex(), i) << "the tap did not switch tabs";
         auto shown = controller.selectedViewController();
         expectOnShow(shown);

@@ -23,13 +23,6 @@ namespace {
 
 class HostPlaces : public JourneyTest {
 protected:
-    // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
-    static void tapCentreOf(const ui::View& view) { tapOnDisplay(view); }
-    void tapAndSettle(const ui::View& view) {
-        ASSERT_NO_FATAL_FAILURE(tapCentreOf(view));
-        ASSERT_TRUE(settle());
-        loop().advance(1);
-    }
     // The row of a menu that opens a feature, as drawn.
     static std::shared_ptr<ui::View> rowOf(VelkoraViewController& menu, const std::string& commandId) {
         auto panel = menu.panelView();

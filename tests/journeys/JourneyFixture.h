@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "VelkoraKitScreens.h"
+#include "platform/ui/ScreenPointer.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "sidebar/SidebarFixture.h"
+#include "support/Taps.h"
 #include "velkora/VelkoraFeatures.h"
 
 namespace velkora::testing {
@@ -33,6 +35,17 @@ protected:
         if (hostWindow_) hostWindow_->impl()->window->setHidden(true);
         hostWindow_.reset();
         SidebarFixture::TearDown();
+    }
+
+    // A finger's tap at the centre of a view, as the display sends it: to the topmost window there.
+    static void tapCentreOf(const ui::View& view) {
+        ASSERT_FALSE(view.isHidden()) << view.className() << " is hidden";
+        tapOnDisplay(view);
+    }
+    void tapAndSettle(const ui::View& view) {
+        ASSERT_NO_FATAL_FAILURE(tapCentreOf(view));
+        ASSERT_TRUE(settle());
+        loop().advance(1);
     }
 
     // Every row of the menu, so that every feature is on.
