@@ -2,9 +2,11 @@
 # Usage: relocated.sh BUILD_DIR
 # A host developer's view of an installed kit. Installs BUILD_DIR into a scratch prefix and moves the
 # prefix elsewhere; checks that no installed file names a folder of this machine's source or build tree;
-# builds the host guide's program (docs/host-guide.md) against the moved prefix; then, with the build
-# tree and the sources' data folders out of sight, runs the installed velkora-service and the program
-# against it. Run after the tests (it hides the build tree from the program, not from other processes).
+# builds the host guide's program (docs/host-guide.md) against the moved prefix and installs it into the
+# prefix the guide's way; moves the prefix once more and, with the build tree, the program's own build
+# and the sources' data folders out of sight and no LD_LIBRARY_PATH, runs the installed velkora-service
+# and the installed program against it. Run after the tests (it hides the build tree from the program,
+# not from other processes).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "$1" && pwd)
@@ -49,6 +51,18 @@ cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -
     fail "configure: $(tail -20 "$work/host.log")"
 cmake --build "$project/build" >"$work/host.log" 2>&1 || fail "build: $(tail -30 "$work/host.log")"
 
+step "installing the guide's program into the prefix, then moving the prefix again"
+cmake --install "$project/build" --prefix "$prefix" >"$work/host-install.log" 2>&1 ||
+    fail "install of the guide's program: $(tail -5 "$work/host-install.log")"
+[ -x "$prefix/bin/guide-host" ] || fail "the guide's program was not installed in $prefix/bin"
+runpath=$(readelf -d "$prefix/bin/guide-host" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
+case "$runpath" in
+'$ORIGIN/'*) ;;
+*) fail "the installed program's run path is not relative to itself: '$runpath'" ;;
+esac
+mv "$work/elsewhere" "$work/moved-again"
+prefix=$work/moved-again/velkora
+
 # The run: the installed service, then the program, each finding its files from where it lies.
 cat >"$work/run.sh" <<'EOF'
 set -euo pipefail
@@ -63,12 +77,12 @@ for _ in $(seq 1 300); do
 done
 export VELKORA_SERVER="127.0.0.1:$(awk '$1 == "port" {print $2}' "$work/service.out")"
 export VELKORA_SERVER_CA=$(awk '$1 == "ca" {print $2}' "$work/service.out")
-unset VELKORA_RESOURCES VELKORA_FRAMEWORK_PATH_TEMPLATE
+unset VELKORA_RESOURCES VELKORA_FRAMEWORK_PATH_TEMPLATE LD_LIBRARY_PATH
 export HOME=$work/home
-"$work/guide-host/build/guide-host" "$work/host-data" >"$work/host.out" 2>"$work/host.err"
+"$prefix/bin/guide-host" "$work/host-data" >"$work/host.out" 2>"$work/host.err"
 EOF
 mkdir -p "$work/service-data" "$work/home" "$work/host-data" "$work/empty"
-hidden=("$build" "$source_dir/resources" "$source_dir/service/seed")
+hidden=("$build" "$project" "$source_dir/resources" "$source_dir/service/seed")
 step "running it with ${hidden[*]} out of sight"
 status=0
 if unshare -m true 2>/dev/null; then
@@ -90,6 +104,8 @@ if [ "$status" != 0 ]; then
     fail "the guide's program ended with status $status"
 fi
 grep -q "guide-host: the start completed" "$work/host.out" || fail "the start did not complete"
+grep -q "guide-host: signed in" "$work/host.out" || fail "the guide's user did not sign in"
+if grep -F "Can not set score" "$work/host.err"; then fail "the guide's score was refused"; fi
 # Everything the kit reads comes from the moved prefix: no missing texts, layouts, pictures or modules.
 if grep -E "strings table .* not found|data folder .* is missing|Failed to load library|interface file .* not found" \
     "$work/host.err"; then
