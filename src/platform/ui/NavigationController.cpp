@@ -158,6 +158,7 @@ void NavigationBar::syncWithOwner() {
 }
 
 void NavigationBar::layoutSubviews() {
+    View::layoutSubviews();
     syncWithOwner();
     const Rect b = bounds();
     const double h = b.height();

@@ -50,6 +50,7 @@ public:
         setNeedsLayout();
     }
     void layoutSubviews() override {
+        Control::layoutSubviews();
         const Rect b = bounds();
         if (imageView_->isHidden()) {
             label_->setFont(Font::systemFont(13));
@@ -113,6 +114,7 @@ void TabBar::refreshButtons() {
 }
 
 void TabBar::layoutSubviews() {
+    View::layoutSubviews();
     const Rect b = bounds();
     hairline_->setFrame({0, 0, b.width(), 0.5});
     if (buttons_.empty()) return;
