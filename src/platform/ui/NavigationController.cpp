@@ -45,6 +45,11 @@ std::string titleOfSystemItem(BarButtonSystemItem item) {
     }
 }
 
+// A button the bar made for an item, as against a view the item brought: only those take the bar's look.
+bool isPlainButton(const View& v) {
+    return dynamic_cast<const Button*>(&v) && v.className() == std::string("Button");
+}
+
 std::vector<const BarButtonItem*> rawItems(const std::vector<BarButtonItemPtr>& items) {
     std::vector<const BarButtonItem*> raw;
     for (const auto& item : items) raw.push_back(item.get());
@@ -95,8 +100,8 @@ void NavigationBar::applyColours() {
     backButton_->setTitleColor(Color::white(0.6), ControlStateHighlighted);
     for (auto* views : {&leftViews_, &rightViews_})
         for (auto& v : *views)
-            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->className() == std::string("Button"))
-                b->setTitleColor(navigation_bar_detail::barButtonColor(barStyle_));
+            if (navigation_bar_detail::isPlainButton(*v))
+                std::static_pointer_cast<Button>(v)->setTitleColor(navigation_bar_detail::barButtonColor(barStyle_));
 }
 
 std::shared_ptr<View> NavigationBar::viewForItem(const std::shared_ptr<BarButtonItem>& item) {
@@ -165,13 +170,12 @@ void NavigationBar::layoutSubviews() {
     hairline_->setFrame({0, h - 0.5, b.width(), 0.5});
     auto widthOf = [](View& v) {
         double w = v.frame().width();
-        if (auto button = dynamic_cast<Button*>(&v); button && button->className() == std::string("Button"))
-            w = std::max(44.0, button->sizeThatFits({}).width);
+        if (navigation_bar_detail::isPlainButton(v)) w = std::max(44.0, static_cast<Button&>(v).sizeThatFits({}).width);
         return w > 0 ? w : 44.0;
     };
     auto heightOf = [h](View& v) {
         double vh = v.frame().height();
-        if (dynamic_cast<Button*>(&v) && dynamic_cast<Button*>(&v)->className() == std::string("Button")) vh = h;
+        if (navigation_bar_detail::isPlainButton(v)) vh = h;
         return vh > 0 ? std::min(vh, h) : h;
     };
     double leftEdge = navigation_bar_detail::kBarSideMargin;
