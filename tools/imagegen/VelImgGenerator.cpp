@@ -196,8 +196,8 @@ Entry chatBubble(const std::string& name, Color c, bool right) {
             }};
 }
 
-Entry ribbon(const std::string& name, Color c, int number) {
-    return {name, {30, 40}, [c, number](GraphicsContext& g, Size s) {
+Entry ribbon(const std::string& name, Color c) {
+    return {name, {30, 40}, [c](GraphicsContext& g, Size s) {
                 g.setFillColor(c);
                 g.beginPath();
                 g.moveTo({2, 0});
@@ -207,7 +207,14 @@ Entry ribbon(const std::string& name, Color c, int number) {
                 g.lineTo({2, s.height});
                 g.closePath();
                 g.fillPath();
-                letter(g, {s.width, s.height - 8}, std::to_string(number), 15, kWhite);
+                // The menu's mark, three bars: a figure here would read as a count of unread items.
+                g.setFillColor(kWhite);
+                const double barWidth = s.width - 14;
+                for (int bar = 0; bar < 3; ++bar) {
+                    g.beginPath();
+                    g.addRoundedRect({7, 9.0 + bar * 6.5, barWidth, 3}, 1.5);
+                    g.fillPath();
+                }
             }};
 }
 
@@ -437,10 +444,10 @@ std::vector<Entry> catalogue() {
     e.push_back(badge("VelImg_DashboardBadge1", kRed, {21, 21}));
     e.push_back(badge("VelImg_DashboardBadge2", kBlue, {21, 21}));
     e.push_back(badge("VelImg_BadgeBg", kRed, {21, 21}));
-    e.push_back(ribbon("VelImg_ribbonicon1", kGold, 1));
-    e.push_back(ribbon("VelImg_ribbonicon2", Color::fromHex("#B8BEC7"), 2));
-    e.push_back(ribbon("VelImg_ribbonicon3", Color::fromHex("#C77D3A"), 3));
-    e.push_back(ribbon("VelImg_ribbonicon4", kBlue, 4));
+    e.push_back(ribbon("VelImg_ribbonicon1", kGold));
+    e.push_back(ribbon("VelImg_ribbonicon2", Color::fromHex("#B8BEC7")));
+    e.push_back(ribbon("VelImg_ribbonicon3", Color::fromHex("#C77D3A")));
+    e.push_back(ribbon("VelImg_ribbonicon4", kBlue));
 
     e.push_back(button("VelImg_GreenBigBtn", kGreen));
     e.push_back(button("VelImg_RedBigBtn", kRed));
