@@ -33,6 +33,8 @@ public:
     // be reached, one error line and one kVelkoraStartFailed ("asksAgain" true) say so, the kit asks again
     // every 15 seconds and the block waits: it never runs without the configuration and the user's data.
     // A host that must go on without them listens for kVelkoraStartFailed or puts its own deadline on it.
+    // A data folder that takes no files (velkoraSetDataFolder) does not stop the start: the first start
+    // posts kVelkoraDataFolderNotWritable and the kit goes on keeping nothing.
     static void initWithAppId(const std::string& appId, VelkoraCompletion completion);
     // Warns with a popup when configured quiz products are missing from the store.
     static void setTestMode(bool testMode);

@@ -22,6 +22,11 @@ inline constexpr const char* kVelkoraUserDataReceived = "VelkoraUserDataReceived
 // again by itself (the start's block then runs once the service answers) and false when the start was
 // refused (an empty application id: its block never runs). Posted once per start.
 inline constexpr const char* kVelkoraStartFailed = "VelkoraStartFailed";
+// The data folder (velkoraSetDataFolder, VelkoraHost.h) cannot take the kit's files: "folder" (text) is
+// the first of its folders that cannot be made or written to, "reason" (text) the system's cause. The start
+// goes on and completes, but nothing the kit keeps is saved: every start is a new device. Posted once, at
+// the first start.
+inline constexpr const char* kVelkoraDataFolderNotWritable = "VelkoraDataFolderNotWritable";
 // The user signed in or out; "loginState" 1 or 0.
 inline constexpr const char* kVelkoraUserSigninChanged = "VelkoraUserSigninChanged";
 // A feature's badge may have changed: "tabId" (the feature id) and "tabName" (its name, when it has one).

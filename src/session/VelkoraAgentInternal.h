@@ -317,6 +317,8 @@ private:
     // Tells the host, once per start, that the start could not complete: why, and whether the kit asks
     // again by itself.
     void announceStartFailure(const std::string& reason, bool asksAgain);
+    // Tells the host, at the first start, that its data folder takes no files (the start goes on).
+    static void announceUnwritableDataFolder();
     bool windowIsUsable(const std::shared_ptr<ui::Window>& window) const;
     void showInitializingPopup();
     std::shared_ptr<ui::ViewController> makeFeatureScreen(int32_t featureId, const foundation::Value& object1,

@@ -8,6 +8,7 @@
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/services/LocationManager.h"
@@ -79,6 +80,7 @@ void VelkoraAgentInternal::startSession(const std::string& appId,
         self.runCompletionsIfIdle();
         return;
     }
+    announceUnwritableDataFolder();
     if (delay > 0) {
         self.startTimer_ = mainLoop().schedule(delay, false, [appId](foundation::Timer&) {
             auto& s = instance();
@@ -102,6 +104,15 @@ void VelkoraAgentInternal::announceStartFailure(const std::string& reason, bool 
     foundation::NotificationCenter::defaultCenter().post(
         kVelkoraStartFailed, nullptr,
         Value(foundation::Dictionary{{"reason", Value(reason)}, {"asksAgain", Value(asksAgain)}}));
+}
+
+void VelkoraAgentInternal::announceUnwritableDataFolder() {
+    // The log names the cause; the host, which chose the folder, hears it too, and the start goes on.
+    const auto unwritable = foundation::Paths::firstUnwritableFolder();
+    if (!unwritable) return;
+    foundation::NotificationCenter::defaultCenter().post(
+        kVelkoraDataFolderNotWritable, nullptr,
+        Value(foundation::Dictionary{{"folder", Value(unwritable->path)}, {"reason", Value(unwritable->reason)}}));
 }
 
 void VelkoraAgentInternal::takeCompletion(std::function<void()> completion) {

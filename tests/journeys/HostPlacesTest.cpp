@@ -246,6 +246,41 @@ TEST_F(HostPlaces, WithoutAServiceEveryCallAnswersAndTheHostHearsTheStartFailed)
     EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
 }
 
+// ---- A data folder the kit cannot write
+
+TEST_F(HostPlaces, TheHostHearsItsDataFolderTakesNoFilesAndTheStartStillCompletes) {
+    // A folder beneath a plain file cannot be made, whoever runs the host (a read-only folder is no bar to
+    // the superuser some test machines run as).
+    const std::string file = root_ + "/not-a-folder";
+    ASSERT_TRUE(foundation::writeFileAtomically(file, "x"));
+    velkoraSetDataFolder(file + "/data");
+    std::vector<VelkoraNotificationInfo> heard;
+    auto listening = observe(kVelkoraDataFolderNotWritable,
+                             [&](const VelkoraNotificationInfo& info) { heard.push_back(info); });
+    Recorder failures({kVelkoraStartFailed});
+
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    ASSERT_EQ(heard.size(), 1u) << "the host is not told";
+    const auto* folder = std::get_if<std::string>(&heard[0]["folder"]);
+    const auto* reason = std::get_if<std::string>(&heard[0]["reason"]);
+    ASSERT_TRUE(folder && reason);
+    EXPECT_EQ(*folder, file + "/data/Documents");
+    EXPECT_EQ(*reason, "Not a directory");
+    EXPECT_EQ(failures.count(kVelkoraStartFailed), 0u) << "the start did complete";
+    EXPECT_EQ(capture_->count("The folder " + file + "/data/Documents cannot be made (Not a directory)"), 1u);
+
+    // The kit works on without keeping anything: a feature opens, and a later start says nothing new.
+    Velkora::openActivityWithNavigationController(publicNav(), true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    expectOnShow(hostNav().topViewController());
+    EXPECT_NE(hostNav().topViewController()->title(), "Home");
+    bool again = false;
+    Velkora::initWithAppId(kApp, [&] { again = true; });
+    ASSERT_TRUE(waitFor([&] { return again; }) && settle());
+    EXPECT_EQ(heard.size(), 1u);
+}
+
 // ---- A popup goes with its screen
 
 TEST_F(HostPlaces, TheThankYouGoesWhenTheHostTakesItsScreenAway) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <set>
 
 #include "platform/foundation/FileIO.h"
@@ -49,19 +50,28 @@ std::string defaultAppName(PathState& s) {
     return s.appName;
 }
 
-std::string ensured(std::string path) {
-    if (createDirectories(path)) return path;
-    // Every file the kit keeps there would fail later with only "No such file or directory": the cause is
-    // said once, here, where it is known.
-    static std::mutex saidMutex;
-    static std::set<std::string> said;
+// The system's word for why a folder cannot be made ("Permission denied", "Not a directory").
+std::string whyFolderCannotBeMade(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
+    return ec ? ec.message() : std::string("not a folder");
+}
+
+// Every file the kit keeps in a folder it cannot use would fail later with only "No such file or directory"
+// or "Permission denied": the cause is said once per folder, where it is known. `what` is "made" or "written".
+void sayFolderUnusableOnce(const std::string& path, const char* what, const std::string& reason) {
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
     std::lock_guard lock(saidMutex);
     if (said.insert(path).second)
-        Log::line("Velkora (E) - The folder %@ cannot be made (%@): nothing the kit keeps there is saved. Give the "
+        Log::line("Velkora (E) - The folder %@ cannot be %@ (%@): nothing the kit keeps there is saved. Give the "
                   "kit a folder it may write (velkoraSetDataFolder, or XDG_DATA_HOME and XDG_CACHE_HOME)",
-                  path, ec ? ec.message() : std::string("not a folder"));
+                  path, std::string(what), reason);
+}
+
+std::string ensured(std::string path) {
+    if (createDirectories(path)) return path;
+    sayFolderUnusableOnce(path, "made", whyFolderCannotBeMade(path));
     return path;
 }
 
@@ -94,6 +104,20 @@ std::string Paths::documentsForReading() {
 
 std::string Paths::caches() {
     return xdgFolder(&PathState::caches, "XDG_CACHE_HOME", "/.cache");
+}
+
+std::optional<UnwritableFolder> Paths::firstUnwritableFolder() {
+    for (auto folder : {&Paths::documents, &Paths::caches}) {
+        const std::string path = folder();
+        if (!createDirectories(path)) return UnwritableFolder{path, whyFolderCannotBeMade(path)};
+        // A folder that is there but read-only takes no file either: every save would fail one by one.
+        if (::access(path.c_str(), W_OK | X_OK) != 0) {
+            UnwritableFolder unwritable{path, std::error_code(errno, std::generic_category()).message()};
+            sayFolderUnusableOnce(path, "written", unwritable.reason);
+            return unwritable;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string Paths::temp() {

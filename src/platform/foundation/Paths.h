@@ -5,9 +5,16 @@
 // when it is missing.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace velkora::foundation {
+
+// A folder the kit needs and cannot use, and why ("Permission denied", "Not a directory").
+struct UnwritableFolder {
+    std::string path;
+    std::string reason;
+};
 
 struct Paths {
     static std::string documents();
@@ -16,6 +23,9 @@ struct Paths {
     static std::string documentsForReading();
     static std::string caches();
     static std::string temp();
+    // The first of the kit's kept folders (documents, then caches) that cannot be made or written to, made
+    // when missing; nothing when both take files.
+    static std::optional<UnwritableFolder> firstUnwritableFolder();
 
     // The <app> part of the defaults: the host's name for itself (default: the program's file name).
     static std::string appName();
