@@ -29,9 +29,18 @@ void installVelkoraTextFallbacks() {
         {"velkora_text_quiz_load_failed_title", "Quiz not available"},
         {"velkora_text_quiz_post_score_button", "Post score"},
         {"velkora_text_quiz_unlock_failed_message", "The quiz could not be unlocked. Check your coins and try again."},
+        {"velkora_text_radar_location_refused_message",
+         "Location is off for this app, so nobody near you can be shown. Allow location for this app in the device's "
+         "settings."},
+        {"velkora_text_radar_no_fix_message",
+         "Finding where you are\u2026 The people near you show here as soon as your position is known."},
+        {"velkora_text_radar_nobody_near_message",
+         "Nobody near you uses this app yet. Find friends to follow with the button below."},
+        {"velkora_text_radar_request_failed_message", "The people near you could not be loaded."},
         {"velkora_text_request_failed_message", "That did not go through. Please try again."},
         {"velkora_text_restore_purchases", "Restore Purchases"},
         {"velkora_text_start_chat", "Chat"},
+        {"velkora_text_try_again_button", "Try again"},
     };
     foundation::addFallbackStrings("VelkoraLocalizable", kTexts);
 }

@@ -27,6 +27,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraSidebarClasses.h"
 
@@ -41,6 +42,17 @@ foundation::Value userArgument(const VelkoraUserPtr& user) {
 }
 
 } // namespace
+
+namespace radar_map_detail {
+
+// A pin's bubble stands this far above the point it marks.
+constexpr double kPinLift = 24;
+// Room kept between a user's pin and the device's own.
+constexpr double kOwnPinGap = 4;
+// Where the card saying why nobody shows stands, from the top of the map.
+constexpr double kEmptyStateTop = 16;
+
+} // namespace radar_map_detail
 
 void VelkoraUserAnnotationMap::setUsers(std::shared_ptr<const VelkoraRadarListDataSource> users) {
     users_ = std::move(users);
@@ -206,6 +218,10 @@ void VelkoraRadarMapViewController::viewDidLoad() {
     if (dontShowButton_) dontShowButton_->setTitle(profiles::text("velkora_text_radar_dont_show_button"));
     if (notNowButton_) notNowButton_->setTitle(profiles::text("velkora_text_radar_not_now_button"));
     if (findFriendsButton_) findFriendsButton_->setTitle(profiles::text("velkora_text_find_friends_title"));
+    if (auto content = radarMapView_ ? radarMapView_->superview() : nullptr) {
+        emptyStateView_ = VelkoraEmptyStateView::create(radar_map_detail::kEmptyStateTop);
+        content->addSubview(emptyStateView_);
+    }
     initMeLocation();
     showMeInCenter();
     toggleView(true);
@@ -226,6 +242,7 @@ void VelkoraRadarMapViewController::viewDidLoad() {
                                                          nullptr, [weak](const foundation::Notification&) {
                                                              if (auto s = weak.lock()) s->orientationDidChange();
                                                          });
+    updateEmptyState();
 }
 
 void VelkoraRadarMapViewController::viewWillAppear(bool animated) {
@@ -286,6 +303,8 @@ void VelkoraRadarMapViewController::checkMeLocationOnTimer() {
         foundation::Log::line("Velkora - Location didn't change significantly since last check");
     else
         showMeInCenter();
+    // A refusal answered or a first fix since the last check changes what the empty radar says.
+    updateEmptyState();
 }
 
 void VelkoraRadarMapViewController::showMeInCenter() {
@@ -329,12 +348,19 @@ void VelkoraRadarMapViewController::refreshUsersInRegion() {
     const auto meters = static_cast<int32_t>(region.span.latitudeDelta * 120000);
     VelkoraServerApi::getNearbyUsers(
         meters,
-        VelkoraCallback(sharedAs<VelkoraRadarMapViewController>(), &VelkoraRadarMapViewController::gotNearbyUsers),
+        VelkoraCallback(sharedAs<VelkoraRadarMapViewController>(), &VelkoraRadarMapViewController::gotNearbyUsers,
+                        &VelkoraRadarMapViewController::nearbyUsersFailed),
         VelkoraCoordinate{region.center.longitude, region.center.latitude});
+}
+
+void VelkoraRadarMapViewController::nearbyUsersFailed(const foundation::ErrorPtr&) {
+    nearbyUsersRequestFailed_ = true;
+    updateEmptyState();
 }
 
 void VelkoraRadarMapViewController::gotNearbyUsers(const foundation::Value& reply) {
     static const foundation::Array kNone;
+    nearbyUsersRequestFailed_ = false;
     const foundation::Array* array = reply.asArray() ? reply.asArray() : &kNone;
     auto& pins = *usersToAnnotationsMap_;
     // A pin in sight (or held by a caller) stays where it is unless its user moved 0.01 degree; a test
@@ -360,6 +386,8 @@ void VelkoraRadarMapViewController::gotNearbyUsers(const foundation::Value& repl
                 {radarMapView_->centerCoordinate(), createMapRegionSpan(findOptimalSpanInMeters())}, true);
     }
     if (radarMapView_) radarMapView_->reloadPins();
+    keepOwnPinClear();
+    updateEmptyState();
 }
 
 // ---- region changes and the zoom guard
@@ -404,6 +432,7 @@ void VelkoraRadarMapViewController::mapViewRegionDidChangeAnimated(ui::MapView& 
     }
     pulledBackSinceSettled_ = false;
     showingMeInCenter_ = false;
+    keepOwnPinClear();
     showOverlayView();
     refreshUsersInRegion();
 }
@@ -444,6 +473,7 @@ void VelkoraRadarMapViewController::listViewTapped(ui::Control*) {
 
 void VelkoraRadarMapViewController::showMeTapped(ui::Control*) {
     showMeInCenter();
+    updateEmptyState();
 }
 
 std::shared_ptr<ui::MapAnnotationView>
@@ -457,7 +487,7 @@ VelkoraRadarMapViewController::mapViewViewForAnnotation(ui::MapView& map,
             std::static_pointer_cast<VelkoraUserAnnotationViewDelegate>(sharedAs<VelkoraRadarMapViewController>()));
     }
     view->setAnnotation(annotation);
-    view->setCenterOffset({0, -24});
+    view->setCenterOffset({0, -radar_map_detail::kPinLift});
     if (viewFavoritesOnly_)
         if (auto user = std::dynamic_pointer_cast<VelkoraUserAnnotation>(annotation))
             view->setHidden(!(user->velkoraUser() && user->velkoraUser()->isFavorite()));
@@ -492,6 +522,77 @@ void VelkoraRadarMapViewController::reloadAnnotationsOnFavoritesModeChanged() {
     for (const auto& [annotation, view] : pinsInSight()) {
         const auto& user = annotation->velkoraUser();
         view->setHidden(viewFavoritesOnly_ && !user->isFavorite());
+    }
+}
+
+void VelkoraRadarMapViewController::keepOwnPinClear() {
+    if (!radarMapView_) return;
+    auto& map = *radarMapView_;
+    const auto& me = map.userLocation();
+    const auto own = me ? map.viewForAnnotation(me) : nullptr;
+    const bool ownShows = own && !own->isHidden() && own->superview() == &map;
+    const ui::Rect ownFrame =
+        ownShows ? own->frame().insetBy(-radar_map_detail::kOwnPinGap, -radar_map_detail::kOwnPinGap) : ui::Rect{};
+    const ui::Point ownPoint = ownShows ? map.convertCoordinateToPoint(me->coordinate()) : ui::Point{};
+    for (const auto& [annotation, view] : pinsInSight()) {
+        const ui::Point p = map.convertCoordinateToPoint(annotation->coordinate());
+        const ui::Size size = view->bounds().size;
+        const ui::Rect at(p.x - size.width / 2, p.y - radar_map_detail::kPinLift - size.height / 2, size.width,
+                          size.height);
+        double shift = 0;
+        // Above the own pin when the user is north of the device (or level with it), below when south.
+        if (ownShows && at.intersects(ownFrame))
+            shift = p.y <= ownPoint.y ? ownFrame.minY() - at.maxY() : ownFrame.maxY() - at.minY();
+        view->setCenterOffset({0, shift - radar_map_detail::kPinLift});
+        view->setCenter({p.x, p.y - radar_map_detail::kPinLift + shift});
+    }
+}
+
+VelkoraRadarMapViewController::EmptyReason VelkoraRadarMapViewController::emptyReason() const {
+    const bool someone = radarListView_ && radarListView_->dataSource()
+                             ? !radarListView_->dataSource()->sortedUsers().empty()
+                             : ownUsers_ && !ownUsers_->sortedUsers().empty();
+    if (someone) return EmptyReason::None;
+    const auto status = services::LocationManager::authorizationStatus();
+    if (!services::LocationManager::locationServicesEnabled() || status == services::AuthorizationStatus::Denied ||
+        status == services::AuthorizationStatus::Restricted ||
+        !VelkoraAgentInternal::instance().getNonEmptyLocationManager())
+        return EmptyReason::LocationRefused;
+    // A latitude of exactly 0 is no position at all (as for the centring).
+    const auto here = deviceCoordinate();
+    if (!here || here->latitude == 0) return EmptyReason::NoFix;
+    if (nearbyUsersRequestFailed_) return EmptyReason::RequestFailed;
+    if (nearbyUsersWereFetched_) return EmptyReason::NobodyNear;
+    return EmptyReason::None; // the first answer is on its way
+}
+
+void VelkoraRadarMapViewController::updateEmptyState() {
+    if (!emptyStateView_) return;
+    switch (emptyReason()) {
+    case EmptyReason::None:
+        emptyStateView_->hideMessage();
+        break;
+    case EmptyReason::LocationRefused:
+        emptyStateView_->showMessage(profiles::text("velkora_text_radar_location_refused_message"));
+        break;
+    case EmptyReason::NoFix:
+        emptyStateView_->showMessage(profiles::text("velkora_text_radar_no_fix_message"));
+        break;
+    case EmptyReason::NobodyNear:
+        emptyStateView_->showMessage(profiles::text("velkora_text_radar_nobody_near_message"));
+        break;
+    case EmptyReason::RequestFailed: {
+        std::weak_ptr<VelkoraRadarMapViewController> weak = sharedAs<VelkoraRadarMapViewController>();
+        emptyStateView_->showMessage(profiles::text("velkora_text_radar_request_failed_message"),
+                                     profiles::text("velkora_text_try_again_button"), [weak] {
+                                         auto self = weak.lock();
+                                         if (!self) return;
+                                         self->nearbyUsersRequestFailed_ = false;
+                                         self->updateEmptyState();
+                                         self->refreshUsersInRegion();
+                                     });
+        break;
+    }
     }
 }
 

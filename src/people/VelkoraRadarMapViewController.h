@@ -16,6 +16,7 @@
 #include "data/VelkoraUserInternal.h"
 #include "people/VelkoraRadarListView.h"
 #include "people/VelkoraUserAnnotationView.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MapView.h"
@@ -34,6 +35,7 @@ class ImageView;
 class Label;
 } // namespace ui
 class VelkoraRadarMapViewController;
+class VelkoraEmptyStateView;
 
 // The radar's pins by user id, one per nearby user with a place. The users stay where the screen keeps them
 // (the list's users, each once); the map finds the pins it shows through a compact index of their places,
@@ -177,12 +179,20 @@ public:
     void showMeInCenter();
     void refreshUsersInRegion();
     void gotNearbyUsers(const foundation::Value& users);
+    void nearbyUsersFailed(const foundation::ErrorPtr& error);
     int32_t findOptimalSpanInMeters() const;
     static ui::CoordinateSpan createMapRegionSpan(int32_t meters);
     void checkMapZoomLevel();
     void toggleView(bool map);
     void reloadAnnotationsOnFavoritesModeChanged();
     void refreshMeAnnotation();
+    // Moves the users' pins that would cover the device's own pin (its callout, on a first visit) to just
+    // above or below it: the own pin stays readable at any zoom.
+    void keepOwnPinClear();
+    // Why the radar has nobody to show, when it has nobody: the card over the map and the list says it.
+    enum class EmptyReason { None, LocationRefused, NoFix, NobodyNear, RequestFailed };
+    EmptyReason emptyReason() const;
+    void updateEmptyState();
     void showOverlayView();
     void hideOverlayView();
     // Black with each pixel's alpha inverted: what was drawn becomes a hole in the shade.
@@ -222,6 +232,7 @@ public:
     const std::shared_ptr<ui::Label>& numUsersLabel() const { return numUsersLabel_; }
     const std::shared_ptr<ui::Label>& numUsersSubTitleLabel() const { return numUsersSubTitleLabel_; }
     const std::shared_ptr<ui::View>& buttonsView() const { return buttonsView_; }
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -239,6 +250,9 @@ private:
     std::shared_ptr<ui::Label> numUsersLabel_;
     std::set<VelkoraUserPtr> usersToFollowSet_;
     bool nearbyUsersWereFetched_ = false;
+    // The last request for the people around failed; a new one or its answer clears it.
+    bool nearbyUsersRequestFailed_ = false;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
     ui::MapCoordinate lastMeLocation_;
     bool overlayViewWasShown_ = false;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;

@@ -373,6 +373,20 @@ TEST_F(RadarNumbersTest, TheOverlayCountsUsersInSightOnceAndFollowAllFollowsThem
     const ui::Rect offer = radar->buttonsView()->convertRectToView(radar->buttonsView()->bounds(), nullptr);
     const ui::Rect showMe = radar->showMeButton()->convertRectToView(radar->showMeButton()->bounds(), nullptr);
     EXPECT_LE(offer.maxY(), showMe.minY());
+    // The count and the offer stand on a band of their own: no pin shows through behind their words.
+    EXPECT_GE(radar->buttonsView()->backgroundColor().a, 0.9) << "the count is drawn across the pins behind it";
+    const ui::Rect count = radar->numUsersLabel()->convertRectToView(radar->numUsersLabel()->bounds(), nullptr);
+    EXPECT_GE(count.minY(), offer.minY() + 4) << "the count touches the band's edge";
+    // No user's pin covers the device's own, whose callout must stay readable.
+    auto& map = *radar->radarMapView();
+    auto own = map.viewForAnnotation(map.userLocation());
+    ASSERT_TRUE(own);
+    for (const auto& [id, annotation] : radar->usersToAnnotationsMap())
+        if (auto pin = map.viewForAnnotation(annotation)) {
+            EXPECT_FALSE(pin->frame().intersects(own->frame()))
+                << "a pin covers the own callout: " << pin->frame().description() << " over "
+                << own->frame().description();
+        }
     snapshot("radar_overlay");
 
     radar->followAllTapped(nullptr);

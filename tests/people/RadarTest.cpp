@@ -8,7 +8,10 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "support/PopupDriver.h"
+#include "support/Taps.h"
+#include "support/VisibleTexts.h"
 
 namespace radar_test {
 
@@ -299,3 +302,106 @@ TEST_F(RadarTest, AFollowWhoseSignInWasTurnedAwayIsNotSentBySigningInFromTheOwnP
 } // namespace
 
 }  // namespace radar_test
+
+namespace radar_test {
+
+using namespace velkora;
+using namespace velkora::testing;
+
+// Why an empty radar is empty, and the words it says on the map and on the list.
+struct EmptyRadarCase {
+    const char* name;
+    std::optional<ui::MapCoordinate> fix;
+    bool locationAllowed;
+    bool requestFails;
+    const char* says;
+    const char* button; // the way out the card offers, if any
+};
+
+class EmptyRadarTest : public RadarTest, public ::testing::WithParamInterface<EmptyRadarCase> {};
+
+TEST_P(EmptyRadarTest, SaysWhyOnTheMapAndOnTheList) {
+    const auto& c = GetParam();
+    startRadar(c.fix, c.locationAllowed);
+    placeUser("Nora", 300);
+    if (c.requestFails) svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+    auto radar = openRadar();
+    ASSERT_TRUE(radar);
+    for (int i = 0; i < 4; ++i)
+        loop().advance(1);
+    settleRadar();
+    EXPECT_EQ(userPins(), 0u);
+    const auto& screen = *radar->view();
+    EXPECT_TRUE(showsText(screen, c.says)) << ::testing::PrintToString(visibleTexts(screen));
+    EXPECT_EQ(showsText(screen, "Try again"), c.button != nullptr);
+    // The card stands clear of the bottom bar's buttons and of the own pin in the map's middle.
+    const auto card = radar->emptyStateView();
+    ASSERT_TRUE(card);
+    const ui::Rect cardFrame = card->convertRectToView(card->bounds(), nullptr);
+    const ui::Rect showMe = radar->showMeButton()->convertRectToView(radar->showMeButton()->bounds(), nullptr);
+    EXPECT_LE(cardFrame.maxY(), showMe.minY());
+    const ui::Rect map = radar->radarMapView()->convertRectToView(radar->radarMapView()->bounds(), nullptr);
+    EXPECT_LT(cardFrame.maxY(), map.midY() - 40);
+
+    ASSERT_NO_FATAL_FAILURE(tapView(*radar->listViewButton()));
+    drain();
+    ASSERT_FALSE(radar->radarListView()->isHidden());
+    EXPECT_TRUE(showsText(screen, c.says)) << "on the list: " << ::testing::PrintToString(visibleTexts(screen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, EmptyRadarTest,
+    ::testing::Values(
+        EmptyRadarCase{"LocationRefused", kLisbon, false, false,
+                       "Location is off for this app, so nobody near you can be shown. Allow location for this "
+                       "app in the device's settings.",
+                       nullptr},
+        EmptyRadarCase{"NoFixYet", std::nullopt, true, false,
+                       "Finding where you are\u2026 The people near you show here as soon as your position is known.",
+                       nullptr},
+        EmptyRadarCase{"NobodyNear", ui::MapCoordinate{47.7, -9.1393}, true, false,
+                       "Nobody near you uses this app yet. Find friends to follow with the button below.", nullptr},
+        EmptyRadarCase{"RequestFailed", kLisbon, true, true, "The people near you could not be loaded.",
+                       "Try again"}),
+    [](const ::testing::TestParamInfo<EmptyRadarCase>& info) { return std::string(info.param.name); });
+
+// A failed request's card offers to try again; a tap on it asks once more, and the people then found
+// replace the card.
+TEST_F(RadarTest, TryAgainAfterAFailedRequestAsksAgainAndShowsWhoIsNear) {
+    startRadar(kLisbon);
+    placeUser("Nora", 300);
+    svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+    auto radar = openRadar();
+    ASSERT_TRUE(radar);
+    ASSERT_TRUE(waitAdvancing([&] { return count("getNearbyUsers") >= 1; }));
+    settleRadar();
+    const auto card = radar->emptyStateView();
+    ASSERT_TRUE(card && card->isShowingMessage());
+    svc.clearFaults();
+    const size_t asked = count("getNearbyUsers");
+    ASSERT_NO_FATAL_FAILURE(tapView(*card->actionButton()));
+    EXPECT_FALSE(card->isShowingMessage()) << "the card stays while the new request is on its way";
+    ASSERT_TRUE(waitAdvancing([&] { return radar->nearbyUsersWereFetched(); }));
+    settleRadar();
+    EXPECT_GT(count("getNearbyUsers"), asked);
+    EXPECT_EQ(userPins(), 1u);
+    EXPECT_FALSE(card->isShowingMessage());
+    EXPECT_FALSE(showsText(*radar->view(), "The people near you could not be loaded."));
+}
+
+// A fix that comes after the screen opened replaces "Finding where you are" by the people found.
+TEST_F(RadarTest, ALateFixReplacesTheFindingCardByThePeopleFound) {
+    startRadar(std::nullopt);
+    placeUser("Nora", 300);
+    auto radar = openRadar();
+    ASSERT_TRUE(radar);
+    loop().advance(1);
+    drain();
+    ASSERT_TRUE(radar->emptyStateView()->isShowingMessage());
+    placeFix(kLisbon);
+    ASSERT_TRUE(waitAdvancing([&] { return radar->nearbyUsersWereFetched(); }));
+    settleRadar();
+    EXPECT_FALSE(radar->emptyStateView()->isShowingMessage());
+}
+
+} // namespace radar_test
