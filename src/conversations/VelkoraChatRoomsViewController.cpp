@@ -18,7 +18,9 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 
@@ -196,7 +198,43 @@ void VelkoraChatRoomsViewController::viewDidLoad() {
                                                             nullptr, [this](const foundation::Notification&) {
                                                                 if (topicsTable_) topicsTable_->reloadData();
                                                             });
-    if (!repository().didFinishLoading() && activityIndicator_) activityIndicator_->startAnimating();
+    topicsFailedObserver_ =
+        foundation::NotificationObserver(VelkoraChatRoomsTopicsRepository::kTopicsFailedNotification, repo,
+                                         [this](const foundation::Notification&) { topicsFailed(); });
+    if (auto content = topicsTable_ ? topicsTable_->superview() : nullptr) {
+        emptyStateView_ = VelkoraEmptyStateView::create(topicsTable_->frame().minY() + VelkoraEmptyStateView::kMargin);
+        content->addSubview(emptyStateView_);
+    }
+    if (!repository().didFinishLoading() && !repository().didFailLoading() && activityIndicator_)
+        activityIndicator_->startAnimating();
+    updateEmptyState();
+}
+
+void VelkoraChatRoomsViewController::topicsFailed() {
+    if (activityIndicator_) activityIndicator_->stopAnimating();
+    updateEmptyState();
+}
+
+void VelkoraChatRoomsViewController::updateEmptyState() {
+    if (!emptyStateView_) return;
+    auto& repo = repository();
+    if (!activeTopics_.empty() || (!repo.didFinishLoading() && !repo.didFailLoading())) {
+        emptyStateView_->hideMessage();
+        return;
+    }
+    if (repo.didFinishLoading()) {
+        emptyStateView_->showMessage(profiles::text("velkora_text_chatrooms_empty_message"));
+        return;
+    }
+    std::weak_ptr<VelkoraChatRoomsViewController> weak = sharedAs<VelkoraChatRoomsViewController>();
+    emptyStateView_->showMessage(profiles::text("velkora_text_chatrooms_failed_message"),
+                                 profiles::text("velkora_text_try_again_button"), [weak] {
+                                     auto self = weak.lock();
+                                     if (!self) return;
+                                     self->emptyStateView_->hideMessage();
+                                     if (self->activityIndicator_) self->activityIndicator_->startAnimating();
+                                     repository().retryTopics();
+                                 });
 }
 
 void VelkoraChatRoomsViewController::viewWillAppear(bool animated) {
@@ -213,6 +251,7 @@ void VelkoraChatRoomsViewController::topicsReloaded(const foundation::Notificati
     if (activityIndicator_) activityIndicator_->stopAnimating();
     activeTopics_ = repository().getActiveTopics();
     if (topicsTable_) topicsTable_->reloadData();
+    updateEmptyState();
 }
 
 void VelkoraChatRoomsViewController::gotNewTopics(const foundation::Notification& n) {
@@ -221,6 +260,7 @@ void VelkoraChatRoomsViewController::gotNewTopics(const foundation::Notification
     const int updatedTopics = n.userInfo["updatedTopics"].int32Or(0);
     const std::vector<VelkoraChatRoomsTopicPtr> before = std::move(activeTopics_);
     activeTopics_ = repository().getActiveTopics();
+    updateEmptyState();
     if (!topicsTable_) return;
     // Rows go in by themselves only when the new topics are all that changed and the rows already shown
     // keep their order; they go in where the list's order puts them (by date, a new topic can sit below

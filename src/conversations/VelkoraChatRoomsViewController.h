@@ -25,6 +25,7 @@ class Label;
 class LayoutConstraint;
 } // namespace ui
 class VelkoraLazyImageView;
+class VelkoraEmptyStateView;
 
 class VelkoraChatRoomsTableCellDelegate {
 public:
@@ -95,6 +96,10 @@ public:
     void viewDidAppear(bool animated) override;
 
     void topicsReloaded(const foundation::Notification& n);
+    // The list could not be had: the spinner stops and the card says so, with a way to ask again.
+    void topicsFailed();
+    // The card over an empty list: why it is empty, or nothing when topics show or are on their way.
+    void updateEmptyState();
     void gotNewTopics(const foundation::Notification& n);
     void openTopicScreen(const VelkoraChatRoomsTopicPtr& topic);
     void openUserProfile(const VelkoraUserPtr& user) override;
@@ -108,6 +113,7 @@ public:
     const std::vector<VelkoraChatRoomsTopicPtr>& activeTopics() const { return activeTopics_; }
     const std::shared_ptr<ui::TableView>& topicsTable() const { return topicsTable_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -129,6 +135,8 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraChatRoomsTableCell> measuringCell_;
     foundation::NotificationObserver gotTopicsObserver_, newTopicsObserver_, orientationObserver_;
+    foundation::NotificationObserver topicsFailedObserver_;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
 };
 
 } // namespace velkora

@@ -32,9 +32,19 @@ VelkoraChatRoomsTopicsRepository::VelkoraChatRoomsTopicsRepository() {
 }
 
 void VelkoraChatRoomsTopicsRepository::requestTopics() {
-    // A failed request leaves the repository not loaded until the next clearing.
-    VelkoraServerApi::getChatRoomsTopics(
-        VelkoraCallback::make(shared_from_this(), [this](const Value& reply) { gotNewTopics(reply); }));
+    // A failed request leaves the repository not loaded until it is asked again (a clearing, or the
+    // person's try again on the chat rooms); the screens hear of the failure so none spins for ever.
+    didFailLoading_ = false;
+    VelkoraServerApi::getChatRoomsTopics(VelkoraCallback::make(
+        shared_from_this(), [this](const Value& reply) { gotNewTopics(reply); },
+        [this](const foundation::ErrorPtr&) {
+            didFailLoading_ = true;
+            foundation::NotificationCenter::defaultCenter().post(kTopicsFailedNotification, this, Value());
+        }));
+}
+
+void VelkoraChatRoomsTopicsRepository::retryTopics() {
+    if (!didFinishLoading_) requestTopics();
 }
 
 void VelkoraChatRoomsTopicsRepository::gotNewTopics(const Value& reply) {
@@ -50,6 +60,7 @@ void VelkoraChatRoomsTopicsRepository::gotNewTopics(const Topics& list, int32_t 
     changeNumber_ = changeNumber;
     VelkoraServerApi::setTopicsDelegate(weak_from_this());
     didFinishLoading_ = true;
+    didFailLoading_ = false;
     foundation::NotificationCenter::defaultCenter().post(kGotTopicsNotification, this,
                                                          Value(Dictionary{{"newTopics", topics_.size()}}));
 }

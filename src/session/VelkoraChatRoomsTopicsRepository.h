@@ -22,6 +22,8 @@ public:
     static constexpr const char* kNewTopicsNotification = "VelkoraChatRoomsNewTopicsNotification";
     static constexpr const char* kNewTopicCommentsNotification = "VelkoraChatRoomsNewTopicCommentsNotification";
     static constexpr const char* kTopicCommentsViewedNotification = "VelkoraChatRoomsTopicCommentsViewedNotification";
+    // The topic list could not be had: the chat rooms say so and offer to ask again.
+    static constexpr const char* kTopicsFailedNotification = "VelkoraChatRoomsTopicsFailedNotification";
 
     using Topics = std::vector<VelkoraChatRoomsTopicPtr>;
 
@@ -53,6 +55,10 @@ public:
     void clearRepository();
 
     bool didFinishLoading() const { return didFinishLoading_; }
+    // The last request for the list failed and none is on its way.
+    bool didFailLoading() const { return didFailLoading_; }
+    // Asks the service for the list again (after a failure, at the person's request).
+    void retryTopics();
     int32_t changeNumber() const { return changeNumber_; }
     const Topics& topics() const { return topics_; }
     const std::unordered_map<int32_t, VelkoraChatRoomsTopicPtr>& commentTopics() const { return commentTopics_; }
@@ -69,6 +75,7 @@ private:
     void handleUpdatedTopic(const VelkoraChatRoomsTopicPtr& topic, bool shouldClearAll);
 
     bool didFinishLoading_ = false;
+    bool didFailLoading_ = false;
     int32_t changeNumber_ = 0;
     Topics topics_;
     std::unordered_map<int32_t, VelkoraChatRoomsTopicPtr> commentTopics_;
