@@ -25,6 +25,7 @@
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraResizedImagesCache.h"
 #include "social/VelkoraFBConnector.h"
@@ -156,10 +157,7 @@ void VelkoraFeedViewController::viewDidLoad() {
                          ? velkoraFeedText("velkora_text_my_posts_title")
                          : velkoraFeedTextWith("velkora_text_person_posts_title",
                                                VelkoraUserDetailsDisplayer::nameWithInitial(oneUser_.get())));
-        VelkoraServerApi::getOtherFeed(VelkoraCallback(sharedAs<VelkoraFeedViewController>(),
-                                                       &VelkoraFeedViewController::gotFeed,
-                                                       &VelkoraFeedViewController::gotFeedFailed),
-                                       oneUser_);
+        requestOneUserFeed();
     } else {
         // Opened without a title, the feed is named as its sidebar row is.
         if (titleText().empty()) setTitleText(velkoraFeedText("velkora_text_activity_tab_title"));
@@ -227,13 +225,76 @@ void VelkoraFeedViewController::viewDidLoad() {
         foundation::NotificationObserver(kMemoryWarningNotification, nullptr, [weak](const foundation::Notification&) {
             if (auto s = weak.lock()) s->didReceiveMemoryWarning();
         });
+    if (auto content = feedTable_ ? feedTable_->superview() : nullptr) {
+        emptyStateView_ = VelkoraEmptyStateView::create();
+        content->addSubview(emptyStateView_);
+    }
+    if (useFeedRepository_) {
+        const void* repository = &VelkoraFeedMessagesRepository::instance();
+        feedFailedObserver_ = foundation::NotificationObserver(
+            VelkoraFeedMessagesRepository::kFeedFailedNotification, repository,
+            [weak](const foundation::Notification&) {
+                if (auto s = weak.lock()) {
+                    s->stopAnimation();
+                    s->updateEmptyState();
+                }
+            });
+        if (VelkoraFeedMessagesRepository::instance().didFailLoading()) stopAnimation();
+    }
     if (buildAtOnce) initModel(true);
+    updateEmptyState();
+}
+
+void VelkoraFeedViewController::requestOneUserFeed() {
+    oneUserFeedFailed_ = false;
+    VelkoraServerApi::getOtherFeed(VelkoraCallback(sharedAs<VelkoraFeedViewController>(),
+                                                   &VelkoraFeedViewController::gotFeed,
+                                                   &VelkoraFeedViewController::gotFeedFailed),
+                                   oneUser_);
+}
+
+void VelkoraFeedViewController::updateEmptyState() {
+    if (!emptyStateView_ || !isViewLoaded()) return;
+    const auto& repository = VelkoraFeedMessagesRepository::instance();
+    const bool failed = useFeedRepository_ ? repository.didFailLoading() : oneUserFeedFailed_;
+    const bool answered = useFeedRepository_ ? repository.didFinishLoading() : oneUserFeedAnswered_;
+    // The sign-in header says why an anonymous feed is empty.
+    const bool headerSaysWhy = (anonymousView_ && !anonymousView_->isHidden()) ||
+                               (signUpAnonymousView_ && !signUpAnonymousView_->isHidden());
+    if (!messagesAndLikes_.empty() || headerSaysWhy || (!failed && !answered)) {
+        emptyStateView_->hideMessage();
+        return;
+    }
+    if (feedTable_) {
+        const auto header = feedTable_->tableHeaderView();
+        const double below = header && !header->isHidden() ? header->frame().maxY() : 0;
+        emptyStateView_->setTop(feedTable_->frame().minY() + below - feedTable_->contentOffset().y +
+                                VelkoraEmptyStateView::kMargin);
+    }
+    if (!failed) {
+        emptyStateView_->showMessage(velkoraFeedText(useFeedRepository_ ? "velkora_text_feed_empty_message"
+                                                                         : "velkora_text_posts_empty_message"));
+        return;
+    }
+    std::weak_ptr<VelkoraFeedViewController> weak = sharedAs<VelkoraFeedViewController>();
+    emptyStateView_->showMessage(velkoraFeedText("velkora_text_feed_failed_message"),
+                                 velkoraFeedText("velkora_text_try_again_button"), [weak] {
+                                     auto self = weak.lock();
+                                     if (!self) return;
+                                     self->emptyStateView_->hideMessage();
+                                     if (self->activityIndicatorView_) self->activityIndicatorView_->startAnimating();
+                                     if (self->useFeedRepository_)
+                                         VelkoraFeedMessagesRepository::instance().retryFeed();
+                                     else
+                                         self->requestOneUserFeed();
+                                 });
 }
 
 void VelkoraFeedViewController::viewWillAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewWillAppear(animated);
     VelkoraLogEventsManager::instance().logEvent("feature-viewed;feed");
     updateViewOnAnonymous();
+    updateEmptyState();
     VelkoraFeedMessagesRepository::instance().setFeedMessagesWereViewed();
     if (useFeedRepository_ && signedIn())
         VelkoraServerApi::getSuggestedUsers(
@@ -353,10 +414,13 @@ void VelkoraFeedViewController::applyList(VelkoraFeedListChange change) {
         return;
     }
     if (tableController_) tableController_->listChanged(change);
+    updateEmptyState();
 }
 
 void VelkoraFeedViewController::gotFeed(const foundation::Value& reply) {
     stopAnimation();
+    oneUserFeedAnswered_ = true;
+    oneUserFeedFailed_ = false;
     const auto rows = rowTextFor();
     snapshot_.setHeightKeyFor(tableController_ && !rows ? tableController_->heightKeyOfState() : nullptr);
     snapshot_.begin(true, ++builtGeneration_);
@@ -368,7 +432,9 @@ void VelkoraFeedViewController::gotFeed(const foundation::Value& reply) {
 
 void VelkoraFeedViewController::gotFeedFailed(const foundation::ErrorPtr&) {
     stopAnimation();
+    oneUserFeedFailed_ = true;
     if (!isViewLoaded()) return;
+    updateEmptyState();
     if (auto toast =
             VelkoraDefaultNotificationPopupView::initFromNib(velkoraFeedText("velkora_text_no_network_message")))
         toast->showInView(view().get());

@@ -27,6 +27,7 @@ class Label;
 class TableView;
 } // namespace ui
 class VelkoraUserSignUpHelper;
+class VelkoraEmptyStateView;
 
 class VelkoraFeedViewController : public VelkoraGeneralFeatureViewController,
                                   public VelkoraSuggestedPersonViewDelegate {
@@ -71,6 +72,10 @@ public:
 
     void updateViewOnAnonymous();
     void updateSuggestionsHeader();
+    // The card below the header when the list is empty: why (nothing yet, a failed request with a way to
+    // ask again); nothing while the list is on its way or the sign-in header already says why.
+    void updateEmptyState();
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
 
     // Set before the view loads: posts mode.
     const VelkoraUserPtr& oneUser() const { return oneUser_; }
@@ -150,7 +155,13 @@ private:
     std::shared_ptr<ui::Button> facebookConnectButton_, twitterConnectButton_, closeButton_, loginButton_,
         signUpButton_, signUpCloseButton_;
 
-    foundation::NotificationObserver newFeedObserver_, gotFeedObserver_, memoryObserver_;
+    foundation::NotificationObserver newFeedObserver_, gotFeedObserver_, memoryObserver_, feedFailedObserver_;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
+    // One user's posts: the answer came, or the request failed (until asked again).
+    bool oneUserFeedAnswered_ = false;
+    bool oneUserFeedFailed_ = false;
+    // Asks for one user's posts.
+    void requestOneUserFeed();
 };
 
 } // namespace velkora

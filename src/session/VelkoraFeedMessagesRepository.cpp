@@ -79,9 +79,20 @@ void VelkoraFeedMessagesRepository::didCreate() {
 }
 
 void VelkoraFeedMessagesRepository::requestFeed() {
-    // A failed request leaves the repository not loaded, and the poll without the feed, until the next reset.
-    VelkoraServerApi::getFeed(
-        VelkoraCallback::make(shared_from_this(), [this](const Value& reply) { gotFirstFeedMessages(reply); }));
+    // A failed request leaves the repository not loaded, and the poll without the feed, until it is asked
+    // again (a reset, or the person's try again on the feed); the feed screen hears of the failure so it
+    // does not spin for ever.
+    didFailLoading_ = false;
+    VelkoraServerApi::getFeed(VelkoraCallback::make(
+        shared_from_this(), [this](const Value& reply) { gotFirstFeedMessages(reply); },
+        [this](const foundation::ErrorPtr&) {
+            didFailLoading_ = true;
+            foundation::NotificationCenter::defaultCenter().post(kFeedFailedNotification, this);
+        }));
+}
+
+void VelkoraFeedMessagesRepository::retryFeed() {
+    if (!didFinishLoading_) requestFeed();
 }
 
 void VelkoraFeedMessagesRepository::gotFirstFeedMessages(const Value& reply) {
@@ -103,6 +114,7 @@ void VelkoraFeedMessagesRepository::gotFirstFeedMessages(std::vector<VelkoraFeed
     listAll();
     VelkoraServerApi::setFeedDelegate(weak_from_this());
     didFinishLoading_ = true;
+    didFailLoading_ = false;
     foundation::NotificationCenter::defaultCenter().post(kGotFeedNotification, this);
 }
 

@@ -52,6 +52,8 @@ public:
     static constexpr const char* kGotFeedNotification = "VelkoraMessagesGotFeed";
     static constexpr const char* kNewFeedMessagesNotification = "VelkoraNewFeedMessagesNotification";
     static constexpr const char* kFeedMessagesViewedNotification = "VelkoraFeedMessagesViewedNotification";
+    // The first feed could not be had: the feed screen says so and offers to ask again.
+    static constexpr const char* kFeedFailedNotification = "VelkoraFeedFailedNotification";
 
     // The feed items held, newest first: those polls brought (each to the front, so the front must be
     // cheap to grow), then the first feed's as they came, read where the feed keeps them (no copy of a
@@ -132,6 +134,10 @@ public:
     void resetRepository();
 
     bool didFinishLoading() const { return didFinishLoading_; }
+    // The last request for the first feed failed and none is on its way.
+    bool didFailLoading() const { return didFailLoading_; }
+    // Asks the service for the first feed again (after a failure, at the person's request).
+    void retryFeed();
     const FeedMessages& feedMessages() const { return feedMessages_; }
     const LikeObjects& likeObjects() const { return likeObjects_; }
     // The feed items and like objects a feed screen lists, newest first, kept in order as each poll
@@ -164,6 +170,7 @@ private:
     void startOver();
 
     bool didFinishLoading_ = false;
+    bool didFailLoading_ = false;
     // The collections exist from the first feed on; until then nothing is kept.
     bool holding_ = false;
     FeedMessages feedMessages_;
