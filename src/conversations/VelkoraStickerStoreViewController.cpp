@@ -22,6 +22,7 @@
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -331,6 +332,10 @@ void VelkoraStickerStoreViewController::viewDidLoad() {
         activityIndicator_->startAnimating();
     }
     if (titleLabel()) titleLabel()->setText(text("velkora_text_sticker_store"));
+    if (auto content = packTable_ ? packTable_->superview() : nullptr) {
+        emptyStateView_ = VelkoraEmptyStateView::create();
+        content->addSubview(emptyStateView_);
+    }
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [this](const foundation::Notification&) {
                                                                 if (packTable_) packTable_->reloadData();
@@ -339,6 +344,8 @@ void VelkoraStickerStoreViewController::viewDidLoad() {
 }
 
 void VelkoraStickerStoreViewController::askStore() {
+    storeState_ = StoreState::Asking;
+    updateEmptyState();
     auto self = sharedAs<VelkoraStickerStoreViewController>();
     VelkoraServerApi::getStickerStore(VelkoraCallback(self, &VelkoraStickerStoreViewController::gotStickerStore,
                                                       &VelkoraStickerStoreViewController::gotStickerStoreFailed));
@@ -356,13 +363,46 @@ void VelkoraStickerStoreViewController::gotStickerStore(const Value& packs) {
             if (auto pack = p.asObject<VelkoraStickerPack>()) packs_.push_back(pack);
     if (activityIndicator_) activityIndicator_->stopAnimating();
     if (packTable_) packTable_->reloadData();
+    storeState_ = StoreState::Shown;
+    updateEmptyState();
     VelkoraStickersIAPServerManager::instance().initProducts(packs_);
+}
+
+void VelkoraStickerStoreViewController::updateEmptyState() {
+    if (!emptyStateView_) return;
+    if (!packs_.empty() || storeState_ == StoreState::Asking) {
+        emptyStateView_->hideMessage();
+        return;
+    }
+    // Below the restore row, which stays.
+    if (packTable_) {
+        packTable_->layoutIfNeeded();
+        const ui::Rect restore = packTable_->rectForRowAtIndexPath(ui::IndexPath::of(0, 0));
+        emptyStateView_->setTop(packTable_->frame().minY() + restore.maxY() - packTable_->contentOffset().y +
+                                VelkoraEmptyStateView::kMargin);
+    }
+    if (storeState_ == StoreState::Shown) {
+        emptyStateView_->showMessage(text("velkora_text_sticker_store_empty_message"));
+        return;
+    }
+    std::weak_ptr<VelkoraStickerStoreViewController> weak = sharedAs<VelkoraStickerStoreViewController>();
+    emptyStateView_->showMessage(text("velkora_text_sticker_store_failed_message"), text("velkora_text_try_again_button"),
+                                 [weak] {
+                                     auto self = weak.lock();
+                                     if (!self) return;
+                                     // The poll's own asking again is no longer needed.
+                                     self->pollObserver_ = {};
+                                     if (self->activityIndicator_) self->activityIndicator_->startAnimating();
+                                     self->askStore();
+                                 });
 }
 
 // The list did not come: the spinner stops, the user hears why, and the list is asked for again once the
 // service answers polls.
 void VelkoraStickerStoreViewController::gotStickerStoreFailed(const foundation::ErrorPtr&) {
     pollObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askStore(); });
+    storeState_ = StoreState::Failed;
+    updateEmptyState();
 }
 
 int VelkoraStickerStoreViewController::numberOfRowsInSection(ui::TableView&, int) {

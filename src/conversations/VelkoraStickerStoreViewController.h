@@ -21,6 +21,7 @@ class ImageView;
 class Label;
 class LayoutConstraint;
 } // namespace ui
+class VelkoraEmptyStateView;
 class VelkoraLazyImageView;
 class VelkoraResizeableButton;
 
@@ -134,12 +135,15 @@ public:
     const std::vector<VelkoraStickerPackPtr>& packs() const { return packs_; }
     const std::shared_ptr<ui::TableView>& packTable() const { return packTable_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
     VelkoraStickerStoreViewController();
     void askStore();
+    // The card below the restore row when the store has no pack to show: failed (with try again) or empty.
+    void updateEmptyState();
     std::shared_ptr<VelkoraStickerStoreCell> preparedCell(ui::TableView& table);
 
     std::vector<VelkoraStickerPackPtr> packs_;
@@ -147,6 +151,8 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraStickerStoreCell> measuringCell_;
     foundation::NotificationObserver restoreObserver_, pollObserver_, orientationObserver_;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
+    enum class StoreState { Asking, Shown, Failed } storeState_ = StoreState::Asking;
 };
 
 } // namespace velkora
