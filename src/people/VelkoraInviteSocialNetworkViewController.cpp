@@ -13,6 +13,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/TextFolding.h"
+#include "platform/services/Device.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -25,6 +26,7 @@
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraKitObjects.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraContactsConnctor.h"
@@ -358,6 +360,23 @@ void VelkoraInviteSocialNetworkViewController::stopIndicator() {
 
 void VelkoraInviteSocialNetworkViewController::reload() {
     if (friendsTable_) friendsTable_->reloadData();
+    updateEmptyState();
+}
+
+void VelkoraInviteSocialNetworkViewController::updateEmptyState() {
+    if (!emptyStateView_) return;
+    if (!hasList_ || !sortedUsers_.isEmpty()) {
+        emptyStateView_->hideMessage();
+        return;
+    }
+    const char* key = "velkora_text_invite_nobody_message";
+    if (socialNetwork_ == kContacts) {
+        const auto status = services::Device::instance().authorizationStatus(services::Prompt::Contacts);
+        key = status == services::AuthorizationStatus::Denied || status == services::AuthorizationStatus::Restricted
+                  ? "velkora_text_contacts_refused_message"
+                  : "velkora_text_contacts_empty_message";
+    }
+    emptyStateView_->showMessage(profiles::text(key));
 }
 
 void VelkoraInviteSocialNetworkViewController::viewDidLoad() {
@@ -378,9 +397,14 @@ void VelkoraInviteSocialNetworkViewController::viewDidLoad() {
                                           "velkora_text_invite_contacts_title"};
     if (nameTitleLabel_ && socialNetwork_ >= 0 && socialNetwork_ <= 2)
         nameTitleLabel_->setText(profiles::text(kTitles[socialNetwork_]));
+    if (auto content = friendsTable_ ? friendsTable_->superview() : nullptr) {
+        emptyStateView_ = VelkoraEmptyStateView::create(friendsTable_->frame().minY() + VelkoraEmptyStateView::kMargin);
+        content->addSubview(emptyStateView_);
+    }
     // A list that came before the view keeps the spinner off.
     if (activityIndicator_ && !hasList_) activityIndicator_->startAnimating();
     if (hasList_) updateDataSourceOnSortedUsers();
+    updateEmptyState();
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeUsersListSearchField(searchText_.get(), 1);
     style.customizeUsersListSearchIconView(searchIconView_.get(), 1);

@@ -33,6 +33,7 @@ class ImageView;
 class Label;
 class TextField;
 } // namespace ui
+class VelkoraEmptyStateView;
 class VelkoraLazyImageView;
 class VelkoraInviteSocialFriendCell;
 
@@ -192,6 +193,7 @@ public:
     const VelkoraInviteSections& sortedUsers() const { return sortedUsers_; }
     // Whether any list arrived (before that the table has no sections).
     bool hasList() const { return hasList_; }
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
     const std::vector<VelkoraSocialFriendPtr>& filteredSortedUsers() const { return filteredSortedUsers_; }
     bool filteredMode() const { return filteredMode_; }
     ui::Rect origViewFrame() const { return origViewFrame_; }
@@ -210,10 +212,13 @@ private:
     void gotPage(std::vector<VelkoraSocialFriendPtr> friends);
     void stopIndicator();
     void reload();
+    // With the list in and nobody on it, the card says why (contacts refused, nobody to invite).
+    void updateEmptyState();
 
     int32_t socialNetwork_ = kFacebook;
     VelkoraInviteSections sortedUsers_;
     bool hasList_ = false;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
     std::vector<VelkoraSocialFriendPtr> filteredSortedUsers_;
     bool filteredMode_ = false;
     ui::Rect origViewFrame_;

@@ -17,6 +17,8 @@
 #include "social/VelkoraContactsConnctor.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
+#include "shell/VelkoraEmptyStateView.h"
+#include "support/VisibleTexts.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -312,6 +314,45 @@ TEST_F(InviteListsTest, ARefusedAddressBookGivesAnEmptyListWithoutSpinnerOrSearc
     EXPECT_TRUE(refused->searchText()->isHidden());
     EXPECT_EQ(refused->sortedUsers().received(), 0u);
     EXPECT_EQ(refused->friendsTable()->numberOfRowsInSection(13), 0);
+}
+
+// An empty contacts list says why: contacts refused to the application, or nobody with an address.
+TEST_F(InviteListsTest, AnEmptyContactsListSaysWhy) {
+    start(friendsConfiguration());
+    loadMyData();
+    struct Case {
+        const char* name;
+        std::vector<services::Contact> contacts;
+        services::PromptPolicy policy;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"refused", {{"Mia", "Sorensen", {"mia@velkora.example"}, {}}}, services::PromptPolicy::Refuse,
+         "Contacts are off for this app, so nobody can be invited from them. Allow contacts for this app in the "
+         "device's settings."},
+        {"nobody with an address", {{"Blank", "Address", {"  "}, {}}}, services::PromptPolicy::Grant,
+         "None of your contacts has an e-mail address to send an invitation to."},
+        {"someone", {{"Mia", "Sorensen", {"mia@velkora.example"}, {}}}, services::PromptPolicy::Grant, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Asked anew: the person answers this case's way.
+        services::Device::instance().update(
+            [](services::DeviceProfile& p) { p.privacyAnswers.erase(services::Prompt::Contacts); });
+        useContacts(c.contacts, c.policy);
+        auto screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
+        drain();
+        const auto texts = visibleTexts(*screen->view());
+        if (c.says) {
+            EXPECT_TRUE(showsText(*screen->view(), c.says)) << ::testing::PrintToString(texts);
+        } else {
+            EXPECT_FALSE(screen->emptyStateView()->isShowingMessage()) << ::testing::PrintToString(texts);
+        }
+        nav->popViewController(false);
+        drain();
+    }
 }
 
 TEST_F(InviteListsTest, AnEmailInvitationGoesOutOnlyWhenSentAndWithoutAnAccountNothingShows) {
