@@ -123,12 +123,18 @@ void VelkoraUserListViewController::usersFetcherFinished(VelkoraUsersFetcher&) {
 
 void VelkoraUserListViewController::showWhetherEmpty() {
     if (!noUsersLabel_) return;
-    noUsersLabel_->setText(emptyListText());
-    noUsersLabel_->setHidden(!sortedUsers_.isEmpty());
+    // A search that finds nobody says so too, with what was searched for.
+    const bool noMatch = filteredMode_ && filteredSortedUsers_.empty() && !sortedUsers_.isEmpty();
+    noUsersLabel_->setText(noMatch ? profiles::textWith("velkora_text_no_search_results_message",
+                                                        searchText_ ? searchText_->text() : std::string())
+                                   : emptyListText());
+    noUsersLabel_->setHidden(!sortedUsers_.isEmpty() && !noMatch);
 }
 
 std::string VelkoraUserListViewController::emptyListText() const {
     const char* key = "velkora_text_no_users_message";
+    // A list the service refused is not known to be empty.
+    if (usersFetcher_ && usersFetcher_->failed()) return profiles::text("velkora_text_list_failed_message");
     if (auto favorites = std::dynamic_pointer_cast<VelkoraFavoritesUsersFetcher>(usersFetcher_))
         key = favorites->showFollowing() ? "velkora_text_no_following_message" : "velkora_text_no_followers_message";
     else if (std::dynamic_pointer_cast<VelkoraSNUserFetcher>(usersFetcher_))
@@ -218,6 +224,7 @@ void VelkoraUserListViewController::filterChanged(ui::Control*) {
         filteredMode_ = false;
     }
     if (usersTable_) usersTable_->reloadData();
+    showWhetherEmpty();
 }
 
 void VelkoraUserListViewController::filterChangedEnded(ui::Control*) {}

@@ -159,6 +159,7 @@ void VelkoraSNUserFetcher::gotVelkoraFriends(const Value& reply) {
 
 // A page the service refuses ends the list: the later pages would leave a gap the person cannot see.
 void VelkoraSNUserFetcher::velkoraFriendsFailed(const foundation::ErrorPtr&) {
+    failed_ = true;
     tellFinished();
 }
 
@@ -182,12 +183,14 @@ void VelkoraFavoritesUsersFetcher::loadUsersWithDelegate(std::weak_ptr<VelkoraUs
 }
 
 void VelkoraFavoritesUsersFetcher::gotUsers(const Value& reply) {
+    failed_ = false;
     users_ = usersOf(reply);
     tellDelegate();
     tellFinished();
 }
 
 void VelkoraFavoritesUsersFetcher::usersFailed(const foundation::ErrorPtr&) {
+    failed_ = true;
     tellFinished();
 }
 

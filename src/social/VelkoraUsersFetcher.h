@@ -33,6 +33,8 @@ public:
     virtual void loadUsersWithDelegate(std::weak_ptr<VelkoraUsersFetcherDelegate> delegate);
     const std::vector<VelkoraUserPtr>& getUsers() const { return users_; }
     std::vector<VelkoraUserPtr>& users() { return users_; }
+    // The service refused the last request: a list that ends empty is not known to be empty.
+    bool failed() const { return failed_; }
 
 protected:
     VelkoraUsersFetcher() = default;
@@ -43,6 +45,7 @@ protected:
 
     std::vector<VelkoraUserPtr> users_;
     std::weak_ptr<VelkoraUsersFetcherDelegate> delegate_;
+    bool failed_ = false;
 };
 
 class VelkoraSNUserFetcher : public VelkoraUsersFetcher {

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "support/VisibleTexts.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -436,8 +437,8 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
         EXPECT_FALSE(screen->searchText()->isHidden());
     }
 
-    // A fetch the service refuses ends the wait: the spinner stops and the list says it has nobody; the
-    // search stays hidden.
+    // A fetch the service refuses ends the wait: the spinner stops and the list says it could not be
+    // loaded (not that the user has nobody); the search stays hidden.
     svc.addFault({"getOtherFavorites", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
     auto failed = std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
         "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(quinn)}})));
@@ -447,7 +448,8 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
     settleScreen();
     EXPECT_FALSE(failed->activityIndicatorView()->isAnimating());
     EXPECT_FALSE(failed->noUsersLabel()->isHidden());
-    EXPECT_EQ(failed->noUsersLabel()->text(), "No followers yet.");
+    EXPECT_EQ(failed->noUsersLabel()->text(),
+              "This list could not be loaded. Go back and open it again to try again.");
     EXPECT_TRUE(failed->searchText()->isHidden());
     EXPECT_EQ(failed->usersTable()->numberOfRowsInSection(1), 0);
 }
@@ -460,6 +462,7 @@ TEST_F(UserListScreenTest, AFriendsListWhoseFetchEndsWithoutAnyoneStopsTheSpinne
         const char* what;
         int32_t network;
         std::function<void(VelkoraSNUserFetcher&)> then;
+        const char* says = "None of your friends are here yet.";
     } cases[] = {
         {"Facebook, as the connector answers", 0, nullptr},
         {"Twitter without an account in the record", 1, nullptr},
@@ -473,7 +476,8 @@ TEST_F(UserListScreenTest, AFriendsListWhoseFetchEndsWithoutAnyoneStopsTheSpinne
              svc.addFault({"getSocialNetworkFriends", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
              foundation::Array ids{foundation::Value(foundation::Number("900000000001"))};
              f.twitterGotFriends(foundation::Value(foundation::Dictionary{{"ids", foundation::Value(ids)}}), false);
-         }},
+         },
+         "This list could not be loaded. Go back and open it again to try again."},
         {"unknown network", 7, nullptr},
     };
     for (const auto& c : cases) {
@@ -488,7 +492,7 @@ TEST_F(UserListScreenTest, AFriendsListWhoseFetchEndsWithoutAnyoneStopsTheSpinne
         settleScreen();
         EXPECT_FALSE(friends->activityIndicatorView()->isAnimating());
         EXPECT_FALSE(friends->noUsersLabel()->isHidden());
-        EXPECT_EQ(friends->noUsersLabel()->text(), "None of your friends are here yet.");
+        EXPECT_EQ(friends->noUsersLabel()->text(), c.says);
         EXPECT_TRUE(friends->searchText()->isHidden());
     }
     svc.clearFaults();
@@ -506,6 +510,23 @@ TEST_F(UserListScreenTest, PicturesOfTheListAndOfASearch) {
     screen->searchText()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
     window_->layoutIfNeeded();
     expectLooksLike("user_list_search");
+}
+
+// A search that finds nobody says so, with what was searched for; clearing it brings the list back.
+TEST_F(UserListScreenTest, ASearchThatFindsNobodySaysSo) {
+    startSignedIn();
+    auto star = starWithFollowers({"Ana Souza", "Zoe Park"});
+    auto screen = openFollowers(star);
+    ASSERT_TRUE(screen);
+    for (const auto& [typed, says] : std::vector<std::pair<std::string, std::string>>{
+             {"xq", "Nobody here matches \u201cxq\u201d."}, {"zo", ""}, {"", ""}}) {
+        SCOPED_TRACE(typed);
+        screen->searchText()->setText(typed);
+        screen->searchText()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(showsText(*screen->view(), says), !says.empty()) << ::testing::PrintToString(visibleTexts(*screen->view()));
+        EXPECT_EQ(screen->noUsersLabel()->isHidden(), says.empty());
+    }
 }
 
 } // namespace
