@@ -2,11 +2,13 @@
 //   /appstore/lookup?id=N    the store lookup: "resultCount" and "results" of the deals, each deal known by
 //                            a nine-digit store id
 //   /appstore/artwork/N[.size].png   an application's artwork, the same picture in every size
-//   /adnet/ad?sdk_key=...    the ad network's HTML banner for "package_name" ([free-|native-]<appId>): a
-//                            page linking to /adnet/click; an unknown key or an app without deals gets an
-//                            empty page
+//   /adnet/ad?sdk_key=...    the ad network's HTML ad for "package_name" ([free-|native-]<appId>), a banner
+//                            or ("size=INTER") a full-screen one: artwork, name, category and developer,
+//                            description and an install button, linking to /adnet/click; an unknown key
+//                            or an app without deals gets an empty page
 //   /adnet/click?id=N        302 to the deal's store address, "itms-apps://.../id<N>?mt=8"
-//   /adnet/banner/N.png      the banner's picture
+//   /adnet/banner/N.png      a deal's picture
+//   /adnet/art/N.banner.png, /adnet/art/N.inter.png   a deal's artwork for the banner and the interstitial
 //   /video/vi/<id>/hqdefault.jpg, /video/embed/<id>   a video's still and its embed page
 #include <sstream>
 
@@ -87,11 +89,28 @@ LocalReply banner(OutsideRequest& r) {
     std::string name = outside::escapeHtml(deal->data.value("name", ""));
     std::string base = outside::escapeHtml(r.baseUrl);
     std::string click = base + "/adnet/click?id=" + std::to_string(deal->storeId);
+    const bool interstitial = r.params.value("size") == "INTER";
+    // The banner is its artwork at the banner's size, flush with its slot; the interstitial has margins.
+    const int artWidth = interstitial ? 288 : 320, artHeight = interstitial ? 160 : 50;
+    std::string byLine = deal->data.value("category", "");
+    if (std::string developer = deal->data.value("developer", ""); !developer.empty())
+        byLine += (byLine.empty() ? "" : " \u00B7 ") + developer;
+    const bool costsNothing = deal->data.value("isFree", false) || deal->data.value("price", "").empty();
+    const std::string action = costsNothing ? "Install free" : "Install \u00B7 " + deal->data.value("price", "");
+    // The banner's text keeps off the edges its artwork is flush with; the interstitial's body has margins.
+    const std::string inset = interstitial ? "" : " style=\"padding:0 12px\"";
     std::ostringstream page;
-    page << "<html><head><title>" << name << "</title></head><body style=\"margin:0\">"
-         << "<div class=\"banner\"><a href=\"" << click << "\"><img src=\"" << base << "/adnet/banner/" << deal->storeId
-         << ".png\" width=\"320\" height=\"50\" alt=\"" << name << "\"/>" << name << " - "
-         << outside::escapeHtml(deal->data.value("description", "")) << "</a></div></body></html>";
+    page << "<html><head><title>" << name << "</title></head><body style=\"margin:" << (interstitial ? 16 : 0)
+         << "px\"><div class=\"banner\"><a href=\"" << click << "\"><img src=\"" << base << "/adnet/art/"
+         << deal->storeId << "." << (interstitial ? "inter" : "banner") << ".png\" width=\"" << artWidth
+         << "\" height=\"" << artHeight << "\" alt=\"" << name << "\"/></a><h2" << inset << ">" << name << "</h2>"
+         << "<p style=\"color:#6B7280;font-size:13px" << (interstitial ? "" : ";padding:0 12px") << "\">"
+         << outside::escapeHtml(byLine) << "</p><p" << inset << ">"
+         << outside::escapeHtml(deal->data.value("description", "")) << "</p><a href=\"" << click
+         << "\" style=\"display:block;background-color:#1A7F45;color:#FFFFFF;text-decoration:none;"
+            "text-align:center;font-weight:bold;padding:12px;border-radius:8px"
+         << (interstitial ? "" : ";margin:0 12px 12px") << "\">" << outside::escapeHtml(action)
+         << "</a></div></body></html>";
     return html(200, page.str());
 }
 
@@ -106,6 +125,17 @@ LocalReply answerAdNetwork(OutsideRequest& r) {
         return reply;
     }
     if (r.path.rfind("banner/", 0) == 0) return picture(r.path);
+    // "art/<store id>.banner.png" and "art/<store id>.inter.png": the deal's artwork at twice the size the
+    // page draws it, so it stays sharp on a screen of two pixels a point.
+    if (r.path.rfind("art/", 0) == 0 && r.path.ends_with(".png")) {
+        const std::string name = r.path.substr(4, r.path.size() - 8);
+        const size_t dot = name.find('.');
+        const std::string kind = dot == std::string::npos ? "" : name.substr(dot + 1);
+        if (kind != "banner" && kind != "inter") return html(404, "");
+        const bool inter = kind == "inter";
+        return {200, outside::adArtPng("art/" + name.substr(0, dot), inter ? 576 : 640, inter ? 320 : 100),
+                "image/png", false, {}};
+    }
     return html(404, "");
 }
 
@@ -115,8 +145,10 @@ LocalReply answerVideo(OutsideRequest& r) {
         return picture(p.substr(3, p.size() - 17));
     if (p.rfind("embed/", 0) == 0 && p.size() > 6) {
         std::string id = outside::escapeHtml(p.substr(6));
-        return html(200, "<html><head><title>Video " + id + "</title></head><body><img src=\"" +
-                             outside::escapeHtml(r.baseUrl) + "/video/vi/" + id + "/hqdefault.jpg\"/></body></html>");
+        // The player shows the video's still until it plays.
+        return html(200, "<html><head><title>Video " + id + "</title></head><body style=\"margin:0\"><video poster=\"" +
+                             outside::escapeHtml(r.baseUrl) + "/video/vi/" + id +
+                             "/hqdefault.jpg\" width=\"320\" height=\"180\" controls></video></body></html>");
     }
     return html(404, "");
 }

@@ -6,6 +6,8 @@
 #include <openssl/rand.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace velkora::service {
@@ -141,6 +143,65 @@ std::string picturePng(const std::string& key) {
     for (uint32_t i = 0; i < kSide * kSide; ++i)
         pixels.append(rgba, 4);
     return encodePng(kSide, kSide, pixels);
+}
+
+namespace {
+
+struct ArtRgb {
+    double r, g, b;
+};
+
+// A colour of hue `h` (turns), saturation `s` and value `v`.
+ArtRgb artHsv(double h, double s, double v) {
+    h = (h - std::floor(h)) * 6;
+    const int sector = static_cast<int>(h) % 6;
+    const double f = h - std::floor(h), p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (sector) {
+    case 0: return {v, t, p};
+    case 1: return {q, v, p};
+    case 2: return {p, v, t};
+    case 3: return {p, q, v};
+    case 4: return {t, p, v};
+    default: return {v, p, q};
+    }
+}
+
+ArtRgb artMix(ArtRgb a, ArtRgb b, double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+} // namespace
+
+std::string adArtPng(const std::string& key, uint32_t width, uint32_t height) {
+    const size_t h = std::hash<std::string>{}(key);
+    const double hue = double(h % 360) / 360;
+    const double phase = double((h >> 9) % 628) / 100;
+    const ArtRgb skyTop = artHsv(hue, 0.45, 0.95), skyBottom = artHsv(hue + 0.05, 0.12, 1.0);
+    const ArtRgb sun{1.0, 0.86, 0.45};
+    const ArtRgb farHills = artHsv(hue + 0.33, 0.35, 0.78), nearHills = artHsv(hue + 0.36, 0.55, 0.58);
+    const double w = width, ht = height;
+    const double sunX = w * 0.72, sunY = ht * 0.36, sunRadius = std::min(w, ht) * 0.16;
+    std::string pixels;
+    pixels.reserve(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const double fx = x + 0.5, fy = y + 0.5;
+            ArtRgb c = artMix(skyTop, skyBottom, fy / ht);
+            // Edges are blended over one pixel, so the shapes stay smooth at any size.
+            const double sunCover = sunRadius + 0.5 - std::hypot(fx - sunX, fy - sunY);
+            c = artMix(c, sun, sunCover);
+            const double far = ht * (0.62 + 0.08 * std::sin(fx / w * 5.0 + phase));
+            c = artMix(c, farHills, fy - far + 0.5);
+            const double near = ht * (0.78 + 0.07 * std::sin(fx / w * 3.5 + phase * 1.7 + 1.0));
+            c = artMix(c, nearHills, fy - near + 0.5);
+            pixels += static_cast<char>(std::lround(c.r * 255));
+            pixels += static_cast<char>(std::lround(c.g * 255));
+            pixels += static_cast<char>(std::lround(c.b * 255));
+            pixels += static_cast<char>(255);
+        }
+    }
+    return encodePng(width, height, pixels);
 }
 
 } // namespace outside

@@ -57,6 +57,9 @@ namespace outside {
 LocalReply json(int status, const std::string& body);
 // A small square PNG of one colour picked from `key`, as the stand-ins' profile pictures.
 std::string picturePng(const std::string& key);
+// An ad's artwork of `width` by `height` pixels: a landscape (sky, sun, two rows of hills) in colours picked
+// from `key`, with no text, as a network's creative would carry its own art.
+std::string adArtPng(const std::string& key, uint32_t width, uint32_t height);
 // RGBA pixels, row after row, as a PNG.
 std::string encodePng(uint32_t width, uint32_t height, const std::string& rgba);
 // Text put into an HTML page or one of its attribute values: & < > " escaped.

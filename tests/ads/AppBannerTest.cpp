@@ -312,10 +312,8 @@ TEST_F(AppBannerTest, AdNetworkFailuresShowNothingAndTheInterstitialFillsTheScre
     EXPECT_TRUE(logged("Velkora - No Ad Content Received"));
     svc.clearFaults();
 
-    // A page of the network's without addresses in its text, so the picture is the same on every port.
-    svc.addFault({"/adnet/ad", K::NotJson,
-                  "<html><body><h1>Pixel Garden</h1><p>Grow a tiny garden one pixel at a time. Free for a "
-                  "limited time only.</p><a href=\"https://ads.example/click?id=2\">Install now</a></body></html>"});
+    // The network's own full-screen ad: its addresses are in its attributes only, so the picture is the
+    // same on every port.
     auto full = makeBanner({2, 4, 60, 0, 8});
     ASSERT_TRUE(full->isFullView());
     full->showNow();
@@ -330,6 +328,23 @@ TEST_F(AppBannerTest, AdNetworkFailuresShowNothingAndTheInterstitialFillsTheScre
     const ui::Rect page = full->webView()->convertRectToView(full->webView()->bounds(), nullptr);
     EXPECT_GE(page.minY(), close.maxY());
     EXPECT_EQ(page.maxY(), ui::Screen::main().bounds().maxY());
+    // An ad as a network serves it: its artwork, and an install button, within the page's margins.
+    auto& web = *full->webView();
+    ASSERT_TRUE(waitFor([&] { return !web.isLoading() && !web.picturesLoading(); }));
+    const auto art = web.pictureRects();
+    ASSERT_EQ(art.size(), 1u);
+    EXPECT_EQ(art[0], ui::Rect(16, 16, 288, 160));
+    ASSERT_EQ(web.links().size(), 2u);
+    EXPECT_EQ(web.links()[1].href, web.links()[0].href) << "the button leads where the artwork does";
+    const auto button = web.rectsForLink(1);
+    ASSERT_EQ(button.size(), 1u);
+    EXPECT_GE(button[0].minX(), 16);
+    EXPECT_LE(button[0].maxX(), web.bounds().width() - 16);
+    EXPECT_GT(button[0].minY(), art[0].maxY());
+    auto shot = ui::Snapshot::imageOfView(web, 1);
+    ASSERT_TRUE(shot);
+    // The button's face, beside its centred label.
+    EXPECT_EQ(shot->pixelAt(24, int(button[0].center().y)), 0xFF1A7F45u) << "the install link is drawn as a button";
     expectScreenLooksLike("interstitial");
     loop().advance(8);
     EXPECT_FALSE(full->alertWindow());

@@ -121,10 +121,14 @@ TEST_F(WebViewTest, TheAdsPictureIsFetchedDrawnInItsPlaceAndLeadsWhereItsLinkDoe
     EXPECT_GE(view().documentHeight(), at.maxY() + 20) << "the name and description follow the picture";
     auto shot = ui::Snapshot::imageOfView(view(), 1);
     ASSERT_TRUE(shot);
+    // The artwork has twice the pixels the banner has points: each point shows the picture's own colours
+    // there, not a box naming it.
     const auto mid = at.center();
-    EXPECT_EQ(shot->pixelAt(int(mid.x), int(mid.y)),
-              picture->pixelAt(picture->pixelWidth() / 2, picture->pixelHeight() / 2))
-        << "the picture's own pixels, not a box naming it";
+    const ui::Color drawn = shot->colorAt(int(mid.x), int(mid.y));
+    const ui::Color own = picture->colorAt(picture->pixelWidth() / 2, picture->pixelHeight() / 2);
+    EXPECT_NEAR(drawn.r, own.r, 0.03);
+    EXPECT_NEAR(drawn.g, own.g, 0.03);
+    EXPECT_NEAR(drawn.b, own.b, 0.03);
 
     // The picture is part of the banner's link: a tap on it follows the link.
     const auto linkRects = view().rectsForLink(0);
@@ -150,6 +154,7 @@ TEST_F(WebViewTest, VideoEmbedPageShowsItsStillAsABox) {
     load(services::OutsideEndpoints::url(Endpoint::VideoService, "embed/dQ-w4_9"));
     EXPECT_EQ(view().documentTitle(), "Video dQ-w4_9");
     ASSERT_EQ(view().document().boxes().size(), 1u);
+    EXPECT_EQ(view().document().boxes()[0].kind, ui::WebViewBox::Kind::Video) << "the player's poster";
     std::string still = view().document().boxes()[0].source;
     EXPECT_EQ(still, base() + "/video/vi/dQ-w4_9/hqdefault.jpg");
     auto picture = fetch(still);

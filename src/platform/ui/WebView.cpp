@@ -79,6 +79,7 @@ Size pictureSize(const WebViewBox& box, Size natural, double width) {
 struct WebView::Frame {
     WebView* owner = nullptr;
     UrlRequest request;
+    std::string source; // a frame's address as its page names it
     int level = 1;
     int hops = 0;
     bool fromHistory = false;
@@ -315,6 +316,18 @@ void WebView::frameFinished(const std::shared_ptr<Frame>& frame) {
     if (it == subframes_.end()) return;
     subframes_.erase(it);
     WebViewDocument inner = WebViewDocument::parse(frame->data, frame->request.url);
+    // A frame of the page shows its own page's first picture (a video player's still) at the frame's size.
+    if (frame->level == 2 && !frameStills_.count(frame->source)) {
+        for (const WebViewBox& box : inner.boxes()) {
+            if (box.kind == WebViewBox::Kind::Frame || box.source.empty()) continue;
+            frameStills_[frame->source] = {box.source, box.kind == WebViewBox::Kind::Video};
+            askForPicture(box.source, frame->request.url);
+            pieces_.clear();
+            piecesWidth_ = -1;
+            setNeedsDisplay();
+            break;
+        }
+    }
     if (frame->level < kMaximumFrameLevels) startFrames(inner, frame->level + 1, frame->request.url);
     if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
@@ -337,6 +350,7 @@ void WebView::frameFailed(const std::shared_ptr<Frame>& frame, const ErrorPtr& e
 void WebView::showDocument(WebViewDocument document, const HistoryEntry& entry, bool fromHistory) {
     cancelFrames();
     document_ = std::move(document);
+    frameStills_.clear();
     pieces_.clear();
     piecesWidth_ = -1;
     if (fromHistory) {
@@ -366,6 +380,7 @@ void WebView::startFrames(const WebViewDocument& document, int level, const std:
         auto frame = std::make_shared<Frame>();
         frame->owner = this;
         frame->request = std::move(request);
+        frame->source = source;
         frame->level = level;
         subframes_.push_back(frame);
         if (auto d = delegate()) d->webViewDidStartLoad(*this);
@@ -383,19 +398,20 @@ void WebView::cancelFrames() {
 void WebView::startPictures(const std::string& pageUrl) {
     cancelPictures();
     pictures_.clear();
-    for (const WebViewBox& box : document_.boxes()) {
-        if (box.kind != WebViewBox::Kind::Image || !isWebScheme(box.source) || pictures_.count(box.source) ||
-            insecureFrom(pageUrl, box.source))
-            continue;
-        if (pictures_.size() >= kMaximumPictures) break;
-        pictures_[box.source] = nullptr; // asked for once, however often the page shows it
-        auto load = std::make_shared<PictureLoad>();
-        load->owner = this;
-        load->source = box.source;
-        pictureLoads_.push_back(load);
-        load->connection = UrlConnection::start(UrlRequest::get(box.source), std::make_shared<PictureLoader>(load));
-        if (!load->connection) std::erase(pictureLoads_, load);
-    }
+    for (const WebViewBox& box : document_.boxes())
+        if (box.kind != WebViewBox::Kind::Frame) askForPicture(box.source, pageUrl);
+}
+
+void WebView::askForPicture(const std::string& source, const std::string& pageUrl) {
+    if (!isWebScheme(source) || pictures_.count(source) || insecureFrom(pageUrl, source)) return;
+    if (pictures_.size() >= kMaximumPictures) return;
+    pictures_[source] = nullptr; // asked for once, however often the page shows it
+    auto load = std::make_shared<PictureLoad>();
+    load->owner = this;
+    load->source = source;
+    pictureLoads_.push_back(load);
+    load->connection = UrlConnection::start(UrlRequest::get(source), std::make_shared<PictureLoader>(load));
+    if (!load->connection) std::erase(pictureLoads_, load);
 }
 
 void WebView::cancelPictures() {
@@ -434,7 +450,8 @@ std::shared_ptr<Image> WebView::pictureFor(const std::string& source) const {
 std::vector<Rect> WebView::pictureRects() const {
     std::vector<Rect> out;
     for (const Piece& piece : pieces())
-        if (piece.picture) out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins()));
+        if (!piece.text && piece.picture)
+            out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins()));
     return out;
 }
 
@@ -463,40 +480,97 @@ const std::vector<WebView::Piece>& WebView::pieces() const {
     pieces_.clear();
     piecesWidth_ = width;
     const AttributedString& text = document_.text();
+    const auto& blocks = document_.blocks();
+    const auto& boxes = document_.boxes();
     double y = 0;
-    auto addText = [&](size_t from, size_t to) {
+    auto addText = [&](size_t from, size_t to, size_t block) {
         if (to <= from) return;
         Piece piece;
         piece.range = {from, to - from};
+        piece.block = block;
         TextLayoutOptions options;
         options.width = width;
+        if (block != std::string::npos) {
+            const WebViewBlock& b = blocks[block];
+            options.width =
+                std::max(1.0, width - b.padding.left - b.padding.right - b.margin.left - b.margin.right);
+            if (b.alignment != TextAlignment::Natural) options.alignment = b.alignment;
+            piece.textOrigin = {b.margin.left + b.padding.left, b.margin.top + b.padding.top};
+        }
         piece.text = std::make_unique<TextLayout>(text.substring(piece.range), options);
         piece.y = y;
-        piece.height = piece.text->size().height;
+        piece.height = piece.text->size().height + piece.textOrigin.y +
+                       (block != std::string::npos ? blocks[block].padding.bottom + blocks[block].margin.bottom : 0);
         y += piece.height;
         pieces_.push_back(std::move(piece));
     };
+    // What is drawn as a piece of its own, in the page's order: the styled blocks, and the boxes outside
+    // them drawn at their size.
+    struct Item {
+        TextRange range;
+        size_t block = std::string::npos;
+        size_t box = std::string::npos;
+        std::shared_ptr<Image> picture;
+        Size size;
+    };
+    std::vector<Item> items;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        items.push_back({blocks[i].range, i, std::string::npos, nullptr, {}});
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const WebViewBox& box = boxes[i];
+        const TextRange r = box.range;
+        bool inBlock = std::any_of(blocks.begin(), blocks.end(), [&](const WebViewBlock& b) {
+            return r.location >= b.range.location && r.location < b.range.location + b.range.length;
+        });
+        if (inBlock) continue;
+        std::shared_ptr<Image> picture;
+        bool video = box.kind == WebViewBox::Kind::Video;
+        if (box.kind == WebViewBox::Kind::Frame) {
+            if (auto still = frameStills_.find(box.source); still != frameStills_.end())
+                picture = pictureFor(still->second.picture);
+        } else {
+            picture = pictureFor(box.source);
+        }
+        Size size;
+        if (box.kind == WebViewBox::Kind::Image || (video && picture && !(box.width && box.height))) {
+            // A picture without its own size takes the one it came with; until then it is its caption.
+            if (picture)
+                size = pictureSize(box, picture->size(), width);
+            else if (box.width && box.height)
+                size = {*box.width, *box.height};
+        } else {
+            size = {box.width.value_or(kDefaultFrameWidth), box.height.value_or(kDefaultFrameHeight)};
+        }
+        if (!(size.width > 0 && size.height > 0)) continue;
+        if (size.width > width) size = {width, size.height * width / size.width};
+        items.push_back({r, std::string::npos, i, std::move(picture), size});
+    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& a, const Item& b) { return a.range.location < b.range.location; });
     size_t cursor = 0;
-    for (const WebViewBox& box : document_.boxes()) {
-        auto picture = box.kind == WebViewBox::Kind::Image ? pictureFor(box.source) : nullptr;
-        if (!picture || box.range.location < cursor) continue;
-        // The picture takes its box's line: the line breaks around the box go with it.
-        size_t before = box.range.location;
+    for (Item& item : items) {
+        if (item.range.location < cursor) continue;
+        // The piece takes its own lines: the line breaks around it go with it.
+        size_t before = item.range.location;
         if (before > cursor && isLineBreak(text, before - 1)) --before;
-        addText(cursor, before);
-        Piece piece;
-        piece.range = box.range;
-        piece.picture = picture;
-        Size size = pictureSize(box, picture->size(), width);
-        piece.pictureSize = size;
-        piece.y = y;
-        piece.height = size.height;
-        y += piece.height;
-        pieces_.push_back(std::move(piece));
-        cursor = box.range.location + box.range.length;
+        addText(cursor, before, std::string::npos);
+        if (item.block != std::string::npos) {
+            addText(item.range.location, item.range.location + item.range.length, item.block);
+        } else {
+            Piece piece;
+            piece.range = item.range;
+            piece.box = item.box;
+            piece.picture = std::move(item.picture);
+            piece.pictureSize = item.size;
+            piece.y = y;
+            piece.height = item.size.height;
+            y += piece.height;
+            pieces_.push_back(std::move(piece));
+        }
+        cursor = item.range.location + item.range.length;
         if (isLineBreak(text, cursor)) ++cursor;
     }
-    addText(cursor, text.length());
+    addText(cursor, text.length(), std::string::npos);
     return pieces_;
 }
 
@@ -530,12 +604,12 @@ std::vector<Rect> WebView::rectsForLink(size_t index) const {
             size_t from = std::max(range.location, piece.range.location);
             size_t to = std::min(range.location + range.length, piece.range.location + piece.range.length);
             if (from >= to) continue;
-            if (piece.picture) {
+            if (!piece.text) {
                 out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins()));
                 continue;
             }
             for (Rect r : piece.text->rectsForRange({from - piece.range.location, to - from}))
-                out.push_back(offset(r, piece.y, document_.margins()));
+                out.push_back(offset(r.offsetBy(piece.textOrigin.x, piece.textOrigin.y), piece.y, document_.margins()));
         }
     });
     return out;
@@ -547,11 +621,11 @@ bool WebView::tapAt(Point p) {
     size_t index = kTextNotFound;
     for (const Piece& piece : pieces()) {
         if (inPage.y < piece.y || inPage.y >= piece.y + piece.height) continue;
-        if (piece.picture) {
+        if (!piece.text) {
             if (inPage.x >= 0 && inPage.x < piece.pictureSize.width) index = piece.range.location;
             break;
         }
-        Point inText{inPage.x, inPage.y - piece.y};
+        Point inText{inPage.x - piece.textOrigin.x, inPage.y - piece.y - piece.textOrigin.y};
         size_t at = piece.text->characterIndexAtPoint(inText);
         if (at == kTextNotFound) break;
         // The character must lie under the point, not merely be the nearest on its line.
@@ -571,33 +645,111 @@ bool WebView::tapAt(Point p) {
 
 namespace {
 
-// What a box says of its source: the file's name, not the whole address (which would run over lines).
+// What a box says of its source: a picture's alternative text, or the file's name, not the whole address
+// (which would run over lines).
 std::string boxCaption(const WebViewBox& box) {
+    if (!box.alt.empty()) return box.alt;
     std::string name = box.source;
     if (auto cut = name.find_first_of("?#"); cut != std::string::npos) name.resize(cut);
     while (!name.empty() && name.back() == '/')
         name.pop_back();
     if (auto slash = name.rfind('/'); slash != std::string::npos) name = name.substr(slash + 1);
     if (name.empty()) name = box.source.empty() ? "(none)" : box.source;
-    return std::string(box.kind == WebViewBox::Kind::Frame ? "\u25A2 " : "\u25A3 ") + name;
+    const char* mark = box.kind == WebViewBox::Kind::Frame   ? "\u25A2 "
+                       : box.kind == WebViewBox::Kind::Video ? "\u25B6 "
+                                                             : "\u25A3 ";
+    return mark + name;
+}
+
+void drawBoxCaption(GraphicsContext& context, const WebViewBox& box, const Rect& area, bool centred) {
+    TextLayoutOptions options;
+    options.width = std::max(0.0, area.width() - 12);
+    options.numberOfLines = 1;
+    options.lineBreakMode = LineBreakMode::TruncateMiddle;
+    options.defaultFont = Font::systemFont(13);
+    options.defaultColor = Color::rgba(0.35, 0.37, 0.42);
+    if (centred) options.alignment = TextAlignment::Center;
+    TextLayout caption(boxCaption(box), options.defaultFont, options);
+    caption.draw(context.cairo(), {area.x() + 6, area.y() + std::max(0.0, (area.height() - caption.size().height) / 2)});
+}
+
+// The mark of a video that plays when tapped: a white triangle on a dark disc, in the middle of `area`.
+void drawPlayMark(GraphicsContext& context, const Rect& area) {
+    const double side = std::clamp(std::min(area.width(), area.height()) * 0.3, 16.0, 64.0);
+    const Point c = area.center();
+    context.setFillColor(Color::rgba(0, 0, 0, 0.55));
+    context.fillEllipseInRect({c.x - side / 2, c.y - side / 2, side, side});
+    context.setFillColor(Color::whiteColor());
+    context.beginPath();
+    context.moveTo({c.x - side * 0.14, c.y - side * 0.22});
+    context.lineTo({c.x + side * 0.24, c.y});
+    context.lineTo({c.x - side * 0.14, c.y + side * 0.22});
+    context.closePath();
+    context.fillPath();
 }
 
 } // namespace
 
+// A picture, a frame or a video at its size: the picture itself; a frame's or video's still filling the
+// box (cut at its sides rather than stretched), with the play mark of a video; a picture not yet come a
+// framed box naming it.
+void WebView::drawBox(GraphicsContext& context, const Piece& piece) const {
+    const WebViewBox& box = document_.boxes()[piece.box];
+    const Rect area = offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins());
+    bool video = box.kind == WebViewBox::Kind::Video;
+    if (box.kind == WebViewBox::Kind::Frame)
+        if (auto still = frameStills_.find(box.source); still != frameStills_.end()) video = still->second.video;
+    context.saveGState();
+    if (piece.picture && box.kind == WebViewBox::Kind::Image) {
+        context.drawImage(*piece.picture, area);
+    } else if (piece.picture) {
+        const Size natural = piece.picture->size();
+        const double scale = std::max(area.width() / std::max(1.0, natural.width),
+                                      area.height() / std::max(1.0, natural.height));
+        const Size drawn{natural.width * scale, natural.height * scale};
+        context.clipToRect(area);
+        context.drawImage(*piece.picture, Rect(area.center().x - drawn.width / 2, area.center().y - drawn.height / 2,
+                                               drawn.width, drawn.height));
+    } else {
+        const bool dark = video;
+        context.setFillColor(dark ? Color::rgba(0.16, 0.17, 0.2) : Color::rgba(0.93, 0.94, 0.96));
+        context.fillRect(area);
+        context.setLineWidth(1);
+        context.setStrokeColor(Color::rgba(0.55, 0.55, 0.6));
+        context.strokeRect(area.insetBy(0.5, 0.5));
+        if (!dark) drawBoxCaption(context, box, area, true);
+    }
+    if (video) drawPlayMark(context, area);
+    context.restoreGState();
+}
+
 void WebView::drawRect(GraphicsContext& context, const Rect&) {
     if (document_.text().empty()) return;
     const WebViewMargins& margins = document_.margins();
+    const double width = std::max(0.0, bounds().width() - margins.left - margins.right);
     for (const Piece& piece : pieces()) {
-        if (piece.picture) {
-            context.drawImage(*piece.picture, offset(Rect({0, 0}, piece.pictureSize), piece.y, margins));
+        if (!piece.text) {
+            drawBox(context, piece);
             continue;
         }
-        piece.text->draw(context.cairo(), {margins.left, margins.top + piece.y});
-        // Each picture not (yet) come and each frame is one framed box over the lines its label takes, with a
-        // one-line caption.
+        if (piece.block != std::string::npos) {
+            const WebViewBlock& block = document_.blocks()[piece.block];
+            if (block.background) {
+                const Rect area =
+                    offset(Rect(block.margin.left, block.margin.top, width - block.margin.left - block.margin.right,
+                                piece.height - block.margin.top - block.margin.bottom),
+                           piece.y, margins);
+                context.setFillColor(*block.background);
+                context.beginPath();
+                context.addRoundedRect(area, std::min(block.cornerRadius, std::min(area.width(), area.height()) / 2));
+                context.fillPath();
+            }
+        }
+        piece.text->draw(context.cairo(), {margins.left + piece.textOrigin.x, margins.top + piece.y + piece.textOrigin.y});
+        // Each picture not (yet) come that has no size of its own is one framed box over the lines its label
+        // takes, with a one-line caption.
         context.saveGState();
         context.setLineWidth(1);
-        const double width = std::max(0.0, bounds().width() - margins.left - margins.right);
         for (const WebViewBox& box : document_.boxes()) {
             size_t from = std::max(box.range.location, piece.range.location);
             size_t to = std::min(box.range.location + box.range.length, piece.range.location + piece.range.length);
@@ -607,22 +759,14 @@ void WebView::drawRect(GraphicsContext& context, const Rect&) {
             Rect area = rects.front();
             for (const Rect& r : rects)
                 area = area.unionWith(r);
-            if (rects.size() > 1) area = Rect(0, area.y(), width, area.height());
-            area = offset(area, piece.y, margins);
+            if (rects.size() > 1) area = Rect(0, area.y(), piece.text->size().width, area.height());
+            area = offset(area.offsetBy(piece.textOrigin.x, piece.textOrigin.y), piece.y, margins);
             area = Rect(area.x() - 3, area.y() - 2, area.width() + 6, area.height() + 4);
             context.setFillColor(Color::rgba(0.93, 0.94, 0.96));
             context.fillRect(area);
             context.setStrokeColor(Color::rgba(0.55, 0.55, 0.6));
             context.strokeRect(area);
-            TextLayoutOptions options;
-            options.width = std::max(0.0, area.width() - 12);
-            options.numberOfLines = 1;
-            options.lineBreakMode = LineBreakMode::TruncateMiddle;
-            options.defaultFont = Font::systemFont(13);
-            options.defaultColor = Color::rgba(0.35, 0.37, 0.42);
-            TextLayout caption(boxCaption(box), options.defaultFont, options);
-            caption.draw(context.cairo(),
-                         {area.x() + 6, area.y() + std::max(0.0, (area.height() - caption.size().height) / 2)});
+            drawBoxCaption(context, box, area, false);
         }
         context.restoreGState();
     }

@@ -56,6 +56,9 @@ public:
     static constexpr double kMargin = WebViewMargins::kDefault;
     // What one page's pictures may take: so many of them, each up to this many bytes and pixels a side.
     // A picture past a limit keeps its box.
+    // A frame or video whose page gives no size takes the size browsers give it.
+    static constexpr double kDefaultFrameWidth = 300;
+    static constexpr double kDefaultFrameHeight = 150;
     static constexpr size_t kMaximumPictures = 24;
     static constexpr size_t kMaximumPictureBytes = 4 * 1024 * 1024;
     static constexpr int kMaximumPictureSide = 4096;
@@ -106,7 +109,7 @@ public:
     // The picture drawn for an image of the page; null until it has come, or when it could not.
     std::shared_ptr<Image> pictureFor(const std::string& source) const;
     // Where the pictures that came are drawn, in the view's coordinates, in the page's order: at the size
-    // the page gives them, within its margins.
+    // the page gives them, within its margins. A frame's or video's still counts once it has come.
     std::vector<Rect> pictureRects() const;
 
     // The boxes (in the view's coordinates) where a link is drawn, one per line part.
@@ -125,14 +128,23 @@ private:
     struct Loader;
     struct PictureLoad;
     struct PictureLoader;
-    // The page as drawn: runs of text, each laid out on its own, and the pictures that came between them.
+    // The page as drawn: runs of text, each laid out on its own, the page's styled blocks, and between them
+    // the pictures, frames and videos drawn at their size.
     struct Piece {
         TextRange range; // the characters of the document's text the piece stands for
         std::unique_ptr<TextLayout> text;
-        std::shared_ptr<Image> picture;
-        Size pictureSize;
+        Point textOrigin;               // where the text starts in the piece (a styled block's padding)
+        size_t block = std::string::npos; // the styled block the piece draws
+        size_t box = std::string::npos;   // the picture, frame or video the piece draws at its size
+        std::shared_ptr<Image> picture;   // a box's picture (a frame's or video's still); null until it comes
+        Size pictureSize;                 // a box's size
         double y = 0; // from the top of the drawn page, margins aside
         double height = 0;
+    };
+    // What a frame of the page shows: the first picture (or video's still) of its own page.
+    struct FrameStill {
+        std::string picture;
+        bool video = false;
     };
     struct HistoryEntry {
         foundation::UrlRequest request;
@@ -151,6 +163,8 @@ private:
     void cancelFrames();
     void endMainLoad();
     void startPictures(const std::string& pageUrl);
+    void askForPicture(const std::string& source, const std::string& pageUrl);
+    void drawBox(GraphicsContext& context, const Piece& piece) const;
     void cancelPictures();
     void pictureFinished(const std::shared_ptr<PictureLoad>& load, bool ok);
     const std::vector<Piece>& pieces() const;
@@ -167,6 +181,7 @@ private:
     unsigned dataDetectorTypes_ = 0;
     std::vector<std::shared_ptr<PictureLoad>> pictureLoads_;
     std::map<std::string, std::shared_ptr<Image>> pictures_;
+    std::map<std::string, FrameStill> frameStills_; // by the frame's source
     mutable std::vector<Piece> pieces_;
     mutable double piecesWidth_ = -1;
 };

@@ -27,6 +27,8 @@ constexpr size_t kMaximumDrawnUnits = 64 * 1024;
 
 const Color kLinkColor = Color::rgba(0.0, 0.33, 0.8);
 constexpr double kBodyFontSize = 15;
+// h1 to h6.
+constexpr double kWebViewHeadingSizes[] = {26, 22, 19, 17, 15, 13};
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -84,11 +86,11 @@ std::optional<double> cssPixels(std::string_view s) {
     return std::max(0.0, d);
 }
 
-// The margins a body's style attribute sets, in the order written, over the default ones. A declaration
-// with a value that cannot be read is dropped whole, as CSS does.
-WebViewMargins bodyMargins(const char* style) {
-    WebViewMargins m;
-    if (!style) return m;
+// A style attribute's declarations, in the order written: names in lower case, values trimmed and
+// without "!important".
+std::vector<std::pair<std::string, std::string>> styleDeclarations(const char* style) {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!style) return out;
     std::string_view rest(style);
     while (!rest.empty()) {
         size_t semicolon = rest.find(';');
@@ -100,38 +102,130 @@ WebViewMargins bodyMargins(const char* style) {
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         std::string value = trimmed(declaration.substr(colon + 1));
         if (auto bang = value.find('!'); bang != std::string::npos) value = trimmed(value.substr(0, bang));
-        if (name == "margin") {
-            std::vector<double> sides;
-            bool readable = true;
-            for (size_t i = 0; i < value.size() && readable;) {
-                if (isSpace(value[i])) {
-                    ++i;
-                    continue;
-                }
-                size_t j = i;
-                while (j < value.size() && !isSpace(value[j]))
-                    ++j;
-                auto length = cssPixels(std::string_view(value).substr(i, j - i));
-                readable = length.has_value();
-                if (length) sides.push_back(*length);
-                i = j;
-            }
-            if (!readable || sides.empty() || sides.size() > 4) continue;
-            // top, right, bottom, left; a side not given takes the one opposite, the left the right.
-            m.top = sides[0];
-            m.right = sides.size() > 1 ? sides[1] : sides[0];
-            m.bottom = sides.size() > 2 ? sides[2] : sides[0];
-            m.left = sides.size() > 3 ? sides[3] : m.right;
+        out.emplace_back(std::move(name), std::move(value));
+    }
+    return out;
+}
+
+// The four sides a "margin" or "padding" shorthand gives over `sides`; false (and `sides` untouched) when a
+// length cannot be read, as CSS drops such a declaration whole.
+bool readBoxSides(const std::string& value, WebViewMargins& sides) {
+    std::vector<double> lengths;
+    for (size_t i = 0; i < value.size();) {
+        if (isSpace(value[i])) {
+            ++i;
             continue;
         }
-        auto length = cssPixels(value);
-        if (!length) continue;
-        if (name == "margin-top") m.top = *length;
-        if (name == "margin-right") m.right = *length;
-        if (name == "margin-bottom") m.bottom = *length;
-        if (name == "margin-left") m.left = *length;
+        size_t j = i;
+        while (j < value.size() && !isSpace(value[j]))
+            ++j;
+        auto length = cssPixels(std::string_view(value).substr(i, j - i));
+        if (!length) return false;
+        lengths.push_back(*length);
+        i = j;
+    }
+    if (lengths.empty() || lengths.size() > 4) return false;
+    // top, right, bottom, left; a side not given takes the one opposite, the left the right.
+    sides.top = lengths[0];
+    sides.right = lengths.size() > 1 ? lengths[1] : lengths[0];
+    sides.bottom = lengths.size() > 2 ? lengths[2] : lengths[0];
+    sides.left = lengths.size() > 3 ? lengths[3] : sides.right;
+    return true;
+}
+
+// One side's own declaration ("margin-top", "padding-left") over `sides`.
+void readBoxSide(const std::string& side, const std::string& value, WebViewMargins& sides) {
+    auto length = cssPixels(value);
+    if (!length) return;
+    if (side == "top") sides.top = *length;
+    if (side == "right") sides.right = *length;
+    if (side == "bottom") sides.bottom = *length;
+    if (side == "left") sides.left = *length;
+}
+
+// The margins a body's style attribute sets, in the order written, over the default ones. A declaration
+// with a value that cannot be read is dropped whole, as CSS does.
+WebViewMargins bodyMargins(const char* style) {
+    WebViewMargins m;
+    for (const auto& [name, value] : styleDeclarations(style)) {
+        if (name == "margin")
+            readBoxSides(value, m);
+        else if (name.rfind("margin-", 0) == 0)
+            readBoxSide(name.substr(7), value, m);
     }
     return m;
+}
+
+// A CSS colour: "#rgb", "#rrggbb", or one of the few names pages write most; none for anything else.
+std::optional<Color> cssColor(std::string value) {
+    std::transform(value.begin(), value.end(), value.begin(), [](unsigned char c) { return std::tolower(c); });
+    static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
+        {"white", "#ffffff"}, {"black", "#000000"}, {"red", "#ff0000"}, {"green", "#008000"},
+        {"blue", "#0000ff"},  {"gray", "#808080"},  {"grey", "#808080"}};
+    for (const auto& [name, hex] : kNamed)
+        if (value == name) value = std::string(hex);
+    if (value.size() == 4 && value[0] == '#') value = {'#', value[1], value[1], value[2], value[2], value[3], value[3]};
+    if (value.size() != 7 || value[0] != '#' ||
+        !std::all_of(value.begin() + 1, value.end(), [](unsigned char c) { return std::isxdigit(c) != 0; }))
+        return std::nullopt;
+    return Color::fromHex(value);
+}
+
+// What an element's style attribute says that the drawing here honours.
+struct ElementStyle {
+    std::optional<Color> color;
+    std::optional<Color> background;
+    std::optional<TextAlignment> alignment;
+    std::optional<double> fontSize;
+    std::optional<bool> bold;
+    bool noUnderline = false;
+    bool block = false; // "display: block"
+    bool padded = false;
+    WebViewMargins padding{0, 0, 0, 0};
+    bool spaced = false; // has margins of its own
+    WebViewMargins margin{0, 0, 0, 0};
+    double cornerRadius = 0;
+
+    // Whether the element is drawn as a box of its own.
+    bool makesBlock() const { return background || alignment || padded || spaced || cornerRadius > 0; }
+};
+
+ElementStyle elementStyle(const char* style) {
+    ElementStyle out;
+    for (const auto& [name, value] : styleDeclarations(style)) {
+        std::string lower = value;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name == "color") {
+            if (auto c = cssColor(value)) out.color = c;
+        } else if (name == "background-color" || name == "background") {
+            if (auto c = cssColor(value)) out.background = c;
+        } else if (name == "text-align") {
+            if (lower == "center") out.alignment = TextAlignment::Center;
+            if (lower == "right") out.alignment = TextAlignment::Right;
+            if (lower == "left") out.alignment = TextAlignment::Left;
+        } else if (name == "font-size") {
+            if (auto px = cssPixels(value); px && *px > 0) out.fontSize = std::min(*px, 96.0);
+        } else if (name == "font-weight") {
+            out.bold = lower == "bold" || lower == "bolder" || (lower.size() == 3 && lower >= "600" && lower <= "900");
+        } else if (name == "text-decoration") {
+            out.noUnderline = lower == "none";
+        } else if (name == "display") {
+            out.block = lower == "block";
+        } else if (name == "padding") {
+            out.padded = readBoxSides(value, out.padding) || out.padded;
+        } else if (name.rfind("padding-", 0) == 0) {
+            readBoxSide(name.substr(8), value, out.padding);
+            out.padded = true;
+        } else if (name == "margin") {
+            out.spaced = readBoxSides(value, out.margin) || out.spaced;
+        } else if (name.rfind("margin-", 0) == 0) {
+            readBoxSide(name.substr(7), value, out.margin);
+            out.spaced = true;
+        } else if (name == "border-radius") {
+            if (auto px = cssPixels(value)) out.cornerRadius = *px;
+        }
+    }
+    return out;
 }
 
 // Tags that hold elements, minus those a new sibling closes by itself and those with no end tag, so the
@@ -493,6 +587,11 @@ public:
             text.addAttributes(span.attributes, span.range);
         for (const auto& span : links_)
             text.addAttributes(span.attributes, span.range);
+        // Outer elements first, so an inner element's own style wins.
+        std::stable_sort(styleSpans_.begin(), styleSpans_.end(),
+                         [](const Span& a, const Span& b) { return a.range.location < b.range.location; });
+        for (const auto& span : styleSpans_)
+            text.addAttributes(span.attributes, span.range);
         parts_.text = std::move(text);
     }
 
@@ -502,6 +601,8 @@ private:
         Break brk;
         size_t start;
         size_t link;
+        ElementStyle style;
+        bool styledBlock; // the element opened a block drawn as a box of its own
     };
 
     bool enter(const GumboNode* node) {
@@ -511,16 +612,20 @@ private:
         }
         if (node->type != GUMBO_NODE_ELEMENT) return false;
         const GumboElement& e = node->v.element;
+        // A video is drawn as its poster still; what it holds is for players that cannot show it.
+        if (e.tag == GUMBO_TAG_IMG || e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME || e.tag == GUMBO_TAG_VIDEO) {
+            addBox(e);
+            return false;
+        }
         if (isHidden(e.tag)) return false;
         if (e.tag == GUMBO_TAG_BR) {
             newline();
             return false;
         }
-        if (e.tag == GUMBO_TAG_IMG || e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME) {
-            addBox(e);
-            return false;
-        }
+        // The body's own style gives the page's margins (read apart), not a box around the page.
+        ElementStyle style = e.tag == GUMBO_TAG_BODY ? ElementStyle{} : elementStyle(attribute(e, "style"));
         Break brk = breakOf(e.tag);
+        if (brk == Break::None && (style.block || style.makesBlock())) brk = Break::Line;
         breakFor(brk);
         // A space before an inline element belongs before it, not to its text (a link's underline).
         if (brk == Break::None && pendingSpace_) {
@@ -528,17 +633,44 @@ private:
             pendingSpace_ = false;
         }
         if (e.tag == GUMBO_TAG_LI) emit("\u2022 ");
-        open_.push_back({brk, units_, beginLink(e)});
+        const bool styledBlock = style.makesBlock() && styledBlocksOpen_ == 0;
+        if (styledBlock) ++styledBlocksOpen_;
+        open_.push_back({brk, units_, beginLink(e), std::move(style), styledBlock});
         if (e.tag == GUMBO_TAG_PRE) ++preDepth_;
         return true;
     }
 
     void leave(const GumboNode* node) {
-        Open o = open_.back();
+        Open o = std::move(open_.back());
         open_.pop_back();
         if (node->v.element.tag == GUMBO_TAG_PRE) --preDepth_;
-        styleElement(node, TextRange{o.start, units_ - o.start}, o.link);
+        const TextRange range{o.start, units_ - o.start};
+        styleElement(node, range, o.link);
+        applyStyle(node, range, o.style);
+        if (o.styledBlock) {
+            --styledBlocksOpen_;
+            // Without characters there is nothing to draw the box around.
+            if (range.length > 0)
+                parts_.blocks.push_back({range, o.style.background, o.style.alignment.value_or(TextAlignment::Natural),
+                                         o.style.padding, o.style.margin, o.style.cornerRadius});
+        }
         breakFor(o.brk);
+    }
+
+    // The element's own style over what its tag gives; the page's colours win over a link's.
+    void applyStyle(const GumboNode* node, TextRange range, const ElementStyle& style) {
+        if (range.length == 0) return;
+        Attributes attributes;
+        if (style.color) attributes[attr::ForegroundColor] = *style.color;
+        if (style.noUnderline) attributes[attr::Underline] = 0.0;
+        if (style.fontSize || style.bold) {
+            int level = headingLevel(node->v.element.tag);
+            double size = style.fontSize.value_or(level ? kWebViewHeadingSizes[level - 1] : kBodyFontSize);
+            bool bold = style.bold.value_or(level > 0 || node->v.element.tag == GUMBO_TAG_B ||
+                                            node->v.element.tag == GUMBO_TAG_STRONG);
+            attributes[attr::Font] = bold ? Font::boldSystemFont(size) : Font::systemFont(size);
+        }
+        if (!attributes.empty()) styleSpans_.push_back({range, std::move(attributes)});
     }
 
     struct Span {
@@ -556,8 +688,7 @@ private:
     void styleElement(const GumboNode* node, TextRange range, size_t link) {
         GumboTag tag = node->v.element.tag;
         if (int level = headingLevel(tag)) {
-            static constexpr double kSizes[] = {26, 22, 19, 17, 15, 13};
-            spans_.push_back({range, {{attr::Font, Font::boldSystemFont(kSizes[level - 1])}}});
+            spans_.push_back({range, {{attr::Font, Font::boldSystemFont(kWebViewHeadingSizes[level - 1])}}});
         } else if (tag == GUMBO_TAG_B || tag == GUMBO_TAG_STRONG || tag == GUMBO_TAG_TH) {
             spans_.push_back({range, {{attr::Font, Font::boldSystemFont(kBodyFontSize)}}});
         }
@@ -628,16 +759,21 @@ private:
     }
 
     void addBox(const GumboElement& e) {
-        const char* src = attribute(e, "src");
+        const bool video = e.tag == GUMBO_TAG_VIDEO;
+        const char* src = attribute(e, video ? "poster" : "src");
         std::string source = src ? resolved(src) : std::string();
-        bool frame = e.tag != GUMBO_TAG_IMG;
+        bool frame = e.tag == GUMBO_TAG_IFRAME || e.tag == GUMBO_TAG_FRAME;
         if (frame && !source.empty()) parts_.frameSources.push_back(source);
         breakFor(Break::Line);
         size_t start = units_;
-        emit(std::string(frame ? "\u25A2 frame: " : "\u25A3 image: ") + (source.empty() ? "(none)" : source));
-        parts_.boxes.push_back({frame ? WebViewBox::Kind::Frame : WebViewBox::Kind::Image, source,
-                                TextRange{start, units_ - start}, dimensionAttribute(attribute(e, "width")),
-                                dimensionAttribute(attribute(e, "height"))});
+        emit(std::string(frame ? "\u25A2 frame: " : video ? "\u25B6 video: " : "\u25A3 image: ") +
+             (source.empty() ? "(none)" : source));
+        const char* alt = e.tag == GUMBO_TAG_IMG ? attribute(e, "alt") : nullptr;
+        parts_.boxes.push_back({frame   ? WebViewBox::Kind::Frame
+                                : video ? WebViewBox::Kind::Video
+                                        : WebViewBox::Kind::Image,
+                                source, alt ? collapsed(alt) : std::string(), TextRange{start, units_ - start},
+                                dimensionAttribute(attribute(e, "width")), dimensionAttribute(attribute(e, "height"))});
         breakFor(Break::Line);
     }
 
@@ -652,6 +788,8 @@ private:
     std::vector<Open> open_;
     std::vector<Span> spans_;
     std::vector<Span> links_;
+    std::vector<Span> styleSpans_;
+    int styledBlocksOpen_ = 0;
 };
 
 } // namespace

@@ -18,11 +18,12 @@ struct WebViewLink {
     std::string text; // the link's text, white space collapsed
 };
 
-// A picture or a frame, drawn as a box that names its source.
+// A picture, a frame or a video of the page. A picture that has not come is drawn as a box that names it.
 struct WebViewBox {
-    enum class Kind { Image, Frame };
+    enum class Kind { Image, Frame, Video };
     Kind kind = Kind::Image;
-    std::string source; // resolved like links
+    std::string source; // resolved like links; a video's is its poster still
+    std::string alt;    // a picture's alternative text, white space collapsed
     TextRange range;    // the characters of the box's label in the drawn text
     // The size the page asks for in its width and height attributes, in points; none where it names none
     // or names a share of the page rather than pixels.
@@ -41,6 +42,18 @@ struct WebViewMargins {
     bool operator==(const WebViewMargins&) const = default;
 };
 
+// A block the page styles itself (its style attribute gives it a background, padding, margins, rounded
+// corners or an alignment): drawn as a box of its own around its text. A styled block inside another is drawn as
+// part of the outer one.
+struct WebViewBlock {
+    TextRange range; // the block's characters in the drawn text
+    std::optional<Color> background;
+    TextAlignment alignment = TextAlignment::Natural;
+    WebViewMargins padding{0, 0, 0, 0};
+    WebViewMargins margin{0, 0, 0, 0}; // outside the background
+    double cornerRadius = 0;
+};
+
 class WebViewDocument {
 public:
     // What a page yields.
@@ -50,6 +63,7 @@ public:
         std::vector<WebViewLink> links;
         std::vector<std::string> frameSources;
         std::vector<WebViewBox> boxes;
+        std::vector<WebViewBlock> blocks;
         WebViewMargins margins;
         AttributedString text;
     };
@@ -69,6 +83,8 @@ public:
     // The sources of the page's own frames (not those of frames inside them), in order.
     const std::vector<std::string>& frameSources() const { return parts_.frameSources; }
     const std::vector<WebViewBox>& boxes() const { return parts_.boxes; }
+    // The styled blocks, in the page's order; none overlaps another.
+    const std::vector<WebViewBlock>& blocks() const { return parts_.blocks; }
     // The body's margins: those its style attribute gives in pixels, the default for the rest.
     const WebViewMargins& margins() const { return parts_.margins; }
     // The page's text as drawn: block breaks, bold headings, underlined links carrying their address
