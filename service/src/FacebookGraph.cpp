@@ -161,6 +161,19 @@ LocalReply answerGraph(OutsideRequest& r) {
         if (auto* refusal = std::get_if<LocalReply>(&auth)) return *refusal;
         return handler(r, std::get<Grant>(auth));
     }
+    // A user by id: the token's own or a friend's public profile (id and name), as the feed dialog shows
+    // whom it posts to.
+    if (auto id = parseInteger(r.path); id && std::to_string(*id) == r.path) {
+        auto auth = authenticate(r);
+        if (auto* refusal = std::get_if<LocalReply>(&auth)) return *refusal;
+        const Grant& grant = std::get<Grant>(auth);
+        Statement s = r.db.prepare(
+            "SELECT u.first_name, u.last_name FROM graph_users u WHERE u.id = ?1 AND (u.id = ?2 OR EXISTS "
+            "(SELECT 1 FROM graph_friends f WHERE f.user_id = ?2 AND f.friend_id = u.id))");
+        s.bindAll({*id, grant.userId});
+        if (!s.step()) return graphError(803, "Some of the aliases you requested do not exist: " + r.path);
+        return outside::json(200, Json{{"id", r.path}, {"name", fullName(s.text(0), s.text(1))}}.dump());
+    }
     return graphError(803, "Unknown path components: /" + r.path);
 }
 

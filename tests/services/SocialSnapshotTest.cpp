@@ -6,6 +6,8 @@
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Snapshot.h"
 
@@ -38,16 +40,44 @@ TEST_F(SocialSnapshotTest, TweetSheet) {
 }
 
 TEST_F(SocialSnapshotTest, FeedDialog) {
+    // Signed in to the network, whose graph names the friend the post goes to.
+    services::facebook::Session::setDefaultAppID("100000000000001");
+    ui::Application::instance().setOpenURLHandler([](const std::string& url, const std::string&) {
+        return services::facebook::Session::activeSession()->handleOpenURL(url);
+    });
+    std::optional<int> state;
+    services::facebook::Session::openActiveSessionWithReadPermissions(
+        {"user_location"}, true, [&](services::facebook::Session&, int s, const foundation::ErrorPtr&) { state = s; });
+    ASSERT_TRUE(waitFor([] { return services::Device::instance().isPromptWaiting(services::Prompt::FacebookLogin); }));
+    services::Device::instance().answerPrompt(services::Prompt::FacebookLogin, true);
+    ASSERT_TRUE(waitFor([&] { return state.has_value(); }));
+    ASSERT_EQ(state, services::facebook::SessionStateOpen);
+
     services::facebook::WebDialogs::presentFeedDialogModallyWithSession(
         nullptr,
         {{"to", "100009000000014"},
          {"name", "Join me on Velkora Demo"},
          {"link", "https://demo.velkora.example/join"},
          {"description", "Chat, play quizzes and follow friends inside Velkora Demo."},
-         {"picture", "https://demo.velkora.example/images/invite.png"}},
+         {"picture", service().baseUrl() + "/adnet/art/invite.inter.png"}},
         nullptr);
     auto dialog = services::facebook::FeedDialogViewController::current();
     ASSERT_NE(dialog, nullptr);
+    // The friend by name, and the picture itself rather than its address.
+    ASSERT_TRUE(waitFor([&] { return dialog->pictureView() && !dialog->pictureView()->isHidden(); }));
+    ASSERT_TRUE(waitFor([&] { return foundation::UrlConnection::activeCount() == 0; }));
+    std::vector<std::string> shown;
+    std::vector<const ui::View*> pending{dialog->view().get()};
+    while (!pending.empty()) {
+        const ui::View* v = pending.back();
+        pending.pop_back();
+        if (auto* label = dynamic_cast<const ui::Label*>(v)) shown.push_back(label->text());
+        for (const auto& sub : v->subviews())
+            pending.push_back(sub.get());
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Priya Shah"), shown.end());
+    for (const auto& text : shown)
+        EXPECT_EQ(text.find("100009000000014"), std::string::npos) << text;
     expectScreenMatches(*dialog, "feed_dialog");
     dialog->close();
 }

@@ -6,6 +6,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 
@@ -67,6 +69,10 @@ void ComposeSheetViewController::loadView() {
     body_->setNumberOfLines(0);
     body_->setLineBreakMode(LineBreakMode::WordWrap);
     root->addSubview(body_);
+    picture_ = ImageView::create(Rect{12, 0, width - 24, 0});
+    picture_->setContentMode(ContentMode::ScaleAspectFit);
+    picture_->setHidden(true);
+    root->addSubview(picture_);
     footnote_ = Label::create({12, 0, width - 24, 24});
     footnote_->setFont(Font::systemFont(13));
     footnote_->setTextColor(Color::fromHex("#8E8E93"));
@@ -104,6 +110,18 @@ void ComposeSheetViewController::refreshForm() {
     double available = std::max(0.0, bottom - bodyTop - noteHeight - 8);
     double needed = measureLabel(*body_, {width - 24, available}).height;
     body_->setFrame({12, bodyTop + 8, width - 24, std::min(available, std::ceil(needed))});
+    // The picture under the text, as wide as the text at most and no taller than it needs.
+    auto picture = formPicture();
+    picture_->setImage(picture);
+    picture_->setHidden(!picture);
+    if (picture && picture->size().width > 0 && picture->size().height > 0) {
+        const double top = body_->frame().maxY() + 12;
+        const double room = std::max(0.0, bottom - noteHeight - 8 - top);
+        const Size natural = picture->size();
+        const double scale = std::min((width - 24) / natural.width, std::min(room, 180.0) / natural.height);
+        const Size shown{std::floor(natural.width * scale), std::floor(natural.height * scale)};
+        picture_->setFrame({12, top, shown.width, shown.height});
+    }
     footnote_->setText(note);
     footnote_->setHidden(note.empty());
     footnote_->setFrame({12, bottom - noteHeight - 4, width - 24, noteHeight});

@@ -14,6 +14,8 @@ namespace velkora::ui {
 
 class Button;
 class Control;
+class Image;
+class ImageView;
 class Label;
 
 class ComposeSheetViewController : public ViewController {
@@ -29,6 +31,8 @@ public:
     const std::shared_ptr<Button>& actionButton() const { return actionButton_; }
     // The text shown in the body (what the sheet holds now).
     std::string shownBody() const;
+    // The picture drawn under the body; null when none is.
+    const std::shared_ptr<ImageView>& pictureView() const { return picture_; }
 
 protected:
     ComposeSheetViewController(std::string sheetTitle, std::string actionTitle)
@@ -39,6 +43,8 @@ protected:
     virtual std::string formBody() const = 0;
     // A line under the body ("117" characters left, the attachments); empty for none.
     virtual std::string formFootnote() const { return {}; }
+    // A picture the sheet sends along, drawn under the body; null for none (or not yet come).
+    virtual std::shared_ptr<Image> formPicture() const { return nullptr; }
     virtual void cancelTapped() = 0;
     virtual void actionTapped() = 0;
 
@@ -55,6 +61,7 @@ private:
     std::shared_ptr<View> rows_;
     std::shared_ptr<Label> body_;
     std::shared_ptr<Label> footnote_;
+    std::shared_ptr<ImageView> picture_;
     bool actionEnabled_ = true;
 };
 

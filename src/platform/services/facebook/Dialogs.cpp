@@ -6,6 +6,8 @@
 #include "platform/services/Device.h"
 #include "platform/services/facebook/Request.h"
 #include "platform/services/facebook/Session.h"
+#include "platform/foundation/UrlConnection.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 
 namespace velkora::services::facebook {
@@ -25,6 +27,72 @@ void showDialog(const std::shared_ptr<FeedDialogViewController>& dialog) {
     dialog->window_->setRootViewController(dialog);
     dialog->window_->makeKeyAndVisible();
     shownDialog = dialog;
+    dialog->fetchRecipientAndPicture();
+}
+
+namespace {
+
+// The post's picture, handed over whole once it has come; nothing when it does not.
+struct FeedDialogPictureLoader final : foundation::UrlConnectionDelegate {
+    std::function<void(std::shared_ptr<ui::Image>)> done;
+    std::string data;
+    long status = 0;
+    void connectionDidReceiveResponse(foundation::UrlConnection&, const foundation::UrlResponse& r) override {
+        status = r.statusCode;
+    }
+    void connectionDidReceiveData(foundation::UrlConnection& c, const uint8_t* bytes, size_t size) override {
+        // More than any picture of a post: none is shown.
+        if (data.size() + size > 8u * 1024 * 1024) {
+            c.cancel();
+            finish(nullptr);
+            return;
+        }
+        data.append(reinterpret_cast<const char*>(bytes), size);
+    }
+    void connectionDidFinishLoading(foundation::UrlConnection&) override {
+        finish(status >= 200 && status < 300
+                   ? ui::Image::fromData(reinterpret_cast<const uint8_t*>(data.data()), data.size())
+                   : nullptr);
+    }
+    void connectionDidFailWithError(foundation::UrlConnection&, const foundation::ErrorPtr&) override {
+        finish(nullptr);
+    }
+    void finish(std::shared_ptr<ui::Image> picture) {
+        if (auto d = std::move(done)) d(std::move(picture));
+    }
+};
+
+} // namespace
+
+void FeedDialogViewController::fetchRecipientAndPicture() {
+    std::weak_ptr<FeedDialogViewController> weak =
+        std::static_pointer_cast<FeedDialogViewController>(shared_from_this());
+    const std::string to = value("to");
+    auto session = session_ ? session_ : Session::activeSession();
+    if (!to.empty() && session && session->isOpen()) {
+        Request::create(session, to, {{"fields", "name"}})
+            ->startWithCompletionHandler([weak](const foundation::Value& result, const foundation::ErrorPtr& error) {
+                auto self = weak.lock();
+                if (!self) return;
+                auto name = result["name"].toText();
+                self->recipientName_ = !error && name ? *name : std::string();
+                self->recipientUnknown_ = self->recipientName_.empty();
+                self->refreshForm();
+            });
+    } else if (!to.empty()) {
+        recipientUnknown_ = true;
+    }
+    const std::string picture = value("picture");
+    if (picture.empty()) return;
+    auto loader = std::make_shared<FeedDialogPictureLoader>();
+    loader->done = [weak](std::shared_ptr<ui::Image> image) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->pictureLoad_.reset();
+        self->picture_ = std::move(image);
+        self->refreshForm();
+    };
+    pictureLoad_ = foundation::UrlConnection::start(foundation::UrlRequest::get(picture), loader);
 }
 
 FeedDialogViewController::FeedDialogViewController(std::shared_ptr<Session> session, Parameters parameters, bool native,
@@ -45,7 +113,12 @@ std::string FeedDialogViewController::value(const char* key) const {
 std::vector<std::pair<std::string, std::string>> FeedDialogViewController::formFields() const {
     std::vector<std::pair<std::string, std::string>> rows;
     std::string to = value("to");
-    rows.emplace_back("To:", to.empty() ? "Your timeline" : "Friend " + to);
+    // The friend by the name the network gives; a number means nothing to the person posting.
+    rows.emplace_back("To:", to.empty()               ? "Your timeline"
+                             : !recipientName_.empty() ? recipientName_
+                             : recipientUnknown_       ? "A Facebook friend"
+                                                       : "\u2026");
+    
     if (!native_) rows.emplace_back("Title:", value("name"));
     rows.emplace_back("Link:", value("link"));
     return rows;
@@ -55,11 +128,6 @@ std::string FeedDialogViewController::formBody() const {
     std::string body = native_ ? value("message") : value("description");
     std::string caption = value("caption");
     return caption.empty() ? body : body + "\n\n" + caption;
-}
-
-std::string FeedDialogViewController::formFootnote() const {
-    std::string picture = value("picture");
-    return picture.empty() ? "" : "Picture: " + picture;
 }
 
 void FeedDialogViewController::cancelTapped() {
@@ -100,6 +168,8 @@ void FeedDialogViewController::finish(Outcome outcome, const std::string& postId
     if (!done) return;
     if (window_) window_->setHidden(true);
     window_.reset();
+    if (pictureLoad_) pictureLoad_->cancel();
+    pictureLoad_.reset();
     done(outcome, postId, error);
 }
 

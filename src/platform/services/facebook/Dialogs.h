@@ -19,6 +19,10 @@ class ViewController;
 class Window;
 } // namespace velkora::ui
 
+namespace velkora::foundation {
+class UrlConnection;
+} // namespace velkora::foundation
+
 namespace velkora::services::facebook {
 
 class Session;
@@ -51,12 +55,15 @@ public:
 protected:
     std::vector<std::pair<std::string, std::string>> formFields() const override;
     std::string formBody() const override;
-    std::string formFootnote() const override;
+    // The post's picture once it has come (its address alone is no picture to a person).
+    std::shared_ptr<ui::Image> formPicture() const override { return picture_; }
     void cancelTapped() override;
     void actionTapped() override;
 
 private:
     friend void showDialog(const std::shared_ptr<FeedDialogViewController>&);
+    // Asks the network for the recipient's name and fetches the post's picture, each shown when it comes.
+    void fetchRecipientAndPicture();
     void finish(Outcome outcome, const std::string& postId = {}, const foundation::ErrorPtr& error = nullptr);
     std::string value(const char* key) const;
 
@@ -66,6 +73,10 @@ private:
     Finish finish_;
     bool posting_ = false;
     std::shared_ptr<ui::Window> window_;
+    std::string recipientName_;
+    bool recipientUnknown_ = false; // the network could not name the recipient
+    std::shared_ptr<ui::Image> picture_;
+    std::shared_ptr<foundation::UrlConnection> pictureLoad_;
 };
 
 class WebDialogs {
