@@ -451,6 +451,8 @@ void VelkoraFeedViewController::setHeader(const std::shared_ptr<ui::View>& heade
     auto shown = header ? header : ui::View::create({0, 0, 0, 0});
     shown->setTranslatesAutoresizingMaskIntoConstraints(true);
     feedTable_->setTableHeaderView(shown);
+    // The card saying why the list is empty stands below whatever header the list now has.
+    updateEmptyState();
 }
 
 void VelkoraFeedViewController::updateViewOnAnonymous() {

@@ -17,6 +17,7 @@
 #include "platform/ui/Snapshot.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraResizedImagesCache.h"
 #include "velkora/VelkoraFeatures.h"
 
@@ -330,6 +331,13 @@ TEST_F(FeedTest, SuggestionsNameOneCountSeveralAndLeaveFollowedOnesOut) {
             names.push_back(tile->nameLabel() ? tile->nameLabel()->text() : "(no label)");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Ana", "Ravi", "Tomas"}));
+    // The feed is empty: it says so below the suggestions, never over them.
+    const auto& card = screen->emptyStateView();
+    ASSERT_TRUE(card && card->isShowingMessage());
+    EXPECT_EQ(card->message(), "Nothing here yet. Follow people to see what they share and like.");
+    const ui::Rect cardFrame = card->convertRectToView(card->bounds(), nullptr);
+    const ui::Rect headerFrame = header->convertRectToView(header->bounds(), nullptr);
+    EXPECT_GE(cardFrame.minY(), headerFrame.maxY()) << "the card covers the suggestions";
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("feed_suggestions");
 
