@@ -365,8 +365,21 @@ void VelkoraInviteSocialNetworkViewController::reload() {
 
 void VelkoraInviteSocialNetworkViewController::updateEmptyState() {
     if (!emptyStateView_) return;
-    if (!hasList_ || !sortedUsers_.isEmpty()) {
+    if (!hasList_) {
         emptyStateView_->hideMessage();
+        return;
+    }
+    if (!sortedUsers_.isEmpty()) {
+        // A search that finds nobody says so, below the search field.
+        if (!filteredMode_ || !filteredSortedUsers_.empty() || !friendsTable_) {
+            emptyStateView_->hideMessage();
+            return;
+        }
+        const auto& header = friendsTable_->tableHeaderView();
+        emptyStateView_->setTop(friendsTable_->frame().minY() + (header ? header->frame().maxY() : 0) -
+                                friendsTable_->contentOffset().y + VelkoraEmptyStateView::kMargin);
+        emptyStateView_->showMessage(profiles::textWith("velkora_text_no_search_results_message",
+                                                        searchText_ ? searchText_->text() : std::string()));
         return;
     }
     const char* key = "velkora_text_invite_nobody_message";

@@ -316,6 +316,27 @@ TEST_F(InviteListsTest, ARefusedAddressBookGivesAnEmptyListWithoutSpinnerOrSearc
     EXPECT_EQ(refused->friendsTable()->numberOfRowsInSection(13), 0);
 }
 
+// A search that finds nobody says so, with what was searched for; clearing the search brings the list back.
+TEST_F(InviteListsTest, ASearchThatFindsNobodySaysSo) {
+    start(friendsConfiguration());
+    loadMyData();
+    useContacts({{"Mia", "Sorensen", {"mia@velkora.example"}, {}}, {"Omar", "Haddad", {"omar@velkora.example"}, {}}},
+                services::PromptPolicy::Grant);
+    auto screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
+    drain();
+    for (const auto& [typed, says] : std::vector<std::pair<std::string, std::string>>{
+             {"zz", "Nobody here matches \u201czz\u201d."}, {"om", ""}, {"", ""}}) {
+        SCOPED_TRACE(typed);
+        type(*screen, typed);
+        drain();
+        EXPECT_EQ(showsText(*screen->view(), says), !says.empty())
+            << ::testing::PrintToString(visibleTexts(*screen->view()));
+        EXPECT_EQ(screen->emptyStateView()->isShowingMessage(), !says.empty());
+    }
+}
+
 // An empty contacts list says why: contacts refused to the application, or nobody with an address.
 TEST_F(InviteListsTest, AnEmptyContactsListSaysWhy) {
     start(friendsConfiguration());
