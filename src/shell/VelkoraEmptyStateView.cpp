@@ -18,6 +18,8 @@ constexpr double kPadding = 14;
 constexpr double kButtonHeight = 34;
 constexpr double kButtonWidth = 140;
 constexpr double kGap = 10;
+// A tablet's card stays a readable measure wide, in the middle, rather than stretched across the screen.
+constexpr double kMaxWidth = 420;
 
 } // namespace empty_state_detail
 
@@ -47,7 +49,7 @@ VelkoraEmptyStateView::VelkoraEmptyStateView(double top)
     layer().setBorderColor(ui::Color::white(0, 0.12));
     layer().setShadowOpacity(0.25);
     layer().setShadowOffset({0, 2});
-    setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setTextAlignment(ui::TextAlignment::Center);
     messageLabel_->setFont(ui::Font::systemFont(15));
@@ -88,12 +90,12 @@ void VelkoraEmptyStateView::fitInParent() {
     using namespace empty_state_detail;
     auto parent = superview();
     if (!parent) return;
-    const double width = std::max(0.0, parent->bounds().width() - 2 * kMargin);
+    const double width = std::clamp(parent->bounds().width() - 2 * kMargin, 0.0, empty_state_detail::kMaxWidth);
     const double textWidth = std::max(0.0, width - 2 * kPadding);
     const double textHeight = std::ceil(messageLabel_->sizeThatFits({textWidth, 10000}).height);
     double height = kPadding + textHeight + kPadding;
     if (!actionButton_->isHidden()) height += kButtonHeight + kGap;
-    setFrame(ui::Rect(kMargin, top_, width, height));
+    setFrame(ui::Rect((parent->bounds().width() - width) / 2, top_, width, height));
     setNeedsLayout();
     layoutIfNeeded();
 }
