@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/CharacterBoundaries.h"
 #include "platform/ui/TextLayout.h"
 
 namespace long_text_layout_test {
@@ -15,6 +16,7 @@ using velkora::ui::AttributedString;
 using velkora::ui::Font;
 using velkora::ui::LineBreakMode;
 using velkora::ui::ParagraphStyle;
+using velkora::ui::TextAlignment;
 using velkora::ui::TextLayout;
 using velkora::ui::TextLayoutOptions;
 namespace attr = velkora::ui::attr;
@@ -101,6 +103,82 @@ TEST(LongTextLayoutTest, WordsOfALongParagraphBreakBetweenWordsAndFillTheirLines
         // The next word would not have fitted.
         const std::string withNext = lines[i] + lines[i + 1].substr(0, lines[i + 1].find(' '));
         EXPECT_GT(unwrappedWidth(withNext, font), kWidth) << "line " << i;
+    }
+}
+
+// A word wider than many lines inside a long paragraph of words: the line before it ends after the blank
+// (which takes no width, as at any wrapped line's end), the word fills lines of its own, and its last part
+// shares its line with the words after it; aligned lines map points and ranges to their characters.
+TEST(LongTextLayoutTest, AWordOfManyLinesInsideAParagraphFillsLinesOfItsOwn) {
+    const Font font = Font::systemFont(17);
+    const std::string words = repeatedTo("the quick brown fox jumps over a lazy dog ", 3 * 1024);
+    const std::string word = repeatedTo("abcdefghijklmnopqrstuvwxyz0123456789", 12 * 1024);
+    const std::string text = words + word + " and the words after it";
+    const size_t wordAt = utf16::indexOfByte(text, words.size());
+    for (TextAlignment alignment : {TextAlignment::Natural, TextAlignment::Center, TextAlignment::Right}) {
+        SCOPED_TRACE(int(alignment));
+        ParagraphStyle style;
+        style.alignment = alignment;
+        const AttributedString s(text, {{attr::Font, font}, {attr::ParagraphStyle, style}});
+        TextLayout layout(s, wrapped(kWidth));
+        expectLinesCoverTheText(layout, text);
+        const auto& lines = layout.lines();
+        size_t first = 0;
+        while (first < lines.size() && lines[first].range.location != wordAt)
+            ++first;
+        ASSERT_LT(first, lines.size()) << "the word starts no line";
+        ASSERT_GT(first, 0u);
+        const std::string before = utf16::substring(text, lines[first - 1].range);
+        ASSERT_EQ(before.back(), ' ');
+        EXPECT_NEAR(lines[first - 1].frame.width(), unwrappedWidth(before.substr(0, before.size() - 1), font), 0.01);
+        const double pitch = lines[1].frame.y() - lines[0].frame.y();
+        size_t i = first;
+        for (; i + 1 < lines.size() && lines[i].range.end() < wordAt + word.size(); ++i) {
+            const auto& line = lines[i];
+            ASSERT_NEAR(lines[i + 1].frame.y() - line.frame.y(), pitch, 0.01) << "line " << i;
+            ASSERT_LE(line.frame.width(), kWidth + 1e-6) << "line " << i;
+            if (alignment == TextAlignment::Center) ASSERT_NEAR(line.frame.midX(), kWidth / 2, 0.01) << "line " << i;
+            if (alignment == TextAlignment::Right) ASSERT_NEAR(line.frame.maxX(), kWidth, 0.01) << "line " << i;
+            if (alignment == TextAlignment::Natural) ASSERT_NEAR(line.frame.x(), 0, 0.01) << "line " << i;
+            if ((i - first) % 53 != 0) continue;
+            const std::string shown = utf16::substring(text, line.range);
+            EXPECT_NEAR(unwrappedWidth(shown, font), line.frame.width(), 1e-6) << "line " << i;
+            EXPECT_GT(unwrappedWidth(shown + text.substr(utf16::byteOffset(text, line.range.end()), 1), font), kWidth)
+                << "line " << i;
+            const double middle = line.frame.midY();
+            EXPECT_EQ(layout.characterIndexAtPoint({line.frame.x() + 0.5, middle}), line.range.location) << "line " << i;
+            EXPECT_EQ(layout.characterIndexAtPoint({line.frame.maxX() - 0.5, middle}), line.range.end() - 1) << "line " << i;
+            const auto boxes = layout.rectsForRange({line.range.location + 1, 2});
+            ASSERT_EQ(boxes.size(), 1u) << "line " << i;
+            EXPECT_NEAR(boxes[0].x(), line.frame.x() + unwrappedWidth(shown.substr(0, 1), font), 0.5) << "line " << i;
+        }
+        ASSERT_GT(i - first, 400u);
+        // The word's last part, then the words after it that fit.
+        EXPECT_TRUE(utf16::substring(text, lines[i].range).ends_with("9 and the ")) << utf16::substring(text, lines[i].range);
+        EXPECT_EQ(utf16::substring(text, lines.back().range), "words after it");
+    }
+}
+
+// A long word after a short paragraph, and a long word of letters with accents (some of them combining
+// marks): the word's lines are filled by whole characters as a person sees them, never split from a mark.
+TEST(LongTextLayoutTest, LongWordsBreakBetweenWholeCharacters) {
+    const Font font = Font::systemFont(17);
+    const std::string accented = "Look:\n" + repeatedTo("ab\u00E9c\u0301d\u00F1o\u0308", 24 * 1024) + "\nEnd.";
+    TextLayout layout(accented, font, wrapped(kWidth));
+    expectLinesCoverTheText(layout, accented);
+    const auto lines = lineTexts(layout, accented);
+    ASSERT_GT(lines.size(), 500u);
+    EXPECT_EQ(lines.front(), "Look:");
+    EXPECT_EQ(lines.back(), "End.");
+    const double pitch = layout.lines()[1].frame.y() - layout.lines()[0].frame.y();
+    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+        ASSERT_FALSE(lines[i + 1].starts_with("\u0301") || lines[i + 1].starts_with("\u0308")) << "line " << i + 1;
+        ASSERT_LE(layout.lines()[i].frame.maxX(), kWidth + 1e-6) << "line " << i;
+        ASSERT_NEAR(layout.lines()[i + 1].frame.y() - layout.lines()[i].frame.y(), pitch, 0.01) << "line " << i;
+        if (i % 61 != 0) continue;
+        // The next character with its mark would not have fitted.
+        const std::string next = utf16::substring(lines[i + 1], {0, velkora::ui::nextCharacterBoundary(lines[i + 1], 0)});
+        EXPECT_GT(unwrappedWidth(lines[i] + next, font), kWidth) << "line " << i << " + \"" << next << "\"";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/ui/CharacterBoundaries.h"
 #include "platform/ui/Utf16.h"
@@ -117,8 +118,12 @@ size_t textLayoutParagraphBreakLength(const std::string& s, size_t i) {
 constexpr size_t kTextLayoutLongParagraphBytes = 2048;
 constexpr size_t kTextLayoutRunCharactersAtBreak = 32;
 constexpr size_t kTextLayoutRunCharactersAnywhere = 48;
+// A word of this many bytes or more in a long paragraph is cut into lines by hand when it is wider than a
+// line (see `layOutLongWords`); Pango breaks shorter ones.
+constexpr size_t kTextLayoutLongWordBytes = 32;
 
-// `pieceOfLongParagraph`: the bytes are part of a long paragraph laid out piece by piece.
+// `pieceOfLongParagraph`: the bytes start with a part of a long paragraph laid out piece by piece (the
+// paragraphs after it, if any, are judged by their own length).
 void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::string& s, size_t start, size_t end,
                                bool pieceOfLongParagraph) {
     size_t p = start;
@@ -127,7 +132,7 @@ void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::str
         size_t breakBytes = 0;
         while (q < end && (breakBytes = textLayoutParagraphBreakLength(s, q)) == 0)
             ++q;
-        if (q - p > kTextLayoutLongParagraphBytes || pieceOfLongParagraph) {
+        if (q - p > kTextLayoutLongParagraphBytes || (pieceOfLongParagraph && p == start)) {
             PangoAttribute* noHyphens = pango_attr_insert_hyphens_new(FALSE);
             noHyphens->start_index = guint(p - start);
             noHyphens->end_index = guint(q - start);
@@ -190,7 +195,8 @@ PangoAttrList* pangoAttributes(const std::string& s, const std::vector<TextLayou
 
 // A text past this size is laid out in blocks of whole paragraphs, each a Pango layout of its own: Pango
 // counts the characters from the start of its text for every paragraph it lays out, so one layout of many
-// paragraphs costs the square of its length. Breaks are taken only before a paragraph that has text, so no
+// paragraphs costs the square of its length. A long paragraph starts a block of its own, so that it is laid
+// out in the ways made for long paragraphs. Breaks are taken only before a paragraph that has text, so no
 // block is an empty line of its own.
 constexpr size_t kTextLayoutBlockBytes = 4 * 1024;
 
@@ -198,22 +204,30 @@ struct TextLayoutByteRange {
     size_t start = 0, end = 0;
 };
 
+// Where the paragraph that starts at `from` ends: at the next paragraph break, else at the text's end.
+size_t textLayoutParagraphEnd(const std::string& s, size_t from) {
+    while (from < s.size() && textLayoutParagraphBreakLength(s, from) == 0)
+        ++from;
+    return from;
+}
+
 std::vector<TextLayoutByteRange> textLayoutBlocks(const std::string& s) {
     if (s.size() <= kTextLayoutBlockBytes) return {{0, s.size()}};
     std::vector<TextLayoutByteRange> out;
-    size_t start = 0, i = 0;
-    while (i < s.size()) {
-        size_t n = textLayoutParagraphBreakLength(s, i);
-        if (n == 0) {
-            ++i;
-            continue;
-        }
-        size_t next = i + n;
-        if (i - start >= kTextLayoutBlockBytes && next < s.size() && textLayoutParagraphBreakLength(s, next) == 0) {
-            out.push_back({start, i});
+    size_t start = 0, paragraph = 0;
+    size_t end = textLayoutParagraphEnd(s, 0);
+    while (end < s.size()) {
+        const size_t next = end + textLayoutParagraphBreakLength(s, end);
+        const size_t nextEnd = textLayoutParagraphEnd(s, next);
+        const bool nextHasText = nextEnd > next;
+        const bool longHere = end - paragraph > kTextLayoutLongParagraphBytes;
+        const bool longNext = nextEnd - next > kTextLayoutLongParagraphBytes;
+        if (nextHasText && (end - start >= kTextLayoutBlockBytes || longHere || longNext)) {
+            out.push_back({start, end});
             start = next;
         }
-        i = next;
+        paragraph = next;
+        end = nextEnd;
     }
     out.push_back({start, s.size()});
     return out;
@@ -221,6 +235,30 @@ std::vector<TextLayoutByteRange> textLayoutBlocks(const std::string& s) {
 
 // Paragraphs longer than this are laid out piece by piece, pieces of this size.
 constexpr size_t kTextLayoutPieceBytes = 16 * 1024;
+
+// A word of ASCII letters and digits only has no place to break a line inside and a caret may stand between
+// any two of its characters; a line may break before it after blanks, unless an opening bracket comes before
+// them. For such a word, sets `attrs` (from `lead` characters before the word to its end) as Pango would
+// and returns true, with no analysis of the text.
+bool textLayoutPlainWord(const std::string& s, size_t paragraphStart, const TextLayoutByteRange& word,
+                         std::vector<PangoLogAttr>& attrs, size_t lead) {
+    if (!std::all_of(s.begin() + long(word.start), s.begin() + long(word.end),
+                     [](char ch) { return g_ascii_isalnum(ch); }))
+        return false;
+    size_t before = word.start;
+    while (before > paragraphStart && (s[before - 1] == ' ' || s[before - 1] == '\t'))
+        --before;
+    if (before == word.start && before > paragraphStart) return false;
+    if (before > paragraphStart && (static_cast<unsigned char>(s[before - 1]) >= 0x80 ||
+                                    std::strchr("([{", s[before - 1]) != nullptr))
+        return false;
+    if (attrs.size() != lead + (word.end - word.start) + 1) return false;
+    std::fill(attrs.begin(), attrs.end(), PangoLogAttr{});
+    for (size_t i = lead; i < attrs.size(); ++i)
+        attrs[i].is_cursor_position = 1;
+    attrs[lead].is_line_break = word.start > paragraphStart ? 1 : 0;
+    return true;
+}
 
 // Whether [start, end) of `s` is one paragraph with nothing read right to left and no direction marks.
 bool textLayoutOneLeftToRightParagraph(const std::string& s, size_t start, size_t end) {
@@ -310,6 +348,7 @@ struct TextLayout::Impl {
         size_t byte = 0; // where the block's text starts in `text`
         int y = 0;       // its top, in Pango units from the first block's
         int lines = -1;  // how many of its lines are the text's (-1: all)
+        double x = 0;    // where its lines go right of where Pango puts them (a line laid out unwrapped, aligned)
     };
     std::vector<Block> blocks;
     // The Pango line of each shown line that is not cut, and its block.
@@ -324,6 +363,7 @@ struct TextLayout::Impl {
     size_t cutKeptPrefixUnits = 0;  // for mapping points back: the leading characters kept (tail cut)
     size_t cutFirstIndex = 0;       // index in `text` of the cut line's first character
     bool wrapped = true;            // laid out in the width (else one unwrapped line, placed by hand)
+    double lineHeightMultiple = 0;  // the paragraph style's, for placing blocks
 
     ~Impl() {
         for (Block& b : blocks)
@@ -375,39 +415,239 @@ struct TextLayout::Impl {
     void layOutBlocks(bool wrap) {
         const std::string& s = text.string();
         auto runs = textLayoutRunBytes(text);
-        auto style = text.paragraphStyleAt(0).value_or(ParagraphStyle{});
+        lineHeightMultiple = text.paragraphStyleAt(0).value_or(ParagraphStyle{}).lineHeightMultiple;
         size_t firstRun = 0;
         int y = 0;
         for (const TextLayoutByteRange& range : textLayoutBlocks(s)) {
             size_t start = range.start;
-            if (wrap && geo.width > 0 && geo.indent == 0 && range.end - range.start > kTextLayoutPieceBytes &&
-                textLayoutOneLeftToRightParagraph(s, range.start, range.end))
-                start = layOutPieces(range, runs, firstRun, y);
-            PangoLayout* l = newLayout(text, runs, firstRun, start, range.end, wrap, start != range.start);
-            if (!l) return;
-            blocks.push_back({l, start, y});
-            PangoLayoutIter* it = pango_layout_get_iter(l);
-            while (pango_layout_iter_next_line(it)) {
-            }
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            PangoLayoutLine* last = pango_layout_iter_get_line_readonly(it);
-            pango_layout_iter_free(it);
-            if (style.lineHeightMultiple > 0) {
-                int height = 0;
-                pango_layout_line_get_height(last, &height);
-                y += logical.y + int(std::lround(style.lineHeightMultiple * height));
-            } else {
-                y += logical.y + logical.height + pango_layout_get_spacing(l);
+            // A long paragraph starts its block.
+            const TextLayoutByteRange first{range.start, textLayoutParagraphEnd(s, range.start)};
+            const bool longFirst = first.end - first.start > kTextLayoutLongParagraphBytes;
+            if (longFirst && wrap && geo.width > 0 && geo.indent == 0 &&
+                textLayoutOneLeftToRightParagraph(s, first.start, first.end))
+                start = layOutLongParagraph(first, runs, firstRun, y);
+            if (!appendBlock(newLayout(text, runs, firstRun, start, range.end, wrap, longFirst), start, y)) return;
+        }
+    }
+
+    // Appends a layout of the text from `byte` as the next block at `y`, with its first `lines` lines
+    // (all when negative), and moves `y` to where the line after them goes. False when there is no layout.
+    bool appendBlock(PangoLayout* l, size_t byte, int& y, int lines = -1) {
+        if (!l) return false;
+        blocks.push_back({l, byte, y, lines});
+        PangoLayoutIter* it = pango_layout_get_iter(l);
+        for (int index = 0; (lines < 0 || index < lines) && pango_layout_iter_next_line(it); ++index) {
+        }
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        PangoLayoutLine* last = pango_layout_iter_get_line_readonly(it);
+        pango_layout_iter_free(it);
+        if (lines >= 0 && lines < pango_layout_get_line_count(l)) {
+            // The first line left out: the next block starts with it, at its top.
+            y += logical.y;
+        } else if (lineHeightMultiple > 0) {
+            int height = 0;
+            pango_layout_line_get_height(last, &height);
+            y += logical.y + int(std::lround(lineHeightMultiple * height));
+        } else {
+            y += logical.y + logical.height + pango_layout_get_spacing(l);
+        }
+        return true;
+    }
+
+    // A long paragraph read left to right, with no first-line indent: its lines do not depend on where
+    // they are laid out from, so it is laid out in parts (see `layOutPieces` and `layOutLongWords`).
+    // Returns where its rest starts, which is laid out with what follows it.
+    size_t layOutLongParagraph(const TextLayoutByteRange& paragraph, const std::vector<TextLayoutRunBytes>& runs,
+                               size_t& firstRun, int& y) {
+        const std::string& s = text.string();
+        size_t pos = paragraph.start;
+        // Words are broken inside only where lines wrap by words, falling back on characters.
+        if (wrapModeFor(mode) == PANGO_WRAP_WORD_CHAR) {
+            auto blank = [&](size_t i) { return s[i] == ' ' || s[i] == '\t'; };
+            for (size_t a = paragraph.start; a < paragraph.end && pos < paragraph.end;) {
+                while (a < paragraph.end && blank(a))
+                    ++a;
+                size_t b = a;
+                while (b < paragraph.end && !blank(b))
+                    ++b;
+                if (b - a >= kTextLayoutLongWordBytes) pos = layOutLongWords({a, b}, paragraph, pos, runs, firstRun, y);
+                a = b;
             }
         }
+        return layOutPieces({pos, paragraph.end}, runs, firstRun, y);
+    }
+
+    // When Pango must break a line inside a word, it shapes the word's text again for every place it tries,
+    // so a word many lines long costs several times its length. Such a word is cut here instead: the
+    // advances of its characters are measured once, it is cut greedily into lines as wide as fit, between
+    // two characters a caret can stand between, and each of those lines is laid out alone. Its last part,
+    // which fits a line, stays with the text after it. Pango breaks the same way (a word wider than a line
+    // starts a line of its own and is filled character by character), so the lines are those of the
+    // paragraph laid out whole.
+    //
+    // `word` holds no blanks; the lines of the paragraph up to `pos` are laid out and `pos` starts a line.
+    // Returns where the lines still to be laid out start.
+    size_t layOutLongWords(const TextLayoutByteRange& word, const TextLayoutByteRange& paragraph, size_t pos,
+                           const std::vector<TextLayoutRunBytes>& runs, size_t& firstRun, int& y) {
+        const std::string& s = text.string();
+        // Where lines may break and carets stand, from a few characters before (some rules look back).
+        size_t from = word.start - std::min<size_t>(word.start - paragraph.start, 16);
+        while (from > paragraph.start && (static_cast<unsigned char>(s[from]) & 0xC0) == 0x80)
+            --from;
+        const char* t = s.data() + from;
+        const int bytes = int(word.end - from);
+        const long chars = g_utf8_strlen(t, bytes);
+        std::vector<PangoLogAttr> attrs(size_t(chars) + 1);
+        if (!textLayoutPlainWord(s, paragraph.start, word, attrs, word.start - from))
+            pango_get_log_attrs(t, bytes, -1, pango_language_from_string("en"), attrs.data(), int(attrs.size()));
+        // The byte offset (in `s`) of every character, and of the end.
+        std::vector<size_t> offsets;
+        offsets.reserve(attrs.size());
+        for (size_t b = from; b < word.end; b += utf16::sequenceLength(static_cast<unsigned char>(s[b])))
+            offsets.push_back(b);
+        offsets.push_back(word.end);
+        if (offsets.size() != attrs.size()) return pos;
+        size_t c = size_t(std::lower_bound(offsets.begin(), offsets.end(), word.start) - offsets.begin());
+        const size_t last = offsets.size() - 1;
+        while (c < last) {
+            // The stretch from `c` to the next place a line may break.
+            size_t e = c + 1;
+            while (e < last && !attrs[e].is_line_break)
+                ++e;
+            const bool startsALine = attrs[c].is_line_break || offsets[c] == pos;
+            if (startsALine && offsets[e] - offsets[c] >= kTextLayoutLongWordBytes)
+                pos = layOutLongWord(c, e, offsets, attrs, pos, runs, firstRun, y);
+            c = e;
+        }
+        return pos;
+    }
+
+    // The characters [c, e) (indexes into `offsets` and `attrs`) cannot break but between characters; when
+    // they are wider than a line, the lines they fill are laid out here, after the lines before them.
+    size_t layOutLongWord(size_t c, size_t e, const std::vector<size_t>& offsets,
+                          const std::vector<PangoLogAttr>& attrs, size_t pos, const std::vector<TextLayoutRunBytes>& runs,
+                          size_t& firstRun, int& y) {
+        const std::vector<int> widths = advances(runs, firstRun, offsets[c], offsets[e]);
+        if (widths.size() != e - c) return pos;
+        const long lineWidth = std::lround(geo.width * kScale);
+        // Where the line that starts at character `from` ends when filled with whole clusters: at `e` when
+        // the rest fits.
+        auto fill = [&](size_t from) {
+            long width = 0;
+            for (size_t k = from; k < e;) {
+                size_t next = k + 1;
+                long cluster = widths[k - c];
+                for (; next < e && !attrs[next].is_cursor_position; ++next)
+                    cluster += widths[next - c];
+                if (width > 0 && width + cluster > lineWidth) return k;
+                width += cluster;
+                k = next;
+            }
+            return e;
+        };
+        const size_t firstEnd = fill(c);
+        if (firstEnd == e) return pos;
+        // The lines before the word, which starts a line of its own. They are laid out up to the end of the
+        // word's first line and kept up to its start, so that the line before it ends as a line that wraps
+        // does (Pango gives its last blank no width).
+        if (pos < offsets[c]) {
+            pos = layOutPieces({pos, offsets[c]}, runs, firstRun, y);
+            PangoLayout* before = newLayout(text, runs, firstRun, pos, offsets[firstEnd], true, true);
+            int kept = 0;
+            bool found = false;
+            if (before) {
+                for (GSList* l = pango_layout_get_lines_readonly(before); l && !found; l = l->next, ++kept)
+                    found = size_t(static_cast<PangoLayoutLine*>(l->data)->start_index) == offsets[c] - pos;
+            }
+            if (!found) {
+                if (before) g_object_unref(before);
+                before = newLayout(text, runs, firstRun, pos, offsets[c], true, true);
+            }
+            if (!appendBlock(before, pos, y, found ? kept - 1 : -1)) return offsets[c];
+        }
+        // Each line the word fills, alone and unwrapped (Pango shapes a wrapped line twice), placed as its
+        // alignment places it. Should a line be too wide after all (the characters around a cut may be
+        // shaped differently on a line of their own), it ends a cluster earlier.
+        size_t lineStart = c;
+        for (size_t end = firstEnd; end < e; end = fill(lineStart)) {
+            PangoLayout* l = nullptr;
+            PangoRectangle logical{};
+            while (true) {
+                l = newLayout(text, runs, firstRun, offsets[lineStart], offsets[end], false);
+                if (!l) return offsets[lineStart];
+                pango_layout_get_extents(l, nullptr, &logical);
+                size_t shorter = end - 1;
+                while (shorter > lineStart && !attrs[shorter].is_cursor_position)
+                    --shorter;
+                if (logical.width <= lineWidth || shorter == lineStart) break;
+                g_object_unref(l);
+                end = shorter;
+            }
+            appendBlock(l, offsets[lineStart], y);
+            const double room = geo.width - logical.width / kScale;
+            if (alignment == TextAlignment::Center) blocks.back().x = room / 2;
+            else if (alignment == TextAlignment::Right) blocks.back().x = room;
+            lineStart = end;
+        }
+        // The last part fits a line: it stays with the text after it.
+        return offsets[lineStart];
+    }
+
+    // The advance of each character of the bytes [start, end) of the text, in Pango units, as a line shows
+    // them; none where they cannot be found without laying the text out (letter spacing is added then).
+    std::vector<int> advances(const std::vector<TextLayoutRunBytes>& runs, size_t firstRun, size_t start,
+                              size_t end) const {
+        std::vector<int> out;
+        PangoContext* context = fonts::threadContext();
+        if (!context) return out;
+        const std::string& s = text.string();
+        const PangoShapeFlags flags =
+            pango_context_get_round_glyph_positions(context) ? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+        // A window at a time: HarfBuzz shapes no run of hundreds of kilobytes.
+        for (size_t pos = start; pos < end;) {
+            size_t stop = std::min(end, pos + kTextLayoutLongParagraphBytes);
+            while (stop > pos + 1 && stop < end && (static_cast<unsigned char>(s[stop]) & 0xC0) == 0x80)
+                --stop;
+            PangoAttrList* attributes = pangoAttributes(s, runs, firstRun, pos, stop, false);
+            PangoFontDescription* d = options.defaultFont.newPangoDescription();
+            PangoAttribute* font = pango_attr_font_desc_new(d);
+            pango_font_description_free(d);
+            font->start_index = 0;
+            font->end_index = guint(stop - pos);
+            pango_attr_list_insert_before(attributes, font);
+            const char* t = s.data() + pos;
+            const int length = int(stop - pos);
+            GList* items = pango_itemize(context, t, 0, length, attributes, nullptr);
+            bool spaced = false;
+            for (GList* i = items; i; i = i->next) {
+                auto* item = static_cast<PangoItem*>(i->data);
+                for (GSList* a = item->analysis.extra_attrs; a; a = a->next)
+                    spaced = spaced || static_cast<PangoAttribute*>(a->data)->klass->type == PANGO_ATTR_LETTER_SPACING;
+                if (!spaced) {
+                    PangoGlyphString* glyphs = pango_glyph_string_new();
+                    pango_shape_with_flags(t + item->offset, item->length, t, length, &item->analysis, glyphs, flags);
+                    const size_t at = out.size();
+                    out.resize(at + size_t(item->num_chars));
+                    pango_glyph_string_get_logical_widths(glyphs, t + item->offset, item->length,
+                                                          item->analysis.level, out.data() + at);
+                    pango_glyph_string_free(glyphs);
+                }
+                pango_item_free(item);
+            }
+            g_list_free(items);
+            pango_attr_list_unref(attributes);
+            if (spaced) return {};
+            pos = stop;
+        }
+        return out;
     }
 
     // A paragraph of hundreds of kilobytes is laid out piece by piece, each piece's lines but its last
     // kept (the last may have ended only where the piece did) and the next piece starting where that
-    // line starts: Pango's work on one layout grows faster than its text. Only a paragraph read left to
-    // right throughout and with no first-line indent, whose lines do not depend on where it starts. The
-    // pieces are appended to `blocks`; returns where the rest of the paragraph starts.
+    // line starts: Pango's work on one layout grows faster than its text. Only a paragraph whose lines do
+    // not depend on where it starts (see `layOutLongParagraph`). The pieces are appended to `blocks`;
+    // returns where the rest of the range starts.
     size_t layOutPieces(const TextLayoutByteRange& range, const std::vector<TextLayoutRunBytes>& runs,
                         size_t& firstRun, int& y) {
         const std::string& s = text.string();
@@ -418,21 +658,15 @@ struct TextLayout::Impl {
                 --end;
             PangoLayout* l = newLayout(text, runs, firstRun, pos, end, true, true);
             if (!l) return pos;
-            if (pango_layout_get_line_count(l) < 3) {
+            const int count = pango_layout_get_line_count(l);
+            if (count < 3) {
                 // Lines of more than a piece: the rest goes whole.
                 g_object_unref(l);
                 return pos;
             }
-            PangoLayoutIter* it = pango_layout_get_iter(l);
-            while (pango_layout_iter_next_line(it)) {
-            }
-            PangoRectangle logical;
-            pango_layout_iter_get_line_extents(it, nullptr, &logical);
-            const int lastStart = pango_layout_iter_get_line_readonly(it)->start_index;
-            pango_layout_iter_free(it);
-            blocks.push_back({l, pos, y, pango_layout_get_line_count(l) - 1});
-            y += logical.y;
-            pos += size_t(lastStart);
+            const size_t lastStart = size_t(pango_layout_get_line_readonly(l, count - 1)->start_index);
+            appendBlock(l, pos, y, count - 1);
+            pos += lastStart;
         }
         return pos;
     }
@@ -560,8 +794,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         size_t a = units.indexOfByte(p.start);
         size_t b = units.indexOfByte(p.start + p.length);
         line.range = {a, b - a};
-        line.frame = Rect(m.geo.x + p.logical.x / kScale, m.geo.top + p.logical.y / kScale, p.logical.width / kScale,
-                          p.logical.height / kScale);
+        line.frame = Rect(m.geo.x + m.blocks[p.block].x + p.logical.x / kScale, m.geo.top + p.logical.y / kScale,
+                          p.logical.width / kScale, p.logical.height / kScale);
         line.baseline = m.geo.top + p.baseline / kScale;
         if (!wrapped && m.geo.width > 0) {
             if (m.alignment == TextAlignment::Center) line.frame.origin.x += (m.geo.width - line.frame.width()) / 2;
@@ -690,7 +924,7 @@ size_t TextLayout::characterIndexAtPoint(Point p) const {
             return kTextNotFound;
         }
         const Impl::Block& block = m.blocks[m.shown[i].block];
-        pango_layout_xy_to_index(block.layout, int((p.x - m.geo.x) * kScale),
+        pango_layout_xy_to_index(block.layout, int((p.x - m.geo.x - block.x) * kScale),
                                  int((p.y - m.geo.top) * kScale) - block.y, &index, &trailing);
         return utf16::indexOfByte(m.text.string(), block.byte + size_t(index));
     }
@@ -721,10 +955,10 @@ std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
             x0 = line.frame.x();
         } else {
             pl = m.shown[i].line;
-            const size_t blockByte = m.blocks[m.shown[i].block].byte;
-            startByte = bytes.byteOffset(a) - blockByte;
-            endByte = bytes.byteOffset(b) - blockByte;
-            x0 = m.wrapped ? m.geo.x : line.frame.x();
+            const Impl::Block& block = m.blocks[m.shown[i].block];
+            startByte = bytes.byteOffset(a) - block.byte;
+            endByte = bytes.byteOffset(b) - block.byte;
+            x0 = m.wrapped ? m.geo.x + block.x : line.frame.x();
         }
         if (!pl) continue;
         int* ranges = nullptr;
