@@ -551,8 +551,8 @@ struct TextLayout::Impl {
         // The lines before the word, which starts a line of its own. They are laid out up to the end of the
         // word's first line and kept up to its start, so that the line before it ends as a line that wraps
         // does (Pango gives its last blank no width).
+        if (pos < offsets[c]) pos = layOutPieces({pos, offsets[c]}, runs, firstRun, y);
         if (pos < offsets[c]) {
-            pos = layOutPieces({pos, offsets[c]}, runs, firstRun, y);
             PangoLayout* before = newLayout(text, runs, firstRun, pos, offsets[firstEnd], true, true);
             int kept = 0;
             bool found = false;
