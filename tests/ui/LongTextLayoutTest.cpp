@@ -2,13 +2,30 @@
 // Lines keep within the width and break inside a word only where the word does not fit; the text shown is
 // the text given; points and ranges map back to the text's own UTF-16 indexes; lines follow each other at
 // the same pitch all the way down.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <hb.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "platform/ui/CharacterBoundaries.h"
 #include "platform/ui/TextLayout.h"
+
+namespace long_text_layout_test {
+// How many glyphs HarfBuzz has shaped in this program (see hb_shape_full below).
+std::atomic<unsigned long long> shapedGlyphs{0};
+} // namespace long_text_layout_test
+
+// Every shaping Pango asks of HarfBuzz passes here on its way: the work a layout does is counted, not timed.
+extern "C" hb_bool_t hb_shape_full(hb_font_t* font, hb_buffer_t* buffer, const hb_feature_t* features,
+                                   unsigned int featureCount, const char* const* shapers) {
+    using Shape = hb_bool_t (*)(hb_font_t*, hb_buffer_t*, const hb_feature_t*, unsigned int, const char* const*);
+    static const auto next = reinterpret_cast<Shape>(dlsym(RTLD_NEXT, "hb_shape_full"));
+    long_text_layout_test::shapedGlyphs += hb_buffer_get_length(buffer);
+    return next(font, buffer, features, featureCount, shapers);
+}
 
 namespace long_text_layout_test {
 
@@ -103,6 +120,27 @@ TEST(LongTextLayoutTest, WordsOfALongParagraphBreakBetweenWordsAndFillTheirLines
         // The next word would not have fitted.
         const std::string withNext = lines[i] + lines[i + 1].substr(0, lines[i + 1].find(' '));
         EXPECT_GT(unwrappedWidth(withNext, font), kWidth) << "line " << i;
+    }
+}
+
+// A word many lines long is shaped about twice in all (its measure, then its lines), as prose is, however
+// long: Pango breaking it alone shaped it again for every place it tried, five times and more; a word after
+// a short paragraph was left to Pango whole.
+TEST(LongTextLayoutTest, ALongWordIsShapedAboutTwiceAsProseIs) {
+    const Font font = Font::systemFont(17);
+    const std::string word = repeatedTo("abcdefghijklmnopqrstuvwxyz", 64 * 1024);
+    const std::string prose = repeatedTo("We met at the harbour before the rain. Nobody had brought a coat.\n", 64 * 1024);
+    auto glyphsPerByte = [&](const std::string& text) {
+        const unsigned long long before = shapedGlyphs;
+        TextLayout layout(text, font, wrapped(kWidth));
+        EXPECT_GT(layout.lineCount(), 2000);
+        return double(shapedGlyphs - before) / double(text.size());
+    };
+    const double proseCost = glyphsPerByte(prose);
+    ASSERT_GT(proseCost, 0.9) << "no shaping was counted";
+    for (const std::string& text : {word, "Look:\n" + word, word + " " + word}) {
+        SCOPED_TRACE(text.substr(0, 8));
+        EXPECT_LE(glyphsPerByte(text), proseCost * 1.25) << "prose: " << proseCost;
     }
 }
 
