@@ -550,9 +550,10 @@ const std::vector<WebView::Piece>& WebView::pieces() const {
     size_t cursor = 0;
     for (Item& item : items) {
         if (item.range.location < cursor) continue;
-        // The piece takes its own lines: the line breaks around it go with it.
+        // The piece takes its own lines: the line breaks around it go with it. A lone break left between
+        // two pieces is the blank line between paragraphs, and stays.
         size_t before = item.range.location;
-        if (before > cursor && isLineBreak(text, before - 1)) --before;
+        if (before > cursor + 1 && isLineBreak(text, before - 1)) --before;
         addText(cursor, before, std::string::npos);
         if (item.block != std::string::npos) {
             addText(item.range.location, item.range.location + item.range.length, item.block);
