@@ -129,9 +129,10 @@ void VelkoraServerClientAgent::initSessionInternal() {
         sessionInitialized();
         return;
     }
+    // A device that never had a user says so in words; "(null)" reads as a fault in the log.
     Log::line("Velkora (W) - new user Id should be created. userId = %@, user.appId=%@",
-              info && info->userId() ? *info->userId() : std::string("(null)"),
-              info && info->appId() ? *info->appId() : std::string("(null)"));
+              info && info->userId() ? *info->userId() : std::string("none yet"),
+              info && info->appId() ? *info->appId() : std::string("none yet"));
     createUserId();
 }
 

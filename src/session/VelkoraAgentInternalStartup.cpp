@@ -437,7 +437,9 @@ void VelkoraAgentInternal::sendHeldBackground() {
 }
 
 void VelkoraAgentInternal::gotAppData(const std::shared_ptr<VelkoraAppData>& appData) {
-    Log::line("Velkora - gotAppData: %@, %d", appData ? std::string("<VelkoraAppData>") : std::string("(null)"),
+    // No configuration comes when the one kept is still current.
+    Log::line("Velkora - gotAppData: %@, %d",
+              appData ? std::string("<VelkoraAppData>") : std::string("no new configuration"),
               appData ? appData->changeNumber() : 0);
     quizProductsObserver_ = NotificationObserver("VelkoraNotificationQuizIAPDataGathered", nullptr,
                                                  [this](const foundation::Notification&) { didReceiveQuizProducts(); });

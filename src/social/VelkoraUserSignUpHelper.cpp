@@ -260,7 +260,9 @@ void VelkoraUserSignUpHelper::userConnectError(const ErrorPtr& error) {
     auto hold = endConversation(this);
     connecting_ = false;
     password_.reset();
-    Log::line("Velkora - User failed to connect: %@", error ? error->domain : std::string("(null)"));
+    // Without an error the person cancelled, or the reply was not the one awaited.
+    Log::line("Velkora - User failed to connect: %@",
+              error ? error->domain : std::string("no error given (cancelled, or an unexpected reply)"));
     auto& agent = VelkoraSessionRecords::current();
     if (auto info = agent.getUserInfo()) {
         if (method_ >= 1 && method_ <= 3)

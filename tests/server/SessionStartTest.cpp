@@ -72,6 +72,9 @@ TEST_F(ServerClientTest, EmptyRecordCreatesTheUserThenPollsThenReplaysInOrder) {
     std::string userId = *agent().userId();
     EXPECT_FALSE(userId.empty());
     EXPECT_TRUE(logged("Velkora - *** Your Velkora user token is [ " + userId + " ]"));
+    // A device without a user yet says so in words, not as a missing value.
+    EXPECT_TRUE(logged("Velkora (W) - new user Id should be created. userId = none yet"));
+    EXPECT_FALSE(logged("(null)"));
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->userId(), userId);
