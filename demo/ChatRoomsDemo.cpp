@@ -1,5 +1,5 @@
 // What a host's user sees of the chat rooms: the topic list, a busy topic with texts, stickers, pictures
-// and an ad among them, and the same topic after the user posted a text and a photo.
+// and the same topic after the user posted a text and a photo.
 #include <deque>
 #include <memory>
 #include <string>
@@ -76,7 +76,7 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
         demo.say("The busy room is not in the list");
         return false;
     }
-    demo.say("The busy room: texts, stickers and pictures, with an ad among them");
+    demo.say("The busy room: texts, stickers and pictures");
     auto topic = VelkoraChatRoomsTopicViewController::initWithTopic(busy);
     topic->setFeatureTabDelegate(host);
     nav->pushViewController(topic, false);

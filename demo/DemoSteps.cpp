@@ -102,7 +102,8 @@ bool Demo::startKitAsHost() {
         return false;
     }
     sessionStarted_ = true;
-    say("the kit started; the service made our user " + VelkoraServerClientAgent::instance().userId().value_or(""));
+    say(VelkoraServerClientAgent::instance().userId() ? "the kit started, and the service gave this device a user of its own"
+                                                      : "the kit started without a user");
     return true;
 }
 
@@ -137,7 +138,7 @@ bool Demo::ensureSession() {
         return false;
     }
     sessionStarted_ = true;
-    say("session started; the service made our user " + agent.userId().value_or(""));
+    say("the session started, and the service gave this device a user of its own");
     // Screens take the application's name and colour from its configuration: it is in before any screen opens.
     auto caller = std::make_shared<int>(0);
     bool configured = false;

@@ -119,7 +119,7 @@ VELKORA_DEMO_STEP(feedScreen, 640, DemoStep::NeedsService) {
         nameless->setLastName(std::string());
         session.setVelkoraUser(nameless);
     }
-    demo.say("The feed as an anonymous user sees it: the invitation over the people followed");
+    demo.say("The feed while the user has no name: the invitation to log in or sign up, over the latest activity");
     shown &= showFeed(demo, host, "feed", {}, "feed_anonymous");
     if (me && !me->isAnonymous()) {
         session.setVelkoraUser(me);

@@ -126,7 +126,7 @@ VELKORA_DEMO_STEP(friendsAndRadar, 630, DemoStep::NeedsService) {
     shown &= showScreen(demo, host, VelkoraFindFriendsViewController::create(), "friends_find");
     agent.userInfo()->setFbId(0);
 
-    demo.say("The device's contacts to invite by e-mail, in an index with a search field");
+    demo.say("The device's contacts to invite by e-mail");
     auto contacts = VelkoraInviteSocialNetworkViewController::create();
     contacts->importFromContacts();
     shown &= showScreen(demo, host, contacts, "friends_invite_contacts", [&] { return contacts->hasList(); });

@@ -76,8 +76,10 @@ bool showLeaderboard(Demo& demo, const std::shared_ptr<DemoHost>& host, const st
     demo.loop().advance(0.5);
     shown.window->layoutIfNeeded();
     auto board = std::dynamic_pointer_cast<VelkoraLeaderboardViewController>(screen);
-    demo.say("leaderboard: " + std::to_string(board ? board->leaders().size() : 0) + " players today, " +
-             std::to_string(board ? board->myNeighbours().size() : 0) + " around the user's place");
+    const size_t around = board ? board->myNeighbours().size() : 0;
+    // Players around the user's place are listed only when the user is below the leaders.
+    demo.say("leaderboard: " + std::to_string(board ? board->leaders().size() : 0) + " players today" +
+             (around > 0 ? ", " + std::to_string(around) + " around the user's place" : std::string()));
     const bool written = demo.writePng(*shown.window, picture);
     demo.loop().advance(3);
     return written && board && !board->leaders().empty();

@@ -81,8 +81,10 @@ VELKORA_DEMO_STEP(pictureWall, 260, DemoStep::NeedsService) {
     auto first = std::make_shared<Arrivals>();
     int fromDisk = 0;
     auto shown = wall(demo, base, first, fromDisk);
+    // Screens shown before this step may have brought some of these pictures into the cache already.
     demo.say("picture wall: " + std::to_string(first->count) + " of " + std::to_string(expected) +
-             " seeded pictures arrived (" + std::to_string(fromDisk) + " were already on disk)");
+             " seeded pictures arrived" +
+             (fromDisk > 0 ? " (" + std::to_string(fromDisk) + " already cached by the screens before)" : std::string()));
     bool ok = demo.writePng(*shown, "picture_wall");
     VelkoraCachedImageFetcher::queue().waitUntilIdle();
     auto second = std::make_shared<Arrivals>();

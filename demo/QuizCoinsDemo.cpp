@@ -61,7 +61,7 @@ VELKORA_DEMO_STEP(quizCoins, 710, DemoStep::NeedsService) {
     }
     for (const auto& [key, coins] : VelkoraQuizCoinKeys::kPacks)
         if (auto product = manager.productByKey(key))
-            demo.say(std::string(key) + ": \"" + product->localizedTitle() + "\" for " + product->price() + " " +
+            demo.say("the store sells \"" + product->localizedTitle() + "\" for " + product->price() + " " +
                      product->priceLocale().currencyCode);
 
     auto user = VelkoraAgentInternal::instance().velkoraUser();

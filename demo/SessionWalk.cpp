@@ -50,7 +50,7 @@ bool answerAndListChats(Demo& demo) {
                                   VelkoraCallback::make(
                                       host,
                                       [&](const Value&) {
-                                          demo.say("we wrote back to u-mira with sendMessage");
+                                          demo.say("we wrote back to Mira");
                                           sent = true;
                                       },
                                       fail));

@@ -250,7 +250,7 @@ bool feedback(demo::Demo& demo, const std::shared_ptr<DemoHost>& host) {
     talk->feedbackText()->insertText("The sticker keyboard is lovely. Could it remember my last tab?");
     talk->feedbackText()->resignFirstResponder();
     talkShown.window->layoutIfNeeded();
-    demo.say("Talk to us: a bug report with four stars, about to go to the owner's inbox");
+    demo.say("Talk to us: a bug report, about to go to the owner's inbox");
     shownAll &= demo.writePng(*talkShown.window, "talk_to_us");
     talk->sendTapped(nullptr);
     shownAll &= loop.runUntil([&] { return !talk->isSending(); }, 30);

@@ -21,6 +21,12 @@ namespace {
 
 using namespace velkora;
 
+// An address as the narration shows it: without its query, which holds keys and device ids no reader needs.
+std::string webDemoShortAddress(const std::string& url) {
+    const size_t query = url.find('?');
+    return query == std::string::npos ? url : url.substr(0, query) + "?\u2026";
+}
+
 // Tells the person what the page does, and hands the store's addresses to the application as the kit's
 // ad screens do.
 struct Narrator : ui::WebViewDelegate {
@@ -29,7 +35,8 @@ struct Narrator : ui::WebViewDelegate {
     int failures = 0;
     bool webViewShouldStartLoadWithRequest(ui::WebView& view, const foundation::UrlRequest& request,
                                            int navigationType) override {
-        demo.say(std::string(navigationType == 0 ? "the user tapped a link to " : "the page loads ") + request.url);
+        demo.say(std::string(navigationType == 0 ? "the user tapped a link to " : "the page loads ") +
+                 webDemoShortAddress(request.url));
         if (foundation::urlScheme(request.url).find("itms") == std::string::npos) return true;
         view.stopLoading();
         ui::Application::instance().openURL(request.url);
