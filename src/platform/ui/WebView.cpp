@@ -501,6 +501,9 @@ const std::vector<WebView::Piece>& WebView::pieces() const {
         piece.y = y;
         piece.height = piece.text->size().height + piece.textOrigin.y +
                        (block != std::string::npos ? blocks[block].padding.bottom + blocks[block].margin.bottom : 0);
+        // A lone line break between two pieces is one blank line, not the two lines it lays out as.
+        if (to - from == 1 && isLineBreak(text, from) && !piece.text->lines().empty())
+            piece.height = piece.text->lines().front().frame.height();
         y += piece.height;
         pieces_.push_back(std::move(piece));
     };
