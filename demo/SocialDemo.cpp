@@ -125,12 +125,16 @@ bool facebook(demo::Demo& demo) {
         {{"to", "100009000000014"},
          {"name", "Join me on Velkora Demo"},
          {"link", "https://demo.velkora.example/join"},
-         {"description", "Chat, play quizzes and follow friends inside Velkora Demo."}},
+         {"description", "Chat, play quizzes and follow friends inside Velkora Demo."},
+         {"picture", services::OutsideEndpoints::serviceHost() + "/adnet/art/invite.inter.png"}},
         [&](int result, const std::string& url, const foundation::ErrorPtr&) {
             posted = std::to_string(result) + " " + url;
         });
     auto dialog = services::facebook::FeedDialogViewController::current();
     if (!dialog) return false;
+    // The friend's name and the post's picture come from the network.
+    wait(demo, [] { return foundation::UrlConnection::activeCount() == 0; });
+    demo.say("Facebook: the invitation to a friend, named as the network knows her, with its picture");
     demo.writePng(*dialog->view(), "feed_dialog");
     dialog->tapAction();
     wait(demo, [&] { return posted.has_value(); });
