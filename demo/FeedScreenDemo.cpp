@@ -2,6 +2,7 @@
 // same feed after an e-mail sign-up, and one seeded user's posts.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "DemoHost.h"
@@ -9,6 +10,7 @@
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraLikeObject.h"
 #include "data/VelkoraUsersRepository.h"
+#include "feed/VelkoraFeedTableCell.h"
 #include "feed/VelkoraFeedLikeImageCell.h"
 #include "feed/VelkoraFeedTableController.h"
 #include "feed/VelkoraFeedViewController.h"
@@ -17,6 +19,7 @@
 #include "platform/foundation/UrlConnection.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
@@ -160,8 +163,42 @@ VELKORA_DEMO_STEP(feedScreen, 640, DemoStep::NeedsService) {
             loop.advance(1);
             window.layoutIfNeeded();
             demo.say("Sharing a picture from the feed: the popup offers Facebook, Twitter and e-mail");
-            const bool ok = demo.writePng(window, "feed_share");
+            bool ok = demo.writePng(window, "feed_share");
             screen.tableController()->closeTapped(nullptr);
+            loop.advance(1);
+
+            // The user taps the name of a topic someone commented on: its comments open on a screen of
+            // their own, over the feed.
+            auto* nav = screen.navigationController();
+            const auto feedOnTop = nav ? nav->topViewController() : nullptr;
+            std::optional<ui::Point> onTopic;
+            for (const auto& cell : screen.feedTable()->visibleCells()) {
+                auto row = std::dynamic_pointer_cast<VelkoraFeedTableCell>(cell);
+                const auto& label = row ? row->attributedActivityLabel() : nullptr;
+                const auto& post = row ? row->theMessage() : nullptr;
+                if (onTopic || !label || !post || !post->topicTitle()) continue;
+                // The finger goes where the topic's name is drawn.
+                const ui::Rect b = label->bounds();
+                for (double y = 2; y < b.height() && !onTopic; y += 4)
+                    for (double x = 2; x < b.width() && !onTopic; x += 4)
+                        if (auto link = label->linkAtPoint({x, y}); link && link->replacementString == *post->topicTitle())
+                            onTopic = label->convertPointToView({x + 2, y}, nullptr);
+            }
+            if (!nav || !onTopic) {
+                demo.say("No commented topic is in view in this feed");
+                return false;
+            }
+            ui::TouchDriver finger(window.sharedAs<ui::Window>());
+            finger.tap(*onTopic);
+            finger.wait(0.5);
+            loop.runUntil([] { return foundation::UrlConnection::activeCount() == 0; }, 20);
+            loop.advance(1);
+            window.layoutIfNeeded();
+            const bool opened = nav->topViewController() != feedOnTop;
+            demo.say(opened ? "The comments of a topic, opened from the feed by a tap on its name"
+                            : "The topic's name opened nothing");
+            ok = opened && demo.writePng(window, "feed_comments") && ok;
+            if (opened) nav->popViewController(false);
             loop.advance(1);
             return ok;
         });
