@@ -513,10 +513,33 @@ void VelkoraChatOneViewController::didSelectRowAtIndexPath(ui::TableView& table,
 
 void VelkoraChatOneViewController::setActivity(bool on) {
     if (!activityIndicatorView_) return;
-    if (on)
+    if (on) {
+        placeActivityIndicator();
         activityIndicatorView_->startAnimating();
-    else
+    } else {
         activityIndicatorView_->stopAnimating();
+    }
+}
+
+// On an empty chat the indicator turns at the table's centre. Once rows show, it turns in the top panel
+// beside the partner's picture: at the centre it sat on a message (a photo already sent looked as if it
+// were still on its way) while the rows say for themselves which are still sending.
+void VelkoraChatOneViewController::placeActivityIndicator() {
+    const auto& indicator = activityIndicatorView_;
+    const auto& panel = topPanelView();
+    const bool rowsShow = messagesTable_ && messagesTable_->numberOfSections() > 0;
+    if (!rowsShow || !panel || panel->isHidden() || !otherUserTopPanelView_ ||
+        otherUserTopPanelView_->superview() != panel.get())
+        return;
+    if (indicator->superview() != panel.get()) {
+        panel->addSubview(indicator);
+        // It keeps its place beside the picture, which keeps to the panel's right edge.
+        indicator->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    }
+    // Light on the panel's dark face.
+    indicator->setActivityIndicatorViewStyle(ui::ActivityIndicatorViewStyle::White);
+    const ui::Rect avatar = otherUserTopPanelView_->frame();
+    indicator->setCenter({avatar.minX() - indicator->bounds().width() / 2 - 4, avatar.midY()});
 }
 
 void VelkoraChatOneViewController::showOutbox() {

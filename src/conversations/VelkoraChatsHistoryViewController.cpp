@@ -34,6 +34,7 @@
 #include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
+#include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraRefreshTableHeaderView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
@@ -357,6 +358,9 @@ void VelkoraChatsHistoryViewController::viewDidLoad() {
     if (anonymousNoMessagesLabel_) anonymousNoMessagesLabel_->setText(text("velkora_text_anonymous_no_messages_title"));
     for (auto* button : {facebookConnectButton_.get(), twitterConnectButton_.get()})
         if (button) button->setTitle(text("velkora_text_connect_button"));
+    // Both say "Connect": each carries its network's mark.
+    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
+    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
     if (signupLoginButton_) signupLoginButton_->setTitle(text("velkora_text_login_button"));
     if (signupSignUpButton_) signupSignUpButton_->setTitle(text("velkora_text_signup_button"));
     if (titleLabel() && titleText().empty()) titleLabel()->setText(text("velkora_text_inbox_title"));

@@ -225,7 +225,14 @@ void VelkoraNewMessageChooserViewController::viewDidLoad() {
         friendsSectionIndex_ = 0;
         if (data && data->isRadarEnabled()) nearbySectionIndex_ = 1;
     }
-    if (filterText_) filterText_->setPlaceholder(text("velkora_text_compose_filter_hint"));
+    if (filterText_) {
+        filterText_->setPlaceholder(text("velkora_text_compose_filter_hint"));
+        // The hint and the typed name keep clear of the field's border.
+        if (!filterText_->leftView()) {
+            filterText_->setLeftView(ui::View::create({0, 0, 8.0, filterText_->frame().height()}));
+            filterText_->setLeftViewMode(ui::TextFieldViewMode::Always);
+        }
+    }
     if (titleLabel()) titleLabel()->setText(text("velkora_text_compose_title"));
     keyboardShowObserver_ = foundation::NotificationObserver(
         ui::kKeyboardWillShowNotification, nullptr, [this](const foundation::Notification& n) { keyboardWillShow(n); });
@@ -236,7 +243,30 @@ void VelkoraNewMessageChooserViewController::viewDidLoad() {
 
 void VelkoraNewMessageChooserViewController::viewWillAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewWillAppear(animated);
+    arrangeCancelBesideTitle();
     scrollToTalkToUs();
+}
+
+// Pushed on a stack, the screen's Back already leaves it: a Cancel beside it would be a second way out
+// doing the same. Where there is no Back, Cancel is the way out.
+void VelkoraNewMessageChooserViewController::arrangeCancelBesideTitle() {
+    const auto& cancel = cancelButton();
+    const auto& title = titleLabel();
+    if (!cancel || !title || cancel->superview() != title->superview()) return;
+    const bool backShows = backButton() && !backButton()->isHidden() && backButton()->superview();
+    cancel->setHidden(backShows);
+    const double gap = 8;
+    // The title runs up to Cancel when it shows, else up to the panel's right-hand button.
+    double end = cancel->frame().minX() - gap;
+    if (backShows) {
+        const auto& app = appButton();
+        end = app && app->superview() == title->superview() && !app->isHidden()
+                  ? app->frame().minX() - gap
+                  : title->superview()->bounds().maxX() - gap;
+    }
+    ui::Rect t = title->frame();
+    t.size.width = std::max(0.0, end - t.minX());
+    title->setFrame(t);
 }
 
 // Only to a talk-to-us row that exists now.
@@ -324,15 +354,16 @@ ui::TableViewCellPtr VelkoraNewMessageChooserViewController::cellForRowAtIndexPa
     return cell;
 }
 
-ui::ViewPtr VelkoraNewMessageChooserViewController::viewForHeaderInSection(ui::TableView&, int section) {
-    if (filtering()) return nullptr;
+ui::ViewPtr VelkoraNewMessageChooserViewController::viewForHeaderInSection(ui::TableView& table, int section) {
+    // A header over no rows names a list that is not there.
+    if (filtering() || numberOfRowsInSection(table, section) == 0) return nullptr;
     if (section == friendsSectionIndex_) return friendsHeaderView_;
     if (nearbySectionIndex_ >= 0 && section == nearbySectionIndex_) return nearbyHeaderView_;
     return nullptr;
 }
 
-double VelkoraNewMessageChooserViewController::heightForHeaderInSection(ui::TableView&, int section) {
-    if (filtering()) return 0;
+double VelkoraNewMessageChooserViewController::heightForHeaderInSection(ui::TableView& table, int section) {
+    if (filtering() || numberOfRowsInSection(table, section) == 0) return 0;
     if (section == friendsSectionIndex_ || (nearbySectionIndex_ >= 0 && section == nearbySectionIndex_))
         return friendsHeaderView_ ? friendsHeaderView_->getHeight() : 0;
     return 0;

@@ -125,6 +125,7 @@ private:
     bool filtering() const;
     const std::vector<VelkoraUserPtr>* listOfSection(int section, bool* expanded) const;
     void scrollToTalkToUs();
+    void arrangeCancelBesideTitle();
     void rebuildFriends();
 
     std::shared_ptr<VelkoraFavoritesUsersFetcher> followingFetcher_, followersFetcher_;

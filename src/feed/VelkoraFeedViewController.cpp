@@ -27,6 +27,7 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
+#include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraResizedImagesCache.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -38,8 +39,6 @@ namespace {
 
 // About a post of two lines: where a row not yet shown counts.
 constexpr double kEstimatedRowHeight = 120;
-// The most a network's mark takes beside the connect buttons' title.
-constexpr double kNetworkMarkSide = 22;
 
 // The table controller's owner: the screen, seen through its rows.
 class FeedTableOwner final : public VelkoraFeedTableControllerDelegate {
@@ -181,17 +180,8 @@ void VelkoraFeedViewController::viewDidLoad() {
     setTitle(facebookConnectButton_, "velkora_text_connect_button");
     setTitle(twitterConnectButton_, "velkora_text_connect_button");
     // Both say "Connect": each carries its network's mark, so a person knows where each one signs in.
-    auto mark = [](const std::shared_ptr<ui::Button>& button, const char* image) {
-        auto picture = button ? ui::Image::named(image) : nullptr;
-        const double side = button ? std::min(kNetworkMarkSide, button->bounds().height() - 12) : 0;
-        if (!picture || side <= 0) return;
-        button->setImage(picture->scaledTo({side, side}), ui::ControlStateNormal);
-        // Mark and title move apart by the same amount, each at its own size, so the pair stays centred.
-        button->setImageEdgeInsets({0, -4, 0, 4});
-        button->setTitleEdgeInsets({0, 4, 0, -4});
-    };
-    mark(facebookConnectButton_, "VelImg_FacebookIcon.png");
-    mark(twitterConnectButton_, "VelImg_TwitterIcon.png");
+    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
+    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
     setTitle(loginButton_, "velkora_text_login_button");
     setTitle(signUpButton_, "velkora_text_signup_button");
     setTitle(closeButton_, "velkora_text_close_button");

@@ -89,7 +89,10 @@ void VelkoraLeaderboardViewController::viewDidLoad() {
         (*button)->setTitle(text(key));
         // The chosen period reads as a filled button.
         (*button)->setTitleColor(ui::Color::whiteColor(), ui::ControlStateSelected);
-        (*button)->setBackgroundImage(ui::Image::named("VelImg_BlueBtn.png"), ui::ControlStateSelected);
+        // A flat fill stretched between its rounded ends: a glossy button face squeezed into a segment
+        // looked like a different kind of control.
+        if (auto on = ui::Image::named("VelImg_SegmentOn.png"))
+            (*button)->setBackgroundImage(on->halfCapStretchable(), ui::ControlStateSelected);
     }
     style.customizeLeaderboardTodayButton(todayButton_.get(), kScreenId);
     style.customizeLeaderboardThisWeekButton(thisWeekButton_.get(), kScreenId);

@@ -2,6 +2,7 @@
 
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Image.h"
 #include "quiz/VelkoraQuizHomeScreens.h"
 #include "session/VelkoraAgentInternal.h"
 
@@ -35,6 +36,8 @@ void VelkoraQuizBuyQuizPopupView::showCost(ui::Label* costLabel, ui::Button* but
     if (button) {
         button->setEnabled(false);
         button->setTitleColor(grey, ui::ControlStateNormal);
+        // The bright face says "tap me"; a button that cannot be used takes a pale one its grey title reads on.
+        button->setBackgroundImage(ui::Image::named("VelImg_DisabledBtn.png"), ui::ControlStateDisabled);
     }
     if (costLabel) costLabel->setTextColor(grey);
 }

@@ -200,6 +200,10 @@ void VelkoraQuizPlayViewController::redrawPopularAnswers() {
         if (slot.hintLabel) {
             slot.hintLabel->setText(foundation::format("%d%%", hits));
             slot.hintLabel->sizeToFit();
+            // The figure sits on its own dark chip, a little wider than the text, so it reads on every face.
+            const ui::Rect fitted = slot.hintLabel->frame();
+            slot.hintLabel->setFrame(
+                {fitted.minX(), fitted.midY() - fitted.height() / 2 - 1, fitted.width() + 10, fitted.height() + 2});
             slot.hintLabel->setHidden(false);
         }
         if (slot.hintImage) slot.hintImage->setHidden(false);

@@ -492,7 +492,8 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
     const bool won = count > 0 && static_cast<size_t>(currentQuestionIndex_) == count;
     if (gameOverLabel_) {
         gameOverLabel_->setText(text(won ? "velkora_text_congratulations_title" : "velkora_text_game_over_title"));
-        gameOverLabel_->setTextColor(won ? ui::Color::rgba(0, 1, 0, 1) : ui::Color::rgba(1, 0, 0, 1));
+        // The green and red of the answer buttons, not the screen's pure primaries.
+        gameOverLabel_->setTextColor(won ? ui::Color::fromHex("#3DB24B") : ui::Color::fromHex("#D9453B"));
     }
     if (hintsView_) hintsView_->setHidden(true);
     showQuizEndPanel();

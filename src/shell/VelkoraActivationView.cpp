@@ -162,6 +162,13 @@ void VelkoraActivationView::setButtonType(unsigned type, int direction) {
         icon->setImage(ribbonIcon(type));
         icon->setHighlightedImage(ribbonIcon(type));
     }
+    // On a ribbon the count hangs under the menu's mark, centred on it: laid over it, it hid the mark.
+    const auto& badge = direction == 1 ? badgeLeftView_ : badgeRightView_;
+    const bool ribbon = ribbonToLeftView_ || ribbonToRightView_;
+    if (ribbon && icon && badge && badge->superview() == icon->superview()) {
+        const ui::Rect mark = icon->frame(), b = badge->frame();
+        badge->setFrame({mark.midX() - b.width() / 2, mark.maxY() + 2, b.width(), b.height()});
+    }
 }
 
 void VelkoraActivationView::buttonTapped(ui::Control* /*sender*/) {

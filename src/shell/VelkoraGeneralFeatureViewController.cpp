@@ -184,6 +184,38 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
     styleSharedElements();
     // After the style sheet, which may give the button another title or font.
     fitBackButtonToItsTitle();
+    fitCancelButtonToItsTitle();
+}
+
+// The panel's Cancel holds its title with the same room as Back: at the panel's right it grows leftwards
+// and a title beside it ends before it; at the left it grows rightwards and what stands beside it moves
+// over, as beside Back.
+void VelkoraGeneralFeatureViewController::fitCancelButtonToItsTitle() {
+    if (!cancelButton_ || cancelButton_->currentTitle().empty() || !topPanelView_ ||
+        cancelButton_->superview() != topPanelView_.get())
+        return;
+    const ui::Rect before = cancelButton_->frame();
+    const double needed = std::ceil(cancelButton_->intrinsicContentSize().width + 2 * kBackTitlePadding);
+    const double grow = needed - before.width();
+    if (grow <= 0) return;
+    const bool atRight = before.midX() > topPanelView_->bounds().midX();
+    cancelButton_->setFrame({atRight ? before.minX() - grow : before.minX(), before.minY(), needed, before.height()});
+    for (ui::View* v : {static_cast<ui::View*>(appIconView_.get()), static_cast<ui::View*>(appNameLabel_.get()),
+                        static_cast<ui::View*>(titleLabel_.get())}) {
+        if (!v || v->superview() != cancelButton_->superview()) continue;
+        ui::Rect f = v->frame();
+        const bool label = dynamic_cast<ui::Label*>(v) != nullptr;
+        if (atRight && f.minX() < before.minX() && label) {
+            f.size.width = std::max(0.0, std::min(f.width(), before.minX() - grow - kBackButtonGap - f.minX()));
+        } else if (!atRight && f.minX() >= before.maxX() && f.minX() < before.maxX() + grow + kBackButtonGap) {
+            const double shift = before.maxX() + grow + kBackButtonGap - f.minX();
+            f.origin.x += shift;
+            if (label) f.size.width = std::max(0.0, f.width() - shift);
+        } else {
+            continue;
+        }
+        v->setFrame(f);
+    }
 }
 
 void VelkoraGeneralFeatureViewController::fitBackButtonToItsTitle() {

@@ -114,6 +114,7 @@ private:
     void showInboxBadge();
     // Widens the back button to its title with room on either side, and moves the panel's texts clear.
     void fitBackButtonToItsTitle();
+    void fitCancelButtonToItsTitle();
     void styleSharedElements();
 
     std::weak_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureTabDelegate_;

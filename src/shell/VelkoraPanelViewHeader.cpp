@@ -16,6 +16,7 @@
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
+#include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraPanelView.h"
 #include "shell/VelkoraSidebarClasses.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -51,6 +52,9 @@ bool emailSignUpEnabled() {
 void VelkoraPanelView::styleHeader() {
     setTitle(facebookConnectButton_, "velkora_text_connect_button");
     setTitle(twitterConnectButton_, "velkora_text_connect_button");
+    // Both say "Connect": each carries its network's mark.
+    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
+    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
     setTitle(loginButton_, "velkora_text_login_button");
     setTitle(signUpButton_, "velkora_text_signup_button");
     setText(postsLabel_, localized("velkora_text_posts_title"));

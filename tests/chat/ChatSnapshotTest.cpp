@@ -73,6 +73,12 @@ protected:
             EXPECT_FALSE(photo->myAIV()->isAnimating()) << "the photo is in";
             // The screen's own indicator turns for the send still on its way.
             EXPECT_TRUE(screen->activityIndicatorView()->isAnimating());
+            // ...where it covers no message: on a row it says that row is still on its way.
+            const auto& spinner = *screen->activityIndicatorView();
+            const ui::Rect spun = spinner.convertRectToView(spinner.bounds(), nullptr);
+            for (const auto& cell : screen->messagesTable()->visibleCells())
+                EXPECT_FALSE(spun.intersects(cell->convertRectToView(cell->bounds(), nullptr)));
+            EXPECT_TRUE(window_->bounds().intersection(spun) == spun) << "and in sight";
         }
         expectLooksLike("chat" + suffix);
 

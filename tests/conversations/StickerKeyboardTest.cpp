@@ -262,6 +262,22 @@ TEST_F(KeyboardTest, ThePhotoPaneHandsOverACameraShotScaledAndAnAlbumPick) {
     ASSERT_TRUE(pane);
     EXPECT_EQ(pane->takePhotoLabel()->text(), "Take Photo");
     EXPECT_EQ(pane->chooseExistingLabel()->text(), "Choose Existing");
+    // Each name sits whole on its own tile, 8 points clear of its edges.
+    for (const auto* label : {pane->takePhotoLabel().get(), pane->chooseExistingLabel().get()}) {
+        SCOPED_TRACE(label->text());
+        const double width = ui::measureText(label->text(), *label->font(), 0, 1).width;
+        const ui::Rect box = label->frame();
+        const ui::Rect text{box.midX() - width / 2, box.minY(), width, box.height()};
+        EXPECT_LE(width, box.width());
+        int tiles = 0;
+        for (const auto& v : label->superview()->subviews())
+            if (dynamic_cast<const ui::Button*>(v.get()) && v->frame().intersects(text)) {
+                ++tiles;
+                EXPECT_GE(text.minX(), v->frame().minX() + 8);
+                EXPECT_LE(text.maxX(), v->frame().maxX() - 8);
+            }
+        EXPECT_EQ(tiles, 1);
+    }
     expectLooksLike(*pane, "photo_pane");
 
     services::Device::instance().setNextCameraShot(pngOf(1600, 1200));

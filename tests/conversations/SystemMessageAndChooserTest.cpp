@@ -156,6 +156,7 @@ protected:
 
 TEST_F(ChooserTest, SectionsFollowFeedbackAndRadar) {
     startUser();
+    makeFriends(1, 0);
     const struct {
         const char* features;
         int sections, friends, nearby;
@@ -167,12 +168,21 @@ TEST_F(ChooserTest, SectionsFollowFeedbackAndRadar) {
         SCOPED_TRACE(c.features);
         serveConfiguration(std::string(R"({"appName":"Test","features":)") + c.features + "}");
         auto chooser = openChooser();
-        EXPECT_LE(chooser->titleLabel()->frame().maxX(), chooser->cancelButton()->frame().minX())
-            << "the title ends before the panel's cancel button";
+        // Pushed from the inbox, Back leaves the screen: no Cancel doing the same beside it, and the title
+        // runs on to the panel's right-hand button.
+        EXPECT_FALSE(chooser->backButton()->isHidden());
+        EXPECT_TRUE(chooser->cancelButton()->isHidden());
+        EXPECT_LE(chooser->titleLabel()->frame().maxX(), chooser->appButton()->frame().minX())
+            << "the title ends before the panel's right-hand button";
         EXPECT_EQ(chooser->recipientsTable()->numberOfSections(), c.sections);
         EXPECT_EQ(chooser->friendsSectionIndex(), c.friends);
         EXPECT_EQ(chooser->nearbySectionIndex(), c.nearby);
         EXPECT_EQ(chooser->recipientsTable()->headerViewForSection(c.friends), chooser->friendsHeaderView());
+        if (c.nearby >= 0) {
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(chooser->recipientsTable()->numberOfRowsInSection(c.nearby), 0) << "nobody near";
+            EXPECT_FALSE(chooser->recipientsTable()->headerViewForSection(c.nearby)) << "no header over nothing";
+        }
         if (c.friends == 1) {
             auto talkToUs = std::dynamic_pointer_cast<VelkoraFeedbackViewCell>(
                 chooser->recipientsTable()->cellForRowAtIndexPath(ui::IndexPath::of(0, 0)));
@@ -251,6 +261,8 @@ TEST_F(ChooserTest, FilterShowsOneSectionWithoutHeaderAndASnapshot) {
     serveConfiguration(R"({"appName":"Test","features":[{"id":"feedback"}]})");
     makeFriends(2, 2, 1);
     auto chooser = openChooser();
+    const auto& field = *chooser->filterText();
+    EXPECT_GE(field.textRectForBounds(field.bounds()).minX(), 8) << "the hint clear of the field's border";
     expectLooksLike("chooser_sections");
     chooser->filterText()->setText("a");
     chooser->filterChanged(chooser->filterText().get());

@@ -10,8 +10,7 @@
 #include "quiz/VelkoraQuizScoreViews.h"
 #include "server/VelkoraServerEndpoint.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 
 namespace {
 
@@ -90,8 +89,10 @@ TEST_F(QuizPlayTest, LeaveTwoKeepsTheCorrectAndOneRandomWrongAnswerAndRedrawsThe
     EXPECT_EQ(screen_->answerButtonsArray()[1].hintLabel->text(), "60%");
     EXPECT_FALSE(screen_->answerButtonsArray()[1].hintImage->isHidden());
     EXPECT_TRUE(screen_->answerButtonsArray()[2].hintImage->isHidden());
-    // W 320, margins 20 and 20: a room of 280, of which 60% is covered from the leading side.
-    EXPECT_DOUBLE_EQ(screen_->answerButtonsArray()[1].hintImageTrailingSpaceConstraint->constant(), 20 + 280 - 168);
+    // W 320, margins 28 and 28 (the bar runs under the text, inside the button's rounded ends): a room of
+    // 264, of which 60% is covered from the leading side.
+    EXPECT_DOUBLE_EQ(screen_->answerButtonsArray()[1].hintImageTrailingSpaceConstraint->constant(),
+                     28 + 264 - 0.6 * 264);
     EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->coins(), 100 - 15 - 10);
     // Both spends reach the service with the question's id.
     ASSERT_TRUE(waitForRequests("updateQuizProduct", 2));
@@ -486,9 +487,9 @@ TEST_F(QuizPlayTest, UnsafeNumbersStayInTheirRanges) {
     screen_->quizHintsPopularAnswerClicked(nullptr);
     const auto& slots = screen_->answerButtonsArray();
     EXPECT_EQ(slots[0].hintLabel->text(), "100%");
-    EXPECT_DOUBLE_EQ(slots[0].hintImageTrailingSpaceConstraint->constant(), 20);
+    EXPECT_DOUBLE_EQ(slots[0].hintImageTrailingSpaceConstraint->constant(), 28);
     EXPECT_EQ(slots[1].hintLabel->text(), "0%");
-    EXPECT_DOUBLE_EQ(slots[1].hintImageTrailingSpaceConstraint->constant(), 20 + 280);
+    EXPECT_DOUBLE_EQ(slots[1].hintImageTrailingSpaceConstraint->constant(), 28 + 264);
 
     // Points saturate at 32 bits instead of wrapping to a negative score.
     open(addQuiz(quizJson(question(1, 2000000000, 0) + "," + question(2, 2000000000, 0))));
@@ -530,6 +531,13 @@ TEST_F(QuizPlayTest, AnswersReadWholeBesideTheirSharesAndTheBarsStayInTheirButto
         EXPECT_LE(text.maxX(), button.bounds().maxX());
         EXPECT_GE(bar.minX(), 0);
         EXPECT_LE(bar.maxX(), button.bounds().maxX() + 1e-6) << "the bar stays in its button";
+        EXPECT_FALSE(bar.intersects(text)) << "the bar never crosses the answer";
+        EXPECT_FALSE(bar.intersects(share)) << "nor its share";
+        // The share is what this screen is for: it reads on every face, right or wrong.
+        auto slotPicture = ui::Snapshot::imageOfView(*slot.hintLabel->superview());
+        const ui::Rect chip = slot.hintLabel->frame();
+        const uint32_t behind = slotPicture->pixelAt(int(chip.minX()) + 2, int(chip.midY()));
+        EXPECT_GE(contrastRatio(behind, opaquePixel(slot.hintLabel->textColor())), 4.5) << slot.hintLabel->text();
         const ui::Font drawn = title->fittingFont();
         if (i < 3)
             EXPECT_EQ(drawn.pointSize(), title->font()->pointSize()) << "a short answer keeps its size";
@@ -540,3 +548,5 @@ TEST_F(QuizPlayTest, AnswersReadWholeBesideTheirSharesAndTheBarsStayInTheirButto
     }
     expectLooksLike("QuizAnswersWithShares");
 }
+
+} // namespace velkora::testing

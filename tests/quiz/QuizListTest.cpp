@@ -4,8 +4,7 @@
 // steps aside.
 #include "QuizHomeFixture.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 
 namespace {
 
@@ -132,6 +131,13 @@ TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOn
     EXPECT_NE(popup->singleQuizCostLabel()->textColor(), grey);
     EXPECT_TRUE(popup->buyCoinsButton()->isEnabled());
     ASSERT_TRUE(picturesLoaded());
+    // The button out of reach looks off, not bright, and its grey title still reads on its face.
+    {
+        auto face = ui::Snapshot::imageOfView(*popup->okButton());
+        const uint32_t beside = face->pixelAt(6, face->pixelHeight() / 2);
+        EXPECT_GE(contrastRatio(beside, opaquePixel(popup->okButton()->currentTitleColor())), 4.5);
+        EXPECT_LT(contrastRatio(beside, 0xffffffffu), 1.3) << "a pale face, not the bright one of a live button";
+    }
     expectScreenLooksLike("quiz_unlock_popup_phone");
 
     tap(popup->cancelButton());
@@ -323,3 +329,5 @@ TEST_F(QuizList, AListOfOneLockedQuizIsShownAndBackFromTheStoreLeadsPastIt) {
 }
 
 } // namespace
+
+} // namespace velkora::testing

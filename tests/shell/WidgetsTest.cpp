@@ -26,7 +26,8 @@
 #include "shell/VelkoraStretchableBadgeView.h"
 #include "shell/VelkoraWidgetClasses.h"
 
-using namespace velkora;
+namespace velkora {
+
 using ui::EdgeInsets;
 using ui::Image;
 
@@ -247,6 +248,17 @@ TEST_F(WidgetsTest, APanelOfWidgetsLooksLikeItsReference) {
     auto cell = VelkoraCellBackgroundView::create({0, 0, 240, 60});
     cell->setImage(Image::named("VelImg_CellBg"));
     panel->addSubview(cell);
+    // A cell's background under the row it is for, not an empty dark block.
+    auto name = ui::Label::create({14, 10, 212, 22});
+    name->setText("Ana S.");
+    name->setFont(ui::Font::boldSystemFont(16));
+    name->setTextColor(ui::Color::whiteColor());
+    cell->addSubview(name);
+    auto detail = ui::Label::create({14, 32, 212, 18});
+    detail->setText("Played World Capitals");
+    detail->setFont(ui::Font::systemFont(13));
+    detail->setTextColor(ui::Color::fromHex("#C9CDD3"));
+    cell->addSubview(detail);
 
     auto wide = VelkoraResizeableButton::create({10, 70, 150, 40});
     wide->setBackgroundImage(Image::named("VelImg_GreenBigBtn"));
@@ -267,12 +279,18 @@ TEST_F(WidgetsTest, APanelOfWidgetsLooksLikeItsReference) {
     field->setLeftViewMode(ui::TextFieldViewMode::Always);
     panel->addSubview(field);
 
-    double x = 10;
-    for (const char* text : {"7", "128", "99+ new"}) {
-        auto badge = VelkoraStretchableBadgeView::create({x, 165, 70, 21});
-        badge->setText(text);
+    // Each badge made as wide as its text may need: a badge stretches within the width it is given.
+    const struct {
+        const char* text;
+        double x, width;
+    } badges[] = {{"7", 10, 70}, {"128", 85, 70}, {"99+ new", 150, 86}};
+    for (const auto& b : badges) {
+        auto badge = VelkoraStretchableBadgeView::create({b.x, 165, b.width, 21});
+        badge->setText(b.text);
         panel->addSubview(badge);
-        x += 75;
+        const double whole = ui::measureText(b.text, *badge->badgeLabel()->font(), 0, 1).width;
+        EXPECT_LE(whole, badge->badgeLabel()->frame().width()) << b.text << " shows whole";
+        EXPECT_LE(badge->frame().maxX(), panel->bounds().maxX()) << b.text;
     }
     auto shot = ui::Snapshot::imageOfView(*panel, 2.0);
     // The green face spans the wide button and keeps its round ends.
@@ -284,3 +302,5 @@ TEST_F(WidgetsTest, APanelOfWidgetsLooksLikeItsReference) {
 }
 
 } // namespace
+
+} // namespace velkora

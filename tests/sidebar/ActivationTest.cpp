@@ -116,6 +116,11 @@ TEST_F(ActivationTest, TheRibbonsLookByTypeAndDirection) {
         EXPECT_FALSE(ribbon->activationButton()->imageForState(ui::ControlStateNormal));
         // Chosen sides show their badge even at a total of 0, until the next badge notification.
         EXPECT_TRUE(shown(left ? ribbon->badgeLeftView() : ribbon->badgeRightView()));
+        // The count hangs under the menu's mark, not over it, and inside the ribbon.
+        const auto& badge = left ? ribbon->badgeLeftView() : ribbon->badgeRightView();
+        EXPECT_FALSE(badge->frame().intersects(icon->frame()));
+        EXPECT_NEAR(badge->frame().midX(), icon->frame().midX(), 0.5);
+        EXPECT_LE(badge->frame().maxY(), ribbon->portraitView()->bounds().maxY() - 10) << "above the ribbon's notch";
         badges(0, 0, 0);
         EXPECT_FALSE(shown(ribbon->badgeLeftView()));
         // The ribbon keeps its one layout whatever the orientation.

@@ -108,11 +108,18 @@ TEST_F(SidebarServiceTest, TheHeaderShowsThePhotoTheServiceServes) {
     serve(rows(), {{"emailSignUpEnabled", true}});
     panel().updateWithVelkoraUser(user("anon", "", ""));
     loop().advance(1);
+    // The two "Connect" buttons each carry their own network's mark.
+    const auto facebookMark = panel().facebookConnectButton()->currentImage();
+    const auto twitterMark = panel().twitterConnectButton()->currentImage();
+    ASSERT_TRUE(facebookMark && twitterMark);
+    EXPECT_NE(facebookMark->pngData(), twitterMark->pngData());
     expectMatchesReference(screenshot(), "header_anonymous_signup");
 }
 
 TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTheDevice) {
-    start();
+    // Someone signed in with an e-mail account: the header behind the question shows them, not the
+    // invitation to sign in.
+    startAs(named("Dana", "Whitfield", "Lisbon"));
     record().setEmailId(std::string("dana@example.com"));
     record().setUserInfoSource(3);
     record().setFbId(44);
@@ -135,6 +142,7 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->titleLabel()->text(), "Sign Out");
     EXPECT_EQ(shown->messageLable()->text(), "Do you want to sign out of Email?");
+    EXPECT_EQ(panel().nameLabel()->text().rfind("Dana", 0), 0u) << panel().nameLabel()->text();
     expectMatchesReference(screenshot(), "signout_confirmation");
     shown->okTapped(nullptr);
     EXPECT_TRUE(sidebar->activityIndicator()->isAnimating());

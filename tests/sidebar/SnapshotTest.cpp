@@ -57,7 +57,7 @@ TEST_F(SidebarSnapshotTest, TheOpenSidebarOnATablet) {
     sidebar->openPanel();
     loop().advance(1);
     EXPECT_DOUBLE_EQ(hostOffset(), 450);
-    expectMatchesReference(ui::Snapshot::imageOfScreen(0.5), "sidebar_tablet_named");
+    expectMatchesReference(ui::Snapshot::imageOfScreen(), "sidebar_tablet_named");
 }
 
 } // namespace

@@ -453,6 +453,27 @@ std::vector<Entry> catalogue() {
     e.push_back(button("VelImg_RedBigBtn", kRed));
     e.push_back(button("VelImg_BlueBtn", kBlue));
     e.push_back(button("VelImg_GrayBtn", kGrey));
+    // The face of a button that cannot be used: flat and pale, so it reads as off while dark grey text on it
+    // stays readable.
+    e.push_back({"VelImg_DisabledBtn", {21, 44}, [](GraphicsContext& g, Size s) {
+                     g.setFillColor(Color::fromHex("#E4E6E9"));
+                     g.beginPath();
+                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
+                     g.fillPath();
+                     g.setStrokeColor(Color::fromHex("#C4C8CE"));
+                     g.setLineWidth(1);
+                     g.beginPath();
+                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
+                     g.strokePath();
+                 }});
+
+    // The chosen segment of a row of choices: flat, with the rounding of the segments around it.
+    e.push_back({"VelImg_SegmentOn", {13, 30}, [](GraphicsContext& g, Size s) {
+                     g.setFillColor(kBlue);
+                     g.beginPath();
+                     g.addRoundedRect({0, 0, s.width, s.height}, 6);
+                     g.fillPath();
+                 }});
 
     e.push_back(chatBubble("VelImg_BubbleLeft", Color::fromHex("#E5E7EB"), false));
     e.push_back(chatBubble("VelImg_BubbleRight", kBlue, true));
@@ -543,6 +564,42 @@ std::vector<Entry> catalogue() {
                      g.lineTo({s.width / 2 + 5, 8});
                      g.strokePath();
                  }});
+    // The photo pane's two choices: a camera for a new shot, a framed landscape for a picture on the device.
+    e.push_back({"VelImg_CameraIcon", {44, 44}, [](GraphicsContext& g, Size s) {
+                     const Color ink = kDark;
+                     g.setFillColor(ink);
+                     g.beginPath();
+                     g.addRoundedRect({4, 13, s.width - 8, s.height - 21}, 5);
+                     g.fillPath();
+                     g.beginPath();
+                     g.addRoundedRect({15, 8, 14, 8}, 2);
+                     g.fillPath();
+                     g.setFillColor(Color::fromHex("#E6E8EC"));
+                     g.fillEllipseInRect({s.width / 2 - 9, 16, 18, 18});
+                     g.setFillColor(ink);
+                     g.fillEllipseInRect({s.width / 2 - 6, 19, 12, 12});
+                     g.setFillColor(Color::fromHex("#E6E8EC"));
+                     g.fillEllipseInRect({s.width - 12, 16, 4, 4});
+                 }});
+    e.push_back({"VelImg_AlbumIcon", {44, 44}, [](GraphicsContext& g, Size s) {
+                     const Color ink = kDark;
+                     g.setStrokeColor(ink);
+                     g.setLineWidth(2.5);
+                     g.beginPath();
+                     g.addRoundedRect({5, 8, s.width - 10, s.height - 16}, 4);
+                     g.strokePath();
+                     g.setFillColor(kOrange);
+                     g.fillEllipseInRect({s.width - 17, 13, 7, 7});
+                     g.setFillColor(ink);
+                     g.beginPath();
+                     g.moveTo({7, s.height - 10});
+                     g.lineTo({17, 20});
+                     g.lineTo({25, 29});
+                     g.lineTo({30, 24});
+                     g.lineTo({s.width - 7, s.height - 10});
+                     g.closePath();
+                     g.fillPath();
+                 }});
     // Points up; the pull-to-refresh header turns it.
     e.push_back({"VelImg_RefreshArrow", {22, 44}, [](GraphicsContext& g, Size s) {
                      g.setFillColor(Color::fromHex("#C9CDD3"));
@@ -577,9 +634,7 @@ std::vector<Entry> catalogue() {
     for (bool toLeft : {true, false}) {
         e.push_back(
             {toLeft ? "VelImg_RibbonToLeft" : "VelImg_RibbonToRight", {44, 60}, [toLeft](GraphicsContext& g, Size s) {
-                 double fold = toLeft ? 0 : s.width - 6;
-                 g.setFillColor(darker(kRed, 0.6));
-                 g.fillRect({fold, 0, 6, 6});
+                 // No fold drawn at the top: at the screen's edge it read as a stray dark block.
                  g.setFillColor(kRed);
                  g.beginPath();
                  g.moveTo({toLeft ? 6.0 : 0.0, 0});
