@@ -23,6 +23,9 @@ public:
     virtual void topicTapped(VelkoraFeedTableCell& cell) = 0;
     virtual void actionTapped(VelkoraFeedTableCell& cell) = 0;
     virtual void unfollowTapped(VelkoraFeedTableCell& cell) = 0;
+    // The user the whole screen is about (a profile's), whom no row offers to follow: the screen's own
+    // button does. Empty on a screen about no one user.
+    virtual std::string subjectUserId() const { return {}; }
 };
 
 class VelkoraFeedActivityCellDelegate {

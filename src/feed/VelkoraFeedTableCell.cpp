@@ -28,6 +28,9 @@ void VelkoraFeedTableCell::styleKindParts() {
         button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
         button->titleLabel()->setNumberOfLines(2);
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        // The title keeps clear of the button's rounded ends: "Follow Mira" ran edge to edge on one line
+        // where "Follow Tomas" wrapped; with the room taken off, both break alike between verb and name.
+        button->setTitleEdgeInsets({0, 8, 0, 8});
     }
     if (activityLabel_) activityLabel_->setDataDetectorTypes(ui::DataDetectorTypes::All);
 }
@@ -96,7 +99,11 @@ void VelkoraFeedTableCell::setupFollowButton(const VelkoraUserPtr& user, int32_t
     setPriority(nameLabelTrailingSpaceToButtonsConstraint_, kLowPriority);
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     const bool isMe = user && me && user->userId() == me->userId();
-    if (isMe || messageType == 3 || !user) {
+    // On a profile, its own Follow button is the one for its user; a second one in a row repeated it.
+    auto d = delegate_.lock();
+    const std::string subject = d ? d->subjectUserId() : std::string();
+    const bool isSubject = user && !subject.empty() && user->userId() == subject;
+    if (isMe || isSubject || messageType == 3 || !user) {
         setShown(actionView_.get(), false);
         setPriority(nameLabelTrailingSpaceToSuperviewConstraint_, kHighPriority);
         return;

@@ -85,6 +85,8 @@ public:
     }
     virtual void stopAnimation() = 0;
     virtual std::shared_ptr<foundation::DispatchQueue> serialQueue() = 0;
+    // The user the screen is about, if it is about one (a profile).
+    virtual std::string subjectUserId() const { return {}; }
 };
 
 class VelkoraFeedTableController : public ui::TableViewDataSource,
@@ -150,6 +152,10 @@ public:
     void topicTapped(VelkoraFeedTableCell& cell) override;
     void actionTapped(VelkoraFeedTableCell& cell) override;
     void unfollowTapped(VelkoraFeedTableCell& cell) override;
+    std::string subjectUserId() const override {
+        auto owner = delegate_.lock();
+        return owner ? owner->subjectUserId() : std::string();
+    }
     void profileTapped(VelkoraFeedActivityCell& cell) override;
     void activityActionTapped(VelkoraFeedActivityCell& cell) override;
     void profileTapped(VelkoraFeedLikeActivityCell& cell) override;

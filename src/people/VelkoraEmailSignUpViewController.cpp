@@ -52,7 +52,8 @@ void VelkoraEmailSignUpViewController::loadForm() {
         userImageView_->setImage(ui::Image::named("VelImg_EmptyThumb.png"));
     }
     if (nameTextField_) {
-        nameTextField_->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+        // Labelled like the e-mail and password fields below it, on the same margin.
+        account::decorateField(*nameTextField_, account::localized("velkora_text_name_text_field_title"));
         nameTextField_->setDelegate(std::dynamic_pointer_cast<ui::TextFieldDelegate>(shared_from_this()));
         nameTextField_->setPlaceholder(account::localized("velkora_text_full_name_text_field"));
     }

@@ -203,6 +203,10 @@ void VelkoraOtherUserProfileViewController::viewWillDisappear(bool animated) {
     if (tableController_) tableController_->stop();
 }
 
+std::string VelkoraOtherUserProfileViewController::subjectUserId() const {
+    return velkoraUser_ ? velkoraUser_->userId().value_or("") : std::string();
+}
+
 void VelkoraOtherUserProfileViewController::gotUserData(const foundation::Value& answer) {
     if (auto user = answer.asObject<VelkoraUserInternal>()) velkoraUser_ = user;
     if (!isViewLoaded()) return;

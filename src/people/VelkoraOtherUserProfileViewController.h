@@ -77,6 +77,7 @@ public:
     void showSharePopup() override;
     void hideSharePopup() override;
     const std::vector<VelkoraActivityPtr>& getMessagesAndLikes() const override { return messagesAndLikes_; }
+    std::string subjectUserId() const override;
     void stopAnimation() override;
     std::shared_ptr<foundation::DispatchQueue> serialQueue() override { return serialQueue_; }
     const std::shared_ptr<VelkoraFeedTableController>& tableController() const { return tableController_; }

@@ -127,16 +127,18 @@ void VelkoraPanelProfileView::updateWithVelkoraUser(const std::shared_ptr<Velkor
             fbNameLabel_->setText(fb ? VelkoraUserDetailsDisplayer::firstNameLastNameString(record->fbFirstName(),
                                                                                             record->fbLastName(), 0)
                                      : std::string());
-        for (ui::View* v : {static_cast<ui::View*>(fbNameLabel_.get()), static_cast<ui::View*>(fbSignoutButton_.get()),
-                            static_cast<ui::View*>(fbSocialLogo_.get())})
+        // The network's mark shows either way: beside "Connect with …" it says which network the row is for,
+        // where a hidden one left an empty slot before the text.
+        if (fbSocialLogo_) fbSocialLogo_->setHidden(false);
+        for (ui::View* v : {static_cast<ui::View*>(fbNameLabel_.get()), static_cast<ui::View*>(fbSignoutButton_.get())})
             if (v) v->setHidden(!fb);
         for (ui::View* v :
              {static_cast<ui::View*>(fbConnectButton_.get()), static_cast<ui::View*>(fbConnectLabel_.get())})
             if (v) v->setHidden(fb);
         const bool tw = record && record->isTwitterConnected();
         if (twNameLabel_) twNameLabel_->setText(tw ? record->twitterName().value_or("") : std::string());
-        for (ui::View* v : {static_cast<ui::View*>(twNameLabel_.get()), static_cast<ui::View*>(twSignoutButton_.get()),
-                            static_cast<ui::View*>(twSocialLogo_.get())})
+        if (twSocialLogo_) twSocialLogo_->setHidden(false);
+        for (ui::View* v : {static_cast<ui::View*>(twNameLabel_.get()), static_cast<ui::View*>(twSignoutButton_.get())})
             if (v) v->setHidden(!tw);
         for (ui::View* v :
              {static_cast<ui::View*>(twConnectButton_.get()), static_cast<ui::View*>(twConnectLabel_.get())})

@@ -35,7 +35,9 @@ const std::optional<std::string> kNoAddress;
 
 void showRow(bool connected, ui::View* name, ui::View* signOut, ui::View* logo, ui::View* connect,
              ui::View* connectLabel) {
-    for (ui::View* v : {name, signOut, logo})
+    // The network's mark shows either way: beside "Connect with …" it says which network the row is for.
+    if (logo) logo->setHidden(false);
+    for (ui::View* v : {name, signOut})
         if (v) v->setHidden(!connected);
     for (ui::View* v : {connect, connectLabel})
         if (v) v->setHidden(connected);
@@ -133,6 +135,11 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
     c.customizeEmailConnectLogo(emailSocialLogo_.get(), screen);
     c.customizeEmailSignoutButton(emailSignOutButton_.get(), screen);
     c.customizeChangePasswordButton(changePasswordButton_.get(), screen);
+    // The row's chevron at its far edge, where a row that opens a screen shows it, not beside the text.
+    if (changePasswordButton_) {
+        changePasswordButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
+        changePasswordButton_->setContentEdgeInsets({0, 0, 0, 16});
+    }
     c.customizeUpdateButton(updateButton_.get(), screen);
 
     signinObserver_ = foundation::NotificationObserver("VelkoraUserSigninChanged", nullptr,

@@ -67,13 +67,20 @@ std::shared_ptr<ui::ActivityIndicatorView> startIndicator(ui::View& view, ui::Ac
 void decorateField(ui::TextField& field, const std::string& leftText) {
     field.setBorderStyle(ui::TextBorderStyle::RoundedRect);
     const ui::Rect frame = field.frame();
-    auto label = ui::Label::create({0, 0, 80, frame.height() - 10});
+    // Every form's labels start on one margin, 8 points inside the border: centred, a short "Email" and a
+    // long "Password" started at different places.
+    constexpr double kInset = 8;
+    auto holder = ui::View::create({0, 0, 80 + kInset, frame.height() - 10});
+    holder->setBackgroundColor(field.backgroundColor());
+    auto label = ui::Label::create({kInset, 0, 80, frame.height() - 10});
     label->setText(leftText);
     label->setBackgroundColor(field.backgroundColor());
     label->setFont(ui::Font::systemFont(14));
     label->setTextColor(ui::Color::fromHex("#50555C"));
-    label->setTextAlignment(ui::TextAlignment::Center);
-    field.setLeftView(label);
+    label->setTextAlignment(ui::TextAlignment::Left);
+    label->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
+    holder->addSubview(label);
+    field.setLeftView(holder);
     field.setLeftViewMode(ui::TextFieldViewMode::Always);
 }
 

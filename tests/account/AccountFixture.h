@@ -25,6 +25,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
@@ -243,9 +244,13 @@ protected:
         }
         return done();
     }
+    // The screen as a person sees it: with the keyboard drawn while it is up, not a form pushed up over an
+    // empty lower half.
     void snapshot(const std::string& name) {
+        ui::KeyboardKeys::setShown(true);
         ui::Application::instance().layoutWindows();
         expectMatchesReference(ui::Snapshot::imageOfScreen(), name);
+        ui::KeyboardKeys::setShown(false);
     }
 
     std::shared_ptr<RecordingContainer> container;

@@ -9,8 +9,7 @@
 #include "social/VelkoraUserSignUpHelper.h"
 #include "platform/ui/GraphicsContext.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 using foundation::Value;
 
 namespace {
@@ -96,9 +95,18 @@ TEST_F(SettingsTest, TheRowsShowEachConnectedIdentityAndHideTheEmailRowsWithoutO
     EXPECT_EQ(screen->fbUserNameLabel()->text(), "Dana Whitfield");
     EXPECT_TRUE(shown(screen->fbUserNameLabel()) && shown(screen->fbSignOutButton()) && shown(screen->fbSocialLogo()));
     EXPECT_FALSE(shown(screen->fbConnectButton()) || shown(screen->fbConnectLabel()));
-    EXPECT_FALSE(shown(screen->twUserNameLabel()) || shown(screen->twSignOutButton()) || shown(screen->twSocialLogo()));
+    EXPECT_FALSE(shown(screen->twUserNameLabel()) || shown(screen->twSignOutButton()));
+    EXPECT_TRUE(shown(screen->twSocialLogo())) << "the network's mark beside its connect row";
     EXPECT_TRUE(shown(screen->twConnectButton()) && shown(screen->twConnectLabel()));
     EXPECT_TRUE(shown(screen->emailView()) && shown(screen->changePasswordView()));
+    {
+        // The row's chevron sits at its far edge, clear of the text.
+        auto& row = *screen->changePasswordButton();
+        row.layoutIfNeeded();
+        const ui::Rect chevron = row.titleLabel()->frame();
+        EXPECT_GE(chevron.maxX(), row.bounds().maxX() - 20);
+        EXPECT_LE(chevron.maxX(), row.bounds().maxX() - 8);
+    }
     EXPECT_EQ(screen->emailUserNameLabel()->text(), "mira@x.org");
     const std::vector<std::string> hooks = {
         "customizeUserPhotoFrameImage",   "customizeFacebookConnectLogo", "customizeFacebookConnectButton",
@@ -272,3 +280,5 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
 }
 
 } // namespace
+
+} // namespace velkora::testing

@@ -87,9 +87,11 @@ protected:
         svc.addFeedItem(kApp, author, f);
         svc.likeObject(kApp, liker, "IMAGE", picture, "the lake", 600);
         svc.likeTopic(kApp, liker, topicWithPhoto, 480);
-        const int64_t textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!");
+        // Each comment written before it is liked, so no cell says "liked 4 minutes ago" of something
+        // "posted a few seconds ago".
+        const int64_t textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!", "text/plain", 420);
         svc.likeTopicComment(kApp, liker, topicPlain, textComment, 360);
-        const int64_t imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image");
+        const int64_t imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image", 300);
         svc.likeTopicComment(kApp, liker, topicWithPhoto, imageComment, 240);
     }
 

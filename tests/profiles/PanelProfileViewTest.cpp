@@ -14,8 +14,7 @@
 #include "session/VelkoraPanelProfileViewFace.h"
 #include "data/VelkoraUserInfo.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 
 namespace {
 
@@ -126,6 +125,14 @@ TEST_F(PanelProfileViewTest, NetworkRowsShowTheConnectedNameOrTheConnectInvitati
     EXPECT_TRUE(b->fbConnectButton()->isHidden());
     EXPECT_TRUE(b->twNameLabel()->isHidden());
     EXPECT_FALSE(b->twConnectButton()->isHidden());
+    {
+        // The network's mark beside its connect row: no empty slot before "Connect with Twitter".
+        int marks = 0;
+        for (const auto& v : b->twView()->subviews())
+            if (auto mark = std::dynamic_pointer_cast<ui::ImageView>(v); mark && !mark->isHidden() && mark->image())
+                ++marks;
+        EXPECT_EQ(marks, 1);
+    }
     EXPECT_FALSE(b->privateModeSwitch()->isOn()) << "the switch shares activity: off in private mode";
     EXPECT_EQ(b->fbSignoutButton()->titleForState(ui::ControlStateNormal), "Sign Out");
     expectLooksLike("panel_profile_networks");
@@ -223,3 +230,5 @@ TEST_F(PanelProfileViewTest, TheSidebarGetsABlockWithoutTheMessagesRowByName) {
 }
 
 } // namespace
+
+} // namespace velkora::testing
