@@ -218,6 +218,21 @@ Entry ribbon(const std::string& name, Color c) {
             }};
 }
 
+// A flat rounded face with a one-point outline: a text field's, or a button's that cannot be used.
+Entry outlinedFace(const std::string& name, Size size, Color fill, Color outline, double radius) {
+    return {name, size, [fill, outline, radius](GraphicsContext& g, Size s) {
+                g.setFillColor(fill);
+                g.beginPath();
+                g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, radius);
+                g.fillPath();
+                g.setStrokeColor(outline);
+                g.setLineWidth(1);
+                g.beginPath();
+                g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, radius);
+                g.strokePath();
+            }};
+}
+
 Entry placeholder(const std::string& name, Size size, double radius) {
     return {name, size, [radius](GraphicsContext& g, Size s) {
                 g.saveGState();
@@ -455,17 +470,7 @@ std::vector<Entry> catalogue() {
     e.push_back(button("VelImg_GrayBtn", kGrey));
     // The face of a button that cannot be used: flat and pale, so it reads as off while dark grey text on it
     // stays readable.
-    e.push_back({"VelImg_DisabledBtn", {21, 44}, [](GraphicsContext& g, Size s) {
-                     g.setFillColor(Color::fromHex("#E4E6E9"));
-                     g.beginPath();
-                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
-                     g.fillPath();
-                     g.setStrokeColor(Color::fromHex("#C4C8CE"));
-                     g.setLineWidth(1);
-                     g.beginPath();
-                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
-                     g.strokePath();
-                 }});
+    e.push_back(outlinedFace("VelImg_DisabledBtn", {21, 44}, Color::fromHex("#E4E6E9"), Color::fromHex("#C4C8CE"), 8));
 
     // The chosen segment of a row of choices: flat, with the rounding of the segments around it.
     e.push_back({"VelImg_SegmentOn", {13, 30}, [](GraphicsContext& g, Size s) {
@@ -485,17 +490,7 @@ std::vector<Entry> catalogue() {
                      g.setFillColor(Color::white(1, 0.06));
                      g.fillRect({6, 1, s.width - 12, 1});
                  }});
-    e.push_back({"VelImg_TextFieldBg", {21, 31}, [](GraphicsContext& g, Size s) {
-                     g.setFillColor(kWhite);
-                     g.beginPath();
-                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 5);
-                     g.fillPath();
-                     g.setStrokeColor(Color::fromHex("#B0B5BD"));
-                     g.setLineWidth(1);
-                     g.beginPath();
-                     g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 5);
-                     g.strokePath();
-                 }});
+    e.push_back(outlinedFace("VelImg_TextFieldBg", {21, 31}, kWhite, Color::fromHex("#B0B5BD"), 5));
 
     e.push_back(placeholder("VelImg_EmptyThumb", {60, 60}, 0));
     e.push_back(placeholder("VelImg_UserThumbMediumNon", {50, 50}, 25));
