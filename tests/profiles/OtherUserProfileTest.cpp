@@ -5,6 +5,7 @@
 #include "data/VelkoraLikeObject.h"
 #include "data/VelkoraUsersRepository.h"
 #include "feed/VelkoraFeedActivityCell.h"
+#include "feed/VelkoraFeedTableCell.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -14,8 +15,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 
-using namespace velkora;
-using namespace velkora::testing;
+namespace velkora::testing {
 
 namespace {
 
@@ -243,3 +243,48 @@ TEST(OtherUserProfilePosts, AnonymousItemsAreDroppedAndTheRestComeNewestFirst) {
 }
 
 } // namespace
+
+TEST_F(OtherUserProfileTest, ItsRowsOfferNoSecondFollowOfItsOwnUserAndOthersFollowTitlesClearOfTheirEnds) {
+    startSignedIn();
+    const std::string mira = seededUser();
+    service::UserFields tomasFields;
+    tomasFields.firstName = "Tomas";
+    tomasFields.lastName = "Berg";
+    const std::string tomas = svc.createUser(kApp, tomasFields);
+    service::Service::FeedItemFields joined;
+    joined.messageType = 2;
+    joined.secondsAgo = 600;
+    svc.addFeedItem(kApp, mira, joined);
+    service::Service::FeedItemFields followed;
+    followed.messageType = 1;
+    followed.otherUserId = tomas;
+    followed.secondsAgo = 300;
+    svc.addFeedItem(kApp, mira, followed);
+    auto screen = open(foundation::Value(mira));
+    ASSERT_TRUE(screen);
+    window_->layoutIfNeeded();
+    int joinedRows = 0, followRows = 0;
+    for (int row = 0; row < screen->postsTable()->numberOfRowsInSection(0); ++row) {
+        auto cell = std::dynamic_pointer_cast<VelkoraFeedTableCell>(
+            screen->postsTable()->cellForRowAtIndexPath(ui::IndexPath::of(row, 0)));
+        if (!cell || !cell->theMessage()) continue;
+        cell->layoutIfNeeded();
+        if (cell->theMessage()->messageType() == 2) {
+            ++joinedRows;
+            // Mira's own profile has its Follow button; her "joined" row offers none.
+            EXPECT_TRUE(cell->actionView()->isHidden());
+        } else if (cell->theMessage()->messageType() == 1) {
+            ++followRows;
+            ASSERT_FALSE(cell->actionView()->isHidden());
+            auto& button = *cell->actionButton();
+            button.layoutIfNeeded();
+            const ui::Rect title = button.titleLabel()->frame();
+            EXPECT_GE(title.minX(), 8 - 0.5) << button.currentTitle();
+            EXPECT_LE(title.maxX(), button.bounds().width() - 8 + 0.5) << button.currentTitle();
+        }
+    }
+    EXPECT_EQ(joinedRows, 1);
+    EXPECT_EQ(followRows, 1);
+}
+
+} // namespace velkora::testing
