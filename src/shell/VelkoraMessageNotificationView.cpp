@@ -1,9 +1,13 @@
 #include "shell/VelkoraMessageNotificationView.h"
 
+#include <algorithm>
+
 #include "data/VelkoraMessageInternal.h"
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraLazyImageView.h"
@@ -63,9 +67,21 @@ void VelkoraMessageNotificationView::registerInterfaceBindings(ui::InterfaceBind
     bindings.action("messageTapped:", this, &VelkoraMessageNotificationView::messageTapped);
 }
 
+// The banner's window stands under the top bar (the status bar and a navigation bar, or a feature screen's
+// top panel of the same height), never over it: banners stay until closed, and several come at once after a
+// sign-in, so over the bar they would hide the Back button and take the taps meant for it.
+double VelkoraMessageNotificationView::topBarsBottom() {
+    const ui::Rect status = ui::Application::instance().statusBarFrame();
+    const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
+    return std::max(kTopPanelHeight, statusHeight + ui::NavigationController::kBarHeight);
+}
+
 void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
+    alertWindow_->setFrame({{0, topBarsBottom()}, alertWindow_->frame().size});
+    // It slides out from under the bar, not across it.
+    alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});
     alertWindow_->setHidden(false);
     ui::Animator::animate(0.2, [this] { setFrame({{0, 0}, frame().size}); });

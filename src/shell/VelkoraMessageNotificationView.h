@@ -1,4 +1,4 @@
-// The banner that announces an incoming private message: it slides down over the top of the screen in a
+// The banner that announces an incoming private message: it slides down under the screen's top bar in a
 // window of its own at the status bar's level, with the sender's picture, name and a line of the message.
 // A tap on it opens the sidebar; its close button dismisses it; it never goes by itself.
 //
@@ -30,8 +30,12 @@ public:
     ~VelkoraMessageNotificationView() override;
     const char* className() const override { return "VelkoraMessageNotificationView"; }
 
-    // Slides in from above the top edge; the view is not used.
+    // Slides in under the screen's top bar, which stays free to tap; the view is not used.
     void showInView(ui::View* view);
+    // Where the banner's window begins: the bottom of the status bar and top bar.
+    static double topBarsBottom();
+    // A feature screen's top panel, status bar included.
+    static constexpr double kTopPanelHeight = 64;
     void closeNotificationTapped(ui::Control* sender);
     void messageTapped(ui::Control* sender);
 
