@@ -762,8 +762,13 @@ void VelkoraChatOneViewController::keyboardWillHide(const foundation::Notificati
     if (!(container && container->isUsingPopover()) && sendMessageBottomSpaceConstraint_) {
         sendMessageBottomSpaceConstraint_->setConstant(0);
         view()->setNeedsLayout();
-        ui::Animator::animate(n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0),
-                              [this] { view()->layoutIfNeeded(); });
+        // The table grows back under the closed keyboard: the offset that showed its last rows above the
+        // keyboard would now lie past its end, a blank band under the messages.
+        ui::Animator::animate(n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0), [this] {
+            view()->layoutIfNeeded();
+            if (messagesTable_)
+                messagesTable_->setContentOffset(messagesTable_->clampedOffset(messagesTable_->contentOffset()));
+        });
     }
     if (tapOutside_) {
         view()->removeGestureRecognizer(tapOutside_.get());

@@ -1,0 +1,64 @@
+// The chat's messages after a pane under the bar closes: the table grows back to the screen's foot and
+// keeps its last message at its bottom edge, with no blank band scrolled past the end.
+#include <gtest/gtest.h>
+
+#include "chat/ChatFixture.h"
+#include "support/Taps.h"
+
+namespace velkora::testing {
+namespace {
+
+class ChatKeyboardScroll : public ChatTest {
+protected:
+    // A finger on the first message rows, above whatever pane stands under the bar.
+    static void tapTheMessages(const VelkoraChatOneViewController& screen) {
+        const ui::View& content = *screen.velkoraContentView();
+        const ui::Point at = content.convertPointToScreen({content.bounds().width() / 2, 30});
+        ui::ScreenPointer::down(0, at);
+        ui::ScreenPointer::up(0, at);
+    }
+};
+
+TEST_F(ChatKeyboardScroll, TheLastMessageStaysAtTheFootWhenTheStickerPaneCloses) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    for (int i = 0; i < 20; ++i)
+        svc.sendMessage(kDemo, olga, userId_, "line " + std::to_string(i));
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(quiet());
+    auto& table = *screen->messagesTable();
+    ASSERT_GT(table.contentSize().height, table.bounds().height()) << "the chat needs more than a screen";
+
+    struct Closing {
+        const char* what;
+        std::function<void()> tap;
+    } closings[] = {
+        {"the keyboard button", [&] { tapOnDisplay(*screen->keyboardSwitchButton()); }},
+        {"a tap on the messages", [&] { tapTheMessages(*screen); }},
+    };
+    for (const auto& closing : closings) {
+        SCOPED_TRACE(closing.what);
+        // The smiley opens the sticker pane; the table shrinks above it and shows its last row.
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->keyboardSwitchButton()));
+        loop().advance(1);
+        ASSERT_EQ(screen->keyboardType(), 1);
+        const double shortHeight = table.bounds().height();
+        EXPECT_NEAR(table.contentOffset().y, table.maxContentOffset().y, 1);
+
+        // The first tap on the keyboard button brings the system keyboard; a second closes it.
+        closing.tap();
+        loop().advance(1);
+        if (screen->sendMessageText()->isFirstResponder()) {
+            tapTheMessages(*screen);
+            loop().advance(1);
+        }
+        ASSERT_FALSE(screen->sendMessageText()->isFirstResponder());
+        ASSERT_GT(table.bounds().height(), shortHeight) << "the table did not grow back";
+        EXPECT_LE(table.contentOffset().y, table.maxContentOffset().y + 0.5) << "scrolled past the end";
+        EXPECT_NEAR(table.contentOffset().y, table.maxContentOffset().y, 1) << "the last message left the foot";
+    }
+}
+
+} // namespace
+} // namespace velkora::testing
