@@ -306,4 +306,32 @@ TEST_F(KeyboardTest, ThePhotoPaneHandsOverACameraShotScaledAndAnAlbumPick) {
     EXPECT_TRUE(logged("Velkora - Can not take user picture"));
 }
 
+TEST_F(KeyboardTest, ThePhotoPanesLabelsStayInsideTheirTilesUprightAndLyingDown) {
+    startWithUserData();
+    for (int orientation : {1, 3}) {
+        SCOPED_TRACE(orientation);
+        ui::Application::instance().setStatusBarOrientation(orientation);
+        showHost();
+        auto pane = showPane(VelkoraUploadImageKeyboardView::initFromNibWithVC(host_, delegate_));
+        ASSERT_TRUE(pane);
+        for (const auto& label : {pane->takePhotoLabel(), pane->chooseExistingLabel()}) {
+            SCOPED_TRACE(label->text());
+            const ui::Rect text = label->frame();
+            std::shared_ptr<ui::View> tile;
+            for (const auto& v : label->superview()->subviews())
+                if (std::string(v->className()) == "Button" && v->frame().contains(text.center())) tile = v;
+            ASSERT_TRUE(tile) << "no tile under the label";
+            EXPECT_GE(text.minX(), tile->frame().minX());
+            EXPECT_LE(text.maxX(), tile->frame().maxX());
+            // Drawn in the font it fits in, the whole text stands within the label.
+            auto probe = ui::Label::create();
+            probe->setFont(label->fittingFont());
+            probe->setText(label->text());
+            EXPECT_LE(probe->intrinsicContentSize().width, text.width());
+        }
+        pane->removeFromSuperview();
+    }
+    ui::Application::instance().setStatusBarOrientation(1);
+}
+
 } // namespace velkora::testing
