@@ -28,6 +28,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraResizeableButton.h"
 
 namespace velkora {
@@ -148,6 +149,8 @@ void VelkoraQuizPlayViewController::showQuizEndPanel() {
     if (quizEndRewardView_) quizEndRewardView_->setHidden(!offer);
     if (offer) VelkoraLogEventsManager::instance().logEvent(foundation::format("quiz;reward-displayed;%d", quizId_));
     if (quizEndTable_) quizEndTable_->reloadData();
+    // A new score may be posted again.
+    if (postScoreButton_) postScoreButton_->setEnabled(true);
     if (quizEndView_) quizEndView_->layoutIfNeeded();
 }
 
@@ -368,7 +371,7 @@ bool VelkoraQuizPlayViewController::rewardShouldStartLoad(const foundation::UrlR
 
 // ---- the post to the feed
 
-void VelkoraQuizPlayViewController::postToFeed() {
+void VelkoraQuizPlayViewController::postToFeed(VelkoraCallback caller) {
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     if (info && info->isPrivateMode()) {
         Log::line("Velkora - Skipping feed for private users");
@@ -384,7 +387,34 @@ void VelkoraQuizPlayViewController::postToFeed() {
     feed->setActionVerb(std::string("Play"));
     feed->setActionId(foundation::format("velkora-quiz-%d", quizId_));
     feed->setContentType(std::string("text/plain"));
-    VelkoraServerApi::sendFeed(feed, {});
+    VelkoraServerApi::sendFeed(feed, std::move(caller));
+}
+
+void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
+    auto notice = [](const std::string& message) {
+        if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message))
+            toast->showInView(ui::Application::instance().keyWindow());
+    };
+    auto info = VelkoraAgentInternal::instance().getUserInfo();
+    if (info && info->isPrivateMode()) {
+        postToFeed();
+        notice(text("velkora_text_quiz_post_score_private_message"));
+        return;
+    }
+    // One post for one score: the button rests while it goes and after it went.
+    if (postScoreButton_) postScoreButton_->setEnabled(false);
+    std::weak_ptr<ui::Button> button = postScoreButton_;
+    postToFeed(VelkoraCallback::make(
+        sharedAs<VelkoraQuizPlayViewController>(),
+        [notice](const Value&) { notice(text("velkora_text_quiz_post_score_posted_message")); },
+        [notice, button](const foundation::ErrorPtr& error) {
+            if (auto b = button.lock()) b->setEnabled(true);
+            std::string message = text("velkora_text_request_failed_message");
+            if (error)
+                if (auto said = error->userInfo["NSLocalizedDescription"].toText(); said && !said->empty())
+                    message = *said;
+            notice(message);
+        }));
 }
 
 } // namespace velkora

@@ -15,6 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "quiz/VelkoraQuizTimerView.h"
+#include "server/VelkoraCallback.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
@@ -324,8 +325,10 @@ public:
     static void inverseAlpha(ui::Image& image);
     void getQuizEndRewardUrl();
     void parseRewardUrl(const std::string& html);
-    void postToFeed();
-    void postScoreClicked(ui::Control*) { postToFeed(); }
+    // Sends the score to the feed; the caller hears how it went when it asks to.
+    void postToFeed(VelkoraCallback caller = {});
+    // The person's post: a notice says it is on the feed, or why it is not; the button rests while it goes.
+    void postScoreClicked(ui::Control*);
     const std::string& rewardUrlStr() const { return rewardUrlStr_; }
     bool rewardClicked() const { return rewardClicked_; }
     const std::shared_ptr<ui::WebView>& rewardWebView() const { return rewardWebView_; }

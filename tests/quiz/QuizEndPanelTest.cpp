@@ -14,6 +14,8 @@
 #include "quiz/VelkoraQuizEndTableCell.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraUserInfo.h"
+#include "support/Taps.h"
+#include "support/Toasts.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -311,6 +313,36 @@ TEST_F(QuizEndTest, PostToFeedStoresThePlayActionAndPrivateUsersSkipIt) {
     screen_->postToFeed();
     EXPECT_TRUE(logged("Velkora - Skipping feed for private users"));
     ASSERT_TRUE(settle());
+    EXPECT_EQ(count("sendFeed2"), 1u);
+}
+
+// The person's tap on "Post score" says what became of it: on the feed, not posted while private, or
+// failed; one score is posted once.
+TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
+    startPlayer(0);
+    open(addPlainQuiz(2));
+    play(1);
+    auto& button = *screen_->postScoreButton();
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+    ASSERT_TRUE(waitForRequests("sendFeed2", 1));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(toastShowing(), "Your score is on the activity feed.");
+    EXPECT_FALSE(button.isEnabled()) << "the same score could be posted twice";
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+    loop().advance(3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("sendFeed2"), 1u);
+    EXPECT_EQ(svc.selectRows("SELECT 1 FROM feed WHERE user_id = ?", {userId_}).size(), 1u);
+
+    // The next game's score may be posted; a private user is told why it is not.
+    screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
+    waitLoaded();
+    play(1);
+    EXPECT_TRUE(button.isEnabled());
+    VelkoraAgentInternal::instance().getUserInfo()->setIsPrivateMode(true);
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+    ASSERT_TRUE(settle());
+    EXPECT_NE(toastShowing().find("private"), std::string::npos) << toastShowing();
     EXPECT_EQ(count("sendFeed2"), 1u);
 }
 
