@@ -12,6 +12,7 @@
 #include "data/VelkoraUsersRepository.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
@@ -135,6 +136,14 @@ void VelkoraPanelView::myInitAsMenu(bool menuMode) {
         userImage_->layer().setMasksToBounds(true);
     }
     if (nameLabel_) VelkoraAppSettings::setLeadingColor(*nameLabel_);
+    // A person taps their own photo or name to see their profile: both do what the profile button does.
+    for (ui::View* own : {static_cast<ui::View*>(userImage_.get()), static_cast<ui::View*>(nameLabel_.get())}) {
+        if (!own) continue;
+        own->setUserInteractionEnabled(true);
+        auto tap = std::make_shared<ui::TapGestureRecognizer>();
+        tap->addTarget(sharedAs<VelkoraPanelView>(), &VelkoraPanelView::ownPhotoOrNameTapped);
+        own->addGestureRecognizer(tap);
+    }
     isMenuMode_ = menuMode;
     initFeaturesNew();
     if (commandsTable_) {

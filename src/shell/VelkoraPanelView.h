@@ -11,6 +11,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -89,6 +90,7 @@ public:
     void updateWithVelkoraUser(const std::shared_ptr<VelkoraUserInternal>& user);
     void updateScrollView();
     void profileButtonClicked(ui::Control* sender);
+    void ownPhotoOrNameTapped(ui::GestureRecognizer&) { profileButtonClicked(nullptr); }
     void showProfileScreen();
     void hideProfileScreen();
     bool isMenuMode() const { return isMenuMode_; }
