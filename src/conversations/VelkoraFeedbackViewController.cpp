@@ -298,18 +298,27 @@ void VelkoraFeedbackViewController::didSelectRowAtIndexPath(ui::TableView& table
         rateTheApp(this);
         break;
     case 3:
-        if (info && info->isFacebookConnected())
+        if (info && info->isFacebookConnected()) {
             if (auto fb = session.fbConnector())
                 fb->inviteByPostOnWall([](bool success) {
                     if (success) VelkoraLogEventsManager::instance().logEvent("feedback-shared;facebook");
                 });
+        } else if (auto cell = std::dynamic_pointer_cast<VelkoraFeedbackViewCell>(
+                       table.cellForRowAtIndexPath(indexPath))) {
+            // Not connected yet: the row's tap connects, as its button does, instead of doing nothing.
+            connectTapped(*cell);
+        }
         break;
     case 4:
-        if (info && info->isTwitterConnected())
+        if (info && info->isTwitterConnected()) {
             if (auto tw = session.twitterConnector())
                 tw->sendInvitationTweet(this, [](bool success) {
                     if (success) VelkoraLogEventsManager::instance().logEvent("feedback-shared;twitter");
                 });
+        } else if (auto cell = std::dynamic_pointer_cast<VelkoraFeedbackViewCell>(
+                       table.cellForRowAtIndexPath(indexPath))) {
+            connectTapped(*cell);
+        }
         break;
     default:
         break;

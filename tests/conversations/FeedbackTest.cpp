@@ -168,12 +168,10 @@ TEST_F(FeedbackTest, ConnectGoesByTheRowsNetworkAndASharePostsThroughTheFeedDial
                                                 [&](const foundation::Notification&) { connected.push_back("tw"); });
     auto menu = openMenu();
     ASSERT_TRUE(menu);
-    // The Facebook row not yet connected: its tap does nothing.
+    // The Facebook row not yet connected: its tap asks the person to log in, as its connect button does,
+    // and posts nothing yet. A log-in the person declines brings no details: nothing is connected.
     menu->didSelectRowAtIndexPath(*menu->optionsTable(), ui::IndexPath::of(2, 0));
     EXPECT_FALSE(services::facebook::FeedDialogViewController::current());
-
-    // A log-in the person declines brings no details: nothing is connected on the service.
-    row(*menu, 2)->fbConnectButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     ASSERT_TRUE(waitFor([] { return services::Device::instance().isPromptWaiting(services::Prompt::FacebookLogin); }));
     services::Device::instance().answerPrompt(services::Prompt::FacebookLogin, false);
     drain();
