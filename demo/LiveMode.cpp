@@ -14,7 +14,11 @@
 
 #include "DemoHost.h"
 #include "VelkoraKitScreens.h"
+#include "velkora/Velkora.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/OutsideEndpoints.h"
+#include "platform/services/facebook/Session.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -25,6 +29,7 @@
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
 #include "shell/VelkoraActivationView.h"
 
 namespace velkora::demo {
@@ -62,11 +67,49 @@ void writeSnapshot(const Demo& demo, const std::string& path, double scale) {
     demo.say(written ? "snapshot " + path : "could not write " + path);
 }
 
+// What the phone does with a link the kit hands to the system (the store's page of an application, a
+// review, a web page): it leaves the app for the store or the browser. The demo device has neither, so it
+// says where the person would be now instead of leaving them on an unchanged screen.
+std::shared_ptr<ui::AlertView> showHandOff(const Demo& demo, const std::string& url) {
+    demo.say("the device opens " + url);
+    // The Facebook log-in page is the device's own round trip: it answers with the signed-in account.
+    if (url.rfind(services::OutsideEndpoints::url(services::OutsideEndpoints::Service::FacebookGraph, "dialog/"), 0) ==
+        0)
+        return nullptr;
+    const std::string scheme = url.substr(0, url.find(':'));
+    const bool store = scheme.rfind("itms", 0) == 0 || url.find("/store/") != std::string::npos ||
+                       url.find("apps.example") != std::string::npos;
+    const bool mail = scheme == "mailto";
+    const std::string where = store ? "the App Store" : mail ? "the Mail app" : "the web browser";
+    auto alert = ui::AlertView::create("Opening " + where,
+                                       "On a phone the app would now hand this link to " + where + ":\n" + url +
+                                           "\nThe demo device has no such app, so the demo stays here.",
+                                       {}, std::string("OK"));
+    alert->show();
+    return alert;
+}
+
 } // namespace
 
 int runLiveWindow(Demo& demo, const LiveOptions& options) {
     // A person at the window uses the device as on a phone: its accounts, album, contacts, store and mail.
     if (!demo.useDemoDevice()) return 1;
+    // The host names its Facebook application as an application does (the one the stand-in network knows),
+    // so that the device's Facebook account can connect and share.
+    {
+        auto& bundle = foundation::Bundle::main();
+        const foundation::Value& info = bundle.infoDictionary();
+        foundation::Dictionary named = info.asDictionary() ? *info.asDictionary() : foundation::Dictionary{};
+        named.set("CFBundleURLTypes",
+                  foundation::Value(foundation::Array{foundation::Value(foundation::Dictionary{
+                      {"CFBundleURLSchemes", foundation::Value(foundation::Array{foundation::Value("fb100000000000001")})}})}));
+        bundle.setInfoDictionary(foundation::Value(std::move(named)));
+        VelkoraAppSettings::instance().retreiveFBAppIdFromPlist();
+        services::facebook::Session::setDefaultAppID("100000000000001");
+        // And hands the kit what comes back to it by its address, as an application's delegate does.
+        ui::Application::instance().setOpenURLHandler(
+            [](const std::string& url, const std::string&) { return Velkora::handleOpenURL(url); });
+    }
     registerKitScreens();
     if (!demo.startKitAsHost()) return 1;
     // The host's own rows of the sidebar (the demo's "Shop") are the host's to answer: the kit only
@@ -111,8 +154,15 @@ int runLiveWindow(Demo& demo, const LiveOptions& options) {
     std::snprintf(id, sizeof id, "%lu", live->nativeId());
     demo.say(std::string("live window ") + id + " ready; close it to end");
     const auto stopAsked = [&options] { return options.stopAsked && options.stopAsked->load(); };
+    size_t linksSeen = ui::Application::instance().openedURLs().size();
+    std::shared_ptr<ui::AlertView> handOff;
     while (!live->isClosed() && !stopAsked()) {
         loop.runOnce(1.0);
+        const auto& opened = ui::Application::instance().openedURLs();
+        if (opened.size() > linksSeen) {
+            linksSeen = opened.size();
+            if (auto alert = showHandOff(demo, opened.back())) handOff = alert;
+        }
         live->drawIfNeeded();
         if (snapshotAsked.exchange(false) && !options.snapshotPath.empty())
             writeSnapshot(demo, options.snapshotPath, options.scale);

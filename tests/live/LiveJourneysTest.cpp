@@ -3,6 +3,7 @@
 // (the service holds the message), the quiz home's points and coins, the coin store's packs, and the
 // leaderboard opened from the sidebar. The demo runs as the program is run: its device is the demo's own.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ protected:
             if (l.cls == cls) out.push_back(l);
         std::sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.x < b.x; });
         return out;
+    }
+    // Taps the OK of the alert on show and waits until it has gone.
+    void dismissAlert() {
+        auto ok = waitFor(withText("OK", "Button"), 5);
+        ASSERT_TRUE(ok) << onScreen();
+        click(*ok);
+        EXPECT_TRUE(waitFor([this](const Listed&) { return allOf("AlertView").empty(); }, 5)) << onScreen();
     }
     std::unique_ptr<velkora::service::Service> service_;
 };
@@ -126,6 +134,46 @@ TEST_F(LiveJourneysTest, TheLeaderboardFromTheSidebarRanksThePlayersOfEachPeriod
 TEST_F(LiveJourneysTest, TheHostsOwnShopRowIsAnsweredByTheHost) {
     auto answer = openFromSidebar("Shop", withText("The host's shop"));
     ASSERT_TRUE(answer) << demoProcess_.log() << onScreen();
+}
+
+// Links the kit hands to the phone (the store's review page) leave the app on a phone; the demo device has
+// no store or browser, and says where the person would be instead. The host names its Facebook
+// application, so the device's Facebook account connects and shares from the feedback menu.
+TEST_F(LiveJourneysTest, RateUsSaysWhereThePhoneWouldGoAndFacebookConnectsAndShares) {
+    auto rate = openFromSidebar("Feedback", withText("Rate Us", "Label"));
+    ASSERT_TRUE(rate) << demoProcess_.log() << onScreen();
+    auto store = clickUntil(*rate, withText("Opening the App Store", "AlertView"));
+    ASSERT_TRUE(store) << demoProcess_.log() << onScreen();
+    EXPECT_NE(demoProcess_.log().find("write-review"), std::string::npos);
+    dismissAlert();
+
+    // The device's Facebook account connects from the row's button, which then goes; the row shares.
+    auto connects = [this] {
+        size_t n = 0;
+        for (auto& l : look())
+            if (l.cls == "Label" && l.text == "Connect") ++n;
+        return n;
+    };
+    ASSERT_EQ(connects(), 2u) << onScreen();
+    auto facebook = waitFor(withText("Share on Facebook", "Label"), 5);
+    ASSERT_TRUE(facebook);
+    std::optional<Listed> connect;
+    for (auto& l : look())
+        if (l.text == "Connect" && std::abs((l.y + l.h / 2) - (facebook->y + 20)) < 30) connect = l;
+    ASSERT_TRUE(connect) << onScreen();
+    click(*connect);
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); connects() != 1 && Clock::now() < deadline;)
+        pause(0.3);
+    ASSERT_EQ(connects(), 1u) << demoProcess_.log() << onScreen();
+    auto timeline = clickUntil(*facebook, withText("Your timeline", "Label"));
+    ASSERT_TRUE(timeline) << demoProcess_.log() << onScreen();
+    auto share = waitFor(withText("Share", "Button"), 5);
+    ASSERT_TRUE(share);
+    click(*share);
+    auto posted = [&] { return !service_->selectRows("SELECT id FROM graph_posts", {}).empty(); };
+    for (auto deadline = Clock::now() + std::chrono::seconds(20); !posted() && Clock::now() < deadline;)
+        pause(0.3);
+    EXPECT_TRUE(posted()) << demoProcess_.log() << onScreen();
 }
 
 } // namespace
