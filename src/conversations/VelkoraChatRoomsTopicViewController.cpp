@@ -36,6 +36,8 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraResizeableButton.h"
+#include "social/VelkoraConnectorTarget.h"
+#include "social/VelkoraTwitterConnector.h"
 
 namespace velkora {
 
@@ -755,8 +757,63 @@ void VelkoraChatRoomsTopicViewController::shareCloseClicked(ui::Control*) {
     if (commentsTableView_) commentsTableView_->setUserInteractionEnabled(true);
 }
 
-void VelkoraChatRoomsTopicViewController::shareFacebookClicked(ui::Control*) {}
-void VelkoraChatRoomsTopicViewController::shareTwitterClicked(ui::Control*) {}
+// The topic as a post: its title, the application's own link and the topic's picture when it has one.
+VelkoraFBConnector::FeedParameters VelkoraChatRoomsTopicViewController::topicShareParameters() const {
+    VelkoraFBConnector::FeedParameters story{{"name", topic_ ? topic_->title().value_or("") : std::string()},
+                                             {"link", VelkoraAppSettings::facebookInviteTitleLink().value_or("")}};
+    if (topic_ && topic_->photoUrl() && !topic_->photoUrl()->empty()) story.emplace_back("picture", *topic_->photoUrl());
+    return story;
+}
+
+void VelkoraChatRoomsTopicViewController::tellWhyNotShared(const char* key) {
+    Log::line("Velkora (W) - Topic not shared: %@", text(key));
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(text(key)))
+        toast->showInView(ui::Application::instance().keyWindow());
+}
+
+// Facebook: the device's account logs in first when it has not yet, then the post dialog shows.
+void VelkoraChatRoomsTopicViewController::shareFacebookClicked(ui::Control*) {
+    shareCloseClicked(nullptr);
+    auto fb = VelkoraAgentInternal::instance().fbConnector();
+    auto appId = VelkoraAppSettings::facebookAppId();
+    if (!topic_ || !fb || !appId || appId->empty()) {
+        tellWhyNotShared("velkora_text_share_facebook_unavailable_message");
+        return;
+    }
+    const int32_t topicId = topic_->topicId();
+    auto post = [story = topicShareParameters(), topicId](VelkoraFBConnector& connector) {
+        connector.postToWall(story, [topicId](bool posted) {
+            if (posted)
+                VelkoraLogEventsManager::instance().logEvent(foundation::format("blog-shared;facebook;%d", topicId));
+        });
+    };
+    auto info = VelkoraAgentInternal::instance().userInfo();
+    if (info && info->isFacebookConnected()) {
+        post(*fb);
+        return;
+    }
+    fb->connectWithDelegate(VelkoraConnectorTarget::make(self(), [post](const Value& details) {
+        // No details: the log-in was declined or failed, and the connector has said so.
+        if (details.isNull()) return;
+        if (auto connector = VelkoraAgentInternal::instance().fbConnector()) post(*connector);
+    }));
+}
+
+void VelkoraChatRoomsTopicViewController::shareTwitterClicked(ui::Control*) {
+    shareCloseClicked(nullptr);
+    auto tw = VelkoraAgentInternal::instance().twitterConnector();
+    if (!topic_ || !tw || !VelkoraTwitterConnector::isTwitterEnabled()) {
+        tellWhyNotShared("velkora_text_share_twitter_unavailable_message");
+        return;
+    }
+    const int32_t topicId = topic_->topicId();
+    tw->sendTweet(this, topic_->title(), VelkoraAppSettings::facebookInviteTitleLink(), std::nullopt,
+                  [topicId](bool posted) {
+                      if (posted)
+                          VelkoraLogEventsManager::instance().logEvent(
+                              foundation::format("blog-shared;twitter;%d", topicId));
+                  });
+}
 
 void VelkoraChatRoomsTopicViewController::commentsClicked(ui::Control*) {
     if (postCommentText_) postCommentText_->becomeFirstResponder();
@@ -1185,8 +1242,13 @@ void VelkoraChatRoomsTopicViewController::commentDeleted(const PendingComment& c
 // ---- mail
 
 void VelkoraChatRoomsTopicViewController::shareEmailClicked(ui::Control*) {
-    if (!topic_ || !VelkoraDynamicFrameworkLoader::loadClass("MFMailComposeViewController", "MessageUI")) return;
-    if (!ui::MailComposeViewController::canSendMail()) return;
+    if (!topic_) return;
+    // Without a mail account there is nothing to send from: the person hears so instead of nothing.
+    if (!VelkoraDynamicFrameworkLoader::loadClass("MFMailComposeViewController", "MessageUI") ||
+        !ui::MailComposeViewController::canSendMail()) {
+        tellWhyNotShared("velkora_text_share_no_mail_message");
+        return;
+    }
     auto composer = ui::MailComposeViewController::create();
     if (!composer) return;
     std::shared_ptr<ui::ViewController> presenter;

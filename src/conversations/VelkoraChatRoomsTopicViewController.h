@@ -26,6 +26,7 @@
 #include "session/VelkoraKitObjects.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "social/VelkoraFBConnector.h"
 
 namespace velkora {
 
@@ -145,6 +146,8 @@ public:
     void shareCloseClicked(ui::Control* sender);
     void shareFacebookClicked(ui::Control* sender);
     void shareTwitterClicked(ui::Control* sender);
+    // What a share of the topic posts on Facebook.
+    VelkoraFBConnector::FeedParameters topicShareParameters() const;
     void mailComposeControllerDidFinish(ui::MailComposeViewController& controller, int result,
                                         const foundation::ErrorPtr& error) override;
 
@@ -194,6 +197,8 @@ public:
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
+    // A notice of why the topic was not shared.
+    void tellWhyNotShared(const char* key);
     VelkoraChatRoomsTopicViewController();
     std::shared_ptr<VelkoraChatRoomsTopicViewController> self();
     void askForTopic(bool clean);

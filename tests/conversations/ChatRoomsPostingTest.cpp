@@ -9,6 +9,9 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "platform/ui/ComposeViewController.h"
+#include "support/Taps.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -346,8 +349,10 @@ TEST_F(ChatRoomsPostingTest, SharingByMailLandsInTheOutboxAndWithoutAnAccountNot
     auto screen = openSignedIn();
     services::Device::instance().update([](services::DeviceProfile& p) { p.mailAccount.reset(); });
     screen->shareEmailClicked(nullptr);
-    loop().advance(1);
+    loop().advance(0.5);
     EXPECT_FALSE(nav_->presentedViewController());
+    EXPECT_NE(toastShowing().find("no mail account"), std::string::npos) << "the person is not told why";
+    loop().advance(3);
     services::Device::instance().update([](services::DeviceProfile& p) { p.mailAccount = "me@mail.example"; });
     screen->shareEmailClicked(nullptr);
     loop().advance(1);
@@ -363,6 +368,43 @@ TEST_F(ChatRoomsPostingTest, SharingByMailLandsInTheOutboxAndWithoutAnAccountNot
     for (const auto& e : VelkoraLogEventsManager::instance().loggedEvents())
         if (e.rfind("blog-shared;email;" + std::to_string(topicId_), 0) == 0) logged = true;
     EXPECT_TRUE(logged);
+}
+
+// The share popup's Facebook and Twitter buttons, tapped where the device cannot share: each says why,
+// instead of doing nothing.
+TEST_F(ChatRoomsPostingTest, TheShareButtonsSayWhyTheyCannotShare) {
+    auto screen = openSignedIn();
+    auto shareButtons = [&] {
+        std::vector<std::shared_ptr<ui::Button>> found;
+        for (const auto& v : screen->shareView()->subviews())
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(v); b && b->frame().width() == 70) found.push_back(b);
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a->frame().minX() < b->frame().minX(); });
+        return found;
+    };
+    auto openPopupAndTap = [&](size_t which) {
+        // The header's share action (its button is hidden in this layout) brings the popup; its buttons
+        // take the finger.
+        screen->shareClicked(nullptr);
+        loop().advance(1);
+        ASSERT_FALSE(screen->shareView()->isHidden());
+        auto buttons = shareButtons();
+        ASSERT_EQ(buttons.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(tapView(*buttons[which]));
+        loop().advance(0.5);
+    };
+
+    // This application names no Facebook application: the person is told, and the popup goes.
+    ASSERT_NO_FATAL_FAILURE(openPopupAndTap(1));
+    EXPECT_NE(toastShowing().find("Facebook"), std::string::npos) << toastShowing();
+    EXPECT_TRUE(screen->shareView()->isHidden());
+    loop().advance(3);
+
+    // No Twitter account on the device: told so, and nothing opens.
+    services::Device::instance().update([](services::DeviceProfile& p) { p.twitterAccounts.clear(); });
+    ASSERT_NO_FATAL_FAILURE(openPopupAndTap(2));
+    EXPECT_NE(toastShowing().find("Twitter account"), std::string::npos) << toastShowing();
+    EXPECT_FALSE(screen->presentedViewController());
 }
 
 } // namespace
