@@ -62,6 +62,10 @@ void VelkoraChatOneDataSource::convertChatToDateMessages() {
             }
         const VelkoraMessagePtr& m = messages[left];
         if (!m) continue;
+        if (hasNoRow(*m)) {
+            if (m->messageId() != 0) heldIds_.push_back(m->messageId());
+            continue;
+        }
         const foundation::Date t = deviceTimeOf(*m, agent);
         if (!list || !(t >= span.day.midnight && t < span.next)) {
             span = spanAt(t);
@@ -291,6 +295,7 @@ void VelkoraChatOneDataSource::addMessageToDateMessages(const VelkoraMessagePtr&
     const Day day = dayOf(*message);
     if (day.key.empty()) return;
     if (message->messageId() != 0) holdId(message->messageId());
+    if (hasNoRow(*message)) return;
     auto& list = listFor(day);
     list.insert(std::upper_bound(list.begin(), list.end(), message, earlier), message);
 }
@@ -411,9 +416,25 @@ int VelkoraChatOneDataSource::numberOfRowsInSection(ui::TableView&, int section)
     return static_cast<int>(sectionLists_[static_cast<size_t>(section)]->size());
 }
 
+// A kind the bubbles do not draw (the owner's link announcements) shows its words as text; one with no
+// words to show, or only markup, has no row: a day of nothing but those would be an empty header.
+bool VelkoraChatOneDataSource::hasNoRow(const VelkoraMessageInternal& message) {
+    const auto& type = message.contentType();
+    if (type && (*type == "text/plain" || *type == "sticker" || *type == "image")) return false;
+    if (type && *type == "text/html") return true;
+    const auto& text = message.message();
+    return !text || text->empty();
+}
+
+std::string VelkoraChatOneDataSource::shownKindOf(const VelkoraMessageInternal& message) {
+    if (hasNoRow(message)) return {};
+    const std::string type = message.contentType().value_or("");
+    return type == "sticker" || type == "image" ? type : "text/plain";
+}
+
 ui::TableViewCellPtr VelkoraChatOneDataSource::createMessageCell(const VelkoraMessagePtr& message) {
     if (!message) return nullptr;
-    const std::string type = message->contentType().value_or("");
+    const std::string type = shownKindOf(*message);
     const char* identifier = type == "text/plain" ? VelkoraMessageTableCell::kReuseIdentifier
                              : type == "sticker"  ? VelkoraStickerMessageTableCell::kReuseIdentifier
                              : type == "image"    ? VelkoraImageMessageTableCell::kReuseIdentifier
@@ -487,7 +508,7 @@ const VelkoraChatOneDataSource::Measured& VelkoraChatOneDataSource::measured(con
     auto found = heights_.find(message.get());
     if (found != heights_.end()) return found->second;
     Measured m;
-    const std::string type = message->contentType().value_or("");
+    const std::string type = shownKindOf(*message);
     VelkoraChatOneTableCell* cell = measuringCell(type);
     if (cell) cell->setDelegate(delegate_);
     if (auto* text = dynamic_cast<VelkoraMessageTableCell*>(cell)) {

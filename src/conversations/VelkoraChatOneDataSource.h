@@ -71,6 +71,10 @@ public:
     VelkoraMessagePtr getMessageFromIndexPath(const ui::IndexPath& indexPath) const;
     std::optional<ui::IndexPath> indexPathOf(const VelkoraMessageInternal* message) const;
     ui::TableViewCellPtr createMessageCell(const VelkoraMessagePtr& message);
+    // The kind of row a message shows as: its own kind, "text/plain" for other kinds that carry words, or
+    // "" for none.
+    static std::string shownKindOf(const VelkoraMessageInternal& message);
+    static bool hasNoRow(const VelkoraMessageInternal& message);
     double getCellHeight(const VelkoraMessagePtr& message);
     // The ordering after an older page: days ascending, every day's messages by time, then id.
     void resort();
