@@ -81,14 +81,27 @@ TEST_F(LiveDemoTest, AMessageTypedInTheWindowReachesTheServiceOnceAndTheWindowSh
     click(*button);
     auto messages = waitFor([](const Listed& l) { return l.text == "Messages"; }, 20);
     ASSERT_TRUE(messages) << demoProcess_.log();
-    auto chat = clickUntil(
-        *messages, [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; });
-    ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
+    auto miraRow = [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; };
+    ASSERT_TRUE(clickUntil(*messages, miraRow)) << demoProcess_.log() << onScreen();
+    // The inbox can still reorder its rows as the welcome messages come in, so a click aimed at Mira's row
+    // may open another chat: the chat's bar names its partner, and a wrong one is left by its Back.
+    bool inMirasChat = false;
+    for (int attempt = 0; attempt < 5 && !inMirasChat; ++attempt) {
+        auto chat = waitFor(miraRow, 20);
+        ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
+        ASSERT_TRUE(clickUntil(*chat, [](const Listed& l) { return l.cls == "Button" && l.text == "Send"; }))
+            << demoProcess_.log();
+        for (auto& l : look())
+            if (l.cls == "Button" && l.text.find("Mira") != std::string::npos) inMirasChat = true;
+        if (inMirasChat) break;
+        auto back = waitFor([](const Listed& l) { return l.cls == "Button" && l.text == "Back"; }, 5);
+        ASSERT_TRUE(back) << onScreen();
+        click(*back);
+    }
+    ASSERT_TRUE(inMirasChat) << onScreen();
     // The chat's input bar: its Send button, and the field beside it. Both are taken from one look at the
     // screen: the bar can still move between two looks while the chat settles, and a field measured
     // against a button seen a moment earlier would then not be found beside it.
-    ASSERT_TRUE(clickUntil(*chat, [](const Listed& l) { return l.cls == "Button" && l.text == "Send"; }))
-        << demoProcess_.log();
     std::optional<Listed> send, field;
     for (auto deadline = Clock::now() + std::chrono::seconds(20); !field && Clock::now() < deadline;) {
         const auto seen = look();
