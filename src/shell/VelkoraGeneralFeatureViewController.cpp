@@ -22,6 +22,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
@@ -356,20 +357,36 @@ void VelkoraGeneralFeatureViewController::orientationDidChange(const foundation:
     if (auto gestures = VelkoraActivationGesturesHandler::current()) gestures->resumeIfUserAllows();
 }
 
+void VelkoraGeneralFeatureViewController::viewWillLayoutSubviews() {
+    ui::ViewController::viewWillLayoutSubviews();
+    // The container gives the view its place after loading it, and again on a rotation or a bar change.
+    if (isTopPanelHiddenByContainer()) resetVelkoraContentViewTopSpace();
+}
+
 void VelkoraGeneralFeatureViewController::resetVelkoraContentViewTopSpace() {
-    if (!velkoraContentViewTopSpaceConstraint_) return;
-    double constant = -(topPanelView_ ? topPanelView_->frame().height() : 0);
-    if (!systemIsBefore7()) {
-        // The navigation bar is lower in landscape on a phone; a device that cannot tell counts as one.
-        const int orientation = ui::Application::instance().statusBarOrientation();
-        const bool landscape = orientation == ui::InterfaceOrientationLandscapeRight ||
-                               orientation == ui::InterfaceOrientationLandscapeLeft;
-        const auto& device = ui::Device::current();
-        const bool pad =
-            device.answersUserInterfaceIdiom() && device.userInterfaceIdiom() == ui::UserInterfaceIdiom::Pad;
-        constant += landscape && !pad ? 32 : 44;
+    auto root = viewIfLoaded();
+    if (!root) return;
+    // Our navigation controllers place a pushed screen's view right below a shown bar, so the content
+    // starts at the view's top; only a view that really lies under a shown bar starts at the bar's bottom.
+    // Adding a bar's height always (as where every view extends under the bar) left an empty band under it.
+    const double top = velkoraShownBarBottomInView(navigationController(), *root).value_or(0);
+    if (velkoraContentViewTopSpaceConstraint_) {
+        // The content hangs from the hidden panel's bottom.
+        const double panelTop = topPanelViewTopSpaceConstraint_ ? topPanelViewTopSpaceConstraint_->constant()
+                                : topPanelView_                   ? topPanelView_->frame().minY()
+                                                                  : 0;
+        const double panelHeight = topPanelView_ ? topPanelView_->frame().height() : 0;
+        velkoraContentViewTopSpaceConstraint_->setConstant(top - panelTop - panelHeight);
+    } else if (velkoraContentView_ && velkoraContentView_->superview() == root.get() &&
+               velkoraContentView_->translatesAutoresizingMaskIntoConstraints()) {
+        // A content placed by its frame keeps its bottom and takes the panel's room.
+        ui::Rect frame = velkoraContentView_->frame();
+        const double bottom = frame.maxY();
+        if (frame.minY() == top) return;
+        frame.origin.y = top;
+        frame.size.height = std::max(0.0, bottom - top);
+        velkoraContentView_->setFrame(frame);
     }
-    velkoraContentViewTopSpaceConstraint_->setConstant(constant);
 }
 
 void VelkoraGeneralFeatureViewController::removeConstraintsForView(const ui::View* view, ui::View* container) {

@@ -78,6 +78,7 @@ public:
     const std::shared_ptr<ui::Label>& profileBadgeLabel() const { return profileBadgeLabel_; }
 
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     // At the root of a tab there is nothing to go back to: the back button does not show.
     bool isAtRootOfTab() const;
@@ -99,7 +100,8 @@ public:
 
     void badgeNumberChanged(const foundation::Notification& notification);
     void orientationDidChange(const foundation::Notification& notification);
-    // Moves the content into the hidden panel's place, below the navigation bar.
+    // Moves the content into the hidden panel's place: it starts where the navigation bar ends, right at
+    // the view's top when the view lies below the bar.
     void resetVelkoraContentViewTopSpace();
     // Removes from `container` every constraint that names `view`.
     static void removeConstraintsForView(const ui::View* view, ui::View* container);

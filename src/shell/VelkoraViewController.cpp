@@ -21,6 +21,7 @@
 #include "session/VelkoraNavControllerViewController.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraChatPartnerScreen.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/VelkoraSidebarClasses.h"
@@ -352,10 +353,9 @@ double VelkoraViewController::menuModePanelTop(bool landscape) {
         // places the view below the bar, neither the bar nor the status-bar strip above it covers the view,
         // and adding them left an empty band under the bar. Only before the view has its place does the
         // bar's usual height stand in.
-        const auto& bar = hostNavRaw->navigationBar();
         auto view = viewIfLoaded();
-        if (bar && view && bar->superview() && view->isDescendantOfView(bar->superview()))
-            top = std::max(0.0, bar->convertRectToView(bar->bounds(), view.get()).maxY());
+        if (auto barBottom = view ? velkoraShownBarBottomInView(hostNavRaw, *view) : std::nullopt)
+            top = *barBottom;
         else
             top += landscape ? (sidebarIsTablet() ? 44 : 32) : 44;
     }

@@ -39,6 +39,29 @@ protected:
         EXPECT_EQ(differing, 0) << "something else shows over " << view.className();
     }
     ui::NavigationBar& hostBar() const { return *hostNav().navigationBar(); }
+    // A feature screen's content starts exactly at `top` of the window (the bar's bottom, or the kit's top
+    // panel's): no empty band between them, nothing of it hidden under them.
+    static void expectContentRightBelow(ui::ViewController& screen, double top) {
+        auto feature = dynamic_cast<VelkoraGeneralFeatureViewController*>(&screen);
+        ASSERT_TRUE(feature) << screen.className();
+        ASSERT_TRUE(feature->velkoraContentView());
+        auto& content = *feature->velkoraContentView();
+        content.window()->layoutIfNeeded();
+        const ui::Rect inWindow = content.convertRectToView(content.bounds(), nullptr);
+        EXPECT_EQ(inWindow.minY(), top) << screen.className();
+        EXPECT_EQ(inWindow.maxY(), content.window()->bounds().maxY()) << screen.className();
+    }
+    // The bottom, in the window, of what heads a feature screen: its own top panel where that shows, else
+    // its navigation bar.
+    static double headBottom(VelkoraGeneralFeatureViewController& feature) {
+        if (auto panel = feature.topPanelView(); panel && !panel->isHidden())
+            return panel->convertRectToView(panel->bounds(), nullptr).maxY();
+        auto* nav = feature.navigationController();
+        EXPECT_TRUE(nav && !nav->isNavigationBarHidden()) << feature.className() << " has no head";
+        if (!nav) return -1;
+        auto& bar = *nav->navigationBar();
+        return bar.convertRectToView(bar.bounds(), nullptr).maxY();
+    }
 };
 
 using HostOpener = void (*)(const VelkoraNavigation&, bool);
@@ -89,6 +112,7 @@ TEST_F(HostBars, AKitScreenUnderTheHostsBarShowsItsTitleAndIsLeftByTheDrawnBack)
             EXPECT_FALSE(hostBar().titleLabel()->text().empty()) << "no title";
             EXPECT_EQ(hostBar().titleLabel()->text(), publicNav()->topTitle());
             EXPECT_GE(screen->view()->frame().minY(), hostBar().frame().maxY()) << "the screen lies under the bar";
+            ASSERT_NO_FATAL_FAILURE(expectContentRightBelow(*screen, hostBar().convertRectToView(hostBar().bounds(), nullptr).maxY()));
             ASSERT_NO_FATAL_FAILURE(expectDrawnOpaque(hostBar()));
             std::shared_ptr<ui::View> back = hostBar().backButton();
             if (back->isHidden() && !hostBar().leftItemViews().empty()) back = hostBar().leftItemViews().front();
@@ -101,6 +125,31 @@ TEST_F(HostBars, AKitScreenUnderTheHostsBarShowsItsTitleAndIsLeftByTheDrawnBack)
             EXPECT_TRUE(hostBar().backButton()->isHidden());
             EXPECT_TRUE(hostBar().leftItemViews().empty()) << "the kit's back stays on the host's root";
         }
+    }
+}
+
+TEST_F(HostBars, AKitScreenWithTheKitsBarStartsItsContentRightBelowItsPanel) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    for (const auto& feature : kUnderHostBar) {
+        SCOPED_TRACE(feature.name);
+        feature.open(publicNav(), true);
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+        ASSERT_EQ(hostNav().viewControllers().size(), 2u);
+        auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(hostNav().topViewController());
+        ASSERT_TRUE(screen);
+        expectOnShow(screen);
+        // The kit's panel heads the screen below the status strip, under no bar of the host's.
+        EXPECT_TRUE(hostBar().isHidden());
+        ASSERT_TRUE(screen->topPanelView());
+        ASSERT_FALSE(screen->topPanelView()->isHidden());
+        const ui::Rect panel = screen->topPanelView()->convertRectToView(screen->topPanelView()->bounds(), nullptr);
+        EXPECT_EQ(panel.minY(), 20);
+        ASSERT_NO_FATAL_FAILURE(expectContentRightBelow(*screen, panel.maxY()));
+        ASSERT_TRUE(screen->backButton());
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*screen->backButton()));
+        loop().advance(1);
+        ASSERT_NO_FATAL_FAILURE(expectHostAsItWas(1));
     }
 }
 
@@ -149,6 +198,10 @@ TEST_F(HostBars, TheHostsTabBarIsDrawnAndSwitchesTabsOnATap) {
         if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(shown)) root = nav->viewControllers().front();
         if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(root)) {
             expectOnShow(feature);
+            ASSERT_TRUE(feature->velkoraContentView());
+            auto& content = *feature->velkoraContentView();
+            EXPECT_EQ(content.convertRectToView(content.bounds(), nullptr).minY(), headBottom(*feature))
+                << "a band or an overlap between the screen's head and its content";
             ASSERT_TRUE(feature->backButton());
             EXPECT_TRUE(feature->backButton()->isHidden() || !feature->backButton()->window())
                 << "a back at the tab's root";

@@ -319,22 +319,22 @@ TEST_F(FeatureScreenTest, AHiddenPanelGivesWayToTheNavigationBar) {
     expectMatchesReference(ui::Snapshot::imageOfView(*window), "feature_screen_navigation_bar");
 }
 
-TEST_F(FeatureScreenTest, TheContentMovesUnderTheNavigationBarForEachOrientationAndDevice) {
+TEST_F(FeatureScreenTest, TheContentStartsRightBelowTheNavigationBarForEachOrientationAndDevice) {
     struct Case {
         const char* version;
         std::optional<ui::UserInterfaceIdiom> idiom;
         int orientation;
-        double constant;
     };
     using I = ui::UserInterfaceIdiom;
     const Case cases[] = {
-        {"7.0", I::Phone, ui::InterfaceOrientationPortrait, -64 + 44},
-        {"7.0", I::Phone, ui::InterfaceOrientationPortraitUpsideDown, -64 + 44},
-        {"7.0", I::Phone, ui::InterfaceOrientationLandscapeRight, -64 + 32},
-        {"7.0", I::Phone, ui::InterfaceOrientationLandscapeLeft, -64 + 32},
-        {"8.1", I::Pad, ui::InterfaceOrientationLandscapeLeft, -64 + 44},
-        {"7.0", std::nullopt, ui::InterfaceOrientationLandscapeRight, -64 + 32},
-        {"6.1", I::Phone, ui::InterfaceOrientationLandscapeRight, -64},
+        {"7.0", I::Phone, ui::InterfaceOrientationPortrait},
+        {"7.0", I::Phone, ui::InterfaceOrientationPortraitUpsideDown},
+        {"7.0", I::Phone, ui::InterfaceOrientationLandscapeRight},
+        {"7.0", I::Phone, ui::InterfaceOrientationLandscapeLeft},
+        {"8.1", I::Pad, ui::InterfaceOrientationPortrait},
+        {"8.1", I::Pad, ui::InterfaceOrientationLandscapeLeft},
+        {"7.0", std::nullopt, ui::InterfaceOrientationLandscapeRight},
+        {"6.1", I::Phone, ui::InterfaceOrientationLandscapeRight},
     };
     container->topPanelHidden = true;
     for (const Case& c : cases) {
@@ -343,10 +343,27 @@ TEST_F(FeatureScreenTest, TheContentMovesUnderTheNavigationBarForEachOrientation
         ui::Device::current().setUserInterfaceIdiom(c.idiom);
         ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
         auto screen = makeScreen(false);
-        show(screen);
-        // A rotation moves the content again, through the orientation notification.
+        auto nav = show(screen);
+        // A rotation turns the window and moves the content again.
+        const bool pad = c.idiom == I::Pad;
+        const bool landscape = c.orientation == ui::InterfaceOrientationLandscapeRight ||
+                               c.orientation == ui::InterfaceOrientationLandscapeLeft;
+        const ui::Size size = pad ? ui::Size{768, 1024} : ui::Size{320, 568};
         ui::Application::instance().setStatusBarOrientation(c.orientation);
-        EXPECT_EQ(screen->velkoraContentViewTopSpaceConstraint()->constant(), c.constant);
+        window->setFrame(landscape ? ui::Rect{0, 0, size.height, size.width} : ui::Rect{0, 0, size.width, size.height});
+        ui::Application::instance().layoutWindows();
+        // The content starts exactly where the bar ends: no band between them, nothing of it under the bar,
+        // and it reaches the window's bottom.
+        auto& bar = *nav->navigationBar();
+        auto& content = *screen->velkoraContentView();
+        const ui::Rect barInWindow = bar.convertRectToView(bar.bounds(), nullptr);
+        const ui::Rect contentInWindow = content.convertRectToView(content.bounds(), nullptr);
+        EXPECT_FALSE(bar.isHidden());
+        EXPECT_EQ(barInWindow.minY(), 0);
+        EXPECT_EQ(contentInWindow.minY(), barInWindow.maxY());
+        EXPECT_EQ(contentInWindow.maxY(), window->bounds().maxY());
+        EXPECT_EQ(contentInWindow.width(), window->bounds().width());
+        EXPECT_TRUE(screen->topPanelView()->isHidden());
     }
 }
 
