@@ -1,7 +1,14 @@
 // The live window (SDL's off-screen driver, so it runs anywhere) over the feed screen holding 10,000
 // items: one frame after a scroll step, and one after a single row changed, each beside a full redraw of
-// the same screen in the same run; then the window left alone for two seconds, which must draw nothing.
+// the same screen in the same run; then the window left alone for two seconds, which must draw nothing;
+// then a person's drag through the window system's own event queue, step by step: the time from each
+// step to the first frame that shows it, and to the last frame before the screen stands still.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,7 +20,10 @@
 #include "ScreenHost.h"
 #include "session/VelkoraFeedMessagesRepository.h"
 #include "data/VelkoraUserInternal.h"
+#include "conversations/VelkoraChatOneViewController.h"
 #include "feed/VelkoraFeedViewController.h"
+#include "host/HostInternals.h"
+#include "platform/ui/TextField.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -32,6 +42,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kItems = 10000;
 constexpr double kScrollLimit = 1.0;
 constexpr double kOneRowLimit = 0.25;
+// From a person's input to the first frame that shows its result, and to the settled screen's last frame.
+constexpr double kFirstFrameLimitMs = 30;
+constexpr double kSettledLimitMs = 100;
+// The screen stands still once no frame came for this long.
+constexpr double kStillSeconds = 0.25;
 
 using Host = bench::ScreenHost;
 
@@ -158,6 +173,8 @@ public:
         std::printf("window feed, one row changed, median frame / full redraw: ratio %.2f (limit %.2f)\n",
                     times_["BM_OneRowChanged"] / times_["BM_FullRedraw"], kOneRowLimit);
         idleFigure();
+        dragFigures();
+        keyFigures();
     }
 
 private:
@@ -171,6 +188,128 @@ private:
         f.live->run();
         std::printf("idle window for 2 s, frames drawn: ratio %.0f (limit 0)\n",
                     double(f.live->renderer().framesDrawn() - before));
+    }
+    // Each of `events` inputs goes into the window system's queue as the window receives a person's; the
+    // window then runs as it does live (its events, the run loop, a frame when something changed).
+    struct InputFigures {
+        std::vector<double> firstMs, settledMs;
+        int unseen = 0; // inputs after which no frame came at all
+    };
+    static InputFigures inputToFrames(int events, const std::function<void(int)>& send) {
+        auto& f = feed();
+        InputFigures figures;
+        auto& loop = foundation::RunLoop::main();
+        const auto runUntilStill = [&](Clock::time_point start, double* first, double* last) {
+            auto lastFrame = start;
+            while (since(lastFrame) < kStillSeconds && since(start) < 3.0) {
+                f.live->handleEvents();
+                loop.runOnce(0.001);
+                if (f.live->drawIfNeeded()) {
+                    lastFrame = Clock::now();
+                    if (first && *first < 0) *first = since(start) * 1000;
+                    if (last) *last = since(start) * 1000;
+                }
+            }
+        };
+        runUntilStill(Clock::now(), nullptr, nullptr);
+        for (int i = 0; i < events; ++i) {
+            double first = -1, last = -1;
+            const auto start = Clock::now();
+            send(i);
+            runUntilStill(start, &first, &last);
+            if (first < 0) {
+                ++figures.unseen;
+                continue;
+            }
+            figures.firstMs.push_back(first);
+            figures.settledMs.push_back(last);
+        }
+        return figures;
+    }
+    static void pushMouse(Uint32 type, double xPoints, double yPoints) {
+        SDL_Event e{};
+        e.type = type;
+        const int x = int(xPoints * 2), y = int(yPoints * 2); // the window's scale
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    static void printBars(const char* what, const InputFigures& figures) {
+        std::printf("%s, input to first frame: median %.1f ms (limit %.0f ms)\n", what,
+                    bench::median(figures.firstMs), kFirstFrameLimitMs);
+        std::printf("%s, input to settled screen: median %.1f ms (limit %.0f ms)\n", what,
+                    bench::median(figures.settledMs), kSettledLimitMs);
+        auto sorted = figures.firstMs;
+        std::sort(sorted.begin(), sorted.end());
+        auto settled = figures.settledMs;
+        std::sort(settled.begin(), settled.end());
+        if (!sorted.empty())
+            std::printf("  %zu inputs, %d drew nothing; first frame min %.1f / max %.1f ms, settled min %.1f / "
+                        "max %.1f ms\n",
+                        sorted.size(), figures.unseen, sorted.front(), sorted.back(), settled.front(), settled.back());
+    }
+    // A finger held on the feed moves up 12 points a step; near the top it lifts and starts again lower.
+    static void dragFigures() {
+        auto& f = feed();
+        if (!f.live) return;
+        constexpr double kX = 160, kBottom = 520, kTop = 140, kStep = 12;
+        double y = kBottom;
+        const double before = f.screen->feedTable()->contentOffset().y;
+        pushMouse(SDL_MOUSEBUTTONDOWN, kX, y);
+        const auto figures = inputToFrames(60, [&](int) {
+            if (y - kStep < kTop) {
+                pushMouse(SDL_MOUSEBUTTONUP, kX, y);
+                y = kBottom;
+                pushMouse(SDL_MOUSEBUTTONDOWN, kX, y);
+            }
+            y -= kStep;
+            pushMouse(SDL_MOUSEMOTION, kX, y);
+        });
+        pushMouse(SDL_MOUSEBUTTONUP, kX, y);
+        printBars("window feed, a drag step", figures);
+        std::printf("  the feed moved %.0f points under the finger\n", f.screen->feedTable()->contentOffset().y - before);
+    }
+    // A chat opened over the feed: a tap puts the caret in its field, then each key types a letter.
+    static void keyFigures() {
+        auto& f = feed();
+        if (!f.live) return;
+        host::prepareKit(); // the classes the chat's interface file names
+        auto other = std::make_shared<VelkoraUserInternal>();
+        other->setUserId(std::string("u7"));
+        other->setAppId(std::string("bench"));
+        other->setFirstName(std::string("Zo\u00eb"));
+        auto chat = VelkoraChatOneViewController::create(other);
+        chat->setFeatureTabDelegate(f.host);
+        f.screen->navigationController()->pushViewController(chat, false);
+        chat->view();
+        f.window->layoutIfNeeded();
+        inputToFrames(1, [](int) {});
+        auto field = chat->sendMessageText();
+        if (!field || !field->window() || field->isHidden()) {
+            std::printf("window chat, a key: no field on screen (%d %d)\n", field ? 1 : 0, field && field->window() ? 1 : 0);
+            return;
+        }
+        const ui::Rect at = field->convertRectToView(field->bounds(), nullptr);
+        pushMouse(SDL_MOUSEBUTTONDOWN, at.midX(), at.midY());
+        pushMouse(SDL_MOUSEBUTTONUP, at.midX(), at.midY());
+        inputToFrames(1, [](int) {});
+        const auto figures = inputToFrames(60, [&](int i) {
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.text[0] = char('a' + i % 26);
+            SDL_PushEvent(&e);
+        });
+        printBars("window chat, a key in the field", figures);
+        std::printf("  the field holds %zu characters\n", field->text().size());
     }
     std::map<std::string, double> times_;
 };
