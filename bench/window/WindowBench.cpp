@@ -2,7 +2,8 @@
 // items: one frame after a scroll step, and one after a single row changed, each beside a full redraw of
 // the same screen in the same run; then the window left alone for two seconds, which must draw nothing;
 // then a person's drag through the window system's own event queue, step by step: the time from each
-// step to the first frame that shows it, and to the last frame before the screen stands still.
+// step to the first frame that shows it, and to the last frame before the screen stands still; the same
+// for a key typed into a chat's field and for a tap on a row of the sidebar (against velkora-service).
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -16,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <velkora_service/Service.h>
+
 #include "BenchMain.h"
 #include "ScreenHost.h"
 #include "session/VelkoraFeedMessagesRepository.h"
@@ -23,6 +26,13 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "feed/VelkoraFeedViewController.h"
 #include "host/HostInternals.h"
+#include "platform/foundation/UrlConnection.h"
+#include "platform/ui/ScreenPointer.h"
+#include "server/VelkoraServerEndpoint.h"
+#include "session/VelkoraAgentInternal.h"
+#include "shell/VelkoraPanelView.h"
+#include "shell/VelkoraViewController.h"
+#include "velkora/Velkora.h"
 #include "platform/ui/TextField.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -175,6 +185,7 @@ public:
         idleFigure();
         dragFigures();
         keyFigures();
+        sidebarFigures();
     }
 
 private:
@@ -195,7 +206,8 @@ private:
         std::vector<double> firstMs, settledMs;
         int unseen = 0; // inputs after which no frame came at all
     };
-    static InputFigures inputToFrames(int events, const std::function<void(int)>& send) {
+    static InputFigures inputToFrames(int events, const std::function<void(int)>& send,
+                                      const std::function<void(int)>& prepare = {}) {
         auto& f = feed();
         InputFigures figures;
         auto& loop = foundation::RunLoop::main();
@@ -213,6 +225,10 @@ private:
         };
         runUntilStill(Clock::now(), nullptr, nullptr);
         for (int i = 0; i < events; ++i) {
+            if (prepare) {
+                prepare(i);
+                runUntilStill(Clock::now(), nullptr, nullptr);
+            }
             double first = -1, last = -1;
             const auto start = Clock::now();
             send(i);
@@ -311,6 +327,76 @@ private:
         printBars("window chat, a key in the field", figures);
         std::printf("  the field holds %zu characters\n", field->text().size());
     }
+    // The host's window over the feed, the kit started against velkora-service and its sidebar open: a
+    // tap on the Activity row pushes its screen; a tap on that screen's back comes back between taps.
+    static void sidebarFigures() {
+        auto& f = feed();
+        if (!f.live) return;
+        service::Service service;
+        if (!service.start()) {
+            std::printf("window sidebar, a row: no service\n");
+            return;
+        }
+        foundation::UrlConnection::setCaFile(service.caFile());
+        VelkoraServerEndpoint::setServer(service.endpoint());
+        auto& loop = foundation::RunLoop::main();
+        auto window = VelkoraWindow::create();
+        window->setRootNavigationController(VelkoraNavigationController::create(VelkoraHostScreen::create("Home")));
+        window->makeKeyAndVisible();
+        bool started = false;
+        Velkora::initWithAppId(service::Service::kDemoAppId, [&] { started = true; });
+        loop.runUntil([&] { return started; }, 30);
+        Velkora::addSidebar(window, true);
+        auto menu = std::dynamic_pointer_cast<VelkoraViewController>(VelkoraAgentInternal::instance().velkoraVC());
+        if (!started || !menu) {
+            std::printf("window sidebar, a row: the kit did not start (%d %d)\n", started ? 1 : 0, menu ? 1 : 0);
+            return;
+        }
+        Velkora::openSidebar();
+        inputToFrames(1, [](int) {});
+        auto panel = menu->panelView();
+        int row = -1;
+        for (size_t i = 0; panel && i < panel->commands().size(); ++i)
+            if (panel->commands()[i]->commandId() == std::optional<std::string>("feed")) row = int(i);
+        if (row < 0) {
+            std::printf("window sidebar, a row: no Activity row\n");
+            return;
+        }
+        const auto centre = [](ui::View& v) {
+            const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+            return ui::Point{r.midX(), r.midY()};
+        };
+        const auto tap = [](ui::Point p) {
+            pushMouse(SDL_MOUSEBUTTONDOWN, p.x, p.y);
+            pushMouse(SDL_MOUSEBUTTONUP, p.x, p.y);
+        };
+        auto nav = menu->velkoraNavController();
+        const size_t depth = nav ? nav->viewControllers().size() : 0;
+        int opened = 0;
+        int backs = 0;
+        const auto figures = inputToFrames(
+            20,
+            [&](int) {
+                auto cell = panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(row, 0));
+                if (cell) tap(centre(*cell));
+                ++opened;
+            },
+            [&](int) {
+                // Back to the menu first, unmeasured, when the last tap opened the row's screen.
+                if (!nav || nav->viewControllers().size() <= depth) return;
+                if (auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(nav->topViewController());
+                    screen && screen->backButton()) {
+                    tap(centre(*screen->backButton()));
+                    ++backs;
+                }
+            });
+        printBars("window sidebar, a tap on the Activity row", figures);
+        std::printf("  %d taps, %d backs between them; the row's screen is on show: %s\n", opened, backs,
+                    nav && nav->viewControllers().size() > depth ? "yes" : "no");
+        VelkoraAgentInternal::instance().closeView();
+        window.reset();
+        foundation::UrlConnection::closeIdleConnections();
+    }
     std::map<std::string, double> times_;
 };
 
@@ -321,6 +407,7 @@ int main(int argc, char** argv) {
     // An off-screen window unless a display is chosen.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     ui::Screen::main().setBounds({0, 0, 320, 568});
+    const velkora::bench::ScratchFolders folders; // a new device each run, nothing left in the home folder
     RatioReporter reporter;
     return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
 }
