@@ -68,12 +68,14 @@ TEST_P(EmptyScreens, SaysWhy) {
     loop().advance(1);
     c.open(publicNav(), true);
     ASSERT_TRUE(settle());
-    for (int i = 0; i < 4; ++i) {
+    auto screen = hostNav().topViewController();
+    ASSERT_TRUE(screen && screen->viewIfLoaded());
+    // A reply can land on the loop's turn after the one that saw nothing in flight (a loaded machine
+    // spreads them), so the screen gets a few more turns to say it before it is judged.
+    for (int i = 0; i < 20 && (i < 4 || !startsWithOneOf(visibleTexts(*screen->view()), c.says)); ++i) {
         loop().advance(1);
         ASSERT_TRUE(settle());
     }
-    auto screen = hostNav().topViewController();
-    ASSERT_TRUE(screen && screen->viewIfLoaded());
     ASSERT_NO_FATAL_FAILURE(expectOnShow(screen));
     const auto texts = visibleTexts(*screen->view());
     EXPECT_TRUE(startsWithOneOf(texts, c.says)) << "it says: " << ::testing::PrintToString(texts);
