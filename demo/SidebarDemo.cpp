@@ -23,6 +23,8 @@
 #include "shell/VelkoraActivationRibonView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/VelkoraViewController.h"
+#include "velkora/VelkoraNotifications.h"
+#include "velkora/VelkoraUser.h"
 
 namespace {
 
@@ -124,14 +126,29 @@ VELKORA_DEMO_STEP(sidebar, 420, DemoStep::NeedsService) {
         ok = false;
     }
 
-    // The user signs out from the sidebar's header: the kit asks first.
+    // Only someone signed in has an account to sign out of: the user signs up by e-mail first, so the header
+    // behind the question shows them and not the invitation to sign in.
+    auto signedUpAs = std::make_shared<std::string>("nobody");
+    bool signUpAnswered = false;
+    VelkoraUser::signUpWithEmail("sidebar.demo@demo.velkora.example", "Sam Harbor", "harbour42",
+                                 [&, signedUpAs](std::shared_ptr<VelkoraUser> user, bool) {
+                                     if (user) *signedUpAs = user->firstName();
+                                     signUpAnswered = true;
+                                 });
+    loop.runUntil([&] { return signUpAnswered; }, 30);
     sidebar->openPanel();
     loop.runUntil([] { return false; }, 1.0);
+    demo.say("the user signed up by e-mail as " + *signedUpAs + " and opens the sidebar");
     sidebar->emailSignoutClickedInView(sidebar->view().get());
     if (auto popup = popupOnScreen()) {
-        demo.say(std::string("signing out asks first: \"") + popup->titleLabel()->text() + "\"; the user cancels");
+        demo.say(std::string("signing out asks first: \"") + popup->messageLable()->text() +
+                 "\"; the user says yes and is the device's guest again");
         ok = demo.writeScreenPng("sidebar_signout_confirm") && ok;
-        popup->cancelTapped(nullptr);
+        bool signedOut = false;
+        auto signin = observe(kVelkoraUserSigninChanged, [&](const VelkoraNotificationInfo&) { signedOut = true; });
+        popup->okTapped(nullptr);
+        ok = loop.runUntil([&] { return signedOut; }, 30) && ok;
+        loop.runUntil([] { return false; }, 1.0);
     } else {
         demo.say("no question came before signing out");
         ok = false;
