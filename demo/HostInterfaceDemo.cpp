@@ -136,5 +136,14 @@ VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
         pumpFor(0.1);
     }
     demo.say(std::to_string(shown) + " of " + std::to_string(openings.size()) + " features opened");
+
+    // A push the host's application receives is handed to the kit, which notes it in its log and shows
+    // nothing: the message it announces reaches the screen with the session's next poll, as the banner of the
+    // sidebar's step.
+    Velkora::didReceiveRemoteNotification(
+        {{"alert", std::string("Mira O.: Coffee after the match?")}, {"badge", std::int64_t{1}}});
+    pumpFor(0.1);
+    demo.say("the host handed the kit a push (\"Mira O.: Coffee after the match?\"): the kit's log notes it, "
+             "the screen shows nothing of it");
     return true;
 }
