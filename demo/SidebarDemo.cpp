@@ -126,19 +126,19 @@ VELKORA_DEMO_STEP(sidebar, 420, DemoStep::NeedsService) {
         ok = false;
     }
 
-    // Only someone signed in has an account to sign out of: the user signs up by e-mail first, so the header
-    // behind the question shows them and not the invitation to sign in.
-    auto signedUpAs = std::make_shared<std::string>("nobody");
-    bool signUpAnswered = false;
-    VelkoraUser::signUpWithEmail("sidebar.demo@demo.velkora.example", "Sam Harbor", "harbour42",
-                                 [&, signedUpAs](std::shared_ptr<VelkoraUser> user, bool) {
-                                     if (user) *signedUpAs = user->firstName();
-                                     signUpAnswered = true;
-                                 });
-    loop.runUntil([&] { return signUpAnswered; }, 30);
+    // Only someone signed in has an account to sign out of: Ana logs in with her e-mail account first, so the
+    // header behind the question shows her and not the invitation to sign in.
+    auto loggedInAs = std::make_shared<std::string>("nobody");
+    bool loginAnswered = false;
+    VelkoraUser::loginWithEmail("ana@demo.velkora.test", "velkora1",
+                                [&, loggedInAs](std::shared_ptr<VelkoraUser> user, bool) {
+                                    if (user) *loggedInAs = user->firstName();
+                                    loginAnswered = true;
+                                });
+    loop.runUntil([&] { return loginAnswered; }, 30);
     sidebar->openPanel();
     loop.runUntil([] { return false; }, 1.0);
-    demo.say("the user signed up by e-mail as " + *signedUpAs + " and opens the sidebar");
+    demo.say("the user logged in by e-mail as " + *loggedInAs + " and opens the sidebar");
     sidebar->emailSignoutClickedInView(sidebar->view().get());
     if (auto popup = popupOnScreen()) {
         demo.say(std::string("signing out asks first: \"") + popup->messageLable()->text() +
