@@ -42,6 +42,10 @@ void VelkoraServerApi::setTopicsDelegate(std::weak_ptr<VelkoraMessagesDelegate> 
 void VelkoraServerApi::setFeedDelegate(std::weak_ptr<VelkoraMessagesDelegate> d) { serverApiAgent().setFeedDelegate(std::move(d)); }
 void VelkoraServerApi::setMessagesChangeNumber(int32_t n) { serverApiAgent().setMessagesChangeNumber(n); }
 void VelkoraServerApi::setUserId(const OptString& userId) { serverApiAgent().setUserId(userId); }
+VelkoraServerApi::OptString VelkoraServerApi::currentUserId() { return serverApiAgent().userId(); }
+bool VelkoraServerApi::replaceUnknownUser(const OptString& unknownUserId) {
+    return serverApiAgent().replaceUnknownUser(unknownUserId);
+}
 void VelkoraServerApi::setDeviceId(const OptString& deviceId) { serverApiAgent().setDeviceId(deviceId); }
 void VelkoraServerApi::pause() { serverApiAgent().pause(); }
 void VelkoraServerApi::resume() { serverApiAgent().resume(); }

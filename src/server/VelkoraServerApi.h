@@ -42,6 +42,12 @@ public:
     static void setMessagesChangeNumber(int32_t changeNumber);
     static void setUserId(const OptString& userId);
     static void setDeviceId(const OptString& deviceId);
+    // The user the client acts for now (none before the session has one).
+    static OptString currentUserId();
+    // The service answered that it does not know `unknownUserId` (its database was started afresh, say):
+    // the client lets that user go and makes a new one, and what is asked meanwhile waits for it. True
+    // when asking again reaches a user the service knows (made now, on its way, or made earlier).
+    static bool replaceUnknownUser(const OptString& unknownUserId);
     static void pause();
     static void resume();
     static void updateNow();

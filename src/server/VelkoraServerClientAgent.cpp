@@ -142,6 +142,28 @@ void VelkoraServerClientAgent::createUserId() {
     if (!createUserInFlight_) dropIfIdle(*w);
 }
 
+bool VelkoraServerClientAgent::replaceUnknownUser(const OptString& unknownUserId) {
+    // A new user on its way, or one made since the question was asked, answers what is asked again.
+    if (createUserInFlight_) return true;
+    if (userId_ && !userId_->empty() && userId_ != unknownUserId) return true;
+    if (!unknownUserId || unknownUserId->empty()) return false;
+    // The stored user is gone from the service for good: every request naming it would be refused, so
+    // the device starts over as a new user, as a device without a record does. Its cursors counted
+    // that user's messages, and go with it.
+    Log::line("Velkora (W) - the service does not know the user %@; a new user is made", *unknownUserId);
+    userId_.reset();
+    deviceId_.reset();
+    isSessionInitialized_ = false;
+    lastChangeNumber_ = lastFeedChangeNumber_ = lastLikesChangeNumber_ = lastTopicsChangeNumber_ = 0;
+    if (auto info = userInfo()) {
+        info->setMessagesChangeNumber(0);
+        info->setFeedChangeNumber(0);
+        info->setLikesChangeNumber(0);
+    }
+    createUserId();
+    return createUserInFlight_;
+}
+
 void VelkoraServerClientAgent::deviceIdCreated(VelkoraProtocolWrapper& w, const std::optional<std::string>& id) {
     createUserInFlight_ = false;
     if (!id || id->empty()) {

@@ -50,6 +50,7 @@ public:
     const std::shared_ptr<services::LocationManager>& locationManager() const { return locationManager_; }
     void initSessionInternal();
     void createUserId();
+    bool replaceUnknownUser(const OptString& unknownUserId);
     void onUserIdAvailable();
     void setMessagesDelegate(std::weak_ptr<VelkoraMessagesDelegate> d);
     void setFeedDelegate(std::weak_ptr<VelkoraMessagesDelegate> d);

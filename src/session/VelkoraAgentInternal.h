@@ -290,7 +290,9 @@ private:
     // record is decoded, and puts both on the wire.
     void askFirstRepliesAhead(const std::string& appId);
     // `superseded`, once set, lets the reply go unheard: another request asks for the same.
-    VelkoraCallback userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr);
+    // `askedFor`: the user whose data is asked (the one the client acts for when not given).
+    VelkoraCallback userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr,
+                                     std::optional<std::string> askedFor = std::nullopt);
     VelkoraCallback appDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded = nullptr);
     // One of a cycle's two first replies, handed to `heard`; a failure while the cycle still waits for it
     // releases what the start held back and asks again later with `ask`.
@@ -298,7 +300,8 @@ private:
                                        std::function<void(const foundation::Value&)> heard,
                                        bool VelkoraAgentInternal::*received,
                                        std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
-                                       void (VelkoraAgentInternal::*ask)(uint64_t));
+                                       void (VelkoraAgentInternal::*ask)(uint64_t),
+                                       std::function<bool(const foundation::ErrorPtr&)> recovered = {});
     // A stored record, read once: a look at a few of its keys and the whole decode after it both
     // go on from the same reading.
     struct StoredRecord {

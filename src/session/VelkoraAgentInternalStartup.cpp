@@ -196,7 +196,8 @@ void VelkoraAgentInternal::askFirstRepliesAhead(const std::string& appId) {
     if (userId && !userId->empty()) {
         openCycleOnce();
         userDataAskedAhead_.emplace(*userId);
-        VelkoraServerApi::getUserDataAhead(appId, *userId, userDataCallback(cycle_, userDataAskedAhead_->superseded));
+        VelkoraServerApi::getUserDataAhead(appId, *userId,
+                                           userDataCallback(cycle_, userDataAskedAhead_->superseded, *userId));
         // On its way while the configuration's record is read.
         foundation::UrlConnection::sendStarted();
     }
@@ -370,26 +371,38 @@ void VelkoraAgentInternal::askUserData(uint64_t cycle) {
     VelkoraServerApi::getUserData(userDataCallback(cycle));
 }
 
-VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded) {
+VelkoraCallback VelkoraAgentInternal::userDataCallback(uint64_t cycle, std::shared_ptr<bool> superseded,
+                                                       std::optional<std::string> askedFor) {
+    if (!askedFor) askedFor = VelkoraServerApi::currentUserId();
+    // A user the service does not know is not waited for: a new one is made, and its data asked for.
+    auto unknownUserReplaced = [this, cycle, askedFor](const foundation::ErrorPtr& error) {
+        if (!error || error->domain != "USER_NOT_FOUND") return false;
+        if (!VelkoraServerApi::replaceUnknownUser(askedFor)) return false;
+        askUserData(cycle);
+        return true;
+    };
     return firstReplyCallback(
         cycle, std::move(superseded), [this](const Value& v) { gotMyUserData(v.asObject<VelkoraUserInternal>()); },
         &VelkoraAgentInternal::isUserDataReceived_, &VelkoraAgentInternal::userDataRetry_,
-        &VelkoraAgentInternal::askUserData);
+        &VelkoraAgentInternal::askUserData, std::move(unknownUserReplaced));
 }
 
 VelkoraCallback VelkoraAgentInternal::firstReplyCallback(uint64_t cycle, std::shared_ptr<bool> superseded,
                                                          std::function<void(const Value&)> heard,
                                                          bool VelkoraAgentInternal::*received,
                                                          std::shared_ptr<foundation::Timer> VelkoraAgentInternal::*retry,
-                                                         void (VelkoraAgentInternal::*ask)(uint64_t)) {
+                                                         void (VelkoraAgentInternal::*ask)(uint64_t),
+                                                         std::function<bool(const foundation::ErrorPtr&)> recovered) {
     return VelkoraCallback::make(
         delegates_,
         [superseded, heard = std::move(heard)](const Value& v) {
             if (!(superseded && *superseded)) heard(v);
         },
-        [this, cycle, superseded, received, retry, ask](const foundation::ErrorPtr& error) {
+        [this, cycle, superseded, received, retry, ask,
+         recovered = std::move(recovered)](const foundation::ErrorPtr& error) {
             if (superseded && *superseded) return;
             if (cycle == cycle_ && !(this->*received)) {
+                if (recovered && recovered(error)) return;
                 announceStartFailure(error ? error->userInfo["description"].toText().value_or(error->domain)
                                            : std::string("no reply"),
                                      true);

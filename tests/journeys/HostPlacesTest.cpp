@@ -246,6 +246,53 @@ TEST_F(HostPlaces, WithoutAServiceEveryCallAnswersAndTheHostHearsTheStartFailed)
     EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
 }
 
+// ---- A returning user the service does not know
+
+TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCompletes) {
+    serve(everyFeature());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string before = myId();
+    ASSERT_FALSE(before.empty());
+
+    // The host's next run, with the same data folder, against a service started afresh: its database
+    // knows no one, so the user the record names is unknown to it.
+    service::Service fresh;
+    ASSERT_TRUE(fresh.start());
+    fresh.setAppConfiguration(kApp, everyFeature());
+    foundation::UrlConnection::setCaFile(fresh.caFile());
+    VelkoraServerEndpoint::setServer(fresh.endpoint());
+    const auto runAgain = [&] {
+        uninstall();
+        VelkoraServerClientAgent::resetForTests();
+        VelkoraAgentInternal::resetForTests();
+        resetUi();
+        prepareRegistry();
+        bool started = false;
+        Velkora::initWithAppId(kApp, [&] { started = true; });
+        return clockUntil([&] { return started; }, 30);
+    };
+    Recorder posted({kVelkoraStartFailed});
+    ASSERT_TRUE(runAgain()) << "the start never completes";
+    EXPECT_EQ(posted.count(kVelkoraStartFailed), 0u);
+    const std::string after = myId();
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before);
+    ASSERT_TRUE(agent().velkoraUser());
+    EXPECT_EQ(agent().velkoraUser()->userId(), std::optional<std::string>(after));
+    EXPECT_EQ(fresh.requestsFor("createUser").size(), 1u);
+    EXPECT_TRUE(capture_->contains("Velkora (W) - the service does not know the user " + before +
+                                   "; a new user is made"));
+
+    // The record on disk names the new user: the run after that starts as it, making no other.
+    ASSERT_TRUE(runAgain());
+    EXPECT_EQ(myId(), after);
+    EXPECT_EQ(fresh.requestsFor("createUser").size(), 1u);
+    EXPECT_EQ(posted.count(kVelkoraStartFailed), 0u);
+
+    foundation::UrlConnection::setCaFile(svc.caFile());
+    VelkoraServerEndpoint::setServer(svc.endpoint());
+}
+
 // ---- A data folder the kit cannot write
 
 TEST_F(HostPlaces, TheHostHearsItsDataFolderTakesNoFilesAndTheStartStillCompletes) {
