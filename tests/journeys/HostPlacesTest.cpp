@@ -41,6 +41,17 @@ protected:
         }
         return done();
     }
+    // The host's next run with the same data folder: the kit made anew reads its records and is started;
+    // `started` turns true when its completion runs.
+    void startKitAgain(bool& started) {
+        uninstall();
+        VelkoraServerClientAgent::resetForTests();
+        VelkoraAgentInternal::resetForTests();
+        resetUi();
+        prepareRegistry();
+        started = false;
+        Velkora::initWithAppId(kApp, [&started] { started = true; });
+    }
 };
 
 // ---- The menu beside the installed sidebar, left by its own buttons
@@ -261,14 +272,9 @@ TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCo
     fresh.setAppConfiguration(kApp, everyFeature());
     foundation::UrlConnection::setCaFile(fresh.caFile());
     VelkoraServerEndpoint::setServer(fresh.endpoint());
+    bool started = false;
     const auto runAgain = [&] {
-        uninstall();
-        VelkoraServerClientAgent::resetForTests();
-        VelkoraAgentInternal::resetForTests();
-        resetUi();
-        prepareRegistry();
-        bool started = false;
-        Velkora::initWithAppId(kApp, [&] { started = true; });
+        startKitAgain(started);
         return clockUntil([&] { return started; }, 30);
     };
     Recorder posted({kVelkoraStartFailed});
@@ -291,6 +297,39 @@ TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCo
 
     foundation::UrlConnection::setCaFile(svc.caFile());
     VelkoraServerEndpoint::setServer(svc.endpoint());
+}
+
+TEST_F(HostPlaces, AReturningUserWithoutAServiceHearsTheStartFailedAndStartsWhenItComes) {
+    serve(everyFeature());
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string known = myId();
+    ASSERT_FALSE(known.empty());
+
+    // The next run finds no service where the host points the kit.
+    const int port = closedLoopbackPort();
+    ASSERT_GT(port, 0);
+    VelkoraServerEndpoint::setServer("127.0.0.1:" + std::to_string(port));
+    Recorder posted({kVelkoraStartFailed});
+    bool started = false;
+    startKitAgain(started);
+    bool answered = false, userFound = true;
+    VelkoraUser::getUserByVelkoraId("someone", [&](std::shared_ptr<VelkoraUser>, bool ok) {
+        answered = true;
+        userFound = ok;
+    });
+    EXPECT_TRUE(clockUntil([&] { return answered && posted.count(kVelkoraStartFailed) > 0; }, 20));
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(userFound);
+    EXPECT_FALSE(started);
+    ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    EXPECT_TRUE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(false));
+
+    // The service comes: the start completes by itself, as the user the record names.
+    VelkoraServerEndpoint::setServer(svc.endpoint());
+    EXPECT_TRUE(clockUntil([&] { return started; }, 40));
+    EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    EXPECT_EQ(myId(), known);
+    EXPECT_EQ(count("createUser"), 1u) << "a returning user is not made anew for a service out of reach";
 }
 
 // ---- A data folder the kit cannot write
