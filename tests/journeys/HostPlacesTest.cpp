@@ -41,6 +41,16 @@ protected:
         }
         return done();
     }
+    // A start the service could not answer: the host heard it once, told that the kit asks again; then the
+    // service comes, and the start completes by itself with no further word of failure.
+    void expectTheFailedStartCompletesWhenTheServiceComes(const Recorder& posted, const bool& started) {
+        EXPECT_FALSE(started);
+        ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
+        EXPECT_TRUE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(false));
+        VelkoraServerEndpoint::setServer(svc.endpoint());
+        EXPECT_TRUE(clockUntil([&] { return started; }, 40));
+        EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    }
     // The host's next run with the same data folder: the kit made anew reads its records and is started;
     // `started` turns true when its completion runs.
     void startKitAgain(bool& started) {
@@ -247,14 +257,7 @@ TEST_F(HostPlaces, WithoutAServiceEveryCallAnswersAndTheHostHearsTheStartFailed)
     EXPECT_EQ(answered, 2);
     EXPECT_FALSE(userFound);
     EXPECT_FALSE(loggedIn);
-    EXPECT_FALSE(started);
-    ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
-    EXPECT_TRUE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(false));
-
-    // The service comes: the start completes by itself, and a call answers.
-    VelkoraServerEndpoint::setServer(svc.endpoint());
-    EXPECT_TRUE(clockUntil([&] { return started; }, 40));
-    EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    expectTheFailedStartCompletesWhenTheServiceComes(posted, started);
 }
 
 // ---- A returning user the service does not know
@@ -320,14 +323,8 @@ TEST_F(HostPlaces, AReturningUserWithoutAServiceHearsTheStartFailedAndStartsWhen
     EXPECT_TRUE(clockUntil([&] { return answered && posted.count(kVelkoraStartFailed) > 0; }, 20));
     EXPECT_TRUE(answered);
     EXPECT_FALSE(userFound);
-    EXPECT_FALSE(started);
-    ASSERT_EQ(posted.count(kVelkoraStartFailed), 1u);
-    EXPECT_TRUE(posted.last(kVelkoraStartFailed)->userInfo["asksAgain"].boolOr(false));
-
-    // The service comes: the start completes by itself, as the user the record names.
-    VelkoraServerEndpoint::setServer(svc.endpoint());
-    EXPECT_TRUE(clockUntil([&] { return started; }, 40));
-    EXPECT_EQ(posted.count(kVelkoraStartFailed), 1u);
+    // The service comes: the start completes as the user the record names.
+    ASSERT_NO_FATAL_FAILURE(expectTheFailedStartCompletesWhenTheServiceComes(posted, started));
     EXPECT_EQ(myId(), known);
     EXPECT_EQ(count("createUser"), 1u) << "a returning user is not made anew for a service out of reach";
 }
