@@ -6,6 +6,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -55,6 +56,14 @@ void VelkoraFindFriendsSelctionViewController::viewDidLoad() {
     auto self = sharedAs<VelkoraFindFriendsSelctionViewController>();
     optionsTable_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     optionsTable_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    // Neither network can be used here (Facebook off for the application, no Twitter account on the
+    // device): an empty white screen would say nothing, so it says why and what the person can do.
+    if (!supportedSN_.empty()) return;
+    auto* parent = optionsTable_->superview();
+    if (!parent) return;
+    emptyStateView_ = VelkoraEmptyStateView::create(optionsTable_->frame().minY() + VelkoraEmptyStateView::kMargin);
+    parent->addSubview(emptyStateView_);
+    emptyStateView_->showMessage(profiles::text("velkora_text_find_friends_no_network_message"));
 }
 
 bool VelkoraFindFriendsSelctionViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {

@@ -14,6 +14,7 @@ namespace velkora {
 namespace ui {
 class Label;
 }
+class VelkoraEmptyStateView;
 
 class VelkoraFindFriendsSelctionViewController : public VelkoraGeneralFeatureViewController,
                                                  public ui::TableViewDataSource,
@@ -38,6 +39,8 @@ public:
     void setSupportedSN(std::vector<int32_t> codes) { supportedSN_ = std::move(codes); }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ui::TableView>& optionsTable() const { return optionsTable_; }
+    // What the screen says in place of the rows when no network can be used to find friends.
+    const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -47,6 +50,7 @@ private:
     std::vector<int32_t> supportedSN_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::TableView> optionsTable_;
+    std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
 };
 
 } // namespace velkora

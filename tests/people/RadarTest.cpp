@@ -190,7 +190,7 @@ TEST_F(RadarTest, FindFriendsOpensTheTitledNetworkChooser) {
     EXPECT_FALSE(button->isHidden()) << "on the list too";
     radar->mapViewTapped(nullptr);
     EXPECT_FALSE(button->isHidden());
-    button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_NO_FATAL_FAILURE(tapView(*button));
     loop().advance(1);
     auto chooser = std::dynamic_pointer_cast<VelkoraFindFriendsSelctionViewController>(nav->viewControllers().back());
     ASSERT_TRUE(chooser);
@@ -200,6 +200,27 @@ TEST_F(RadarTest, FindFriendsOpensTheTitledNetworkChooser) {
     EXPECT_EQ(chooser->titleLabel()->text(), "Find Friends");
     EXPECT_EQ(chooser->featureTabDelegate(), radar->featureTabDelegate());
     EXPECT_TRUE(VelkoraScreenRegistry::instance().hasScreen("findFriendsNetworks"));
+}
+
+// Where neither network can be used to find friends (Facebook off for the application, no Twitter), the
+// chooser the person reaches from the radar says why instead of standing white and empty.
+TEST_F(RadarTest, FindFriendsWithNoNetworkToLookInSaysWhy) {
+    startRadar(std::nullopt);
+    VelkoraAgentInternal::instance().appData()->setEnableFacebook(false);
+    VelkoraAgentInternal::instance().appData()->setEnableTwitter(false);
+    auto radar = openRadar();
+    ASSERT_TRUE(radar && radar->findFriendsButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*radar->findFriendsButton()));
+    loop().advance(1);
+    auto chooser = std::dynamic_pointer_cast<VelkoraFindFriendsSelctionViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(chooser && chooser->optionsTable());
+    EXPECT_EQ(chooser->optionsTable()->numberOfRowsInSection(0), 0);
+    ASSERT_TRUE(chooser->emptyStateView());
+    EXPECT_TRUE(chooser->emptyStateView()->isShowingMessage());
+    EXPECT_TRUE(showsText(*chooser->view(), "There is no network to find friends in: Facebook is not available in "
+                                            "this app, and there is no Twitter account on this device. Add one in "
+                                            "the device's settings, then try again."))
+        << ::testing::PrintToString(visibleTexts(*chooser->view()));
 }
 
 TEST_F(RadarTest, AClosedRadarNeitherChecksNorAsks) {
