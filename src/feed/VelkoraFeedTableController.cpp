@@ -31,8 +31,10 @@
 #include "session/VelkoraKitObjects.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraImageFetcher.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
 #include "social/VelkoraUserSignUpHelper.h"
@@ -587,6 +589,18 @@ void VelkoraFeedTableController::closePlayer() {
 
 // ---- Shares
 
+namespace feed_table_share_detail {
+
+// A share that cannot go ahead says why where the person is looking, instead of only in the log.
+void tellWhyNotShared(const char* key) {
+    const std::string why = profiles::text(key);
+    foundation::Log::line("Velkora (W) - Not shared: %@", why);
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why))
+        toast->showInView(ui::Application::instance().keyWindow());
+}
+
+} // namespace feed_table_share_detail
+
 void VelkoraFeedTableController::shareTapped(VelkoraFeedLikeImageCell& cell) {
     objectToShare_ = cell.likeObject();
     if (auto owner = delegate_.lock()) owner->showSharePopup();
@@ -632,8 +646,10 @@ void VelkoraFeedTableController::shareConnected(int32_t method) {
 
 void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
     auto fb = VelkoraAgentInternal::instance().fbConnector();
-    if (!fb) {
-        VelkoraScreenRegistry::logNotInBuild("VelkoraFBConnector");
+    auto appId = VelkoraAppSettings::facebookAppId();
+    if (!fb || !appId || appId->empty()) {
+        if (!fb) VelkoraScreenRegistry::logNotInBuild("VelkoraFBConnector");
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_facebook_unavailable_message");
         return;
     }
     std::weak_ptr<VelkoraFeedTableController> weak = weak_from_this();
@@ -655,8 +671,9 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
 void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
     auto twitter = VelkoraAgentInternal::instance().twitterConnector();
     auto parent = parentViewController_.lock();
-    if (!twitter) {
-        VelkoraScreenRegistry::logNotInBuild("VelkoraTwitterConnector");
+    if (!twitter || !VelkoraTwitterConnector::isTwitterEnabled()) {
+        if (!twitter) VelkoraScreenRegistry::logNotInBuild("VelkoraTwitterConnector");
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_twitter_unavailable_message");
         return;
     }
     std::weak_ptr<VelkoraFeedTableController> weak = weak_from_this();
@@ -688,7 +705,10 @@ void VelkoraFeedTableController::emailShareTapped(ui::Control*) {
     if (!objectToShare_) return;
     // A composer needs an account to send from: without one nothing opens.
     auto composer = ui::MailComposeViewController::create();
-    if (!composer) return;
+    if (!composer) {
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_no_mail_message");
+        return;
+    }
     ui::ViewController* presenter = presenterForMail();
     if (!presenter) return;
     origViewFrame_ = presenter->isViewLoaded() ? std::optional<ui::Rect>(presenter->view()->frame()) : std::nullopt;

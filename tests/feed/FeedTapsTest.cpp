@@ -17,6 +17,8 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "data/VelkoraAppData.h"
 #include "session/VelkoraKitObjects.h"
+#include "support/Toasts.h"
+#include "support/Taps.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -236,13 +238,21 @@ TEST_F(FeedTapsTest, TheHostHearsOfActionsTheKitDoesNotHandle) {
     EXPECT_EQ(actions.size(), 1u) << "a handled action stays in the kit";
 }
 
+// The share popup's button of that title, as the person sees it.
+std::shared_ptr<ui::Button> sharePopupButton(const ui::View& popup, const std::string& title) {
+    for (const auto& v : popup.subviews()) {
+        if (auto b = std::dynamic_pointer_cast<ui::Button>(v); b && b->currentTitle() == title) return b;
+        if (auto inner = sharePopupButton(*v, title)) return inner;
+    }
+    return nullptr;
+}
+
 TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     auto screen = openEveryKind();
     ASSERT_TRUE(screen);
-    auto controller = screen->tableController();
     auto image = cellOfKind<VelkoraFeedLikeImageCell>(screen, 4);
-    ASSERT_TRUE(image);
-    controller->shareTapped(*image);
+    ASSERT_TRUE(image && image->shareButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*image->shareButton()));
     EXPECT_FALSE(screen->shareView()->isHidden());
     EXPECT_FALSE(screen->feedTable()->isUserInteractionEnabled());
     ASSERT_TRUE(picturesLoaded());
@@ -255,14 +265,27 @@ TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     const auto popupAt = screen->shareView()->convertRectToView(screen->shareView()->bounds(), root.get()).center();
     EXPECT_TRUE(root->hitTest(popupAt)->isDescendantOfView(screen->shareView().get()));
 
-    // No mail account: nothing opens.
-    controller->emailShareTapped(nullptr);
+    auto facebook = sharePopupButton(*screen->shareView(), "Facebook");
+    auto email = sharePopupButton(*screen->shareView(), "E-mail");
+    auto close = sharePopupButton(*screen->shareView(), "Close");
+    ASSERT_TRUE(facebook && email && close);
+
+    // The host named no Facebook application: the popup's Facebook says so instead of doing nothing.
+    ASSERT_NO_FATAL_FAILURE(tapView(*facebook));
+    EXPECT_EQ(toastShowing(), "Sharing on Facebook is not available in this app.");
+    loop().advance(10);
+
+    // No mail account: no composer opens, and the person is told why.
+    ASSERT_NO_FATAL_FAILURE(tapView(*email));
     EXPECT_FALSE(nav_->presentedViewController());
     EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(toastShowing(), "There is no mail account on this device to send from. Add one in the device's "
+                              "settings, then try again.");
+    loop().advance(10);
 
     services::Device::instance().update([](services::DeviceProfile& p) { p.mailAccount = "vera@mail.example"; });
     VelkoraLogEventsManager::instance().takeLoggedEvents();
-    controller->emailShareTapped(nullptr);
+    ASSERT_NO_FATAL_FAILURE(tapView(*email));
     loop().advance(1);
     auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(
         nav_->presentedViewController() ? nav_->presentedViewController() : screen->presentedViewController());
@@ -279,7 +302,7 @@ TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     loop().advance(1);
     EXPECT_FALSE(nav_->presentedViewController());
 
-    screen->tableController()->closeTapped(nullptr);
+    ASSERT_NO_FATAL_FAILURE(tapView(*close));
     EXPECT_TRUE(screen->shareView()->isHidden());
     EXPECT_TRUE(screen->feedTable()->isUserInteractionEnabled());
     EXPECT_TRUE(root->hitTest(backAt)->isDescendantOfView(screen->backButton().get()))
