@@ -1,7 +1,8 @@
 // The stand-ins around promoted applications:
 //   /appstore/lookup?id=N    the store lookup: "resultCount" and "results" of the deals, each deal known by
 //                            a nine-digit store id
-//   /appstore/artwork/N[.size].png   an application's artwork, the same picture in every size
+//   /appstore/artwork/N[.size].png   an application's artwork (its own icon where it has one), the same
+//                            picture in every size
 //   /adnet/ad?sdk_key=...    the ad network's HTML ad for "package_name" ([free-|native-]<appId>), a banner
 //                            or ("size=INTER") a full-screen one: artwork, name, category and developer,
 //                            description and an install button, linking to /adnet/click; an unknown key
@@ -14,6 +15,7 @@
 
 #include "Commands.h"
 #include "OutsideRoutes.h"
+#include "Pictures.h"
 
 namespace velkora::service {
 
@@ -61,12 +63,32 @@ LocalReply lookup(OutsideRequest& r) {
     return outside::json(200, Json{{"resultCount", results.size()}, {"results", results}}.dump());
 }
 
+// The bytes of the application's own icon where the promotion names one of the service's pictures (as
+// the seed writes it, or by the service's address), so the store shows the icon the promotion shows.
+std::optional<LocalReply> ownIcon(OutsideRequest& r, const Json& deal) {
+    const std::string icon = deal.value("icon", "");
+    std::string path;
+    for (const std::string& base : {std::string(kServiceAddressMark), r.baseUrl}) {
+        const std::string prefix = base + kPicturesPrefix + "/";
+        if (icon.rfind(prefix, 0) == 0) path = icon.substr(prefix.size());
+    }
+    if (path.empty()) return std::nullopt;
+    Statement s = r.db.prepare("SELECT bytes, content_type FROM pictures WHERE path = ?");
+    s.bindAll({path});
+    if (!s.step()) return std::nullopt;
+    return LocalReply{200, s.text(0), s.text(1), false, {}};
+}
+
 LocalReply answerAppStore(OutsideRequest& r) {
     if (r.path == "lookup") return lookup(r);
-    // "artwork/<store id>[.<size>].png": one picture per application, whatever the size asked.
+    // "artwork/<store id>[.<size>].png": one picture per application, whatever the size asked: its own
+    // icon, else artwork of its own colours (a flat square of one colour reads as an icon not loaded).
     if (r.path.rfind("artwork/", 0) == 0 && r.path.size() > 12 && r.path.ends_with(".png")) {
         std::string id = r.path.substr(8);
-        return picture("artwork/" + id.substr(0, id.find('.')));
+        id = id.substr(0, id.find('.'));
+        if (auto deal = dealByStoreId(r.db, id))
+            if (auto icon = ownIcon(r, deal->data)) return *icon;
+        return {200, outside::adArtPng("artwork/" + id, 128, 128), "image/png", false, {}};
     }
     return outside::json(404, R"({"errorMessage":"Invalid value(s) for key(s): [path]"})");
 }

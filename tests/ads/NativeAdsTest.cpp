@@ -1,5 +1,7 @@
 // Native ads: the ad network's page followed to the store and looked up, the buffer that serves rows,
 // every way a fetch can fail, the link and icon parsing, and the chat-room row.
+#include <map>
+
 #include "AdsFixture.h"
 #include "ads/VelkoraAdNetwork.h"
 #include "ads/VelkoraChatRoomsTopicNativeAppAdCell.h"
@@ -245,6 +247,28 @@ TEST_F(NativeAdsTest, RowReportsOnceInstallsAndLooks) {
     window_->makeKeyAndVisible();
     window_->layoutIfNeeded();
     expectLooksLike("native_ad_row");
+}
+
+// The row of an ad shows the application's own icon, as the store serves it for the application the
+// ad led to, not a flat grey square.
+TEST_F(NativeAdsTest, TheRowShowsTheApplicationsOwnIcon) {
+    std::vector<VelkoraNativeAdPtr> served;
+    ads().pullNativeAd([&](const VelkoraNativeAdPtr& ad) { served.push_back(ad); });
+    ASSERT_TRUE(fetchesEnded());
+    ASSERT_EQ(served.size(), 1u);
+    const std::map<std::string, std::string> seededIcons{
+        {"Starboard Sailing", "starboard"}, {"Pixel Garden", "pixelgarden"}, {"Comet Courier", "cometcourier"}};
+    auto seeded = seededIcons.find(served[0]->name().value_or(""));
+    ASSERT_NE(seeded, seededIcons.end()) << served[0]->name().value_or("");
+
+    auto cell = VelkoraChatRoomsTopicNativeAppAdCell::initFromNib();
+    ASSERT_TRUE(cell);
+    cell->updateData(served[0], 7);
+    ASSERT_TRUE(iconShown(*cell->appIconImageView()));
+    auto own = VelkoraLazyImageView::create({0, 0, 46, 46});
+    own->getImage(picture(seeded->second));
+    ASSERT_TRUE(iconShown(*own));
+    EXPECT_EQ(cell->appIconImageView()->image()->pngData(), own->image()->pngData()) << seeded->first;
 }
 
 TEST_F(NativeAdsTest, TheAppNameStaysReadableOnTheRowsDarkBackground) {
