@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "data/VelkoraAppData.h"
+#include "data/VelkoraAppDealsRepository.h"
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
@@ -470,9 +471,16 @@ void VelkoraAgentInternal::gotAppData(const std::shared_ptr<VelkoraAppData>& app
     }
     configureAppBannerHandling(appData != nullptr);
     updateBadgeData();
+    // A first start has no configuration kept when it begins, so it held no request for the promoted
+    // applications: the configuration that arrives and shows them has them asked for with what the start
+    // holds back, or at once when that has already gone. Otherwise the sidebar's row and the banner stay
+    // empty until the sidebar has been opened and closed.
+    if (appData && appData->isAppDealsEnabled() && !VelkoraAppDealsRepository::instance().lastUpdateTime())
+        appDealsHeldByStart_ = true;
     const bool wasComplete = isAppDataReceived_ && isUserDataReceived_;
     isAppDataReceived_ = true;
     completeCycleIfBothArrived(wasComplete);
+    if (appDealsHeldByStart_ && !cycleRunning_) sendHeldBackground();
 }
 
 void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserInternal>& user) {

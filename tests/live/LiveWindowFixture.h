@@ -168,8 +168,16 @@ protected:
         auto button = waitFor([](const Listed& l) { return l.cls == "VelkoraActivationView"; }, 30);
         if (!button) return std::nullopt;
         click(*button);
-        auto found = waitFor(withText(row), 20);
-        if (!found) return std::nullopt;
+        // A row below the menu's visible part (the window is 568 high, its last 20 the "Powered by" line; a
+        // row not drawn yet is not listed) is brought up with the wheel over the menu, as a person scrolls.
+        std::optional<Listed> found;
+        for (int turn = 0; turn < 10; ++turn) {
+            found = waitFor(withText(row), turn == 0 ? 10 : 3);
+            if (found && found->y + found->h <= 548) break;
+            if (xdotool({"mousemove", "--window", windowId_, "130", "300", "click", "--repeat", "3", "5"}) != 0)
+                return std::nullopt;
+        }
+        if (!found || found->y + found->h > 548) return std::nullopt;
         return clickUntil(*found, wanted, 10);
     }
 

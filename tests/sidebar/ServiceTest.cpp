@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "SidebarFixture.h"
+#include "support/Taps.h"
 #include "ads/VelkoraAdsScreens.h"
 #include "ads/VelkoraPanelViewAppDealsCell.h"
+#include "ads/VelkoraSuggestedAppDealView.h"
+#include "ads/VelkoraSuggestedAppDealsScrollView.h"
 #include "conversations/VelkoraChatScreens.h"
 #include "session/VelkoraChatsRepository.h"
 #include "shell/ShellServiceFixture.h"
@@ -324,19 +327,17 @@ TEST_F(SidebarServiceTest, NoBannerFromThePartnerOfTheChatOnTop) {
     EXPECT_EQ(banners(), std::vector<std::string>{"Ari K."});
 }
 
-// With the ads in the build, the promoted applications the service gives after the sidebar closes take
-// their one row, drawn by the ads' own cell at its own height.
+// With the ads in the build, the promoted applications a first start asks for take their one row, drawn
+// by the ads' own cell at its own height, and a card the person taps opens its application's page.
 TEST_F(SidebarServiceTest, ThePromotedApplicationsTakeTheirRowDrawnByTheAdsCell) {
     registerAdsScreens();
-    svc.addAppDeal(kApp, R"({"name":"Puzzle Port","appStoreId":"123"})");
-    svc.addAppDeal(kApp, R"({"name":"Tide Tables","appStoreId":"456"})");
+    svc.addAppDeal(kApp, R"({"name":"Puzzle Port","appStoreId":"123","url":"https://apps.example/puzzle-port"})");
+    svc.addAppDeal(kApp, R"({"name":"Tide Tables","appStoreId":"456","url":"https://apps.example/tide-tables"})");
     install();
-    EXPECT_EQ(rowIds(), (std::vector<std::string>{"feed", "inbox"}));
-    sidebar->openPanel();
-    loop().advance(1);
-    sidebar->closePanel();
-    loop().advance(1);
+    // The device kept no configuration before this start; the one it received shows the promoted
+    // applications, so the start asks for them, without waiting for the sidebar to be opened and closed.
     ASSERT_TRUE(waitFor([&] { return rowIds().size() == 3; }) && settle());
+    EXPECT_EQ(count("getApps"), 1u);
     EXPECT_EQ(rowIds(), (std::vector<std::string>{"feed", "inbox", "apps"}));
     auto& table = *panel().commandsTable();
     auto cell = std::dynamic_pointer_cast<VelkoraPanelViewAppDealsCell>(
@@ -347,6 +348,30 @@ TEST_F(SidebarServiceTest, ThePromotedApplicationsTakeTheirRowDrawnByTheAdsCell)
               panel().heightForRowAtIndexPath(table, ui::IndexPath::of(0, 0)));
     EXPECT_FALSE(panel().willSelectRowAtIndexPath(table, ui::IndexPath::of(2, 0)));
     EXPECT_FALSE(logged("appDealsRow is not part of this build"));
+
+    // Closing the sidebar soon after keeps the one row.
+    sidebar->openPanel();
+    loop().advance(1);
+    sidebar->closePanel();
+    loop().advance(1);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(rowIds(), (std::vector<std::string>{"feed", "inbox", "apps"}));
+
+    // The person opens the sidebar and taps the first card.
+    sidebar->openPanel();
+    loop().advance(1);
+    table.layoutIfNeeded();
+    auto shown = std::dynamic_pointer_cast<VelkoraPanelViewAppDealsCell>(
+        table.cellForRowAtIndexPath(ui::IndexPath::of(2, 0)));
+    ASSERT_TRUE(shown && shown->appDealsScrollView());
+    auto cards = shown->appDealsScrollView()->dealViews();
+    ASSERT_FALSE(cards.empty());
+    const size_t opened = ui::Application::instance().openedURLs().size();
+    ASSERT_NO_FATAL_FAILURE(tapView(*cards[0]));
+    loop().advance(1);
+    const auto& urls = ui::Application::instance().openedURLs();
+    ASSERT_EQ(urls.size(), opened + 1);
+    EXPECT_EQ(urls.back(), "https://apps.example/puzzle-port");
 }
 
 } // namespace
