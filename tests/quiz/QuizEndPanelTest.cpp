@@ -422,10 +422,11 @@ TEST_F(QuizEndTest, TakingTheRewardReportsOnceAndOpensTheStore) {
     ASSERT_FALSE(screen_->quizEndRewardView()->isHidden());
     window_->layoutIfNeeded();
     expectLooksLike("QuizEndRewardPhone");
-    screen_->quizEndRewardsClicked(nullptr);
+    // The person taps the offer ("Get free coins").
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen_->quizEndRewardView()));
     ASSERT_TRUE(waitFor([] { return !ui::Application::instance().openedURLs().empty(); }));
     EXPECT_EQ(ui::Application::instance().openedURLs()[0].rfind("itms-apps://apps.example/app/id", 0), 0u);
-    screen_->quizEndRewardsClicked(nullptr); // a second tap while the first is followed
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen_->quizEndRewardView())); // a second tap while the first is followed
     auto clicks = [&] {
         size_t n = 0;
         for (const auto& line : svc.events(kDemo))
