@@ -1,5 +1,7 @@
 #include "people/VelkoraFriendsSupport.h"
 
+#include <algorithm>
+
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUtils.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -85,6 +87,8 @@ void prepareSearchField(ui::View* content, ui::TextField* field, const std::shar
         field->setLeftView(icon);
         field->setLeftViewMode(ui::TextFieldViewMode::Always);
     }
+    // An empty field says what it is for; a host's style hook may word it otherwise.
+    if (field->placeholder().empty()) field->setPlaceholder(profiles::text("velkora_text_people_search_hint"));
     field->setHidden(true);
 }
 
@@ -92,7 +96,19 @@ void showSearchField(ui::TableView& table, const std::shared_ptr<ui::TextField>&
     if (!field) return;
     field->setHidden(false);
     field->setTranslatesAutoresizingMaskIntoConstraints(true);
-    if (table.tableHeaderView() != field) table.setTableHeaderView(field);
+    const auto& header = table.tableHeaderView();
+    if (header && field->superview() == header.get()) return;
+    // The field's white face sits inset on a grey band across the list, so it reads as a field to type in
+    // rather than a strip with a magnifier on it.
+    constexpr double kBandHeight = 44, kInsetX = 8, kInsetY = 7;
+    const double width = table.bounds().width();
+    auto band = ui::View::create(ui::Rect{0, 0, width, kBandHeight});
+    band->setBackgroundColor(ui::Color::fromHex("#E4E7EB"));
+    band->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    field->setFrame({kInsetX, kInsetY, std::max(0.0, width - 2 * kInsetX), kBandHeight - 2 * kInsetY});
+    field->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    band->addSubview(field);
+    table.setTableHeaderView(band);
 }
 
 void addEndEditingTap(const std::shared_ptr<ui::View>& root, std::weak_ptr<ui::GestureRecognizer>& tap) {

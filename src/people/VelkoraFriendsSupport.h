@@ -50,9 +50,10 @@ std::shared_ptr<ui::View> giveSelectedBackground(ui::TableViewCell& cell);
 // laid out for.
 void layoutCellAcrossScreen(ui::TableViewCell& cell, bool openedAsFeature);
 
-// The search field out of the content view's layout, its icon as its left view, hidden until people come.
+// The search field out of the content view's layout, its icon as its left view, a placeholder saying what
+// it is for, hidden until people come.
 void prepareSearchField(ui::View* content, ui::TextField* field, const std::shared_ptr<ui::ImageView>& icon);
-// Shows the search field as the table's header.
+// Shows the search field on a grey band that is the table's header.
 void showSearchField(ui::TableView& table, const std::shared_ptr<ui::TextField>& field);
 
 // While the keyboard shows, a tap on `root` ends editing: the recogniser is added once and only the one

@@ -58,18 +58,7 @@ void VelkoraUserListViewController::viewDidLoad() {
     if (nameTitleLabel_) nameTitleLabel_->setText(title_);
     // Under a host's bar the list's name is the bar's title.
     if (navigationItem().title().empty()) navigationItem().setTitle(title_);
-    if (searchText_) {
-        if (velkoraContentView()) {
-            removeConstraintsForView(searchText_.get(), velkoraContentView().get());
-            if (searchIconView_) removeConstraintsForView(searchIconView_.get(), velkoraContentView().get());
-        }
-        if (searchIconView_) {
-            searchIconView_->setTranslatesAutoresizingMaskIntoConstraints(true);
-            searchText_->setLeftView(searchIconView_);
-            searchText_->setLeftViewMode(ui::TextFieldViewMode::Always);
-        }
-        searchText_->setHidden(true);
-    }
+    friends::prepareSearchField(velkoraContentView().get(), searchText_.get(), searchIconView_);
     auto self = sharedAs<VelkoraUserListViewController>();
     if (usersTable_) {
         // Rows are as tall as the cell's interface file draws them.
@@ -106,11 +95,7 @@ void VelkoraUserListViewController::handleNewData(VelkoraUsersFetcher& fetcher) 
     sortedUsers_.merge(fetcher.getUsers());
     rebuildSections();
     if (filteredMode_ && searchText_) filteredSortedUsers_ = sortedUsers_.filter(searchText_->text());
-    if (!sortedUsers_.isEmpty() && searchText_ && usersTable_) {
-        searchText_->setHidden(false);
-        searchText_->setTranslatesAutoresizingMaskIntoConstraints(true);
-        if (usersTable_->tableHeaderView() != searchText_) usersTable_->setTableHeaderView(searchText_);
-    }
+    if (!sortedUsers_.isEmpty() && usersTable_) friends::showSearchField(*usersTable_, searchText_);
     if (usersTable_) usersTable_->reloadData();
     showWhetherEmpty();
 }

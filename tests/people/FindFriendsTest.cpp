@@ -91,7 +91,9 @@ TEST_F(FindFriendsTest, SearchMergesBothListsIgnoringCaseAndAccentsAndNobodyGive
     auto screen = openFindFriends();
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->filterText()->isHidden());
-    EXPECT_EQ(screen->friendsTable()->tableHeaderView(), screen->filterText());
+    ASSERT_TRUE(screen->friendsTable()->tableHeaderView());
+    EXPECT_EQ(screen->filterText()->superview(), screen->friendsTable()->tableHeaderView().get());
+    EXPECT_EQ(screen->filterText()->placeholder(), "Search");
 
     type(*screen, "ANN");
     auto& table = *screen->friendsTable();

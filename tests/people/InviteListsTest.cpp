@@ -111,7 +111,11 @@ TEST_F(InviteListsTest, SectionsByFirstLetterSearchInsideNamesAndTheGlyphScrolls
         listed += screen->sortedUsers().section(s).size();
     EXPECT_EQ(listed, 7u) << "the friend without a name is not listed";
     EXPECT_FALSE(screen->searchText()->isHidden());
-    EXPECT_EQ(table.tableHeaderView(), screen->searchText());
+    // The field is a white face inset on the header's grey band, and says what it is for.
+    ASSERT_TRUE(table.tableHeaderView());
+    EXPECT_EQ(screen->searchText()->superview(), table.tableHeaderView().get());
+    EXPECT_EQ(screen->searchText()->frame(), (ui::Rect{8, 7, table.bounds().width() - 16, 30}));
+    EXPECT_EQ(screen->searchText()->placeholder(), "Search");
     EXPECT_FALSE(screen->activityIndicator()->isAnimating());
 
     const auto titles = screen->sectionIndexTitlesForTableView(table);

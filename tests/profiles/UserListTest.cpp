@@ -188,6 +188,10 @@ TEST_F(UserListScreenTest, ThreeThousandFollowersArriveInOneRequestAndScrollThro
     EXPECT_EQ(screen->sortedUsers().count(), 3001u);
     EXPECT_EQ(screen->usersTable()->numberOfRowsInSection(6), 3000) << "every Fan under F";
     EXPECT_FALSE(screen->searchText()->isHidden());
+    ASSERT_TRUE(screen->usersTable()->tableHeaderView());
+    EXPECT_EQ(screen->searchText()->superview(), screen->usersTable()->tableHeaderView().get())
+        << "the field sits on the header's band";
+    EXPECT_EQ(screen->searchText()->placeholder(), "Search");
 
     auto& table = *screen->usersTable();
     const size_t visible = table.visibleCells().size();
