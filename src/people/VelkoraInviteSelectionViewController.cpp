@@ -89,16 +89,18 @@ void VelkoraInviteViewCell::layoutSubviews() {
     fitTextsBeforeTheRightSide();
 }
 
-// The title and the description run up to whatever the row shows on its right (the badge, a connect
-// button, else the arrow), so a row without a button does not cut its texts short.
+// The title and the description run up to whatever the row shows on its right beside them (the badge on
+// the title's line, a connect button, else the arrow), so no text is cut short where the row has room.
 void VelkoraInviteViewCell::fitTextsBeforeTheRightSide() {
     constexpr double kGap = 8;
     for (const auto& label : {title_, description_}) {
         if (!label || !label->superview()) continue;
         double right = label->superview()->bounds().width();
+        const ui::Rect line = label->frame();
         for (const ui::View* side : std::initializer_list<const ui::View*>{
                  badgeView_.get(), fbConnectButton_.get(), twitterConnectButton_.get(), accessory_.get()})
-            if (side && !side->isHidden() && side->superview() == label->superview())
+            if (side && !side->isHidden() && side->superview() == label->superview() &&
+                side->frame().y() < line.maxY() && side->frame().maxY() > line.y())
                 right = std::min(right, side->frame().x());
         auto f = label->frame();
         f.size.width = std::max(0.0, right - kGap - f.x());

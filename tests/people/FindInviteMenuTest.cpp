@@ -162,7 +162,8 @@ TEST_F(FindInviteMenuTest, PictureOnPhoneAndTablet) {
     snapshot("invite_menu_tablet");
 }
 
-// A row's texts run up to what it shows on its right: the arrow, the badge or the connect button.
+// A row's texts run up to what it shows on their right: the arrow, the badge on the title's line or the
+// connect button; so "Friends from Facebook and Twitter" is whole under a badge.
 TEST_F(FindInviteMenuTest, TextsRunUpToTheBadgeTheButtonOrTheArrow) {
     start(friendsConfiguration());
     loadMyData();
@@ -175,20 +176,26 @@ TEST_F(FindInviteMenuTest, TextsRunUpToTheBadgeTheButtonOrTheArrow) {
     drain();
     struct Case {
         int section, row;
-        const char* side;
-    } const cases[] = {{0, 0, "badge"}, {0, 1, "arrow"}, {1, 1, "facebook button"}};
+        const char* titleSide;
+        const char* descriptionSide;
+    } const cases[] = {{0, 0, "badge", "arrow"}, {0, 1, "arrow", "arrow"}, {1, 1, "facebook button", "facebook button"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.side);
+        SCOPED_TRACE(c.titleSide);
         auto cell = row(*screen, c.section, c.row);
         ASSERT_TRUE(cell && cell->title() && cell->descriptionLabel());
         cell->layoutIfNeeded();
-        const std::string which = c.side;
-        ui::View* side = which == "badge"   ? cell->badgeView().get()
-                         : which == "arrow" ? static_cast<ui::View*>(cell->accessory().get())
-                                            : cell->fbConnectButton().get();
-        ASSERT_TRUE(side && !side->isHidden());
-        for (const auto& label : {cell->title(), cell->descriptionLabel()})
-            EXPECT_DOUBLE_EQ(label->frame().maxX(), side->frame().x() - 8);
+        auto sideNamed = [&](const std::string& which) -> ui::View* {
+            return which == "badge"   ? cell->badgeView().get()
+                   : which == "arrow" ? static_cast<ui::View*>(cell->accessory().get())
+                                      : cell->fbConnectButton().get();
+        };
+        ui::View* titleSide = sideNamed(c.titleSide);
+        ui::View* descriptionSide = sideNamed(c.descriptionSide);
+        ASSERT_TRUE(titleSide && !titleSide->isHidden() && descriptionSide && !descriptionSide->isHidden());
+        EXPECT_DOUBLE_EQ(cell->title()->frame().maxX(), titleSide->frame().x() - 8);
+        EXPECT_DOUBLE_EQ(cell->descriptionLabel()->frame().maxX(), descriptionSide->frame().x() - 8);
+        EXPECT_LE(cell->descriptionLabel()->sizeThatFits({0, 0}).width, cell->descriptionLabel()->frame().width())
+            << cell->descriptionLabel()->text() << " is cut";
     }
 }
 
