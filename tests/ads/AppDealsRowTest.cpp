@@ -3,6 +3,7 @@
 #include "AdsFixture.h"
 #include "ads/VelkoraPanelViewAppDealsCell.h"
 #include "ads/VelkoraSuggestedAppDealsScrollView.h"
+#include "platform/ui/TextLayout.h"
 #include "shell/VelkoraLazyImageView.h"
 
 using namespace velkora;
@@ -133,6 +134,18 @@ TEST_F(AppDealsRowTest, TapReportsAndOpensAndStarsFollowTheRating) {
     card->dealTapped(nullptr);
     EXPECT_EQ(reports("adClick", 1), std::vector<std::string>{"VENDOR0_5|1"});
     EXPECT_EQ(ui::Application::instance().openedURLs(), std::vector<std::string>{"https://apps.example/Alpha"});
+}
+
+// A name a little wider than its card shrinks a little to be read whole instead of losing its end.
+TEST_F(AppDealsRowTest, AnAppNameALittleWiderThanItsCardIsShownWhole) {
+    row_->applyNewAppDeals({deal("Starboard Sailing")});
+    auto& name = *row_->dealViews().at(0)->appName();
+    ASSERT_EQ(name.text(), "Starboard Sailing");
+    const ui::Font shown = name.fittingFont();
+    EXPECT_LT(shown.pointSize(), name.font()->pointSize()) << "the name is wider than the card at its own size";
+    ui::TextLayoutOptions one;
+    one.numberOfLines = 1;
+    EXPECT_LE(ui::TextLayout(name.text(), shown, one).size().width, name.frame().width());
 }
 
 TEST_F(AppDealsRowTest, SidebarRowPicture) {

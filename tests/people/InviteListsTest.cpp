@@ -303,6 +303,11 @@ TEST_F(InviteListsTest, ContactsComeOffTheMainThreadInBookOrder) {
     EXPECT_EQ(mia->emailLabel()->text(), "mia@velkora.example");
     EXPECT_TRUE(mia->userPhoto()->image());
     EXPECT_FALSE(mia->contactInviteButton()->isHidden());
+    // Names and addresses run up to the Invite button, so an ordinary address is shown whole.
+    for (const auto& label : {mia->nameLabel(), mia->emailLabel()}) {
+        EXPECT_DOUBLE_EQ(label->frame().maxX(), mia->contactInviteButton()->frame().x() - 8);
+        EXPECT_LE(label->sizeThatFits({0, 0}).width, label->frame().width()) << label->text() << " is cut";
+    }
     drain();
     snapshot("invite_contacts");
 }
