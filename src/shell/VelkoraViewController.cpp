@@ -304,7 +304,9 @@ void VelkoraViewController::updateFramesWithOffset(bool withOffset) {
     double panelWidth = landscape ? h : w;
     ui::Rect frame = bounds;
     if (sidebarIsTablet() && withOffset) {
-        panelWidth = 450;
+        // As a screen of the host the menu is the whole screen, a tablet's too; beside the host's screen
+        // it keeps the sidebar's width.
+        if (!isMenuMode_) panelWidth = 450;
         switch (o) {
         case ui::InterfaceOrientationPortrait:
             if (rightSide) frame.origin.x = w - 450;

@@ -422,7 +422,7 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         if (tablet) becomeTablet();
-        const double width = tablet ? 450 : 320; // a tablet's menu keeps the sidebar's width
+        const double width = tablet ? 768 : 320; // a screen of the host fills its width, a tablet's too
         window = ui::Window::createFullScreen();
         auto hostNav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
         window->setRootViewController(hostNav);
