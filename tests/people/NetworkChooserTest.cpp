@@ -6,8 +6,10 @@
 #include "people/VelkoraFindFriendsSelctionViewController.h"
 #include "people/VelkoraUserListViewController.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableViewCell.h"
 #include "data/VelkoraAppSettings.h"
+#include "support/SnapshotCompare.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -49,7 +51,7 @@ TEST_F(NetworkChooserTest, BothListFacebookFirstAndARowOpensTheListWithItsFetche
     loadMyData();
     hostNamesFacebookApp();
     auto screen = VelkoraFindFriendsSelctionViewController::create();
-    screen->setTitleText("Find friends");
+    screen->setTitleText("Find Friends"); // the screen's own title, as the radar opens it
     show(screen);
     ASSERT_TRUE(screen->optionsTable());
     ASSERT_EQ(screen->supportedSN(), (std::vector<int32_t>{0, 1}));
@@ -72,6 +74,19 @@ TEST_F(NetworkChooserTest, BothListFacebookFirstAndARowOpensTheListWithItsFetche
     }
     drain();
     snapshot("network_chooser");
+    // Each row shows, in the room at its right edge, the chevron that says it opens another screen.
+    auto shot = ui::Snapshot::imageOfScreen();
+    ASSERT_TRUE(shot);
+    for (int row : {0, 1}) {
+        auto cell = table.cellForRowAtIndexPath(ui::IndexPath::of(row, 0));
+        const ui::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+        const double scale = shot->scale();
+        double best = 1;
+        for (int y = int(r.minY() * scale); y < int(r.maxY() * scale) - 2; ++y)
+            for (int x = int((r.maxX() - 33) * scale); x < int(r.maxX() * scale); ++x)
+                best = std::max(best, contrastRatio(shot->pixelAt(x, y), 0xffffffffu));
+        EXPECT_GE(best, 3.0) << "no chevron on row " << row;
+    }
 
     screen->didSelectRowAtIndexPath(table, ui::IndexPath::of(1, 0));
     loop().advance(1);

@@ -1,6 +1,42 @@
 #include "platform/ui/TableViewCell.h"
 
+#include "platform/ui/GraphicsContext.h"
+
 namespace velkora::ui {
+
+namespace table_view_cell_detail {
+
+// The chevron at a row's right edge that says the row opens another screen.
+class DisclosureChevronView : public View {
+public:
+    static constexpr double kWidth = 9;
+    static constexpr double kHeight = 14;
+    DisclosureChevronView() : View(Rect(0, 0, kWidth, kHeight)) {
+        setBackgroundColor(Color::clear());
+        setUserInteractionEnabled(false);
+    }
+    const char* className() const override { return "TableViewCellDisclosureChevron"; }
+    void drawRect(GraphicsContext& context, const Rect& /*rect*/) override {
+        // Grey enough to be seen on a white row (3:1 and more), pale enough to stay behind the row's text.
+        context.setStrokeColor(Color::fromHex("#8A8F99"));
+        context.setLineWidth(2);
+        context.setLineCap(LineCap::Round);
+        context.setLineJoin(LineJoin::Round);
+        context.beginPath();
+        context.moveTo({1.5, 1.5});
+        context.lineTo({kWidth - 2, kHeight / 2});
+        context.lineTo({1.5, kHeight - 1.5});
+        context.strokePath();
+    }
+};
+
+std::shared_ptr<DisclosureChevronView> disclosureChevronOf(const View& cell) {
+    for (const auto& v : cell.subviews())
+        if (auto mark = std::dynamic_pointer_cast<DisclosureChevronView>(v)) return mark;
+    return nullptr;
+}
+
+}  // namespace table_view_cell_detail
 
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
     : View(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
@@ -104,6 +140,19 @@ void TableViewCell::layoutSubviews() {
         accessoryView_->setFrame({b.maxX() - accessoryWidth, b.midY() - a.height() / 2, a.width(), a.height()});
     } else if (accessoryType_ != TableViewCellAccessoryType::None) {
         accessoryWidth = 33;
+    }
+    // A row that opens another screen shows it with a chevron in the room kept for the accessory.
+    auto chevron = table_view_cell_detail::disclosureChevronOf(*this);
+    const bool wantsChevron = !accessoryView_ && accessoryType_ == TableViewCellAccessoryType::DisclosureIndicator;
+    if (wantsChevron && !chevron) {
+        chevron = std::make_shared<table_view_cell_detail::DisclosureChevronView>();
+        addSubview(chevron);
+    }
+    if (chevron) {
+        chevron->setHidden(!wantsChevron);
+        const double w = table_view_cell_detail::DisclosureChevronView::kWidth;
+        const double h = table_view_cell_detail::DisclosureChevronView::kHeight;
+        chevron->setFrame({b.maxX() - 15 - w, b.midY() - h / 2, w, h});
     }
     contentView_->setFrame({0, 0, b.width() - accessoryWidth, b.height()});
     if (backgroundView_) backgroundView_->setFrame(b);
