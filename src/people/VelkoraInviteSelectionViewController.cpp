@@ -237,6 +237,10 @@ ui::TableViewCellPtr VelkoraInviteSelectionViewController::cellForRowAtIndexPath
             break;
         }
     }
+    // The arrow says the row opens a screen; a row that still shows its network's Connect opens none yet.
+    const bool waitsForConnect = (cell->fbConnectButton() && !cell->fbConnectButton()->isHidden()) ||
+                                 (cell->twitterConnectButton() && !cell->twitterConnectButton()->isHidden());
+    if (cell->accessory()) cell->accessory()->setHidden(waitsForConnect);
     if (cell->title()) cell->title()->setText(profiles::text(title));
     if (cell->descriptionLabel()) cell->descriptionLabel()->setText(profiles::text(description));
     if (cell->optionIcon()) cell->optionIcon()->setImage(*icon ? ui::Image::named(icon) : nullptr);

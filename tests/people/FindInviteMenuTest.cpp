@@ -1,10 +1,14 @@
 // The find and invite menu: its rows for an anonymous and a signed-in user, the badge of friends not yet
 // followed, rows of networks not connected opening nothing, connecting from a row (by the row's network,
 // whatever its title reads), and its pictures on a phone and a tablet.
+#include <algorithm>
+
 #include "FriendsFixture.h"
 #include "people/VelkoraInviteSelectionViewController.h"
 #include "people/VelkoraInviteSocialNetworkViewController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Snapshot.h"
+#include "support/SnapshotCompare.h"
 #include "data/VelkoraUserInfo.h"
 
 using namespace velkora;
@@ -154,6 +158,28 @@ TEST_F(FindInviteMenuTest, PictureOnPhoneAndTablet) {
     ASSERT_TRUE(screen);
     drain();
     snapshot("invite_menu_phone");
+    // Rows that open a screen show a chevron that can be seen on the white row; the Facebook row, which
+    // waits for its Connect, opens nothing and shows none.
+    auto shot = ui::Snapshot::imageOfScreen();
+    ASSERT_TRUE(shot);
+    const struct {
+        int section, row;
+        bool arrow;
+    } rows[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {1, 2, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(::testing::Message() << "row " << r.section << "." << r.row);
+        auto cell = row(*screen, r.section, r.row);
+        ASSERT_TRUE(cell && cell->accessory());
+        EXPECT_EQ(cell->accessory()->isHidden(), !r.arrow);
+        if (!r.arrow) continue;
+        const ui::Rect a = cell->accessory()->convertRectToView(cell->accessory()->bounds(), nullptr);
+        double best = 1;
+        for (int y = int(a.minY()); y < int(a.maxY()); ++y)
+            for (int x = int(a.minX()); x < int(a.maxX()); ++x)
+                best = std::max(best, contrastRatio(shot->pixelAt(int(x * shot->scale()), int(y * shot->scale())),
+                                                    0xffffffffu));
+        EXPECT_GE(best, 3.0) << "the arrow cannot be seen";
+    }
 
     useTablet();
     auto tablet = openMenu();
