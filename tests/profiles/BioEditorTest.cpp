@@ -196,6 +196,10 @@ TEST_F(BioEditorTest, PictureOfTheEditorWithABio) {
     auto editor = openEditor();
     ASSERT_TRUE(editor);
     window_->layoutIfNeeded();
+    // The title over the box, the box and its counter keep one margin on each side.
+    ASSERT_TRUE(editor->editBioTitleLabel() && editor->numCharsLabel());
+    EXPECT_DOUBLE_EQ(editor->editBioTitleLabel()->frame().minX(), editor->aboutTextView()->frame().minX());
+    EXPECT_DOUBLE_EQ(editor->numCharsLabel()->frame().maxX(), editor->aboutTextView()->frame().maxX());
     expectLooksLike("bio_editor");
 }
 
