@@ -9,6 +9,8 @@
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/WidgetSnapshot.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
 
 namespace velkora::testing {
 namespace {
@@ -105,6 +107,20 @@ TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     shown[1]->closeNotificationTapped(nullptr);
     loop().advance(60);
     ASSERT_EQ(banners().size(), 1u);
+    {
+        // The host's own screen under the banner: its status strip and bar, which the banner comes out under.
+        auto hostBar = ui::View::create({0, 0, 320, 64});
+        hostBar->setBackgroundColor(ui::Color::fromHex("#2F5D50"));
+        auto hostTitle = ui::Label::create();
+        hostTitle->setFrame({0, 20, 320, 44});
+        hostTitle->setText("Trailmix");
+        hostTitle->setTextColor(ui::Color::whiteColor());
+        hostTitle->setFont(ui::Font::boldSystemFont(17));
+        hostTitle->setTextAlignment(ui::TextAlignment::Center);
+        hostBar->addSubview(hostTitle);
+        host->view()->addSubview(hostBar);
+        EXPECT_DOUBLE_EQ(first->window()->frame().minY(), hostBar->frame().maxY()) << "right under the host's bar";
+    }
     expectMatchesReference(screenshot(), "banner_phone");
 
     // Close: gone, the sidebar stays shut.

@@ -424,13 +424,24 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
         if (tablet) becomeTablet();
         const double width = tablet ? 768 : 320; // a screen of the host fills its width, a tablet's too
         window = ui::Window::createFullScreen();
-        auto hostNav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        auto hostHome = std::make_shared<ui::ViewController>();
+        auto hostNav = ui::NavigationController::create(hostHome);
         window->setRootViewController(hostNav);
         window->makeKeyAndVisible();
         auto menu = VelkoraViewController::initFromNibWithNavController(hostNav, false);
+        if (!tablet) {
+            // The host names its screens, the one it pushes the menu in too: its bar then says where the
+            // person is beside Back, instead of a bare Back on an empty bar.
+            hostHome->setTitle("Trailmix");
+            menu->setTitle("Community");
+        }
         hostNav->pushViewController(menu, false);
         loop().advance(1);
         window->layoutIfNeeded();
+        if (!tablet) {
+            EXPECT_EQ(hostNav->navigationBar()->titleLabel()->text(), "Community");
+            EXPECT_FALSE(hostNav->navigationBar()->backButton()->isHidden());
+        }
         auto& p = *menu->panelView();
         EXPECT_DOUBLE_EQ(p.frame().size.width, width);
         EXPECT_DOUBLE_EQ(p.commandsTable()->frame().size.width, width);
