@@ -1,5 +1,6 @@
 // The bio editor: what it refuses, what Done saves, what cancel asks, and one closed notification per close.
 #include "ProfilesFixture.h"
+#include "platform/ui/Snapshot.h"
 #include "people/VelkoraEditAboutViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLayout.h"
@@ -201,6 +202,13 @@ TEST_F(BioEditorTest, PictureOfTheEditorWithABio) {
     EXPECT_DOUBLE_EQ(editor->editBioTitleLabel()->frame().minX(), editor->aboutTextView()->frame().minX());
     EXPECT_DOUBLE_EQ(editor->numCharsLabel()->frame().maxX(), editor->aboutTextView()->frame().maxX());
     expectLooksLike("bio_editor");
+    // The count of characters left reads on the page (4.5:1 and more).
+    auto shot = ui::Snapshot::imageOfScreen();
+    ASSERT_TRUE(shot);
+    const auto& left = *editor->numCharsLabel();
+    const ui::Rect r = left.convertRectToView(left.bounds(), nullptr);
+    const uint32_t page = shot->pixelAt(int((r.minX() + 1) * shot->scale()), int(r.midY() * shot->scale()));
+    EXPECT_GE(contrastRatio(opaquePixel(left.textColor()), page), 4.5);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
@@ -99,6 +100,15 @@ TEST_F(OtherUserProfileTest, AnIdIsAskedForOnceAndShownWithItsPostsEventAndNotif
         ++seen;
     EXPECT_EQ(seen, 1u) << events;
     expectLooksLike("other_profile");
+    // The place reads on the page behind it (4.5:1 and more), as the name does.
+    auto shot = ui::Snapshot::imageOfScreen();
+    ASSERT_TRUE(shot);
+    for (const auto& label : {screen->userLocationLabel(), screen->userNameLabel()}) {
+        ASSERT_TRUE(label);
+        const ui::Rect r = label->convertRectToView(label->bounds(), nullptr);
+        const uint32_t page = shot->pixelAt(int((r.maxX() - 1) * shot->scale()), int(r.midY() * shot->scale()));
+        EXPECT_GE(contrastRatio(opaquePixel(label->textColor()), page), 4.5) << label->text();
+    }
 
     // Known now: a second screen for the id asks nothing.
     svc.clearRequests();
