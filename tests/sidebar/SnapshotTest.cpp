@@ -4,6 +4,7 @@
 
 #include "SidebarFixture.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/SnapshotCompare.h"
 
 namespace velkora::testing {
 namespace {
@@ -40,6 +41,15 @@ TEST_F(SidebarSnapshotTest, TheOpenSidebarOfANamedUserOnAPhone) {
     sidebar->openPanel();
     loop().advance(1);
     expectMatchesReference(screenshot(), "sidebar_phone_named");
+    // The name in the host's colour, the place and the counts' names read on the dark header (4.5:1 and more).
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    for (const auto& label : {panel().nameLabel(), panel().locationLabel(), panel().postsLabel()}) {
+        ASSERT_TRUE(label);
+        const ui::Rect r = label->convertRectToView(label->bounds(), nullptr);
+        const uint32_t header = shot->pixelAt(int((r.maxX() - 1) * shot->scale()), int(r.minY() * shot->scale()));
+        EXPECT_GE(contrastRatio(opaquePixel(label->textColor()), header), 4.5) << label->text();
+    }
 }
 
 } // namespace
