@@ -74,6 +74,14 @@ protected:
         return screen;
     }
     static bool shown(const std::shared_ptr<ui::View>& v) { return v && !v->isHidden(); }
+    // A "Connect with …" button starts past its network's mark, a gap between them, and keeps the row's
+    // right margin: the mark says which network the button is for.
+    static void expectConnectBesideItsMark(const ui::View& mark, const ui::View& button, const ui::View& label) {
+        for (const ui::View* v : {&button, &label}) {
+            EXPECT_GE(v->frame().minX(), mark.frame().maxX() + 6) << "the mark shows whole before the button";
+            EXPECT_EQ(v->frame().maxX(), v->superview()->bounds().maxX() - 16);
+        }
+    }
     void waitForSave(const VelkoraUserSettingsViewController& screen) {
         waitAdvancing([&] { return !screen.isSaving(); });
         drain();
@@ -98,6 +106,7 @@ TEST_F(SettingsTest, TheRowsShowEachConnectedIdentityAndHideTheEmailRowsWithoutO
     EXPECT_FALSE(shown(screen->twUserNameLabel()) || shown(screen->twSignOutButton()));
     EXPECT_TRUE(shown(screen->twSocialLogo())) << "the network's mark beside its connect row";
     EXPECT_TRUE(shown(screen->twConnectButton()) && shown(screen->twConnectLabel()));
+    expectConnectBesideItsMark(*screen->twSocialLogo(), *screen->twConnectButton(), *screen->twConnectLabel());
     EXPECT_TRUE(shown(screen->emailView()) && shown(screen->changePasswordView()));
     {
         // The row's chevron sits at its far edge, clear of the text.
@@ -145,7 +154,8 @@ TEST_F(SettingsTest, AUserWithoutAnEmailIdentitySeesNeitherTheEmailNorThePasswor
     EXPECT_FALSE(shown(screen->changePasswordView()));
     EXPECT_EQ(screen->twUserNameLabel()->text(), "Dana Whitfield");
     EXPECT_TRUE(shown(screen->twSignOutButton()));
-    EXPECT_TRUE(shown(screen->fbConnectButton()));
+    EXPECT_TRUE(shown(screen->fbConnectButton()) && shown(screen->fbSocialLogo()));
+    expectConnectBesideItsMark(*screen->fbSocialLogo(), *screen->fbConnectButton(), *screen->fbConnectLabel());
     // The rows below close up over the hidden ones: Update keeps under the Twitter row the gap it has
     // under the last row when every row shows.
     const double gap = screen->updateButton()->frame().minY() - screen->twView()->frame().maxY();
@@ -276,6 +286,7 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->nibName(), "iPad_VelkoraUserSettingsView");
     EXPECT_TRUE(shown(screen->fbSignOutButton()) && shown(screen->twConnectButton()) && shown(screen->emailView()));
+    expectConnectBesideItsMark(*screen->twSocialLogo(), *screen->twConnectButton(), *screen->twConnectLabel());
     snapshot("settings_tablet");
 }
 
