@@ -1,5 +1,7 @@
 #include "people/VelkoraEmailFormViewController.h"
 
+#include <algorithm>
+
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
@@ -133,13 +135,18 @@ void VelkoraEmailFormViewController::keyboardWasShown(const foundation::Notifica
     scrollView_->setContentInset(insets);
     scrollView_->setScrollIndicatorInsets(insets);
     if (!activeField_ || !activeField_->superview()) return;
-    const ui::Rect field = activeField_->frame();
-    const ui::Point origin = activeField_->superview()->convertPointToView(field.origin, v.get());
-    if (!visible.contains(origin))
-        scrollView_->setContentOffset({0, field.y() + field.height() - keyboardHeight}, true);
-    account::bringFieldAndButtonIntoView(*scrollView_, scroll.height() - insets.bottom,
-                                       activeField_->superview()->convertRectToView(field, scrollView_.get()),
-                                       mainButton().get());
+    // Only as far as the focused field needs to clear the keyboard, with a little air: the form's top (the
+    // photo, the fields above) stays in sight below the bar whenever the field allows it. The button comes
+    // back with the keyboard's going (Return on any field).
+    constexpr double kAirAroundField = 8;
+    const ui::Rect field =
+        activeField_->superview()->convertRectToView(activeField_->frame(), scrollView_.get());
+    const double shown = scroll.height() - insets.bottom;
+    double y = scrollView_->contentOffset().y;
+    if (field.maxY() + kAirAroundField > y + shown) y = field.maxY() + kAirAroundField - shown;
+    if (field.minY() - kAirAroundField < y) y = field.minY() - kAirAroundField;
+    y = std::clamp(y, scrollView_->minContentOffset().y, scrollView_->maxContentOffset().y);
+    if (y != scrollView_->contentOffset().y) scrollView_->setContentOffset({scrollView_->contentOffset().x, y}, true);
 }
 
 void VelkoraEmailFormViewController::keyboardWillBeHidden(const foundation::Notification& notification) {

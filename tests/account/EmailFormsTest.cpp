@@ -352,18 +352,32 @@ TEST_F(EmailFormsTest, AKeyboardOverTheFocusedFieldSetsTheInsetsAndScrollsOneBel
     EXPECT_EQ(form->activeField(), form->passwordTextField().get());
     EXPECT_EQ(form->scrollView()->contentInset(), (ui::EdgeInsets{0, 0, 216, 0}));
     EXPECT_EQ(form->scrollView()->scrollIndicatorInsets(), (ui::EdgeInsets{0, 0, 216, 0}));
-    // The field and the Sign up button below it both come above the keyboard: the form can be sent
-    // without putting the keyboard away.
-    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 138}));
-    const auto& done = form->doneButton();
+    // The form scrolls only as far as the field needs to clear the keyboard, 8 points of air below it.
+    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 256 + 8 - (480 - 84 - 216)}));
     const double keyboardTop = 480 - 216;
-    EXPECT_LE(done->convertPointToScreen({0, done->bounds().maxY()}).y, keyboardTop);
     const auto& field = form->passwordTextField();
+    EXPECT_EQ(field->convertPointToScreen({0, field->bounds().maxY()}).y, keyboardTop - 8);
     EXPECT_GE(field->convertPointToScreen({0, 0}).y, 84) << "the field stays below the panel";
     form->passwordTextField()->resignFirstResponder();
     loop().advance(1);
     EXPECT_EQ(form->scrollView()->contentInset(), ui::EdgeInsets{});
     EXPECT_EQ(form->activeField(), nullptr);
+}
+
+TEST_F(EmailFormsTest, AKeyboardThatLeavesTheFocusedFieldInSightKeepsTheFormsTopBelowTheBar) {
+    start(configurationJson(true, svc.baseUrl()));
+    auto form = signUpForm();
+    form->viewDidAppear(false);
+    ASSERT_TRUE(form->nameTextField()->isFirstResponder());
+    loop().advance(1);
+    ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+    EXPECT_EQ(form->scrollView()->contentInset(), (ui::EdgeInsets{0, 0, 216, 0})) << "the rest stays reachable";
+    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 0}));
+    const auto& photo = form->userImageFrameView();
+    const double barBottom = form->velkoraContentView()->convertPointToScreen({0, 0}).y;
+    EXPECT_GE(photo->convertPointToScreen({0, 0}).y, barBottom) << "the photo shows whole below the bar";
+    const auto& name = form->nameTextField();
+    EXPECT_LE(name->convertPointToScreen({0, name->bounds().maxY()}).y, 568 - 216);
 }
 
 TEST_F(EmailFormsTest, ForgotPasswordPushesItsScreenAndBackLeavesTheFieldsUnfocused) {
