@@ -90,6 +90,8 @@ std::shared_ptr<ui::Button> VelkoraForgotPasswordViewController::button() const 
 }
 
 void VelkoraForgotPasswordViewController::loadField(ui::TextField& f) {
+    // An empty field hints at what goes in it, as the other forms' address fields do.
+    f.setPlaceholder(account::localized("velkora_text_email_text_field"));
     f.setKeyboardType(ui::KeyboardType::EmailAddress);
 }
 

@@ -179,6 +179,9 @@ TEST_F(PasswordScreensTest, TheForgottenPasswordScreen) {
     const auto& back = *screen->backButton();
     EXPECT_GE(back.frame().width() - back.titleLabel()->intrinsicContentSize().width, 16);
     EXPECT_GE(screen->titleLabel()->frame().minX(), back.frame().maxX() + 8);
+    // The empty field hints at what goes in it.
+    EXPECT_EQ(screen->emailTextField()->text(), "");
+    EXPECT_EQ(screen->emailTextField()->placeholder(), "name@example.com");
     snapshot("forgot_password_tablet");
 }
 
