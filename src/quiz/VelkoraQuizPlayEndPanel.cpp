@@ -133,7 +133,15 @@ void VelkoraQuizPlayViewController::loadQuizEndPanel() {
     if (quizEndRewardTitleLabel_) quizEndRewardTitleLabel_->setText(text("velkora_text_quiz_end_reward_button_title"));
     if (quizEndRewardSubTitleLabel_)
         quizEndRewardSubTitleLabel_->setText(text("velkora_text_quiz_end_reward_button_subtitle"));
-    if (postScoreButton_) postScoreButton_->setTitle(text("velkora_text_quiz_post_score_button"));
+    if (postScoreButton_) {
+        postScoreButton_->setTitle(text("velkora_text_quiz_post_score_button"));
+        // A longer title (a host's own wording) widens the button about its centre, never wrapping or
+        // touching the face's edges.
+        constexpr double kTitlePadding = 16;
+        const ui::Rect f = postScoreButton_->frame();
+        const double needed = std::ceil(postScoreButton_->titleLabel()->intrinsicContentSize().width) + 2 * kTitlePadding;
+        if (needed > f.width()) postScoreButton_->setFrame({f.midX() - needed / 2, f.y(), needed, f.height()});
+    }
 }
 
 // ---- showing

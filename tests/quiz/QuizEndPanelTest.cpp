@@ -279,6 +279,22 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
         waitRewardPage(pages + 1);
         play(1);
         ASSERT_TRUE(settle());
+        {
+            // "Post score" is a button of its own under the points: centred, a readable title with room on
+            // every side inside the kit's face, clear of the coin pack below.
+            const auto& post = *screen_->postScoreButton();
+            const ui::Rect b = post.frame();
+            const ui::Rect points = screen_->pointsReachedLabel()->frame();
+            const ui::Rect box = screen_->quizEndPurchaseButton()->superview()->frame();
+            EXPECT_GE(b.minY(), points.maxY());
+            EXPECT_LE(b.maxY() + 8, box.minY());
+            EXPECT_NEAR(b.midX(), screen_->quizEndView()->bounds().midX(), 0.5);
+            const ui::Size title = post.titleLabel()->intrinsicContentSize();
+            EXPECT_GE(post.titleLabel()->font()->pointSize(), 14);
+            EXPECT_GE(b.width() - title.width, 2 * 8);
+            EXPECT_GE(b.height() - title.height, 2 * 8);
+            EXPECT_TRUE(post.backgroundImageForState(ui::ControlStateNormal));
+        }
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");
         screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
         waitLoaded();
