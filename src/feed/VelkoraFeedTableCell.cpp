@@ -1,5 +1,8 @@
 #include "feed/VelkoraFeedTableCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -11,6 +14,26 @@ namespace {
 constexpr double kLowPriority = 750;
 constexpr double kHighPriority = 800;
 } // namespace
+
+namespace feed_table_cell_detail {
+
+// Room kept between a Follow button's title and its rounded ends.
+constexpr double kFollowTitleInset = 8;
+// The most of the row's width the Follow button takes, so the sentence beside keeps two lines' worth
+// ("… started following Amélie R."); past it the title shrinks a little instead.
+constexpr double kFollowMaxShareOfRow = 0.35;
+constexpr double kFollowTitleMinScale = 0.8;
+
+// The width the layout file gives the buttons' view: the cell's constraint on it alone.
+std::shared_ptr<ui::LayoutConstraint> actionsWidthConstraint(const ui::View& cell, const ui::View* actions) {
+    for (const auto& c : cell.constraints())
+        if (c && c->firstItem().get() == actions && c->firstAttribute() == ui::LayoutAttribute::Width &&
+            !c->secondItem())
+            return c;
+    return nullptr;
+}
+
+} // namespace feed_table_cell_detail
 
 std::shared_ptr<VelkoraFeedTableCell>
 VelkoraFeedTableCell::initFromNib(std::weak_ptr<VelkoraFeedTableCellDelegate> delegate) {
@@ -26,11 +49,19 @@ void VelkoraFeedTableCell::styleKindParts() {
     for (auto* button : {actionButton_.get(), unfollowinButton_.get()}) {
         if (!button || !button->titleLabel()) continue;
         button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-        button->titleLabel()->setNumberOfLines(2);
+        // One line, clear of the rounded ends: the button widens to its title ("Follow Tomas" wrapped in
+        // the file's 82 points), and only a title too long for the widest button shrinks, a little.
+        button->titleLabel()->setNumberOfLines(1);
         button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        // The title keeps clear of the button's rounded ends: "Follow Mira" ran edge to edge on one line
-        // where "Follow Tomas" wrapped; with the room taken off, both break alike between verb and name.
-        button->setTitleEdgeInsets({0, 8, 0, 8});
+        button->titleLabel()->setMinimumScaleFactor(feed_table_cell_detail::kFollowTitleMinScale);
+        button->setTitleEdgeInsets(
+            {0, feed_table_cell_detail::kFollowTitleInset, 0, feed_table_cell_detail::kFollowTitleInset});
+        // The buttons fill their view as it widens.
+        button->setAutoresizingMask(button->autoresizingMask() | ui::AutoresizingFlexibleWidth);
+    }
+    if (actionView_) {
+        auto width = feed_table_cell_detail::actionsWidthConstraint(*this, actionView_.get());
+        actionsFileWidth_ = width ? width->constant() : actionView_->frame().width();
     }
     if (activityLabel_) activityLabel_->setDataDetectorTypes(ui::DataDetectorTypes::All);
 }
@@ -131,6 +162,17 @@ void VelkoraFeedTableCell::setupFollowButton(const VelkoraUserPtr& user, int32_t
         }
         setShown(unfollowinButton_.get(), false);
     }
+    fitActionsToTitle(user->isFavorite() ? unfollowinButton_.get() : actionButton_.get());
+}
+
+void VelkoraFeedTableCell::fitActionsToTitle(ui::Button* button) {
+    namespace d = feed_table_cell_detail;
+    auto width = actionView_ ? d::actionsWidthConstraint(*this, actionView_.get()) : nullptr;
+    if (!button || !button->titleLabel() || !width) return;
+    const double title = std::ceil(button->titleLabel()->intrinsicContentSize().width);
+    const double widest = std::max(actionsFileWidth_, std::floor(frame().width() * d::kFollowMaxShareOfRow));
+    width->setConstant(std::clamp(title + 2 * d::kFollowTitleInset, actionsFileWidth_, widest));
+    setNeedsLayout();
 }
 
 void VelkoraFeedTableCell::performAction(Action action) {

@@ -37,7 +37,10 @@ protected:
 
 private:
     void setActivityLabelText();
+    // The buttons' view as wide as the showing button's title needs, within the row's limit.
+    void fitActionsToTitle(ui::Button* button);
 
+    double actionsFileWidth_ = 0;
     VelkoraFeedMessagePtr theMessage_;
     std::string senderId_;
     std::string otherUserId_;

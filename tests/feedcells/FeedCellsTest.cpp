@@ -213,6 +213,23 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
         EXPECT_TRUE(hidden.isHidden()) << c.name;
         EXPECT_EQ(shown.titleForState(ui::ControlStateNormal), c.title) << c.name;
         EXPECT_EQ(shown.titleForState(ui::ControlStateHighlighted), c.title) << c.name;
+        {
+            // The title on one line, whole and at its size, clear of the button's ends: the button widens
+            // to it, and fills its view; the sentence beside keeps its gap.
+            cell->setNeedsLayout();
+            cell->layoutIfNeeded();
+            const ui::Rect view = cell->actionView()->frame();
+            const ui::Label& title = *shown.titleLabel();
+            EXPECT_EQ(title.numberOfLines(), 1) << c.name;
+            auto drawn = ui::Label::create();
+            drawn->setText(title.text());
+            drawn->setFont(title.fittingFont());
+            EXPECT_GE(title.fittingFont().pointSize(), 0.8 * title.font()->pointSize()) << c.name << ": shrunk a little";
+            EXPECT_GE(shown.frame().width() - drawn->intrinsicContentSize().width, 2 * 8) << c.name;
+            EXPECT_EQ(shown.frame().width(), view.width()) << c.name;
+            EXPECT_LE(view.maxX(), cell->bounds().maxX() - 8) << c.name;
+            EXPECT_LE(cell->attributedNameLabel()->frame().maxX() + 6, view.minX()) << c.name;
+        }
         delegate->calls.clear();
         shown.tap();
         shown.tap();
