@@ -384,6 +384,15 @@ TEST_F(EmailFormsTest, ForgotPasswordPushesItsScreenAndBackLeavesTheFieldsUnfocu
     start(configurationJson(true, svc.baseUrl()));
     auto form = loginForm();
     form->viewDidAppear(false);
+    {
+        // The link reads on the screen behind it.
+        ui::Application::instance().layoutWindows();
+        auto shot = ui::Snapshot::imageOfScreen();
+        const auto& link = *form->forgotPasswordButton();
+        const ui::Point at = link.convertPointToScreen({2, link.bounds().height() / 2});
+        const uint32_t behind = shot->pixelAt(static_cast<int>(at.x), static_cast<int>(at.y));
+        EXPECT_GE(contrastRatio(behind, opaquePixel(link.currentTitleColor())), 4.5);
+    }
     tap(form->forgotPasswordButton());
     loop().advance(1);
     EXPECT_FALSE(form->emailTextField()->isFirstResponder());

@@ -117,6 +117,9 @@ TEST_F(SettingsTest, TheRowsShowEachConnectedIdentityAndHideTheEmailRowsWithoutO
         EXPECT_LE(chevron.maxX(), row.bounds().maxX() - 8);
     }
     EXPECT_EQ(screen->emailUserNameLabel()->text(), "mira@x.org");
+    // "Sign out" reads on its face.
+    for (const auto& button : {screen->fbSignOutButton(), screen->emailSignOutButton()})
+        EXPECT_GE(contrastRatio(opaquePixel(button->backgroundColor()), opaquePixel(button->currentTitleColor())), 4.5);
     const std::vector<std::string> hooks = {
         "customizeUserPhotoFrameImage",   "customizeFacebookConnectLogo", "customizeFacebookConnectButton",
         "customizeFacebookSignoutButton", "customizeTwitterConnectLogo",  "customizeTwitterConnectButton",
