@@ -14,6 +14,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GraphicsContext.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
@@ -77,6 +78,29 @@ bool appDealsDisabled() {
 }
 
 } // namespace
+
+namespace panel_view_detail {
+
+// Clear at its top, the panel's own colour at its bottom: laid over the list's last points above the footer.
+class VelkoraPanelListEdgeFadeView : public ui::View {
+public:
+    const char* className() const override { return "VelkoraPanelListEdgeFadeView"; }
+    void setShadeColor(ui::Color color) {
+        color_ = color;
+        setNeedsDisplay();
+    }
+    void drawRect(ui::GraphicsContext& context, const ui::Rect& /*rect*/) override {
+        const ui::Rect b = bounds();
+        context.drawLinearGradient({color_.withAlpha(0), color_}, {0, 1}, {0, b.minY()}, {0, b.maxY()});
+    }
+
+private:
+    ui::Color color_ = ui::Color::fromHex("#2B2F36");
+};
+
+constexpr double kListEdgeFadeHeight = 28;
+
+} // namespace panel_view_detail
 
 // The table of rows, kept here because it names the panel's private index fields.
 struct VelkoraPanelViewFeatures {
@@ -181,7 +205,7 @@ void VelkoraPanelView::myInitAsMenu(bool menuMode) {
     }
     styleHeader();
     observeRepositories();
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
 }
 
 void VelkoraPanelView::observeRepositories() {
@@ -228,7 +252,7 @@ void VelkoraPanelView::gotNewMessages(const foundation::Notification& n) {
 void VelkoraPanelView::setBadge(int index, int32_t value, uint32_t featureId) {
     if (index < 0 || size_t(index) >= commands_.size()) return;
     commands_[size_t(index)]->setBadgeNumber(value);
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
     sendBadgeNumberChangeNotificationForFeature(featureId);
 }
 
@@ -315,7 +339,7 @@ std::optional<std::string> VelkoraPanelView::localizedTitleOf(const std::string&
 
 void VelkoraPanelView::refreshAppDealsView() {
     if (!appDealsDisabled()) updateAppDeals();
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
 }
 
 void VelkoraPanelView::updateAppDeals() {
@@ -353,23 +377,62 @@ void VelkoraPanelView::refreshRadarBadge() {
     if (radarCommandIdx_ < 0 || size_t(radarCommandIdx_) >= commands_.size()) return;
     commands_[size_t(radarCommandIdx_)]->setBadgeNumber(
         int32_t(VelkoraUsersRepository::instance().nearbyUsers().size()));
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
 }
 
 void VelkoraPanelView::refreshFindFriendsBadge() {
     if (findFriendsCommandIdx_ < 0 || size_t(findFriendsCommandIdx_) >= commands_.size()) return;
     commands_[size_t(findFriendsCommandIdx_)]->setBadgeNumber(
         VelkoraSNFriendsRepository::instance().totalNonFollowedFriendsNumber());
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
 }
 
 void VelkoraPanelView::recreateSideBar() {
     initFeaturesNew();
     if (nameLabel_) nameLabel_->setTextColor(panel_view_detail::leadingColourReadableOnHeader());
-    if (commandsTable_) commandsTable_->reloadData();
+    reloadRows();
 }
 
 // ---- Table
+
+void VelkoraPanelView::reloadRows() {
+    if (!commandsTable_) return;
+    commandsTable_->reloadData();
+    updateListEdgeFade();
+}
+
+void VelkoraPanelView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    updateListEdgeFade();
+}
+
+void VelkoraPanelView::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (&scrollView == commandsTable_.get()) updateListEdgeFade();
+}
+
+void VelkoraPanelView::updateListEdgeFade() {
+    if (!commandsTable_ || !commandsTable_->superview()) return;
+    if (!listEdgeFade_) {
+        auto fade = std::make_shared<panel_view_detail::VelkoraPanelListEdgeFadeView>();
+        fade->setUserInteractionEnabled(false);
+        fade->setOpaque(false);
+        fade->setBackgroundColor(ui::Color::clear());
+        listEdgeFade_ = fade;
+    }
+    if (listEdgeFade_->superview() != commandsTable_->superview())
+        commandsTable_->superview()->insertSubviewAbove(listEdgeFade_, commandsTable_.get());
+    if (auto fade = std::dynamic_pointer_cast<panel_view_detail::VelkoraPanelListEdgeFadeView>(listEdgeFade_)) {
+        if (backgroundImageView_ && !backgroundImageView_->backgroundColor().isClear())
+            fade->setShadeColor(backgroundImageView_->backgroundColor());
+    }
+    const ui::Rect table = commandsTable_->frame();
+    const double height = std::min(panel_view_detail::kListEdgeFadeHeight, table.height());
+    listEdgeFade_->setFrame({table.minX(), table.maxY() - height, table.width(), height});
+    // Shown only while some of the list lies below its visible part.
+    const double below = commandsTable_->contentSize().height - commandsTable_->contentOffset().y -
+                         commandsTable_->bounds().height();
+    listEdgeFade_->setHidden(below <= 0.5);
+}
 
 std::shared_ptr<ui::TableViewCell> VelkoraPanelView::makeAppDealsCell() const {
     // Until the promoted-applications cell is part of the build, the plain row shows its title and icon.

@@ -142,9 +142,17 @@ public:
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
+    void layoutSubviews() override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    // The shade over the list's lower edge, shown while rows lie below it: what runs on under the footer
+    // fades out there instead of being cut off mid-row. Null until the panel has a list.
+    const std::shared_ptr<ui::View>& listEdgeFade() const { return listEdgeFade_; }
 
 private:
     friend struct VelkoraPanelViewFeatures;
+    void updateListEdgeFade();
+    // Reloads the rows and, as their height may have changed, the list's edge fade.
+    void reloadRows();
     std::shared_ptr<VelkoraPanelCommand> makeCommand(const std::string& name, int32_t featureId) const;
     // Fills a row of the feature table; false for an id the table does not hold.
     bool finishKnownCommand(VelkoraPanelCommand& command, const std::optional<std::string>& serverTitle) const;
@@ -171,6 +179,7 @@ private:
     std::vector<foundation::NotificationObserver> observers_;
 
     std::shared_ptr<ui::TableView> commandsTable_;
+    std::shared_ptr<ui::View> listEdgeFade_;
     std::shared_ptr<ui::ImageView> backgroundImageView_;
     std::shared_ptr<ui::View> usersDetailsView_;
     std::shared_ptr<VelkoraLazyImageView> userImage_;

@@ -3,6 +3,9 @@
 // the promoted applications asked for after the sidebar closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "SidebarFixture.h"
 #include "support/Taps.h"
 #include "ads/VelkoraAdsScreens.h"
@@ -42,6 +45,36 @@ protected:
         return {{"feed", "Activity", false, "VelImg_feed"},
                 {"inbox", "Messages", false, "VelImg_inbox"},
                 {"apps", "More Apps", false, "VelImg_apps"}};
+    }
+    // Three promoted applications with the service's seeded icons, their cards wider together than the
+    // sidebar.
+    void addThreeAppDeals() {
+        for (const char* deal : {"starboard", "pixelgarden", "cometcourier"}) {
+            static const std::map<std::string, std::string> names{
+                {"starboard", "Starboard Sailing"}, {"pixelgarden", "Pixel Garden"}, {"cometcourier", "Comet Courier"}};
+            svc.addAppDeal(kApp, nlohmann::json{{"name", names.at(deal)},
+                                                {"icon", svc.baseUrl() + "/pictures/deals/" + deal + ".png"},
+                                                {"url", std::string("https://apps.example/") + deal}}
+                                     .dump());
+        }
+    }
+    // Until every card of the promoted applications' row shows its icon.
+    bool dealIconsShown() {
+        auto& table = *panel().commandsTable();
+        table.layoutIfNeeded();
+        const auto ids = rowIds();
+        auto at = std::find(ids.begin(), ids.end(), "apps");
+        if (at == ids.end()) return false;
+        auto cell = std::dynamic_pointer_cast<VelkoraPanelViewAppDealsCell>(
+            table.cellForRowAtIndexPath(ui::IndexPath::of(int(at - ids.begin()), 0)));
+        if (!cell || !cell->appDealsScrollView()) return false;
+        return waitFor([&] {
+            for (auto& card : cell->appDealsScrollView()->dealViews()) {
+                auto icon = card->dealView() ? card->dealView()->image() : nullptr;
+                if (!icon || icon == ui::Image::named("VelImg_AppsDealPreload.png")) return false;
+            }
+            return !cell->appDealsScrollView()->dealViews().empty();
+        });
     }
     std::unique_ptr<Recorder> signin;
 };
@@ -121,15 +154,22 @@ TEST_F(SidebarServiceTest, TheHeaderShowsThePhotoTheServiceServes) {
 
 TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTheDevice) {
     // Someone signed in with an e-mail account: the header behind the question shows them, not the
-    // invitation to sign in.
+    // invitation to sign in; the promoted applications' cards sit whole above the footer.
+    registerAdsScreens();
+    addThreeAppDeals();
+    serve(rows(), {{"showPoweredBy", true}});
     startAs(named("Dana", "Whitfield", "Lisbon"));
     record().setEmailId(std::string("dana@example.com"));
     record().setUserInfoSource(3);
     record().setFbId(44);
     std::string before = myId();
     install();
+    ASSERT_TRUE(waitFor([&] { return rowIds().size() == 3; }) && settle());
     sidebar->openPanel();
     loop().advance(1);
+    ASSERT_TRUE(dealIconsShown());
+    ASSERT_TRUE(panel().listEdgeFade());
+    EXPECT_TRUE(panel().listEdgeFade()->isHidden()) << "the whole list fits";
 
     // Cancel sends nothing.
     sidebar->emailSignoutClickedInView(panel().sharedView().get());
@@ -167,6 +207,56 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     EXPECT_EQ(record().emailId().value_or(""), "");
     EXPECT_EQ(record().fbId(), 0);
     EXPECT_EQ(record().userInfoSource(), 0);
+}
+
+// A menu longer than the phone's screen: the promoted applications after the last row run on under the
+// footer and fade out above it instead of being cut mid-card; the person drags the list up and sees the
+// cards whole above the footer, the fade gone with nothing left below.
+TEST_F(SidebarServiceTest, RowsBelowTheFooterFadeOutAndADragShowsThemWholeAboveIt) {
+    registerAdsScreens();
+    addThreeAppDeals();
+    serve({{"feed", "Activity"},
+           {"inbox", "Messages"},
+           {"blog", "Chat Rooms"},
+           {"quiz", "Quiz"},
+           {"leaderboard", "Leaderboard"},
+           {"invite", "Invite Friends"},
+           {"feedback", "Feedback"},
+           {"apps", "More Apps"}},
+          {{"showPoweredBy", true}});
+    startAs(named("Dana", "Whitfield", "Lisbon"));
+    install();
+    ASSERT_TRUE(waitFor([&] { return !rowIds().empty() && rowIds().back() == "apps"; }) && settle())
+        << ::testing::PrintToString(rowIds());
+    sidebar->openPanel();
+    loop().advance(1);
+    ASSERT_TRUE(dealIconsShown());
+    auto& table = *panel().commandsTable();
+    const auto deals = ui::IndexPath::of(int(rowIds().size()) - 1, 0);
+    auto bottomOfDealsOnScreen = [&] {
+        const ui::Rect row = table.rectForRowAtIndexPath(deals);
+        return table.convertPointToView({0, row.maxY()}, nullptr).y;
+    };
+    auto footerTop = [&] { return sidebar->poweredByView()->convertPointToView({0, 0}, nullptr).y; };
+    ASSERT_TRUE(sidebar->poweredByView() && !sidebar->poweredByView()->isHidden());
+    ASSERT_GT(bottomOfDealsOnScreen(), footerTop()) << "the list is meant to be longer than the screen";
+    auto fade = panel().listEdgeFade();
+    ASSERT_TRUE(fade);
+    EXPECT_FALSE(fade->isHidden());
+    EXPECT_DOUBLE_EQ(fade->convertPointToView({0, fade->bounds().height()}, nullptr).y, footerTop());
+    EXPECT_GE(fade->frame().height(), 20);
+    expectMatchesReference(screenshot(), "menu_longer_than_the_screen");
+
+    // The person drags the list up from its lower half.
+    auto* window = table.window();
+    ASSERT_TRUE(window);
+    ui::TouchDriver finger(std::static_pointer_cast<ui::Window>(window->shared_from_this()));
+    const ui::Point from = table.convertPointToView({135, table.bounds().height() * 0.8}, nullptr);
+    finger.drag(from, {from.x, from.y - 260}, 12, 0.6);
+    loop().advance(3);
+    EXPECT_LE(bottomOfDealsOnScreen(), footerTop() + 0.5);
+    EXPECT_TRUE(fade->isHidden()) << "nothing lies below the list's end";
+    expectMatchesReference(screenshot(), "menu_longer_than_the_screen_scrolled");
 }
 
 TEST_F(SidebarServiceTest, SigningOutOfFacebookWithAnEmailIdentityOnlyDisconnectsFacebook) {
