@@ -308,6 +308,16 @@ TEST_F(InviteListsTest, ContactsComeOffTheMainThreadInBookOrder) {
         EXPECT_DOUBLE_EQ(label->frame().maxX(), mia->contactInviteButton()->frame().x() - 8);
         EXPECT_LE(label->sizeThatFits({0, 0}).width, label->frame().width()) << label->text() << " is cut";
     }
+    // A contact known only by an address has it in the name's bold place: it shrinks to be read whole.
+    auto nameless = rowOf(*screen, "anon@velkora.example");
+    ASSERT_TRUE(nameless);
+    for (const auto& label : {nameless->nameLabel(), nameless->emailLabel()}) {
+        auto drawn = ui::Label::create();
+        drawn->setFont(label->fittingFont());
+        drawn->setText(label->text());
+        EXPECT_EQ(label->text(), "anon@velkora.example");
+        EXPECT_LE(drawn->sizeThatFits({0, 0}).width, label->frame().width()) << label->text() << " is cut";
+    }
     drain();
     snapshot("invite_contacts");
 }
