@@ -1,5 +1,7 @@
 // The demo application's welcome: every user the commands create finds the owner's seeded system
-// messages in the inbox and the seeded follows in both friends lists, when the service gives a welcome.
+// messages in the inbox and the seeded person it follows, when the service gives a welcome.
+#include <algorithm>
+
 #include "AccountFixture.h"
 
 namespace velkora::service::testing {
@@ -53,8 +55,14 @@ TEST_F(Welcome, ANewUserHasTheOwnersSystemMessagesAndTheSeededFollows) {
     EXPECT_EQ(link["extraData"], service().baseUrl() + "/pages/terms") << "the service's own page";
     EXPECT_EQ(html["contentType"], "text/html");
     EXPECT_NE(html["extraData"].get<std::string>().find("<h1>"), std::string::npos);
-    EXPECT_EQ(favorites(user, 0), (std::vector<std::string>{"u-mira", "u-tomas"})) << "followers";
+    // The newcomer follows a seeded person; nobody is made to follow the newcomer, which would put every
+    // new device's nameless guest into that person's own list of whom they follow.
+    EXPECT_EQ(favorites(user, 0), std::vector<std::string>{}) << "followers";
     EXPECT_EQ(favorites(user, 1), (std::vector<std::string>{"u-lena"})) << "following";
+    for (const char* seeded : {"u-mira", "u-tomas", "u-lena"}) {
+        const auto following = favorites(seeded, 1);
+        EXPECT_EQ(std::count(following.begin(), following.end(), user), 0) << seeded << " follows the newcomer";
+    }
 }
 
 TEST_F(Welcome, TheOwnersSystemMessageReachesTheUsersPollAndChats) {
