@@ -106,7 +106,15 @@ VELKORA_DEMO_STEP(sidebar, 420, DemoStep::NeedsService) {
                                     ? sidebar->panelView()->commands()[1]->badgeNumber()
                                     : 0));
         ok = demo.writeScreenPng("sidebar_banner") && ok;
-        banner->closeNotificationTapped(nullptr);
+        // The person closes the banner; any other banner that stands under it goes the same way, so the
+        // later pictures show no message over the sidebar's header.
+        int closed = 0;
+        for (auto shown = banner; shown && closed < 5; shown = bannerOnScreen()) {
+            shown->closeNotificationTapped(nullptr);
+            ++closed;
+            loop.runUntil([] { return false; }, 0.3);
+        }
+        if (closed > 1) demo.say("the person closed " + std::to_string(closed) + " banners for the one message");
     } else {
         demo.say("no banner came for u-mira's message");
         ok = false;
