@@ -84,7 +84,8 @@ VELKORA_DEMO_STEP(pictureWall, 260, DemoStep::NeedsService) {
     // Screens shown before this step may have brought some of these pictures into the cache already.
     demo.say("picture wall: " + std::to_string(first->count) + " of " + std::to_string(expected) +
              " seeded pictures arrived" +
-             (fromDisk > 0 ? " (" + std::to_string(fromDisk) + " already cached by the screens before)" : std::string()));
+             (fromDisk > 0 ? " (" + std::to_string(fromDisk) + " already cached by the screens before)" : std::string()) +
+             "; the last tile's address names no picture, so it keeps its grey placeholder");
     bool ok = demo.writePng(*shown, "picture_wall");
     VelkoraCachedImageFetcher::queue().waitUntilIdle();
     auto second = std::make_shared<Arrivals>();

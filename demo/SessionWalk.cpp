@@ -45,7 +45,7 @@ bool answerAndListChats(Demo& demo) {
         demo.say("the service refused: " + (e ? e->domain : std::string("?")));
         failed = true;
     };
-    VelkoraServerApi::sendMessage(std::string("Thanks, Mira! Glad to be here?"), demo.appId(), std::string("u-mira"),
+    VelkoraServerApi::sendMessage(std::string("Thanks, Mira! Glad to be here."), demo.appId(), std::string("u-mira"),
                                   "text/plain",
                                   VelkoraCallback::make(
                                       host,
