@@ -157,19 +157,24 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     // invitation to sign in; the promoted applications' cards sit whole above the footer.
     registerAdsScreens();
     addThreeAppDeals();
-    serve(rows(), {{"showPoweredBy", true}});
+    serve({{"feed", "Activity"}, {"inbox", "Messages"}, {"blog", "Chat Rooms"}, {"quiz", "Quiz"}, {"apps", "More Apps"}},
+          {{"showPoweredBy", true}});
     startAs(named("Dana", "Whitfield", "Lisbon"));
     record().setEmailId(std::string("dana@example.com"));
     record().setUserInfoSource(3);
     record().setFbId(44);
     std::string before = myId();
     install();
-    ASSERT_TRUE(waitFor([&] { return rowIds().size() == 3; }) && settle());
+    ASSERT_TRUE(waitFor([&] { return rowIds().size() == 5; }) && settle());
     sidebar->openPanel();
     loop().advance(1);
     ASSERT_TRUE(dealIconsShown());
     ASSERT_TRUE(panel().listEdgeFade());
     EXPECT_TRUE(panel().listEdgeFade()->isHidden()) << "the whole list fits";
+    auto& table = *panel().commandsTable();
+    const double dealsBottom =
+        table.convertPointToView({0, table.rectForRowAtIndexPath(ui::IndexPath::of(4, 0)).maxY()}, nullptr).y;
+    EXPECT_LE(dealsBottom, sidebar->poweredByView()->convertPointToView({0, 0}, nullptr).y);
 
     // Cancel sends nothing.
     sidebar->emailSignoutClickedInView(panel().sharedView().get());
