@@ -121,8 +121,13 @@ VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
             ++shown;
             // Some screens carry no title of their own (the menu, the lists): the feature's name says enough.
             const std::string title = nav->topTitle();
+            // Logging in or signing up is done for a signed-in user: the kit shows the user's profile.
+            const bool signedInAlready =
+                (opening.featureId == kVelkoraFeatureLogin || opening.featureId == kVelkoraFeatureSignup) &&
+                VelkoraUser::currentUser() && VelkoraUser::currentUser()->isAuthenticated();
             demo.say("opened feature " + std::to_string(opening.featureId) + " (" + name + ")" +
-                     (title.empty() ? "" : ": " + title));
+                     (title.empty() ? "" : ": " + title) +
+                     (signedInAlready ? " (the user is signed in already, so the profile shows instead)" : ""));
             // A second opening of one feature (another user's list after the own one) gets a picture of its own.
             std::string picture = "host-" + name;
             while (std::find(written.begin(), written.end(), picture) != written.end())

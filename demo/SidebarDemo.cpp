@@ -109,12 +109,14 @@ VELKORA_DEMO_STEP(sidebar, 420, DemoStep::NeedsService) {
         // The person closes the banner; any other banner that stands under it goes the same way, so the
         // later pictures show no message over the sidebar's header.
         int closed = 0;
+        std::string texts;
         for (auto shown = banner; shown && closed < 5; shown = bannerOnScreen()) {
+            texts += std::string(closed ? ", " : "") + "\"" + shown->messageLabel()->text() + "\"";
             shown->closeNotificationTapped(nullptr);
             ++closed;
             loop.runUntil([] { return false; }, 0.3);
         }
-        if (closed > 1) demo.say("the person closed " + std::to_string(closed) + " banners for the one message");
+        if (closed > 1) demo.say("the person closed " + std::to_string(closed) + " banners: " + texts);
     } else {
         demo.say("no banner came for u-mira's message");
         ok = false;
