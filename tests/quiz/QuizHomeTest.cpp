@@ -29,6 +29,11 @@ TEST_F(QuizHome, ShowsTheServicesPointsAndCoinsGroupedAndAPollsNewCoinsAtOnce) {
     EXPECT_EQ(home->totalPointsTitleLabel()->text(), "Total points");
     EXPECT_EQ(home->coinsNumberLabel()->text(), "1,234");
     EXPECT_EQ(home->coinsTitleLabel()->text(), "Coins");
+    // On their white cards the large figures read at 3:1 at least, their captions at 4.5:1.
+    for (const auto* figure : {home->totalPointsNumberLabel().get(), home->coinsNumberLabel().get()})
+        EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(figure->textColor())), 3.0) << figure->text();
+    for (const auto* caption : {home->totalPointsTitleLabel().get(), home->coinsTitleLabel().get()})
+        EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(caption->textColor())), 4.5) << caption->text();
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("quiz_home_phone");
 
@@ -126,6 +131,12 @@ TEST_F(QuizHome, TheSoundsRowFlipsTwiceBackAndTheSettingSurvivesARestart) {
     EXPECT_TRUE(sounds->soundsOffView()->isHidden());
     EXPECT_TRUE(sounds->moreImage()->isHidden());
     EXPECT_EQ(sounds->soundsOnLabel()->text(), "On");
+    // Either word reads on its switch's face.
+    for (const auto& [face, word] : {std::pair{sounds->soundsOnView(), sounds->soundsOnLabel()},
+                                     std::pair{sounds->soundsOffView(), sounds->soundsOffLabel()}}) {
+        EXPECT_GE(contrastRatio(opaquePixel(face->backgroundColor()), opaquePixel(word->textColor())), 4.5)
+            << word->text();
+    }
 
     table.tapRowAtIndexPath(ui::IndexPath{0, 3});
     EXPECT_TRUE(session().userInfo()->playQuizOnMute());

@@ -80,6 +80,8 @@ TEST_F(QuizList, ShowsTheSeededQuizzesAndPlaysTheOpenOne) {
     auto capitals = cellOf(*list, "World Capitals");
     EXPECT_EQ(capitals->descriptionLabel()->text(), "How well do you know the capitals?");
     EXPECT_EQ(capitals->nameLabelTopSpaceConstraint()->constant(), capitals->nameOrigY());
+    // The description, small and grey, still reads on the row's white.
+    EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(capitals->descriptionLabel()->textColor())), 4.5);
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("quiz_list_phone");
 
@@ -129,6 +131,8 @@ TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOn
     EXPECT_EQ(popup->okButton()->titleColorForState(ui::ControlStateNormal), std::optional<ui::Color>(grey));
     EXPECT_EQ(popup->allQuizzesCostLabel()->textColor(), grey);
     EXPECT_NE(popup->singleQuizCostLabel()->textColor(), grey);
+    // The cost within reach keeps its own colour and still reads on the popup's white.
+    EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(popup->singleQuizCostLabel()->textColor())), 4.5);
     EXPECT_TRUE(popup->buyCoinsButton()->isEnabled());
     ASSERT_TRUE(picturesLoaded());
     // The button out of reach looks off, not bright, and its grey title still reads on its face.
