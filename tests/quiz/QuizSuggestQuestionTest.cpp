@@ -324,6 +324,11 @@ TEST_F(QuizSuggestQuestionTest, PicturesOnPhoneAndTablet) {
         typeQuestion(*form, "What is the capital of Portugal?");
         fill(*form, "Lisbon", "Porto");
         window_->layoutIfNeeded();
+        // The question's text and the answers' texts start on one margin.
+        const auto& question = *form->questionTextView();
+        const auto& answer = *form->correctAnswerTextField();
+        EXPECT_DOUBLE_EQ(question.frame().minX() + question.textContainerInset().left,
+                         answer.frame().minX() + answer.textRectForBounds(answer.bounds()).minX());
         expectScreenLooksLike(tablet ? "suggest_question_tablet" : "suggest_question");
         nav_->dismissViewController(false);
         loop().advance(1);
