@@ -268,15 +268,16 @@ TEST(AttributedLabelPictures, LinksAndTheActiveLink) {
 
 TEST(AttributedLabelPictures, BackgroundsAndStrikeOut) {
     auto view = board(50);
-    auto l = addLabel(*view, {10, 10, 300, 30}, "Tags: sailing   old price 12.99");
+    // The tag's range takes a space each side of the word, so its box keeps off the letters.
+    auto l = addLabel(*view, {10, 10, 300, 30}, "Tags:  sailing    old price 12.99");
     ui::AttributedString text = *l->attributedText();
     text.addAttributes({{kVelkoraBackgroundFillColor, ui::Color::rgba(0.85, 0.93, 1)},
                         {kVelkoraBackgroundStrokeColor, ui::Color::rgba(0.2, 0.4, 0.8)},
                         {kVelkoraBackgroundLineWidth, 1.0},
                         {kVelkoraBackgroundCornerRadius, 4.0}},
-                       {6, 7});
+                       {6, 9});
     text.addAttributes({{kVelkoraStrikeOutAttribute, true}, {ui::attr::ForegroundColor, ui::Color::rgba(0.8, 0, 0)}},
-                       {16, 15});
+                       {18, 15});
     l->setText(text);
     expectMatchesReference(ui::Snapshot::imageOfView(*view, 2), "label_background_strike");
 }

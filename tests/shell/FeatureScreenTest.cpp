@@ -451,7 +451,7 @@ struct HostStyleSheet : VelkoraStyleSheetProtocol {
     void customizeProfileButtonView(ui::View*, uint32_t s) override { note("customizeProfileButtonView", s); }
     void customizeDefaultButtonStyle(ui::View* e, uint32_t s) override {
         note("customizeDefaultButtonStyle", s);
-        e->setBackgroundColor(ui::Color::fromHex("FF7043"));
+        e->setBackgroundColor(ui::Color::fromHex("BF360C"));
     }
 };
 

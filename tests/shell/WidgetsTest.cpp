@@ -279,14 +279,19 @@ TEST_F(WidgetsTest, APanelOfWidgetsLooksLikeItsReference) {
     field->setLeftViewMode(ui::TextFieldViewMode::Always);
     panel->addSubview(field);
 
-    // Each badge made as wide as its text may need: a badge stretches within the width it is given.
+    // Each badge made as wide as its text may need: a badge stretches within the width it is given, then
+    // the badges stand in a row one gap apart, as a screen would set them.
     const struct {
         const char* text;
-        double x, width;
-    } badges[] = {{"7", 10, 70}, {"128", 85, 70}, {"99+ new", 150, 86}};
+        double width;
+    } badges[] = {{"7", 70}, {"128", 70}, {"99+ new", 86}};
+    double left = 10;
     for (const auto& b : badges) {
-        auto badge = VelkoraStretchableBadgeView::create({b.x, 165, b.width, 21});
+        auto badge = VelkoraStretchableBadgeView::create({left, 165, b.width, 21});
         badge->setText(b.text);
+        const ui::Rect fitted = badge->frame();
+        badge->setFrame({left, fitted.y(), fitted.width(), fitted.height()});
+        left = badge->frame().maxX() + 10;
         panel->addSubview(badge);
         const double whole = ui::measureText(b.text, *badge->badgeLabel()->font(), 0, 1).width;
         EXPECT_LE(whole, badge->badgeLabel()->frame().width()) << b.text << " shows whole";
