@@ -13,6 +13,7 @@
 #include "platform/ui/Window.h"
 #include "server/utils/VelkoraReachability.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
+#include "support/HostStandIn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -60,6 +61,8 @@ fs::path dataDir() {
 } // namespace
 
 TEST_F(OfflineAlertTest, AParkedRequestAlertsOnlyWhileTheMenuShowsAndIsSentWhenTheNetworkIsBack) {
+    // The host's screen, which the alert dims and does not blank.
+    auto host = showHostStandIn();
     startNewUser();
     VelkoraServerApi::pause();
     networkGoes(false);
@@ -84,6 +87,8 @@ TEST_F(OfflineAlertTest, AParkedRequestAlertsOnlyWhileTheMenuShowsAndIsSentWhenT
 
     auto shot = ui::Snapshot::imageOfScreen(1.0);
     ASSERT_TRUE(shot);
+    const ui::Color behind = shot->colorAt(5, shot->pixelHeight() - 5);
+    EXPECT_GT(behind.r + behind.g + behind.b, 1.2) << "the host's screen shows, dimmed, around the alert";
     fs::path reference = dataDir() / "offline_alert.png";
     if (std::getenv("VELKORA_UPDATE_SNAPSHOTS")) {
         fs::create_directories(dataDir());

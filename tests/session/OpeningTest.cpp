@@ -15,6 +15,7 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/HostStandIn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -38,15 +39,10 @@ protected:
         ServerClientTest::SetUp();
         ui::Application::instance().resetForTests();
         VelkoraScreenRegistry::instance().resetForTests();
-        host = ui::Window::createFullScreen();
-        host->setBackgroundColor(ui::Color::fromHex("#E9EDF2"));
-        auto heading = ui::Label::create({20, 40, 280, 30});
-        heading->setText("Host application");
-        host->addSubview(heading);
+        host = showHostStandIn(false);
         hostRoot = ui::ViewController::create();
         hostNav = ui::NavigationController::create(hostRoot);
         host->setRootViewController(hostNav);
-        host->makeKeyAndVisible();
     }
     void TearDown() override {
         host.reset();

@@ -17,6 +17,7 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "social/VelkoraPopups.h"
+#include "support/HostStandIn.h"
 #include "support/PopupDriver.h"
 
 using namespace velkora;
@@ -27,13 +28,7 @@ class PopupTest : public velkora::testing::WidgetFixture {
 protected:
     void SetUp() override {
         WidgetFixture::SetUp();
-        host_ = ui::Window::createFullScreen();
-        host_->setBackgroundColor(ui::Color::fromHex("#E9EDF2"));
-        auto heading = ui::Label::create({20, 40, 280, 30});
-        heading->setText("Host application");
-        heading->setFont(ui::Font::boldSystemFont(22));
-        host_->addSubview(heading);
-        host_->makeKeyAndVisible();
+        host_ = velkora::testing::showHostStandIn();
     }
     void TearDown() override {
         host_.reset();
