@@ -42,7 +42,7 @@ std::shared_ptr<Window> buildWindow() {
     window->setBackgroundColor(Color::whiteColor());
 
     auto label = Label::create({10, 8, 135, 24});
-    label->setText("Velkora snapshot");
+    label->setText("Snapshot");
     label->setFont(std::make_shared<Font>(Font::boldSystemFont(16)));
     label->setTextColor(Color::fromHex("#202328"));
     window->addSubview(label);
@@ -64,6 +64,13 @@ std::shared_ptr<Window> buildWindow() {
     auto badge = View::create({150, 10, 40, 24});
     badge->setBackgroundColor(Color::fromHex("#D9453B"));
     badge->layer().setCornerRadius(12);
+    // A badge carries its count: an empty red pill reads as a fault.
+    auto count = Label::create(badge->bounds());
+    count->setText("3");
+    count->setFont(std::make_shared<Font>(Font::boldSystemFont(14)));
+    count->setTextColor(Color::whiteColor());
+    count->setTextAlignment(TextAlignment::Center);
+    badge->addSubview(count);
     window->addSubview(badge);
     return window;
 }
@@ -82,7 +89,7 @@ TEST(SnapshotTest, AWindowRendersLikeItsReference) {
         return std::abs(c.r - want.r) < 0.08 && std::abs(c.g - want.g) < 0.08 && std::abs(c.b - want.b) < 0.08;
     };
     EXPECT_TRUE(near(shot->colorAt(5, 140), Color::whiteColor()));        // background
-    EXPECT_TRUE(near(shot->colorAt(170, 22), Color::fromHex("#D9453B"))); // the badge ...
+    EXPECT_TRUE(near(shot->colorAt(157, 22), Color::fromHex("#D9453B"))); // the badge ...
     EXPECT_TRUE(near(shot->colorAt(151, 11), Color::whiteColor()));       // ... with round corners
     Color buttonEdge = shot->colorAt(14, 80), buttonMiddle = shot->colorAt(70, 80);
     EXPECT_GT(buttonMiddle.g, buttonMiddle.r + 0.2); // the green face stretched
