@@ -56,6 +56,10 @@ public:
     static std::vector<std::shared_ptr<VelkoraAppFeatures>> appFeatures();
     static ui::Color leadingColor();
     static void setLeadingColor(ui::Label& label);
+    // The leading colour for text on a background: itself where it reads (4.5:1), else its own hue
+    // deepened (lightened on a dark background) until it does, so a light brand colour never leaves
+    // text unreadable.
+    static ui::Color leadingColorReadableOn(const ui::Color& background);
     static bool menuOpensToRight();
 
     void setAppId(OptString id) { appId_ = std::move(id); }

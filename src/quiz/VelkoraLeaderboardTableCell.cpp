@@ -53,7 +53,14 @@ void VelkoraLeaderboardTableCell::myInit() {
     }
     if (userNameLabel_) nameOrigY_ = userNameLabel_->frame().y();
     if (userLocationLabel_) locationOrigY_ = userLocationLabel_->frame().y();
-    if (userNameLabel_) VelkoraAppSettings::setLeadingColor(*userNameLabel_);
+    if (userNameLabel_) {
+        // The names in the leading colour where it reads on the rows (the player's own row is tinted with
+        // it); a light one is deepened in its own hue.
+        const ui::Color leading = VelkoraAppSettings::leadingColor();
+        auto tinted = [](double v) { return 1.0 - kOwnRowTint * (1.0 - v); };
+        userNameLabel_->setTextColor(VelkoraAppSettings::leadingColorReadableOn(
+            ui::Color::rgba(tinted(leading.r), tinted(leading.g), tinted(leading.b))));
+    }
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeUserPhotoFrameImage(userImageFrameView_.get(), kScreenId);
     style.customizeTableCellTitleLabel(userNameLabel_.get(), kScreenId);

@@ -26,10 +26,12 @@ protected:
         ScreenFixture<StoreTest>::TearDown();
     }
 
-    // A new user of the demo application whose data the kit holds; with a name, signed in.
+    // A new user of the demo application whose data the kit holds, with the application's data (its name
+    // and colour in the screens' headers) as every session has it; with a name, signed in.
     void startUser(const std::string& firstName = "Vera", const std::string& lastName = "Viewer") {
         startDemoUser();
         loadMyData();
+        loadAppData();
         if (firstName.empty() && lastName.empty()) return;
         auto me = VelkoraAgentInternal::instance().velkoraUser();
         me->setFirstName(firstName);

@@ -484,6 +484,17 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
             }
             return true;
         }));
+        // The names, in the application's light blue leading colour, still read on every row, the
+        // player's own tinted one included.
+        for (const auto& c : screen->leadersTable()->visibleCells()) {
+            auto cell = std::dynamic_pointer_cast<VelkoraLeaderboardTableCell>(c);
+            ASSERT_TRUE(cell && cell->userNameLabel());
+            const ui::Color tint = cell->backgroundView()->backgroundColor();
+            auto over = [&](double v) { return 1.0 - tint.a * (1.0 - v); };
+            const ui::Color row = ui::Color::rgba(over(tint.r), over(tint.g), over(tint.b));
+            EXPECT_GE(contrastRatio(opaquePixel(row), opaquePixel(cell->userNameLabel()->textColor())), 4.5)
+                << cell->userNameLabel()->text();
+        }
         ASSERT_TRUE(picturesLoaded());
         expectLooksLike(tablet ? "leaderboard_tablet" : "leaderboard");
     }

@@ -85,10 +85,7 @@ protected:
         VelkoraAgentInternal::instance().initUserInfo(kDemo);
         startDemoUser();
         loadMyData();
-        auto caller = std::make_shared<Caller>();
-        VelkoraServerApi::getAppData(Caller::of(caller));
-        ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
-        ASSERT_TRUE(VelkoraAgentInternal::instance().appData());
+        loadAppData();
         if (withProducts) askProducts();
     }
     // A session for a new user of the tests' own application (its quizzes are the test's), the kit
@@ -98,10 +95,7 @@ protected:
         startNewUser();
         userId_ = *agent().userId();
         loadMyData();
-        auto caller = std::make_shared<Caller>();
-        VelkoraServerApi::getAppData(Caller::of(caller));
-        ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
-        ASSERT_TRUE(VelkoraAgentInternal::instance().appData());
+        loadAppData();
     }
     // The purchase layer asks the store for the packs the application data names, as at every arrival
     // of application data, until their products have come.

@@ -46,9 +46,7 @@ protected:
         startDemoUser();
         if (coins) svc.setUserCoins(kDemo, userId_, coins);
         loadMyData();
-        auto caller = std::make_shared<Caller>();
-        VelkoraServerApi::getAppData(Caller::of(caller));
-        ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
+        loadAppData();
         ASSERT_TRUE(settle());
     }
     int64_t addQuiz(const std::string& json) { return svc.addQuiz(kDemo, json); }

@@ -103,6 +103,13 @@ protected:
         VelkoraAgentInternal::instance().setVelkoraUser(caller->answers[0].asObject<VelkoraUserInternal>());
         ASSERT_TRUE(VelkoraAgentInternal::instance().velkoraUser());
     }
+    // The application's data, asked for as the session's start asks for it; the kit keeps the answer.
+    void loadAppData() {
+        auto caller = std::make_shared<Caller>();
+        VelkoraServerApi::getAppData(Caller::of(caller));
+        ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
+        ASSERT_TRUE(VelkoraAgentInternal::instance().appData());
+    }
     // Until nothing is in flight any more.
     bool settle() {
         return waitFor([] { return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty(); });
