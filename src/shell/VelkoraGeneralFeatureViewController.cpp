@@ -122,7 +122,10 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         });
     }
 
-    if (appNameLabel_) appNameLabel_->setText(VelkoraAppSettings::appName().value_or(""));
+    const std::string appName = VelkoraAppSettings::appName().value_or("");
+    if (appNameLabel_) appNameLabel_->setText(appName);
+    // The icon stands for the application beside its name; alone above the title it reads as a stray mark.
+    if (appIconView_ && appName.empty()) appIconView_->setHidden(true);
     if (aboveNavBarView_) aboveNavBarView_->setBackgroundColor(VelkoraAppSettings::leadingColor());
 
     // Older systems draw no status bar over the screen, so the panel sits at the very top; a tablet's

@@ -151,6 +151,20 @@ TEST_F(FeatureScreenTest, ThePanelShowsTheServedNameAndColourAndTheUnreadChats) 
     EXPECT_TRUE(screen->profileBadgeView()->isHidden());
 }
 
+TEST_F(FeatureScreenTest, TheApplicationsIconShowsOnlyBesideItsName) {
+    startAt(std::nullopt);
+    for (const auto& [configuration, named] : {std::pair{std::string(kConfiguration), true},
+                                               std::pair{std::string(R"({"leadingColor":3046706})"), false}}) {
+        SCOPED_TRACE(configuration);
+        serveConfiguration(configuration);
+        auto screen = makeScreen(true);
+        show(screen);
+        settle();
+        EXPECT_EQ(screen->appNameLabel()->text().empty(), !named);
+        EXPECT_EQ(screen->appIconView()->isHidden(), !named);
+    }
+}
+
 TEST_F(FeatureScreenTest, AFailedChatListLeavesTheBadgeHidden) {
     startAt(std::nullopt);
     twoUnreadChats();
