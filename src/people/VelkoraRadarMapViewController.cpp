@@ -317,6 +317,13 @@ void VelkoraRadarMapViewController::showMeInCenter() {
     region.span = createMapRegionSpan(findOptimalSpanInMeters());
     showingMeInCenter_ = true;
     radarMapView_->setRegion(region, true);
+    // Until the first answer, the people around are asked for as soon as the device's place is known: the
+    // map is already where it is going, and waiting for its move to end would leave the screen bare for as
+    // long as the move takes, or for good where the move never ends (a screen taken away or frozen first).
+    if (!nearbyUsersWereFetched_) {
+        refreshUsersInRegion();
+        askedForThisMove_ = true;
+    }
 }
 
 const std::shared_ptr<VelkoraRadarListDataSource>& VelkoraRadarMapViewController::nearbyUsers() {
@@ -421,6 +428,8 @@ void VelkoraRadarMapViewController::stopZoomGuard() {
 }
 
 void VelkoraRadarMapViewController::mapViewRegionDidChangeAnimated(ui::MapView& map, bool) {
+    // The move that centred the map on the device was asked for when it began.
+    const bool asked = std::exchange(askedForThisMove_, false);
     if (limitRadarZoom()) {
         stopZoomGuard();
         map.setZoomEnabled(true);
@@ -434,7 +443,7 @@ void VelkoraRadarMapViewController::mapViewRegionDidChangeAnimated(ui::MapView& 
     showingMeInCenter_ = false;
     keepOwnPinClear();
     showOverlayView();
-    refreshUsersInRegion();
+    if (!asked) refreshUsersInRegion();
 }
 
 // ---- map and list

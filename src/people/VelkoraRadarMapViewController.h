@@ -252,6 +252,8 @@ private:
     bool nearbyUsersWereFetched_ = false;
     // The last request for the people around failed; a new one or its answer clears it.
     bool nearbyUsersRequestFailed_ = false;
+    // The people around were asked for as the map's move to the device began: its end asks no more.
+    bool askedForThisMove_ = false;
     std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
     ui::MapCoordinate lastMeLocation_;
     bool overlayViewWasShown_ = false;

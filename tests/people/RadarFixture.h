@@ -65,6 +65,20 @@ protected:
         host->layoutIfNeeded();
         return radar_;
     }
+    // The service refuses every request for the people around.
+    void failNearbyUsers() {
+        svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+    }
+    // The device in Lisbon with Nora 300 m north, the radar opened, and its first request for the people
+    // around refused by the service.
+    std::shared_ptr<VelkoraRadarMapViewController> openRadarWhoseFirstRequestFails() {
+        startRadar(ui::MapCoordinate{kLisbonLatitude, kLisbonLongitude});
+        placeUser("Nora", 300);
+        failNearbyUsers();
+        if (!openRadar()) return nullptr;
+        EXPECT_TRUE(waitAdvancing([&] { return svc.requestsFor("getNearbyUsers").size() >= 1; }));
+        return radar_;
+    }
     // Opened, with the first reply of the people around in and the map settled.
     std::shared_ptr<VelkoraRadarMapViewController> openRadarSettled() {
         if (!openRadar()) return nullptr;

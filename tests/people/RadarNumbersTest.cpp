@@ -275,7 +275,7 @@ TEST_F(RadarNumbersTest, ATestUsersPinNeverMovesAnotherUsersIsReplacedOnceMovedF
 TEST_F(RadarNumbersTest, APositionCheckLogsSmallStepsAndRecentresOnBigOnes) {
     startRadar(kLisbon);
     // Nobody answers, so the check keeps running.
-    svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+    failNearbyUsers();
     auto radar = openRadar();
     ASSERT_TRUE(radar);
     settleRadar();

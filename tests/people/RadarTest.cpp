@@ -165,12 +165,8 @@ TEST_F(RadarTest, AFixFarFromEveryoneEndsCentredOnTheDeviceAtHalfADegreeWithAnEm
 }
 
 TEST_F(RadarTest, AFailedRequestLeavesTheMapAsItWas) {
-    startRadar(kLisbon);
-    placeUser("Nora", 300);
-    svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
-    auto radar = openRadar();
+    auto radar = openRadarWhoseFirstRequestFails();
     ASSERT_TRUE(radar);
-    ASSERT_TRUE(waitAdvancing([&] { return count("getNearbyUsers") >= 1; }));
     settleRadar();
     EXPECT_FALSE(radar->nearbyUsersWereFetched());
     EXPECT_EQ(userPins(), 0u);
@@ -345,7 +341,7 @@ TEST_P(EmptyRadarTest, SaysWhyOnTheMapAndOnTheList) {
     const auto& c = GetParam();
     startRadar(c.fix, c.locationAllowed);
     placeUser("Nora", 300);
-    if (c.requestFails) svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
+    if (c.requestFails) failNearbyUsers();
     auto radar = openRadar();
     ASSERT_TRUE(radar);
     for (int i = 0; i < 4; ++i)
@@ -389,12 +385,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A failed request's card offers to try again; a tap on it asks once more, and the people then found
 // replace the card.
 TEST_F(RadarTest, TryAgainAfterAFailedRequestAsksAgainAndShowsWhoIsNear) {
-    startRadar(kLisbon);
-    placeUser("Nora", 300);
-    svc.addFault({"getNearbyUsers", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, -1});
-    auto radar = openRadar();
+    auto radar = openRadarWhoseFirstRequestFails();
     ASSERT_TRUE(radar);
-    ASSERT_TRUE(waitAdvancing([&] { return count("getNearbyUsers") >= 1; }));
     settleRadar();
     const auto card = radar->emptyStateView();
     ASSERT_TRUE(card && card->isShowingMessage());
