@@ -184,14 +184,32 @@ void VelkoraFBConnector::sessionStateChanged(fb::Session&, int state, const foun
         // The waiting target is taken first: closing reports 258 back here, and the target may start
         // another log-in from its answer, whose target must not hear this one's failure.
         auto target = std::exchange(userDelegate_, {});
+        auto friends = std::exchange(friendsAfterLogIn_, {});
         stopPoll();
         if (auto session = fb::Session::activeSession()) session->closeAndClearTokenInformation();
         target.perform(Value());
+        // No log-in, no friends: each list waiting for them ends, as a failed request ends it.
+        for (auto& waiting : friends)
+            waiting.target.performPage(Value(), false);
     } else if (state == fb::SessionStateOpen) {
         stopPoll();
         if (!meRequested_) getUserDetails();
+        askFriendsWaitingForLogIn();
     }
     if (error) showErrorAlert(error);
+}
+
+void VelkoraFBConnector::askFriendsWaitingForLogIn() {
+    if (friendsAfterLogIn_.empty()) return;
+    // On the loop's next turn: a session opened from the cache is made the active one only after it
+    // reports itself open, and the graph requests go out with the active session's token.
+    std::weak_ptr<VelkoraFBConnector> weak = shared_from_this();
+    foundation::RunLoop::main().post([weak] {
+        auto self = weak.lock();
+        if (!self || !self->isConnected()) return;
+        for (auto& waiting : std::exchange(self->friendsAfterLogIn_, {}))
+            self->getUserFriendsWithDelegate(std::move(waiting.target), waiting.offset);
+    });
 }
 
 void VelkoraFBConnector::showErrorAlert(const foundation::ErrorPtr& error) {
@@ -292,7 +310,14 @@ void VelkoraFBConnector::updateUserWithFBDetails(const std::shared_ptr<VelkoraUs
 }
 
 void VelkoraFBConnector::getUserFriendsWithDelegate(VelkoraConnectorTarget target, int32_t offset) {
-    if (!isConnected()) openSession();
+    if (!isConnected()) {
+        // Asked before the log-in: the graph would answer nothing, and the list would stay empty after the
+        // log-in. The request waits for the log-in's end, which opens the session or ends the wait.
+        const bool logInStarted = !friendsAfterLogIn_.empty();
+        friendsAfterLogIn_.push_back({std::move(target), offset});
+        if (!logInStarted) openSession();
+        return;
+    }
     std::weak_ptr<VelkoraFBConnector> weak = shared_from_this();
     fb::Request::requestForGraphPath(foundation::format("me/friends?limit=%d&offset=%d", kFriendsPageSize, offset))
         ->startWithCompletionHandler([weak, target, offset](const Value& result, const foundation::ErrorPtr& error) {

@@ -69,6 +69,8 @@ public:
     void updateUserInfoWithFBLogin(const foundation::Value& me);
 
     // Pages of 5000 friends from the offset to the empty page; a failed request ends with a null page.
+    // Asked before the log-in, the friends are asked for once it opens the session (a failed log-in ends
+    // with the null page).
     void getUserFriendsWithDelegate(VelkoraConnectorTarget target, int32_t offset = 0);
     static std::vector<foundation::Value> retrieveFriendsIds(const foundation::Value& page);
     static std::vector<std::shared_ptr<VelkoraFBUser>> retrieveFriendsFBUsers(const foundation::Value& page);
@@ -98,7 +100,15 @@ private:
     void connectionFailed(const foundation::ErrorPtr& error, bool closeSession);
     static void showErrorAlert(const foundation::ErrorPtr& error);
 
+    // The friends asked for while the log-in was under way, each from its offset.
+    struct FriendsRequest {
+        VelkoraConnectorTarget target;
+        int32_t offset = 0;
+    };
+    void askFriendsWaitingForLogIn();
+
     VelkoraConnectorTarget userDelegate_;
+    std::vector<FriendsRequest> friendsAfterLogIn_;
     std::shared_ptr<foundation::Timer> didLoginCheckTimer_;
     foundation::Date didLoginTimerStartTime_ = 0;
     bool meRequested_ = false;
