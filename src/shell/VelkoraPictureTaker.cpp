@@ -8,6 +8,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
+#include "shell/VelkoraEmptyStateView.h"
 
 namespace velkora {
 
@@ -74,6 +75,15 @@ bool VelkoraPictureTaker::presentCameraUI(int sourceType) {
         Log::line("Velkora (W) - MobileCoreServices is missing: the picker keeps its own media types");
     picker_->setAllowsEditing(false);
     picker_->setDelegate(weak_from_this());
+    // An album the device keeps from this application says so on the card the kit's empty screens use.
+    picker_->setPhotoAccessRefusedView([](const ui::Rect& area) {
+        auto place = ui::View::create(area);
+        place->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        auto card = VelkoraEmptyStateView::create();
+        place->addSubview(card);
+        card->showMessage(foundation::Bundle::main().localizedString("velkora_text_photos_refused_message"));
+        return place;
+    });
 
     if (ui::Device::current().isPad()) {
         auto view = controller->view();

@@ -1,10 +1,16 @@
 // The sticker keyboard and the photo pane: tabs from the user's packs, the paged grid, the recent list,
 // the store tab, rotation, and pictures from the camera and the album handed over scaled.
+#include <functional>
+
 #include "StickerFixture.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewController.h"
+#include "shell/VelkoraEmptyStateView.h"
+#include "support/Taps.h"
+#include "support/VisibleTexts.h"
 
 namespace velkora::testing {
 namespace {
@@ -304,6 +310,65 @@ TEST_F(KeyboardTest, ThePhotoPaneHandsOverACameraShotScaledAndAnAlbumPick) {
     services::Device::instance().update([](services::DeviceProfile& p) { p.cameraAvailable = false; });
     pane->takePhotoClicked(nullptr);
     EXPECT_TRUE(logged("Velkora - Can not take user picture"));
+}
+
+// An album the device keeps from the application says so on the empty screens' card, whether the person
+// refused the photos prompt or the device refuses without asking: no grid, nothing to pick, and Cancel
+// still leaves it.
+TEST_F(KeyboardTest, ChooseExistingWithPhotoAccessRefusedSaysWhyInsteadOfAnEmptyAlbum) {
+    startWithUserData();
+    showHost();
+    struct Refusal {
+        const char* name;
+        std::function<void(services::DeviceProfile&)> refuse;
+    };
+    const Refusal refusals[] = {
+        {"refused by the person", [](services::DeviceProfile& p) { p.privacyAnswers[services::Prompt::Photos] = false; }},
+        {"refused by the device", [](services::DeviceProfile& p) {
+             p.privacyAnswers.erase(services::Prompt::Photos);
+             p.prompts[services::Prompt::Photos] = services::PromptPolicy::Refuse;
+         }},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        services::Device::instance().update([&](services::DeviceProfile& p) {
+            p.album = {{"lake.png", pngOf(40, 30)}};
+            r.refuse(p);
+        });
+        auto pane = showPane(VelkoraUploadImageKeyboardView::initFromNibWithVC(host_, delegate_));
+        ASSERT_TRUE(pane);
+        ASSERT_NO_FATAL_FAILURE(tapView(*pane->chooseExistingLabel()));
+        loop().advance(1);
+        ASSERT_TRUE(pane->pictureTaker() && pane->pictureTaker()->picker());
+        auto picker = pane->pictureTaker()->picker();
+        ASSERT_EQ(host_->presentedViewController(), picker) << "the album did not open";
+        window_->layoutIfNeeded();
+        const auto& album = *picker->view();
+        std::shared_ptr<VelkoraEmptyStateView> card;
+        std::shared_ptr<ui::Button> cancel;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto found = std::dynamic_pointer_cast<VelkoraEmptyStateView>(sub)) card = found;
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub); b && b->currentTitle() == "Cancel") cancel = b;
+                EXPECT_FALSE(std::dynamic_pointer_cast<ui::ScrollView>(sub)) << "a grid shows";
+                find(*sub);
+            }
+        };
+        find(album);
+        ASSERT_TRUE(card && card->isShowingMessage());
+        EXPECT_TRUE(showsText(album, "This app has no access to your photos, so none can be chosen. Allow photos "
+                                     "for this app in the device's settings."))
+            << ::testing::PrintToString(visibleTexts(album));
+        EXPECT_FALSE(showsText(album, "No Photos"));
+        EXPECT_EQ(picker->albumCount(), 0u);
+
+        ASSERT_TRUE(cancel);
+        ASSERT_NO_FATAL_FAILURE(tapView(*cancel));
+        loop().advance(1);
+        EXPECT_FALSE(host_->presentedViewController()) << "Cancel left the album open";
+        EXPECT_TRUE(delegate_->images.empty());
+        pane->removeFromSuperview();
+    }
 }
 
 TEST_F(KeyboardTest, ThePhotoPanesLabelsStayInsideTheirTilesUprightAndLyingDown) {

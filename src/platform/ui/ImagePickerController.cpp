@@ -81,7 +81,15 @@ void ImagePickerController::setSourceType(int sourceType) {
 }
 
 size_t ImagePickerController::albumCount() const {
-    return services::Device::instance().album().size();
+    return isPhotoAccessRefused() ? 0 : services::Device::instance().album().size();
+}
+
+bool ImagePickerController::isPhotoAccessRefused() {
+    auto& device = services::Device::instance();
+    const auto status = device.authorizationStatus(services::Prompt::Photos);
+    return status == services::AuthorizationStatus::Denied || status == services::AuthorizationStatus::Restricted ||
+           (status == services::AuthorizationStatus::NotDetermined &&
+            device.promptPolicy(services::Prompt::Photos) == services::PromptPolicy::Refuse);
 }
 
 void ImagePickerController::loadView() {
@@ -119,6 +127,19 @@ void ImagePickerController::loadView() {
         shutter->layer().setBorderColor(Color::fromHex("#8E8E93"));
         shutter->addTarget(self, &ImagePickerController::shutterPressed, ControlEventTouchUpInside);
         root->addSubview(shutter);
+    } else if (isPhotoAccessRefused()) {
+        // Neither a grid nor "No Photos": the album may hold pictures the person is kept from.
+        const Rect area{0, kBarHeight, width, screen.size.height - kBarHeight};
+        std::shared_ptr<View> refused = refusedViewMaker_ ? refusedViewMaker_(area) : nullptr;
+        if (!refused) {
+            auto line = Label::create({20, kBarHeight + 40, width - 40, 60});
+            line->setText("This app has no access to your photos. Allow it in the device's settings.");
+            line->setNumberOfLines(0);
+            line->setTextAlignment(TextAlignment::Center);
+            line->setTextColor(Color::fromHex("#8E8E93"));
+            refused = line;
+        }
+        root->addSubview(refused);
     } else {
         // Four pictures a row, square thumbnails with a small gap, as the album shows them; each one a
         // button that picks its picture, in a grid that scrolls when the album is longer than the screen.
@@ -163,7 +184,7 @@ void ImagePickerController::loadView() {
 }
 
 bool ImagePickerController::pickPhotoAtIndex(size_t index) {
-    if (finished_ || sourceType_ == ImagePickerControllerSourceTypeCamera) return false;
+    if (finished_ || sourceType_ == ImagePickerControllerSourceTypeCamera || isPhotoAccessRefused()) return false;
     auto album = services::Device::instance().album();
     if (index >= album.size()) return false;
     auto image = decode(album[index].data);

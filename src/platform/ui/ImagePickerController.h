@@ -57,6 +57,13 @@ public:
 
     // The album's pictures as the grid shows them.
     size_t albumCount() const;
+    // The device refuses this application its photos (the person said no, or the device answers no
+    // without asking): the album shows why instead of its pictures, and none can be picked.
+    static bool isPhotoAccessRefused();
+    // What the album shows in place of its grid when photo access is refused, made in `area` of the
+    // picker's view (below its bar); without one, a plain line says it.
+    using RefusedViewMaker = std::function<std::shared_ptr<View>(const Rect& area)>;
+    void setPhotoAccessRefusedView(RefusedViewMaker maker) { refusedViewMaker_ = std::move(maker); }
     // The person's choices. False when the choice is not on this picker (a picture out of range, the
     // shutter of the album) or it has already finished.
     bool pickPhotoAtIndex(size_t index);
@@ -72,6 +79,7 @@ private:
     std::vector<std::string> mediaTypes_{kImagePickerMediaTypeImage};
     bool allowsEditing_ = false;
     std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+    RefusedViewMaker refusedViewMaker_;
     bool finished_ = false;
 };
 
