@@ -16,6 +16,7 @@
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraMessageNotificationView.h"
 
 namespace velkora {
 
@@ -384,13 +385,17 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
     ui::Rect root = topLevelView_->frame();
     double h = root.size.height, w = root.size.width;
     double adjusted = getAdjustedHeight(*view);
+    // A bottom banner's window slides in from the bottom edge. A top banner's window stands still under the
+    // top bars (the status bar and a navigation bar or a feature screen's top panel), never over them, and
+    // the banner slides out from under the bars inside it: over them it would hide Back and the title, and
+    // take the taps meant for them.
+    const bool fromBottom = s.location == 2;
     double start = 0, end = 0;
-    if (s.location == 2) {
+    if (fromBottom) {
         start = adjusted;
         end = adjusted - h;
     } else {
-        start = -h;
-        end = 0;
+        start = end = VelkoraMessageNotificationView::topBarsBottom();
     }
     double cx = (ui::Screen::main().applicationFrame().size.width - w) / 2;
     double cy = (view->frame().size.height - w) / 2;
@@ -418,8 +423,9 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
     ui::Rect frame = window->frame();
     frame.origin = originFor(start);
     window->setFrame(frame);
+    window->setClipsToBounds(!fromBottom);
     topLevelView_->setFrame({{0, 0}, root.size});
-    setFrame({{0, 0}, root.size});
+    setFrame({{0, fromBottom ? 0 : -h}, root.size});
     window->setHidden(false);
 
     std::weak_ptr<VelkoraAppBannerView> weak = keep;
@@ -427,7 +433,11 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
     ui::Point endOrigin = originFor(end);
     ui::Animator::animate(
         kSlideDuration,
-        [window, endOrigin] {
+        [this, window, endOrigin, fromBottom] {
+            if (!fromBottom) {
+                setFrame({{0, 0}, this->frame().size});
+                return;
+            }
             ui::Rect f = window->frame();
             f.origin = endOrigin;
             window->setFrame(f);
@@ -465,11 +475,17 @@ void VelkoraAppBannerView::closeBanner() {
         bannerChangeTimer_.reset();
     }
     double h = topLevelView_->frame().size.height;
-    double d = settings().location == 2 ? h : -h;
+    const bool fromBottom = settings().location == 2;
+    double d = fromBottom ? h : -h;
     int o = orientation();
     ui::Animator::animate(
         kSlideDuration,
-        [window, d, o] {
+        [this, window, d, o, fromBottom] {
+            // A top banner slides back under the bars, inside its window that stays below them.
+            if (!fromBottom) {
+                setFrame({{0, d}, this->frame().size});
+                return;
+            }
             ui::Rect f = window->frame();
             switch (o) {
             case ui::InterfaceOrientationPortraitUpsideDown:

@@ -4,7 +4,11 @@
 #include "AdsFixture.h"
 #include "ads/VelkoraAppBannerView.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TouchRouter.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraMessageNotificationView.h"
 
 #include <numbers>
 
@@ -43,9 +47,10 @@ TEST_F(AppBannerTest, OwnDealsSlideInRotateCloseAndWrap) {
     ASSERT_TRUE(banner->alertWindow());
     EXPECT_EQ(banner->alertWindow()->windowLevel(), ui::WindowLevel::StatusBar);
     EXPECT_EQ(shownName(*banner), "Starboard Sailing");
-    EXPECT_TRUE(ui::Animator::isAnimating(*banner->alertWindow()));
+    EXPECT_TRUE(ui::Animator::isAnimating(*banner));
     loop().advance(0.2);
-    EXPECT_DOUBLE_EQ(banner->alertWindow()->frame().origin.y, 0);
+    // Under the top bars, not over them.
+    EXPECT_DOUBLE_EQ(banner->alertWindow()->frame().origin.y, VelkoraMessageNotificationView::topBarsBottom());
     EXPECT_DOUBLE_EQ(banner->alertWindow()->frame().origin.x, 0);
 
     loop().advance(5);
@@ -192,6 +197,62 @@ TEST_F(AppBannerTest, DisabledKeyboardAndNoKeyWindow) {
     EXPECT_EQ(reports("adImpress", 3).size(), 3u);
 }
 
+// A top banner that comes on a fresh start stands under the host's bars as it slides in, while it shows and
+// as it slides out: Back and the title stay in sight, and a finger on Back goes back.
+TEST_F(AppBannerTest, ATopBannerLeavesTheTopBarsAndBackFree) {
+    threeDeals();
+    auto window = ui::Window::createFullScreen();
+    auto nav = ui::NavigationController::create(ui::ViewController::create());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto pushed = ui::ViewController::create();
+    pushed->setTitle("Settings");
+    nav->pushViewController(pushed, false);
+    window->layoutIfNeeded();
+    const double bars = VelkoraMessageNotificationView::topBarsBottom();
+    const ui::Rect navBar = nav->navigationBar()->convertRectToView(nav->navigationBar()->bounds(), nullptr);
+    ASSERT_LE(navBar.maxY(), bars);
+
+    auto banner = makeBanner({0, 1, 60, 0, 12});
+    banner->showNow();
+    ASSERT_TRUE(banner->alertWindow());
+    // What of the banner a person sees: its window's part where the banner is, at each step of its life.
+    auto expectClearOfTheBars = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto w = banner->alertWindow();
+        if (!w || w->isHidden()) return;
+        ui::Rect inScreen = banner->convertRectToView(banner->bounds(), nullptr);
+        inScreen.origin.x += w->frame().minX();
+        inScreen.origin.y += w->frame().minY();
+        const ui::Rect seen = w->clipsToBounds() ? inScreen.intersection(w->frame()) : inScreen;
+        if (seen.isEmpty()) return;
+        EXPECT_GE(seen.minY(), bars) << "the banner covers the top bars";
+    };
+    expectClearOfTheBars("starting to slide in");
+    loop().advance(0.1);
+    expectClearOfTheBars("sliding in");
+    loop().advance(0.1);
+    ASSERT_TRUE(banner->alertWindow() && !banner->alertWindow()->isHidden());
+    expectClearOfTheBars("shown");
+    EXPECT_GT(banner->alertWindow()->frame().height(), 0);
+
+    // A finger on Back, where the bar draws it, reaches the bar and goes back.
+    ui::Window* under = nullptr;
+    const ui::Point back{navBar.minX() + 30, navBar.midY()};
+    ui::Application::instance().hitTest(back, &under);
+    EXPECT_EQ(under, window.get()) << "the banner takes the tap meant for Back";
+    ui::TouchDriver(window).tap(back);
+    loop().advance(1);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "Back did not go back";
+
+    loop().advance(11.05); // 12 s after the slide-in it slides out: halfway out
+    EXPECT_TRUE(banner->duringClosure());
+    expectClearOfTheBars("sliding out");
+    loop().advance(0.3);
+    EXPECT_FALSE(banner->alertWindow());
+    window->setHidden(true);
+}
+
 TEST_F(AppBannerTest, EntersFromTheUsersEdgeInEveryOrientation) {
     threeDeals();
     showHostWindow();
@@ -205,22 +266,23 @@ TEST_F(AppBannerTest, EntersFromTheUsersEdgeInEveryOrientation) {
             ASSERT_TRUE(window);
             loop().advance(0.2);
             ui::Rect end = window->frame();
-            // The user's top edge is where the status bar lies; a top banner ends against it, a bottom
-            // banner against the opposite edge, and each starts just beyond its edge.
+            // The user's top edge is where the status bar lies; a top banner ends under the top bars on
+            // that side, a bottom banner against the opposite edge.
             ui::Rect bar = ui::Application::instance().statusBarFrame();
             ui::Rect screen = ui::Screen::main().bounds();
             bool barLeft = bar.size.height > bar.size.width && bar.origin.x == 0;
             bool barTop = bar.size.width > bar.size.height && bar.origin.y == 0;
             bool towardsBar = location == 1;
             double slid = 64;
+            const double bars = towardsBar ? VelkoraMessageNotificationView::topBarsBottom() : 0;
             if (o == 1 || o == 2) {
                 bool atTop = (o == 1) == towardsBar;
-                EXPECT_DOUBLE_EQ(end.origin.y, atTop ? 0 : screen.size.height - slid);
+                EXPECT_DOUBLE_EQ(end.origin.y, atTop ? bars : screen.size.height - slid - bars);
                 EXPECT_DOUBLE_EQ(end.size.width, 320);
                 EXPECT_EQ(barTop, o == 1);
             } else {
                 bool atLeft = (o == 4) == towardsBar;
-                EXPECT_DOUBLE_EQ(end.origin.x, atLeft ? 0 : screen.size.width - slid);
+                EXPECT_DOUBLE_EQ(end.origin.x, atLeft ? bars : screen.size.width - slid - bars);
                 EXPECT_DOUBLE_EQ(end.size.height, 320);
                 EXPECT_DOUBLE_EQ(end.origin.y, (screen.size.height - 320) / 2);
                 EXPECT_EQ(barLeft, o == 4);
