@@ -30,16 +30,7 @@ protected:
         start(friendsConfiguration());
         loadMyData();
         signIn();
-        svc.addFacebookFriends(std::stoll(kDanaOnFacebook), 5, 7200000000);
-        std::vector<service::UserFields> users;
-        for (int i = 0; i < 3; ++i) {
-            service::UserFields f;
-            f.firstName = "Graph" + std::to_string(i);
-            f.lastName = "User";
-            f.facebookId = 7200000000 + i;
-            users.push_back(f);
-        }
-        svc.createUsers(kApp, users);
+        danaHasFacebookFriendsUsingTheApp(7200000000);
         using foundation::Array;
         using foundation::Dictionary;
         foundation::Bundle::main().setInfoDictionary(foundation::Value(Dictionary{

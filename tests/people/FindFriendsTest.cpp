@@ -170,18 +170,7 @@ TEST_F(FindFriendsTest, ConnectingFacebookEmptiesTheListAndFriendsArrivingLateAp
     start(friendsConfiguration());
     loadMyData();
     signIn();
-    // Dana's Facebook friends, three of whom use the application.
-    const int64_t dana = std::stoll(kDanaOnFacebook);
-    svc.addFacebookFriends(dana, 5, 7100000000);
-    std::vector<service::UserFields> users;
-    for (int i = 0; i < 3; ++i) {
-        service::UserFields f;
-        f.firstName = "Graph" + std::to_string(i);
-        f.lastName = "User";
-        f.facebookId = 7100000000 + i;
-        users.push_back(f);
-    }
-    svc.createUsers(kApp, users);
+    danaHasFacebookFriendsUsingTheApp(7100000000);
     VelkoraSNFriendsRepository::instance().setFacebookFriends({person("stale", "Stale", "Entry")});
     auto screen = openFindFriends();
     ASSERT_TRUE(screen);

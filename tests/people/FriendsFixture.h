@@ -75,6 +75,20 @@ protected:
             out.push_back(person(ids[i], fields[i].firstName, fields[i].lastName));
         return out;
     }
+    // Dana's five Facebook friends from `firstId` on the graph, of whom the first three use the application
+    // (as "Graph0 User" to "Graph2 User").
+    void danaHasFacebookFriendsUsingTheApp(int64_t firstId) {
+        svc.addFacebookFriends(std::stoll(kDanaOnFacebook), 5, firstId);
+        std::vector<service::UserFields> users;
+        for (int i = 0; i < 3; ++i) {
+            service::UserFields f;
+            f.firstName = "Graph" + std::to_string(i);
+            f.lastName = "User";
+            f.facebookId = firstId + i;
+            users.push_back(f);
+        }
+        svc.createUsers(kApp, users);
+    }
     // Logged and not yet sent, or sent with a poll since.
     bool eventLogged(const std::string& event) const { return eventsLogged(event) > 0; }
     size_t eventsLogged(const std::string& event) const {
