@@ -361,6 +361,7 @@ TEST_F(KeyboardTest, ChooseExistingWithPhotoAccessRefusedSaysWhyInsteadOfAnEmpty
             << ::testing::PrintToString(visibleTexts(album));
         EXPECT_FALSE(showsText(album, "No Photos"));
         EXPECT_EQ(picker->albumCount(), 0u);
+        if (&r == &refusals[0]) expectLooksLike(*picker->view(), "album_refused");
 
         ASSERT_TRUE(cancel);
         ASSERT_NO_FATAL_FAILURE(tapView(*cancel));
