@@ -87,6 +87,7 @@ void VelkoraSuggestedUserViewController::viewDidLoad() {
         if (auto row = VelkoraUserListCell::initFromNibSuggestionWithDelegate({}))
             usersTable_->setRowHeight(row->frame().height());
     }
+    if (usersTable_) listTop_ = usersTable_->frame().y();
     if (noSuggestionsView_) noSuggestionsView_->setHidden(true);
     if (noSuggestionsLabel_) noSuggestionsLabel_->setText(velkoraFeedText("velkora_text_no_suggestions_message"));
     auto& style = VelkoraStyleSheetCustomizer::instance();
@@ -130,6 +131,7 @@ void VelkoraSuggestedUserViewController::updateFollowAllButton() {
     const auto toFollow = usersNotFollowed();
     const size_t n = toFollow.size();
     followAllButton_->setHidden(n == 0);
+    placeListUnderFollowAll();
     if (n == 0) return;
     const std::string title =
         n == 1 ? velkoraFeedTextWith(
@@ -138,6 +140,22 @@ void VelkoraSuggestedUserViewController::updateFollowAllButton() {
                : velkoraFeedTextWith("velkora_text_follow_all_people_button", std::to_string(n));
     followAllButton_->setTitle(title, ui::ControlStateNormal);
     followAllButton_->setTitle(title, ui::ControlStateHighlighted);
+}
+
+void VelkoraSuggestedUserViewController::placeListUnderFollowAll() {
+    const double top = followAllButton_ && !followAllButton_->isHidden() ? listTop_ : 0;
+    if (usersTable_) {
+        auto frame = usersTable_->frame();
+        const double bottom = frame.maxY();
+        frame.origin.y = top;
+        frame.size.height = bottom - top;
+        usersTable_->setFrame(frame);
+    }
+    if (noSuggestionsView_) {
+        auto frame = noSuggestionsView_->frame();
+        frame.origin.y = top;
+        noSuggestionsView_->setFrame(frame);
+    }
 }
 
 int VelkoraSuggestedUserViewController::numberOfRowsInSection(ui::TableView&, int) {

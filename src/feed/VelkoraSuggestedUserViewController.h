@@ -80,6 +80,11 @@ public:
 private:
     VelkoraSuggestedUserViewController();
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
+    // The list and the no-suggestions view sit under the follow-all button while it shows, and rise to the top
+    // of the content when it hides, so no empty band stays where the button was.
+    void placeListUnderFollowAll();
+
+    double listTop_ = 0;
 
     std::shared_ptr<VelkoraSuggestedUsersFetcher> usersFetcher_;
     std::vector<VelkoraUserPtr> users_;

@@ -76,6 +76,7 @@ TEST_F(SuggestedUsersTest, FollowedUsersAreLeftOutAndFollowAllNamesOneOrCountsSe
     EXPECT_EQ(count("favoriteAdd"), 2u) << "the user followed already is not followed again";
     EXPECT_TRUE(svc.isFollowing(kApp, me_, ravi));
     EXPECT_TRUE(three->followAllButton()->isHidden()) << "nobody is left to follow";
+    EXPECT_EQ(three->usersTable()->frame().minY(), 0) << "the rows rise into the button's place";
 }
 
 TEST_F(SuggestedUsersTest, NobodyIsOfferedThemselfAndAGuestRowSaysSo) {
@@ -111,6 +112,7 @@ TEST_F(SuggestedUsersTest, NoSuggestionsShowTheirViewAndNoButton) {
     EXPECT_TRUE(screen->users().empty());
     EXPECT_FALSE(screen->noSuggestionsView()->isHidden());
     EXPECT_TRUE(screen->followAllButton()->isHidden());
+    EXPECT_EQ(screen->noSuggestionsView()->frame().minY(), 0) << "no empty band where the button would be";
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("suggested_users_none");
 }
