@@ -10,6 +10,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Snapshot.h"
+#include "support/StandInPhoto.h"
 
 namespace velkora::testing {
 
@@ -83,16 +84,15 @@ TEST_F(SocialSnapshotTest, FeedDialog) {
 }
 
 TEST_F(SocialSnapshotTest, Album) {
-    const char* colours[] = {"#1E6FD9", "#34C759", "#FF9500", "#AF52DE", "#FF3B30", "#5AC8FA"};
+    // Wide photos of six evenings with the sun in the middle: the square crop keeps it round and whole.
+    struct Sky {
+        const char* sky;
+        const char* hill;
+    } skies[] = {{"#7FB2E5", "#4F7F4A"}, {"#F4B183", "#8C5A3C"}, {"#9D8CD1", "#4E4470"},
+                 {"#8CD3CB", "#3E7F6A"}, {"#E79A8F", "#7A4440"}, {"#A9D18E", "#5C7A3A"}};
     std::vector<services::AlbumPhoto> album;
     for (size_t i = 0; i < 6; ++i) {
-        // Wide pictures with a band, so the square crop shows.
-        auto ctx = ui::GraphicsContext::bitmap({120, 80});
-        ctx->setFillColor(ui::Color::fromHex(colours[i]));
-        ctx->fillRect({0, 0, 120, 80});
-        ctx->setFillColor(ui::Color::whiteColor());
-        ctx->fillRect({0, 50, 120, 10});
-        auto png = ctx->makeImage()->pngData();
+        auto png = standInPhoto(120, 80, skies[i].sky, skies[i].hill)->pngData();
         album.push_back({"photo-" + std::to_string(i) + ".png", std::string(png.begin(), png.end())});
     }
     services::Device::instance().update([&](services::DeviceProfile& p) { p.album = album; });
