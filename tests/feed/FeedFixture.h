@@ -50,15 +50,15 @@ protected:
     // One item of each kind by users the signed-in user follows, a minute apart, the newest last; and an
     // anonymous user's post and a follow of that user.
     void seedEveryKind() {
-        liker = user("Zoe", "Lund", svc.addPicture("users/lund.png", picturePng("#5A7BC0", 64), "image/png"));
-        author = user("Amelie", "Roux", svc.addPicture("users/roux.png", picturePng("#C0607A", 64), "image/png"));
+        liker = user("Zoe", "Lund", svc.addPicture("users/lund.png", picturePng("#5A7BC0", 128), "image/png"));
+        author = user("Amelie", "Roux", svc.addPicture("users/roux.png", picturePng("#C0607A", 128), "image/png"));
         anonymous = user("", "");
         for (const auto& u : {liker, author, anonymous})
             svc.follow(kApp, me_, u);
-        picture = svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 96), "image/png");
-        const std::string commentPicture = svc.addPicture("rooms/boat.png", picturePng("#2FB3A8", 96), "image/png");
-        svc.addPicture("rooms/boat_small.png", picturePng("#2FB3A8", 64), "image/png");
-        const std::string topicPhoto = svc.addPicture("rooms/harbour.png", picturePng("#F29B30", 64), "image/png");
+        picture = svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 448), "image/png");
+        const std::string commentPicture = svc.addPicture("rooms/boat.png", picturePng("#2FB3A8", 448), "image/png");
+        svc.addPicture("rooms/boat_small.png", picturePng("#2FB3A8", 128), "image/png");
+        const std::string topicPhoto = svc.addPicture("rooms/harbour.png", picturePng("#F29B30", 128), "image/png");
         topicWithPhoto = svc.addTopic(kApp, "Harbour days", "", topicPhoto);
         topicPlain = svc.addTopic(kApp, "Plain talk");
 

@@ -4,6 +4,7 @@
 #include "SeededFeed.h"
 #include "platform/ui/Snapshot.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/TextContrast.h"
 
 namespace velkora::testing {
 namespace {
@@ -81,7 +82,11 @@ TEST_F(CellSnapshotTest, EveryKind) {
         ASSERT_TRUE(c.item) << c.name;
         // The rows' ages as the service stamped them, whatever second the test runs in.
         if (auto t = c.item->getActivityTime()) loop().useTestClock(*t + 600);
-        expectMatchesReference(shot(c.make(), c.item), c.name);
+        auto cell = c.make();
+        auto picture = shot(cell, c.item);
+        ASSERT_TRUE(picture) << c.name;
+        expectTextsReadable(*cell, *picture, c.name);
+        expectMatchesReference(picture, c.name);
     }
 }
 

@@ -81,14 +81,14 @@ protected:
     void seed() {
         startReady();
         liker = user(kLikerFirst, "Lund");
-        author = user(kAuthorFirst, "Roux", svc.addPicture("users/roux.png", picturePng("#C0607A", 64), "image/png"));
+        author = user(kAuthorFirst, "Roux", svc.addPicture("users/roux.png", picturePng("#C0607A", 128), "image/png"));
         third = user("Kim", "Berg");
         svc.follow(kApp, myUserId(), liker);
         svc.follow(kApp, myUserId(), author);
-        picture = svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 96), "image/png");
-        commentPicture = svc.addPicture("rooms/boat.png", picturePng("#2FB3A8", 96), "image/png");
-        svc.addPicture("rooms/boat_small.png", picturePng("#2FB3A8", 64), "image/png");
-        topicPhoto = svc.addPicture("rooms/harbour.png", picturePng("#F29B30", 64), "image/png");
+        picture = svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 448), "image/png");
+        commentPicture = svc.addPicture("rooms/boat.png", picturePng("#2FB3A8", 448), "image/png");
+        svc.addPicture("rooms/boat_small.png", picturePng("#2FB3A8", 128), "image/png");
+        topicPhoto = svc.addPicture("rooms/harbour.png", picturePng("#F29B30", 128), "image/png");
         topicWithPhoto = svc.addTopic(kApp, "Harbour days", "", topicPhoto);
         topicPlain = svc.addTopic(kApp, "Plain talk");
 
