@@ -144,7 +144,7 @@ void VelkoraChatOneTableCell::setSendState(VelkoraChatSendState state) {
     sendStateLabel_->setHidden(false);
     const bool failed = state == VelkoraChatSendState::NotSent;
     sendStateLabel_->setText(text(failed ? "velkora_text_message_not_sent" : "velkora_text_message_sending"));
-    sendStateLabel_->setTextColor(failed ? ui::Color::fromHex("#D0342C") : ui::Color::fromHex("#8A8F99"));
+    sendStateLabel_->setTextColor(failed ? ui::Color::fromHex("#B8322A") : ui::Color::fromHex("#656A72"));
 }
 
 // ---- text

@@ -7,6 +7,9 @@
 
 #include "ChatFixture.h"
 #include "data/VelkoraAppData.h"
+#include "platform/ui/Snapshot.h"
+#include "support/StandInPhoto.h"
+#include "support/TextContrast.h"
 
 namespace velkora::testing {
 namespace {
@@ -48,7 +51,7 @@ protected:
                           "sticker");
         auto screen = openChat(olga);
         ASSERT_TRUE(screen);
-        screen->imageSelected(picture(800, 400, "#F59E0B"));
+        screen->imageSelected(standInPhoto(800, 400, "#F4B183", "#8C5A3C"));
         ASSERT_TRUE(waitFor([&] {
             return screen->dataSource()->sendState(screen->dataSource()->allMessages().back().get()) ==
                    VelkoraChatSendState::Sent;
@@ -80,6 +83,8 @@ protected:
                 EXPECT_FALSE(spun.intersects(cell->convertRectToView(cell->bounds(), nullptr)));
             EXPECT_TRUE(window_->bounds().intersection(spun) == spun) << "and in sight";
         }
+        // The times, the row states and the texts of both sides read on their bubbles and on the screen.
+        expectTextsReadable(*screen->view(), *ui::Snapshot::imageOfView(*screen->view()), "chat");
         expectLooksLike("chat" + suffix);
 
         networkGoes(true);

@@ -481,7 +481,8 @@ std::vector<Entry> catalogue() {
                  }});
 
     e.push_back(chatBubble("VelImg_BubbleLeft", Color::fromHex("#E5E7EB"), false));
-    e.push_back(chatBubble("VelImg_BubbleRight", kBlue, true));
+    // The person's own bubbles carry white text: a deeper blue than the icons' so it reads (4.8:1).
+    e.push_back(chatBubble("VelImg_BubbleRight", Color::fromHex("#2F73C4"), true));
     e.push_back({"VelImg_CellBg", {40, 44}, [](GraphicsContext& g, Size s) {
                      g.setFillColor(Color::fromHex("#33383F"));
                      g.beginPath();
