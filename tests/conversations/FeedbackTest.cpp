@@ -7,11 +7,13 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/TextView.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "support/TextContrast.h"
 
 namespace feedback_test {
 
@@ -284,6 +286,9 @@ TEST_F(FeedbackTest, ABugReportReachesTheOwnersInboxWithItsKindAndStars) {
     for (const auto& label : {screen->titleLabel(), screen->appNameLabel()})
         EXPECT_GE(label->frame().minX(), screen->cancelFeedbackButton()->frame().maxX() + 8);
     drain();
+    // The kinds not chosen stay readable beside the chosen one.
+    expectTextsReadable(*screen->view(), *ui::Snapshot::imageOfView(*screen->view()), "talk to us",
+                        screen->velkoraContentView().get());
     snapshot("talk_to_us");
 
     screen->sendTapped(nullptr);
