@@ -160,10 +160,15 @@ TEST_F(AppDealsRowTest, SidebarRowPicture) {
     ASSERT_EQ(cards.size(), 3u);
     for (auto& card : cards)
         ASSERT_TRUE(iconShown(*card->dealView()));
+    // The row in the sidebar's dark panel, 270 wide, with the host's light screen beside it: the third card
+    // peeks in at the panel's edge, as a row that scrolls sideways does.
     window_ = ui::Window::createFullScreen();
-    window_->setBackgroundColor(ui::Color::fromHex("#1E2126"));
+    window_->setBackgroundColor(ui::Color::fromHex("#E8ECF0"));
+    auto panel = ui::View::create({0, 0, 270, window_->bounds().height()});
+    panel->setBackgroundColor(ui::Color::fromHex("#1E2126"));
+    window_->addSubview(panel);
     cell->setFrame({0, 40, 270, cell->frame().size.height});
-    window_->addSubview(cell);
+    panel->addSubview(cell);
     window_->makeKeyAndVisible();
     window_->layoutIfNeeded();
     expectLooksLike("deals_row");
