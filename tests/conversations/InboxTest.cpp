@@ -80,8 +80,8 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
         std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     svc.sendMessageAt(kApp, ann, me(), "Hello there", wallNow - 4);
     svc.sendMessage(kApp, bo, me(), "https://stickers.example/cat.png", "sticker");
-    svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi</p>");
-    svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Welcome aboard", "<p>Hi again</p>");
+    svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "Quizzes start on Friday", "<p>Hi</p>");
+    svc.sendSystemMessage(kApp, me(), "Welcome aboard", "text/html", "New stickers in the store", "<p>Hi again</p>");
     auto& repo = loadedChats();
     repo.setChatWasViewed(bo);
     // Ann's second message comes with the poll, numbered after every other chat's: still the older chat.
