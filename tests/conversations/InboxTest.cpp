@@ -21,6 +21,8 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraRefreshTableHeaderView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
+#include "platform/ui/Snapshot.h"
+#include "support/TextContrast.h"
 
 namespace inbox_test {
 
@@ -108,6 +110,11 @@ TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASna
         << "without a badge the text runs into its place";
     EXPECT_TRUE(inbox->isRefreshEnabled());
     EXPECT_FALSE(inbox->activityIndicator()->isAnimating());
+    // Names, last messages and ages read on the rows.
+    const auto screenPicture = ui::Snapshot::imageOfView(*inbox->view());
+    for (const auto& r : {owner, sticker, unread})
+        for (const auto& label : {r->nameLabel(), r->messageLabel(), r->timeLabel()})
+            expectTextsReadable(*inbox->view(), *screenPicture, "inbox", label.get());
     expectLooksLike("inbox_main");
 
     // The age turns from a relative time into a date at two days.
