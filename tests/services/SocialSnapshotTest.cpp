@@ -11,6 +11,7 @@
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Snapshot.h"
 #include "support/StandInPhoto.h"
+#include "support/TextContrast.h"
 
 namespace velkora::testing {
 
@@ -18,8 +19,11 @@ namespace {
 
 using SocialSnapshotTest = SocialTest;
 
+// The screen against its reference, its texts readable on what is behind them.
 void expectScreenMatches(ui::ViewController& controller, const std::string& name) {
-    expectMatchesReference(ui::Snapshot::imageOfView(*controller.view(), 1.0), name);
+    auto picture = ui::Snapshot::imageOfView(*controller.view(), 1.0);
+    expectTextsReadable(*controller.view(), *picture, name);
+    expectMatchesReference(picture, name);
 }
 
 } // namespace

@@ -20,6 +20,8 @@ constexpr double kRowHeight = 40;
 const Color kBarColor = Color::fromHex("#F2F2F5");
 const Color kLineColor = Color::fromHex("#C8C7CC");
 const Color kTint = Color::fromHex("#1E6FD9");
+// The fields' names and the footnote: a grey that still reads on the white form (5.2:1).
+const Color kComposeSheetSecondaryText = Color::fromHex("#6D6D72");
 
 std::shared_ptr<View> line(double y, double width) {
     auto v = View::create({0, y, width, 0.5});
@@ -75,7 +77,7 @@ void ComposeSheetViewController::loadView() {
     root->addSubview(picture_);
     footnote_ = Label::create({12, 0, width - 24, 24});
     footnote_->setFont(Font::systemFont(13));
-    footnote_->setTextColor(Color::fromHex("#8E8E93"));
+    footnote_->setTextColor(kComposeSheetSecondaryText);
     root->addSubview(footnote_);
     setView(root);
     refreshForm();
@@ -90,7 +92,7 @@ void ComposeSheetViewController::refreshForm() {
     for (const auto& [name, value] : formFields()) {
         auto label = Label::create({12, y, 90, kRowHeight});
         label->setText(name);
-        label->setTextColor(Color::fromHex("#8E8E93"));
+        label->setTextColor(kComposeSheetSecondaryText);
         label->setFont(Font::systemFont(15));
         auto shown = Label::create({102, y, width - 114, kRowHeight});
         shown->setText(value);
