@@ -514,7 +514,16 @@ void VelkoraFeedbackTalkToUsViewController::selectMode(int32_t mode) {
         if (e.button) e.button->setSelected(chosen);
         if (!chosen) continue;
         if (!startedEditing_ && feedbackText_) feedbackText_->setText(text(e.placeholder));
-        if (arrowLeadingSpaceConstraint_ && e.view) arrowLeadingSpaceConstraint_->setConstant(e.view->frame().x());
+        if (arrowLeadingSpaceConstraint_ && e.view) {
+            // The arrow stands under the middle of the chosen kind, whatever each kind's width.
+            double arrowWidth = 0;
+            if (arrowImageView_) {
+                if (auto holder = arrowImageView_->superview()) holder->layoutIfNeeded();
+                arrowWidth = arrowImageView_->frame().width();
+            }
+            arrowLeadingSpaceConstraint_->setConstant(arrowWidth > 0 ? e.view->frame().midX() - arrowWidth / 2
+                                                                     : e.view->frame().x());
+        }
     }
     if (rateUsView_) rateUsView_->setHidden(mode != 4);
     closeHiddenBands();

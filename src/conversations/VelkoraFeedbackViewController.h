@@ -174,6 +174,10 @@ public:
     const std::shared_ptr<ui::Label>& userName() const { return userName_; }
     const std::shared_ptr<VelkoraLazyImageView>& userPhoto() const { return userPhoto_; }
     const std::shared_ptr<ui::View>& rateUsView() const { return rateUsView_; }
+    const std::shared_ptr<ui::Label>& feedbackModeLabel() const { return feedbackModeLabel_; }
+    const std::shared_ptr<ui::Label>& bugModeLabel() const { return bugModeLabel_; }
+    const std::shared_ptr<ui::Label>& requestModeLabel() const { return requestModeLabel_; }
+    const std::shared_ptr<ui::ImageView>& arrowImageView() const { return arrowImageView_; }
     const std::shared_ptr<ui::LayoutConstraint>& arrowLeadingSpaceConstraint() const {
         return arrowLeadingSpaceConstraint_;
     }

@@ -286,6 +286,15 @@ TEST_F(FeedbackTest, ABugReportReachesTheOwnersInboxWithItsKindAndStars) {
     for (const auto& label : {screen->titleLabel(), screen->appNameLabel()})
         EXPECT_GE(label->frame().minX(), screen->cancelFeedbackButton()->frame().maxX() + 8);
     drain();
+    // The three kinds show whole, at one size, and the arrow stands under the middle of the chosen one.
+    for (const auto& kind : {screen->feedbackModeLabel(), screen->bugModeLabel(), screen->requestModeLabel()}) {
+        EXPECT_EQ(kind->fittingFont().pointSize(), kind->font()->pointSize()) << kind->text();
+        EXPECT_EQ(kind->font()->pointSize(), screen->bugModeLabel()->font()->pointSize()) << kind->text();
+    }
+    const auto& chosen = *screen->bugModeLabel();
+    const ui::Rect arrow =
+        screen->arrowImageView()->convertRectToView(screen->arrowImageView()->bounds(), chosen.superview());
+    EXPECT_NEAR(arrow.midX(), chosen.frame().midX(), 1);
     // The kinds not chosen stay readable beside the chosen one.
     expectTextsReadable(*screen->view(), *ui::Snapshot::imageOfView(*screen->view()), "talk to us",
                         screen->velkoraContentView().get());
