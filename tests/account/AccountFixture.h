@@ -259,7 +259,7 @@ protected:
 };
 
 inline std::string configurationJson(bool emailSignUp, const std::string& base, bool withAddresses = true) {
-    std::string json = R"({"appName":"Velkora Test","leadingColor":3381759,"enableTwitter":true,"enableFacebook":true)";
+    std::string json = R"({"appName":"Velkora Test","leadingColor":2060229,"enableTwitter":true,"enableFacebook":true)";
     json += std::string(",\"emailSignUpEnabled\":") + (emailSignUp ? "true" : "false");
     if (withAddresses)
         json += ",\"privacyPolicy\":\"" + base + "/pages/privacy\",\"termsOfUse\":\"" + base + "/pages/terms\"";

@@ -188,7 +188,7 @@ TEST_F(EntryScreensTest, TheNamesAreBoldAndColouredAndLinkOnlyToServedWebPages) 
         size_t links;
     };
     const std::string base = svc.baseUrl();
-    const std::string head = R"({"appName":"Velkora Test","leadingColor":3381759)";
+    const std::string head = R"({"appName":"Velkora Test","leadingColor":2060229)";
     const Case cases[] = {
         {"both addresses", configurationJson(true, base), 2},
         {"no addresses", configurationJson(true, base, false), 0},
@@ -206,7 +206,7 @@ TEST_F(EntryScreensTest, TheNamesAreBoldAndColouredAndLinkOnlyToServedWebPages) 
         EXPECT_EQ(text->string(), "By signing up you accept the Privacy Policy and the Terms of Use.");
         for (const char* name : {"Privacy Policy", "Terms of Use"}) {
             const size_t at = ui::utf16::indexOfByte(text->string(), text->string().find(name));
-            EXPECT_EQ(text->colorAt(at), ui::Color::fromHex("#3399FF")) << name;
+            EXPECT_EQ(text->colorAt(at), ui::Color::fromHex("#1F6FC5")) << name;
             ASSERT_TRUE(text->fontAt(at)) << name;
             EXPECT_TRUE(text->fontAt(at)->isBold()) << name;
         }

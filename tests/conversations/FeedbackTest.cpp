@@ -38,7 +38,7 @@ struct PopoverContainer : RecordingContainer {
 std::string feedbackConfiguration(bool rateUs, bool facebook, bool twitter) {
     auto flag = [](bool b) { return b ? "true" : "false"; };
     return std::string(
-               R"({"appName":"Velkora Test","leadingColor":3381759,"enableTwitter":true,"enableFacebook":true,)") +
+               R"({"appName":"Velkora Test","leadingColor":2060229,"enableTwitter":true,"enableFacebook":true,)") +
            R"("rateUrl":")" + kRateUrl + R"(","enableRateUs":)" + flag(rateUs) + R"(,"enableShareFacebook":)" +
            flag(facebook) + R"(,"enableShareTwitter":)" + flag(twitter) +
            R"(,"facebookInviteTitle":"Join me","facebookInviteLink":"https://demo.velkora.example/join",)"

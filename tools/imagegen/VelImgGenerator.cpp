@@ -145,8 +145,8 @@ Entry button(const std::string& name, Color c) {
                 g.beginPath();
                 g.addRoundedRect({0.5, 0.5, s.width - 1, s.height - 1}, 8);
                 g.clip();
-                g.drawLinearGradient({c, darker(c, 0.8)}, {0, 1}, {0, 0}, {0, s.height});
-                g.setFillColor(Color::white(1, 0.18));
+                g.drawLinearGradient({c, darker(c, 0.88)}, {0, 1}, {0, 0}, {0, s.height});
+                g.setFillColor(Color::white(1, 0.06));
                 g.fillRect({0, 0, s.width, s.height / 2});
                 g.restoreGState();
                 g.setStrokeColor(darker(c, 0.6));
@@ -464,10 +464,11 @@ std::vector<Entry> catalogue() {
     e.push_back(ribbon("VelImg_ribbonicon3", Color::fromHex("#C77D3A")));
     e.push_back(ribbon("VelImg_ribbonicon4", kBlue));
 
-    e.push_back(button("VelImg_GreenBigBtn", kGreen));
-    e.push_back(button("VelImg_RedBigBtn", kRed));
-    e.push_back(button("VelImg_BlueBtn", kBlue));
-    e.push_back(button("VelImg_GrayBtn", kGrey));
+    // Button faces are deeper than the icons' colours: white titles must read on them at 4.5:1 or better.
+    e.push_back(button("VelImg_GreenBigBtn", Color::fromHex("#237F36")));
+    e.push_back(button("VelImg_RedBigBtn", Color::fromHex("#C0392B")));
+    e.push_back(button("VelImg_BlueBtn", Color::fromHex("#2A6FB8")));
+    e.push_back(button("VelImg_GrayBtn", Color::fromHex("#656B74")));
     // The face of a button that cannot be used: flat and pale, so it reads as off while dark grey text on it
     // stays readable.
     e.push_back(outlinedFace("VelImg_DisabledBtn", {21, 44}, Color::fromHex("#E4E6E9"), Color::fromHex("#C4C8CE"), 8));
