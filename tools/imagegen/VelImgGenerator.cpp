@@ -456,9 +456,9 @@ std::vector<Entry> catalogue() {
             {name, {30, 30}, [f](GraphicsContext& g, Size s) { ratingStar(g, s, f, Color::fromHex("#C9CDD3")); }});
     }
 
-    e.push_back(badge("VelImg_DashboardBadge1", kRed, {21, 21}));
-    e.push_back(badge("VelImg_DashboardBadge2", kBlue, {21, 21}));
-    e.push_back(badge("VelImg_BadgeBg", kRed, {21, 21}));
+    e.push_back(badge("VelImg_DashboardBadge1", Color::fromHex("#C8372D"), {21, 21}));
+    e.push_back(badge("VelImg_DashboardBadge2", Color::fromHex("#2A6FB8"), {21, 21}));
+    e.push_back(badge("VelImg_BadgeBg", Color::fromHex("#C8372D"), {21, 21}));
     e.push_back(ribbon("VelImg_ribbonicon1", kGold));
     e.push_back(ribbon("VelImg_ribbonicon2", Color::fromHex("#B8BEC7")));
     e.push_back(ribbon("VelImg_ribbonicon3", Color::fromHex("#C77D3A")));
