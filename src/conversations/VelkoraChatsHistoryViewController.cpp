@@ -187,10 +187,14 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
         std::string line;
         if (newest) {
             const std::string type = newest->contentType().value_or("");
+            // A sticker or picture the user sent says so: "Sent you a sticker" beside the other person's
+            // name would tell the user they received it.
+            const auto& me = VelkoraServerClientAgent::instance().userId();
+            const bool mine = me && newest->sender() && newest->sender()->userId() == me;
             if (type == "sticker")
-                line = text("velkora_text_notification_sticker_message");
+                line = text(mine ? "velkora_text_inbox_own_sticker_message" : "velkora_text_notification_sticker_message");
             else if (type == "image")
-                line = text("velkora_text_notification_image_message");
+                line = text(mine ? "velkora_text_inbox_own_image_message" : "velkora_text_notification_image_message");
             else
                 line = newest->getPlainText().value_or("");
         }

@@ -3,6 +3,7 @@
 #include "InboxFixture.h"
 
 #include <chrono>
+#include <map>
 
 #include "conversations/VelkoraChatsHistoryViewController.h"
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
@@ -73,6 +74,34 @@ protected:
 };
 
 } // namespace
+
+// A sticker or picture the user sent reads as sent by the user; one received reads as sent to the user.
+TEST_F(InboxScreenTest, StickerOrPictureNoticeSaysWhoSentIt) {
+    startUser();
+    const std::string me = this->me();
+    auto mira = svc.createUser(kApp, named("Mira", "Olsen"));
+    auto bo = svc.createUser(kApp, named("Bo", "Berg"));
+    svc.sendMessage(kApp, me, mira, "https://stickers.example/cat.png", "sticker");
+    svc.sendMessage(kApp, me, bo, "https://photos.example/sea.png", "image");
+    loadedChats();
+    auto inbox = openInbox();
+    ASSERT_EQ(rows(*inbox), 2);
+    std::map<std::string, std::string> shown;
+    for (int i = 0; i < 2; ++i) shown[nameOfRow(*inbox, i)] = row(*inbox, i)->messageLabel()->text();
+    EXPECT_EQ(shown["Mira O."], "You sent a sticker");
+    EXPECT_EQ(shown["Bo B."], "You sent a picture");
+
+    // The other way round, the same rows say the other person sent it.
+    svc.sendMessage(kApp, mira, me, "https://stickers.example/dog.png", "sticker");
+    svc.sendMessage(kApp, bo, me, "https://photos.example/hill.png", "image");
+    ASSERT_TRUE(pollNow());
+    settleScreen();
+    ASSERT_EQ(rows(*inbox), 2);
+    shown.clear();
+    for (int i = 0; i < 2; ++i) shown[nameOfRow(*inbox, i)] = row(*inbox, i)->messageLabel()->text();
+    EXPECT_EQ(shown["Mira O."], "Sent you a sticker");
+    EXPECT_EQ(shown["Bo B."], "Sent you a picture");
+}
 
 TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASnapshot) {
     startUser();
