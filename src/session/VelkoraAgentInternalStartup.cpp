@@ -484,8 +484,13 @@ void VelkoraAgentInternal::gotAppData(const std::shared_ptr<VelkoraAppData>& app
 }
 
 void VelkoraAgentInternal::gotMyUserData(const std::shared_ptr<VelkoraUserInternal>& user) {
-    Log::line("Velkora - Got my user data. user is %@, %@", user ? user->firstName().value_or("(null)") : "(null)",
-              user ? user->lastName().value_or("(null)") : "(null)");
+    // A guest has no names yet: the log says so in words, as the start-up's other lines do, not "(null)".
+    auto nameOrNone = [](const std::optional<std::string>& name) {
+        return name && !name->empty() ? *name : std::string("none yet");
+    };
+    Log::line("Velkora - Got my user data. user is %@, %@",
+              user ? nameOrNone(user->firstName()) : std::string("none yet"),
+              user ? nameOrNone(user->lastName()) : std::string("none yet"));
     velkoraUser_ = user;
     // A returning user's record already holds the mark: it is still written, with whatever else changed in
     // it since the last write, but after the start's completion ran, so the archiving does not stand

@@ -134,6 +134,9 @@ TEST_F(StartupTest, NewUserIsReadyAtOnceAndCompletesAfterBothFirstRepliesInEithe
         EXPECT_EQ(count("getAppData"), 1u);
         EXPECT_TRUE(VelkoraAgentInternal::instance().velkoraUser());
         EXPECT_TRUE(VelkoraAgentInternal::instance().isVelkoraReady());
+        // A new user is a guest without names: the log says so in words, never "(null)".
+        EXPECT_TRUE(logged("Velkora - Got my user data. user is none yet, none yet"));
+        EXPECT_FALSE(logged("(null)"));
 
         // Back from the background: the configuration is asked again, the completion does not run again.
         velkoraApplicationWillEnterForeground();
