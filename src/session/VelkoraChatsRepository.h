@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/VelkoraChat.h"
@@ -57,6 +58,10 @@ public:
     static int32_t getChatMaxChangeNumber(const VelkoraChat& chat);
     void reset();
 
+    // True the first time a message is offered for a banner, false after: the poll and the list's reload may
+    // both bring the same message, and one message gets one banner.
+    bool claimBanner(int32_t messageId) { return announcedMessageIds_.insert(messageId).second; }
+
     bool didFinishLoading() const { return didFinishLoading_; }
     // Newest conversation first (in the service's order until the first poll is merged).
     const std::vector<VelkoraChatPtr>& chats() const;
@@ -81,6 +86,7 @@ private:
     const VelkoraChat* chatOf(const std::string& userId) const;
 
     bool didFinishLoading_ = false;
+    std::unordered_set<int32_t> announcedMessageIds_;
     std::shared_ptr<foundation::Timer> chatsRetryTimer_;
     std::unordered_map<std::string, VelkoraChatPtr> userToChats_;
     std::weak_ptr<VelkoraMessagesDelegate> messagesDelegate_;

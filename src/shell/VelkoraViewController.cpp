@@ -665,8 +665,11 @@ void VelkoraViewController::notifyUserOnNewMessages(const foundation::Notificati
     auto key = ui::Application::instance().keyWindowShared();
     ui::View* host = key && key->rootViewController() ? key->rootViewController()->view().get() : nullptr;
     for (const auto& m : *messages)
-        if (auto message = m.asObject<VelkoraMessageInternal>())
+        if (auto message = m.asObject<VelkoraMessageInternal>()) {
+            if (message->messageId() > 0 && !VelkoraChatsRepository::instance().claimBanner(message->messageId()))
+                continue;
             if (auto banner = VelkoraMessageNotificationView::initFromNib(message)) banner->showInView(host);
+        }
 }
 
 // ---- Spinner

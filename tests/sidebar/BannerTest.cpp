@@ -142,6 +142,31 @@ TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     EXPECT_EQ(posted.count("VelkoraNotificationWasActivated"), 1u);
 }
 
+// The poll and the chats' reload can both bring the same message: one message, one banner.
+TEST_F(BannerTest, OneMessageBringsOneBannerHoweverOftenItIsAnnounced) {
+    install();
+    serve({}, {{"actionOnIncomingMessage", 1}});
+    auto dana = user("u1", "Dana", "Whitfield");
+    auto first = message(dana, "hi");
+    first->setMessageId(41);
+    announce({first});
+    ASSERT_EQ(banners().size(), 1u);
+    // The same message again, as a copy the next reply decodes, while its banner shows and after it closed.
+    auto again = message(dana, "hi");
+    again->setMessageId(41);
+    announce({again});
+    EXPECT_EQ(banners().size(), 1u);
+    closeAll();
+    announce({again});
+    EXPECT_TRUE(banners().empty());
+    // A new message still brings its own.
+    auto next = message(dana, "still there?");
+    next->setMessageId(42);
+    announce({again, next});
+    EXPECT_EQ(banners().size(), 1u);
+    closeAll();
+}
+
 TEST_F(BannerTest, TheSidebarDecidesWhenABannerIsNoUse) {
     install();
     auto dana = user("u1", "Dana", "Whitfield");
