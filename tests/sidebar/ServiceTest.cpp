@@ -7,6 +7,7 @@
 #include <map>
 
 #include "SidebarFixture.h"
+#include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "ads/VelkoraAdsScreens.h"
 #include "ads/VelkoraPanelViewAppDealsCell.h"
@@ -179,7 +180,7 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     // Cancel sends nothing.
     sidebar->emailSignoutClickedInView(panel().sharedView().get());
     ASSERT_TRUE(popup());
-    popup()->cancelTapped(nullptr);
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
     EXPECT_FALSE(popup());
     EXPECT_FALSE(sidebar->activityIndicator() && sidebar->activityIndicator()->isAnimating());
     loop().advance(1);
@@ -192,7 +193,7 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     EXPECT_EQ(shown->messageLable()->text(), "Do you want to sign out of Email?");
     EXPECT_EQ(panel().nameLabel()->text().rfind("Dana", 0), 0u) << panel().nameLabel()->text();
     expectMatchesReference(screenshot(), "signout_confirmation");
-    shown->okTapped(nullptr);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     EXPECT_TRUE(sidebar->activityIndicator()->isAnimating());
     ASSERT_TRUE(waitFor([&] { return signin->count("VelkoraUserSigninChanged") == 1; }));
     ASSERT_TRUE(settle());
@@ -277,7 +278,7 @@ TEST_F(SidebarServiceTest, SigningOutOfFacebookWithAnEmailIdentityOnlyDisconnect
     install();
     sidebar->fbSignoutClickedInView(nullptr);
     ASSERT_TRUE(popup());
-    popup()->okTapped(nullptr);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
     ASSERT_TRUE(waitFor([&] { return signin->count("VelkoraUserSigninChanged") == 1; }));
     ASSERT_TRUE(settle());
     EXPECT_EQ(count("signOut"), 0u);
@@ -307,7 +308,7 @@ TEST_F(SidebarServiceTest, AFailedSignOutOnlyStopsTheSpinner) {
         svc.addFault(fault);
         sidebar->emailSignoutClickedInView(panel().sharedView().get());
         ASSERT_TRUE(popup());
-        popup()->okTapped(nullptr);
+        ASSERT_TRUE(leavePopup(PopupExit::Ok));
         // A dropped connection is tried again on the clock before the failure comes.
         auto stopped = [&] { return !sidebar->activityIndicator()->isAnimating(); };
         for (int i = 0; i < 40 && !stopped(); ++i) {
