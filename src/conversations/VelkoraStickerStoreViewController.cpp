@@ -91,6 +91,11 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
         button->setTitle(text("velkora_text_installed"));
         button->setEnabled(false);
         button->setSelected(true);
+        // An installed pack has nothing left to do: its button rests on the pale face with a grey title,
+        // as a button that cannot be used does, instead of the bright face that says "tap me".
+        const unsigned installed = ui::ControlStateDisabled | ui::ControlStateSelected;
+        button->setBackgroundImage(ui::Image::named("VelImg_DisabledBtn.png"), installed);
+        button->setTitleColor(ui::Color::rgba(0.38, 0.38, 0.38, 1.0), installed);
     } else {
         button->setTitle(label);
         button->setEnabled(!label.empty());

@@ -122,6 +122,11 @@ TEST_F(StoreScreenTest, RowsComeFromTheServiceAndAFreeAddReachesTheRecordAndTheK
     EXPECT_EQ(buttonTitle(0), "Installed");
     EXPECT_FALSE(row(0)->actionButton()->isEnabled());
     EXPECT_TRUE(row(0)->actionButton()->isSelected());
+    // Installed rests on the pale face, not the bright one that asks for a tap.
+    EXPECT_NE(row(0)->actionButton()->currentBackgroundImage(),
+              row(0)->actionButton()->backgroundImageForState(ui::ControlStateNormal));
+    EXPECT_NE(row(0)->actionButton()->currentTitleColor(),
+              row(0)->actionButton()->titleColorForState(ui::ControlStateNormal).value_or(ui::Color()));
     EXPECT_FALSE(row(0)->activityIndicator()->isAnimating());
     EXPECT_EQ(count("getStickerPack"), 0u) << "the store's pack carried its stickers";
     EXPECT_TRUE(record()->stickerPacksMap()->count(kFreePack));
