@@ -93,6 +93,7 @@ public:
     void ownPhotoOrNameTapped(ui::GestureRecognizer&) { profileButtonClicked(nullptr); }
     void showProfileScreen();
     void hideProfileScreen();
+    void showProfileOverlay(bool shown);
     bool isMenuMode() const { return isMenuMode_; }
     // What the own-profile block's taps reach (the sidebar controller); kept over every new block.
     void setProfileBlockDelegate(std::weak_ptr<VelkoraPanelProfileViewDelegate> delegate);
@@ -131,6 +132,8 @@ public:
     const std::shared_ptr<ui::LayoutConstraint>& commandsTableTopSpaceConstraint() const {
         return commandsTableTopSpaceConstraint_;
     }
+    // The own-profile block's shade and edge line along the panel's bottom: shown only while the block is open.
+    std::vector<std::shared_ptr<ui::View>> profileOverlayViews() const;
 
     // ---- Table
     int numberOfRowsInSection(ui::TableView& table, int section) override;

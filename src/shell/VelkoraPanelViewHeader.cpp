@@ -185,8 +185,27 @@ void VelkoraPanelView::profileButtonClicked(ui::Control* /*sender*/) {
         showProfileScreen();
 }
 
+std::vector<std::shared_ptr<ui::View>> VelkoraPanelView::profileOverlayViews() const {
+    std::vector<std::shared_ptr<ui::View>> views;
+    for (const auto& c : {profileOverlayShadeBottomSpaceConstraint_, profileOverlayImageBottomSpaceConstraint_}) {
+        if (!c) continue;
+        // The constraint ties the panel's bottom to the view's: the view is the item that is not the panel.
+        for (const auto& item : {c->firstItem(), c->secondItem()})
+            if (item && item.get() != this) views.push_back(item);
+    }
+    return views;
+}
+
+// Closed, the block's shade rested at the panel's bottom and read as a cut-off footer: it shows only while
+// the block is open.
+void VelkoraPanelView::showProfileOverlay(bool shown) {
+    for (const auto& v : profileOverlayViews())
+        v->setHidden(!shown);
+}
+
 void VelkoraPanelView::showProfileScreen() {
     if (isProfileViewShown_) return;
+    showProfileOverlay(true);
     auto delegate = delegate_.lock();
     double d = VelkoraUtils::heightAdjustedForInterfaceOrientation(sidebarScreenState()) -
                (delegate ? delegate->getPanelTopMargin() + delegate->getPanelBottomMargin() : 0);
@@ -215,6 +234,7 @@ void VelkoraPanelView::showProfileScreen() {
 
 void VelkoraPanelView::hideProfileScreen() {
     if (!isProfileViewShown_) return;
+    showProfileOverlay(false);
     auto delegate = delegate_.lock();
     double d = VelkoraUtils::heightAdjustedForInterfaceOrientation(sidebarScreenState()) -
                (delegate ? delegate->getPanelTopMargin() + delegate->getPanelBottomMargin() : 0);

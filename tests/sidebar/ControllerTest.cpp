@@ -499,3 +499,38 @@ TEST_F(ControllerTest, TheOwnProfileBlockLiesInTheMenusWidthAndATapOnTheBioEdits
 
 } // namespace
 } // namespace velkora::testing
+
+namespace velkora::testing {
+namespace {
+
+// Closed, the own-profile block leaves nothing along the panel's bottom: its shade and edge line resting
+// there read as a cut-off footer. Opened and closed again by the arrow, the same.
+TEST_F(ControllerTest, TheClosedProfileBlocksShadeShowsNowhereOnThePanel) {
+    startAs(named("Dana", "Whitfield"));
+    install();
+    sidebar->openPanel();
+    loop().advance(1);
+    auto& p = panel();
+    ASSERT_TRUE(p.profileButton());
+    auto shows = [&p](const ui::View& v) {
+        if (v.isHidden()) return false;
+        const ui::Rect r = v.convertRectToView(v.bounds(), &p);
+        return r.maxY() > p.bounds().y() && r.y() < p.bounds().maxY() && r.size.height > 0;
+    };
+    const auto overlay = p.profileOverlayViews();
+    ASSERT_EQ(overlay.size(), 2u) << "the shade and its edge line";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_FALSE(p.isProfileViewShown());
+        for (const auto& v : overlay)
+            EXPECT_FALSE(shows(*v)) << v->className() << " shows at the panel's bottom";
+        tapView(*p.profileButton());
+        loop().advance(1);
+        ASSERT_TRUE(p.isProfileViewShown());
+        tapView(*p.profileButton());
+        loop().advance(1);
+    }
+}
+
+} // namespace
+} // namespace velkora::testing
