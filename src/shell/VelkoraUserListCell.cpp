@@ -1,5 +1,7 @@
 #include "shell/VelkoraUserListCell.h"
 
+#include <cmath>
+
 #include "shell/VelkoraProfileSupport.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -47,7 +49,10 @@ void VelkoraUserListCell::setUp() {
         userPhotoImage_->setUsingCache(true);
     }
     showFollowButton_ = true;
-    if (nameLabel_) VelkoraAppSettings::setLeadingColor(*nameLabel_);
+    if (nameLabel_) {
+        VelkoraAppSettings::setLeadingColor(*nameLabel_);
+        nameTopInInterface_ = nameLabel_->frame().y();
+    }
     auto selected = ui::View::create(frame());
     selected->setBackgroundColor(ui::Color::rgba(29 / 255.0, 29 / 255.0, 29 / 255.0, 1.0));
     setSelectedBackgroundView(selected);
@@ -62,7 +67,10 @@ void VelkoraUserListCell::setUp() {
 void VelkoraUserListCell::updateData(VelkoraUserPtr user, bool /*isLast*/) {
     theUser_ = std::move(user);
     if (userPhotoImage_) profiles::showUserPhoto(*userPhotoImage_, theUser_);
-    if (locationLabel_) locationLabel_->setText(VelkoraUserDetailsDisplayer::locationString(theUser_.get()));
+    if (locationLabel_) {
+        locationLabel_->setText(VelkoraUserDetailsDisplayer::locationString(theUser_.get()));
+        locationLabel_->setHidden(locationLabel_->text().empty());
+    }
     if (nameLabel_)
         nameLabel_->setText(theUser_
                                 ? profiles::nameOrGuest(VelkoraUserDetailsDisplayer::nameWithInitial(theUser_.get()))
@@ -72,6 +80,22 @@ void VelkoraUserListCell::updateData(VelkoraUserPtr user, bool /*isLast*/) {
         distanceField_->setText(VelkoraUserDetailsDisplayer::distance(theUser_.get()));
         distanceField_->setHidden(false);
     }
+    setNeedsLayout();
+}
+
+void VelkoraUserListCell::layoutSubviews() {
+    TableViewCell::layoutSubviews();
+    if (!nameLabel_) return;
+    const bool hasPlace = locationLabel_ && !locationLabel_->isHidden() && !locationLabel_->text().empty();
+    ui::Rect f = nameLabel_->frame();
+    double top = nameTopInInterface_;
+    if (!hasPlace) {
+        // Centred in the row as the name's parent sees it (the row's content or the row itself).
+        const auto parent = nameLabel_->superview();
+        const ui::Rect row = parent ? parent->bounds() : bounds();
+        top = std::round(row.y() + (row.height() - f.height()) / 2);
+    }
+    if (f.y() != top) nameLabel_->setFrame({f.x(), top, f.width(), f.height()});
 }
 
 void VelkoraUserListCell::updateButtons() {

@@ -72,6 +72,8 @@ public:
     const std::shared_ptr<ui::Label>& distanceField() const { return distanceField_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
+    // A person with no place shows the name alone, centred in the row, not over an empty line.
+    void layoutSubviews() override;
 
 private:
     void setUp();
@@ -87,6 +89,8 @@ private:
     std::shared_ptr<ui::Button> followingButton_;
     std::shared_ptr<ui::Button> followButton_;
     std::shared_ptr<ui::Label> distanceField_;
+    // Where the interface file puts the name, above the place.
+    double nameTopInInterface_ = 0;
 };
 
 } // namespace velkora

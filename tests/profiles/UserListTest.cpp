@@ -516,6 +516,35 @@ TEST_F(UserListScreenTest, PicturesOfTheListAndOfASearch) {
     expectLooksLike("user_list_search");
 }
 
+// A person with no place shows the name alone in the middle of the row, not at its top over an empty line;
+// a person with a place keeps the name above it.
+TEST_F(UserListScreenTest, ANameWithNoPlaceUnderItIsCentredInItsRow) {
+    startSignedIn();
+    auto star = starWithFollowers({"Ana Souza"});
+    svc.follow(kApp, me_, star);
+    auto screen = openFollowers(star);
+    ASSERT_TRUE(screen);
+    const struct {
+        const char* firstName;
+        bool hasPlace;
+    } rows[] = {{"Ana", true}, {"Vera", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.firstName);
+        auto cell = cellOf(*screen, r.firstName);
+        ASSERT_TRUE(cell && cell->nameLabel() && cell->locationLabel());
+        const ui::Rect name = cell->nameLabel()->convertRectToView(cell->nameLabel()->bounds(), cell.get());
+        const double rowMiddle = cell->bounds().midY();
+        EXPECT_EQ(cell->locationLabel()->isHidden(), !r.hasPlace);
+        if (r.hasPlace) {
+            const ui::Rect place = cell->locationLabel()->convertRectToView(cell->locationLabel()->bounds(), cell.get());
+            EXPECT_LE(name.maxY(), place.y()) << "the name sits above the place";
+            EXPECT_NEAR((name.y() + place.maxY()) / 2, rowMiddle, 2.0) << "name and place together are centred";
+        } else {
+            EXPECT_NEAR(name.midY(), rowMiddle, 1.0);
+        }
+    }
+}
+
 // A search that finds nobody says so, with what was searched for; clearing it brings the list back.
 TEST_F(UserListScreenTest, ASearchThatFindsNobodySaysSo) {
     startSignedIn();
