@@ -12,6 +12,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "support/Taps.h"
 
 using namespace velkora::ui;
 
@@ -293,6 +294,41 @@ TEST_F(Controls, ActionSheetPutsDestructiveFirstAndCancelLast) {
     sheet->tapButtonAtIndex(2);
     EXPECT_EQ(delegate->clicked, 2);
     EXPECT_FALSE(sheet->isVisible());
+}
+
+// Cancel is set apart from the choices, as a phone's sheet does: its own group below a gap, in bold; the
+// choices keep their order above it, and a finger on Cancel (in its own group) still cancels.
+TEST_F(Controls, ActionSheetSetsCancelApartBelowTheChoicesInTheirOrder) {
+    struct Delegate : ActionSheetDelegate {
+        int clicked = -1;
+        void clickedButtonAtIndex(ActionSheet&, int i) override { clicked = i; }
+    };
+    const struct {
+        const char* title;
+        std::vector<std::string> choices;
+    } cases[] = {{"", {"@dana_velkora", "@dana_games", "@dana_work"}}, {"Photo", {"Camera", "Library"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto delegate = std::make_shared<Delegate>();
+        auto sheet = ActionSheet::create(c.title, delegate, "Cancel", std::nullopt, c.choices);
+        auto host = View::create({0, 0, 100, 100});
+        sheet->showInView(host.get());
+        ASSERT_EQ(sheet->buttons().size(), c.choices.size() + 1);
+        auto onScreen = [](const View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+        for (size_t i = 1; i < c.choices.size(); ++i)
+            EXPECT_GE(onScreen(*sheet->buttons()[i]).y(), onScreen(*sheet->buttons()[i - 1]).maxY()) << i;
+        const auto& cancel = sheet->buttons()[size_t(sheet->cancelButtonIndex())];
+        const auto& lastChoice = sheet->buttons()[c.choices.size() - 1];
+        EXPECT_GE(onScreen(*cancel).y() - onScreen(*lastChoice).maxY(), 6.0) << "a gap above Cancel";
+        EXPECT_NE(cancel->superview(), lastChoice->superview()) << "Cancel in a group of its own";
+        ASSERT_TRUE(cancel->titleLabel()->font());
+        EXPECT_TRUE(cancel->titleLabel()->font()->isBold());
+        EXPECT_FALSE(lastChoice->titleLabel()->font() && lastChoice->titleLabel()->font()->isBold());
+        EXPECT_LE(onScreen(*cancel).maxY(), Screen::main().bounds().maxY());
+        velkora::testing::tapView(*cancel);
+        EXPECT_EQ(delegate->clicked, sheet->cancelButtonIndex());
+        EXPECT_FALSE(sheet->isVisible());
+    }
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ void DialogView::buildButtons() {
     for (auto& b : buttons_) b->removeFromSuperview();
     buttons_.clear();
     for (auto& sub : std::vector<ViewPtr>(subviews())) sub->removeFromSuperview();
+    if (alongBottom_) {
+        buildSheetButtons();
+        return;
+    }
     double y = 10;
     double width = bounds().width();
     if (!title_.empty()) {
@@ -61,22 +65,100 @@ void DialogView::buildButtons() {
         y += s.height + 4;
     }
     y += 6;
-    std::weak_ptr<View> weak = sharedView();
     for (int i = 0; i < int(buttonTitles_.size()); ++i) {
-        auto button = Button::create(ButtonType::RoundedRect, {0, y, width, kButtonHeight});
-        button->setTitle(buttonTitles_[size_t(i)]);
-        button->setTag(i);
-        button->addAction(
-            [weak, i](Control*) {
-                if (auto self = std::static_pointer_cast<DialogView>(weak.lock())) self->tapButtonAtIndex(i);
-            },
-            ControlEventTouchUpInside);
+        auto button = makeDialogButton(i, {0, y, width, kButtonHeight});
         addSubview(button);
-        buttons_.push_back(button);
         y += kButtonHeight;
     }
     Rect f = frame();
     setFrame({f.x(), f.y(), width, y});
+}
+
+std::shared_ptr<Button> DialogView::makeDialogButton(int index, const Rect& frame) {
+    std::weak_ptr<View> weak = sharedView();
+    auto button = Button::create(ButtonType::RoundedRect, frame);
+    button->setTitle(buttonTitles_[size_t(index)]);
+    button->setTag(index);
+    button->addAction(
+        [weak, index](Control*) {
+            if (auto self = std::static_pointer_cast<DialogView>(weak.lock())) self->tapButtonAtIndex(index);
+        },
+        ControlEventTouchUpInside);
+    buttons_.push_back(button);
+    return button;
+}
+
+void DialogView::buildSheetButtons() {
+    constexpr double kMargin = 8;
+    constexpr double kGroupRadius = 12;
+    const double sheetWidth = bounds().width();
+    const double width = std::max(0.0, sheetWidth - 2 * kMargin);
+    const Color groupColor = Color::white(0.97);
+    const Color hairline = Color::white(0.82);
+    auto makeGroup = [&](double y) {
+        auto group = View::create(Rect(kMargin, y, width, 0));
+        group->setBackgroundColor(groupColor);
+        group->layer().setCornerRadius(kGroupRadius);
+        group->setClipsToBounds(true);
+        addSubview(group);
+        return group;
+    };
+    auto addHairline = [&](View& group, double y) {
+        auto line = View::create(Rect(0, y, width, 1));
+        line->setBackgroundColor(hairline);
+        group.addSubview(line);
+    };
+
+    // The title and the choices, in their order.
+    std::shared_ptr<View> choices;
+    double inGroup = 0;
+    if (!title_.empty() || !messageLabel_->text().empty()) {
+        choices = makeGroup(0);
+        inGroup = 10;
+        if (!title_.empty()) {
+            titleLabel_->setFont(Font::boldSystemFont(13));
+            titleLabel_->setTextColor(Color::white(0.40));
+            const double h = std::max(18.0, titleLabel_->sizeThatFits({width - 32, 0}).height);
+            titleLabel_->setFrame({16, inGroup, width - 32, h});
+            choices->addSubview(titleLabel_);
+            inGroup += h + 4;
+        }
+        if (!messageLabel_->text().empty()) {
+            const double h = messageLabel_->sizeThatFits({width - 32, 0}).height;
+            messageLabel_->setTextColor(Color::white(0.40));
+            messageLabel_->setFrame({16, inGroup, width - 32, h});
+            choices->addSubview(messageLabel_);
+            inGroup += h + 4;
+        }
+        inGroup += 6;
+    }
+    for (int i = 0; i < int(buttonTitles_.size()); ++i) {
+        if (i == cancelButtonIndex_) continue;
+        if (!choices) choices = makeGroup(0);
+        if (inGroup > 0) addHairline(*choices, inGroup);
+        auto button = makeDialogButton(i, {0, inGroup + (inGroup > 0 ? 1 : 0), width, kButtonHeight + 12});
+        choices->addSubview(button);
+        inGroup = button->frame().maxY();
+    }
+    double y = 0;
+    if (choices) {
+        choices->setFrame({kMargin, y, width, inGroup});
+        y += inGroup + kMargin;
+    }
+    // Cancel, apart.
+    if (cancelButtonIndex_ >= 0 && cancelButtonIndex_ < int(buttonTitles_.size())) {
+        auto group = makeGroup(y);
+        auto button = makeDialogButton(cancelButtonIndex_, {0, 0, width, kButtonHeight + 12});
+        button->titleLabel()->setFont(Font::boldSystemFont(17));
+        group->addSubview(button);
+        group->setFrame({kMargin, y, width, button->frame().height()});
+        y += button->frame().height() + kMargin;
+    }
+    // The buttons by index, as the callers know them.
+    std::sort(buttons_.begin(), buttons_.end(),
+              [](const std::shared_ptr<Button>& a, const std::shared_ptr<Button>& b) { return a->tag() < b->tag(); });
+    Rect f = frame();
+    setFrame({f.x(), f.y(), sheetWidth, y});
 }
 
 void DialogView::presentInOwnWindow(bool alongBottom) {
@@ -87,7 +169,13 @@ void DialogView::presentInOwnWindow(bool alongBottom) {
     window_ = Window::create(screen);
     window_->setWindowLevel(WindowLevel::Alert);
     window_->setBackgroundColor(Color::black().withAlpha(0.4));
-    if (alongBottom) setFrame({0, 0, screen.width(), 0});
+    alongBottom_ = alongBottom;
+    if (alongBottom) {
+        // The sheet itself is only room: its groups carry the colour and the rounding.
+        setBackgroundColor(Color::clear());
+        layer().setCornerRadius(0);
+        setFrame({0, 0, screen.width(), 0});
+    }
     buildButtons();
     Rect f = frame();
     if (alongBottom) setFrame({0, screen.maxY() - f.height(), screen.width(), f.height()});

@@ -50,6 +50,10 @@ protected:
 
 private:
     void buildButtons();
+    // Along the bottom, as a phone's sheet: the title and the choices in one rounded group, Cancel apart in
+    // its own below a gap, in bold, so it never reads as one more choice.
+    void buildSheetButtons();
+    std::shared_ptr<Button> makeDialogButton(int index, const Rect& frame);
 
     std::string title_;
     std::vector<std::string> buttonTitles_;
@@ -57,6 +61,7 @@ private:
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttons_;
     std::shared_ptr<Window> window_;
+    bool alongBottom_ = false;
 };
 
 }  // namespace velkora::ui
