@@ -34,6 +34,16 @@ protected:
             return made;
         });
     }
+    // Dana's sidebar, open, with its profile arrow there to tap.
+    VelkoraPanelView& openDanasPanel() {
+        startAs(named("Dana", "Whitfield"));
+        install();
+        sidebar->openPanel();
+        loop().advance(1);
+        auto& p = panel();
+        EXPECT_TRUE(p.profileButton());
+        return p;
+    }
 };
 
 TEST_F(ControllerTest, TheKitsViewLiesWhereTheDeviceSideAndOrientationSay) {
@@ -466,11 +476,7 @@ namespace {
 TEST_F(ControllerTest, TheOwnProfileBlockLiesInTheMenusWidthAndATapOnTheBioEditsIt) {
     registerProfileScreens();
     registerRow("editAbout");
-    startAs(named("Dana", "Whitfield"));
-    install();
-    sidebar->openPanel();
-    loop().advance(1);
-    auto& p = panel();
+    auto& p = openDanasPanel();
     ASSERT_TRUE(p.profileButton());
     tapView(*p.profileButton());
     loop().advance(1);
@@ -506,11 +512,7 @@ namespace {
 // Closed, the own-profile block leaves nothing along the panel's bottom: its shade and edge line resting
 // there read as a cut-off footer. Opened and closed again by the arrow, the same.
 TEST_F(ControllerTest, TheClosedProfileBlocksShadeShowsNowhereOnThePanel) {
-    startAs(named("Dana", "Whitfield"));
-    install();
-    sidebar->openPanel();
-    loop().advance(1);
-    auto& p = panel();
+    auto& p = openDanasPanel();
     ASSERT_TRUE(p.profileButton());
     auto shows = [&p](const ui::View& v) {
         if (v.isHidden()) return false;
