@@ -135,6 +135,7 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         bool keepFileValue = ui::Device::current().isPad() && container && !container->isOpenedAsFeature();
         if (!keepFileValue) topPanelViewTopSpaceConstraint_->setConstant(0);
     }
+    if (!systemIsBefore7()) paintStatusBarPlaceInBarColour();
 
     const bool panelHidden = isTopPanelHiddenByContainer();
     if (topPanelView_) topPanelView_->setHidden(panelHidden);
@@ -220,6 +221,21 @@ void VelkoraGeneralFeatureViewController::fitCancelButtonToItsTitle() {
         }
         v->setFrame(f);
     }
+}
+
+// From 7 on the status bar is drawn over the screen, in the place above the panel. The leading-colour
+// strip reaches up under it, so the bar's colour runs to the screen's top instead of leaving a band of
+// the page's grey that reads as a gap above the bar.
+void VelkoraGeneralFeatureViewController::paintStatusBarPlaceInBarColour() {
+    if (!aboveNavBarView_ || !topPanelView_ || aboveNavBarView_->superview() != topPanelView_.get()) return;
+    const double panelTop =
+        topPanelViewTopSpaceConstraint_ ? topPanelViewTopSpaceConstraint_->constant() : topPanelView_->frame().minY();
+    ui::Rect strip = aboveNavBarView_->frame();
+    const double reach = panelTop + strip.minY();
+    if (reach <= 0) return;
+    strip.origin.y -= reach;
+    strip.size.height += reach;
+    aboveNavBarView_->setFrame(strip);
 }
 
 void VelkoraGeneralFeatureViewController::fitBackButtonToItsTitle() {

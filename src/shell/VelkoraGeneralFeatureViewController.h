@@ -117,6 +117,7 @@ private:
     // Widens the back button to its title with room on either side, and moves the panel's texts clear.
     void fitBackButtonToItsTitle();
     void fitCancelButtonToItsTitle();
+    void paintStatusBarPlaceInBarColour();
     void styleSharedElements();
 
     std::weak_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureTabDelegate_;

@@ -134,6 +134,12 @@ TEST_F(FeatureScreenTest, ThePanelShowsTheServedNameAndColourAndTheUnreadChats) 
     EXPECT_FALSE(screen->velkoraShouldPopinAds());
     EXPECT_EQ(screen->appButton()->imageForState(ui::ControlStateNormal), ui::Image::named("VelImg_ribbonicon1"));
     EXPECT_EQ(screen->appButton()->imageForState(ui::ControlStateHighlighted), ui::Image::named("VelImg_ribbonicon1"));
+    {
+        // The bar's colour runs up under the status bar: no band of the page's grey above the bar.
+        auto shot = ui::Snapshot::imageOfView(*window);
+        const uint32_t bar = velkora::testing::opaquePixel(ui::Color::fromHex("2E7D32"));
+        for (int x = 0; x < shot->pixelWidth(); ++x) ASSERT_EQ(shot->pixelAt(x, 10), bar) << "x " << x;
+    }
     expectMatchesReference(ui::Snapshot::imageOfView(*window), "feature_screen_top_panel");
 
     // Only the inbox's badge counts: another feature's notification changes nothing even when the
@@ -403,6 +409,39 @@ TEST_F(FeatureScreenTest, OlderSystemsPutThePanelAtTheTopExceptInATabletsSidebar
         auto screen = makeScreen(false);
         screen->view();
         EXPECT_EQ(screen->topPanelViewTopSpaceConstraint()->constant(), c.constant);
+    }
+}
+
+TEST_F(FeatureScreenTest, TheStatusBarsPlaceTakesTheBarsColourWhereTheSystemDrawsOverTheScreen) {
+    struct Case {
+        const char* version;
+        ui::UserInterfaceIdiom idiom;
+        bool openedAsFeature;
+        bool barColourAtTheTop;
+    };
+    using I = ui::UserInterfaceIdiom;
+    const Case cases[] = {
+        {"7.0", I::Phone, true, true},
+        {"8.1", I::Pad, true, true},
+        {"8.1", I::Pad, false, true},
+        // Older systems draw no status bar: a tablet's sidebar keeps its place above the panel as it is.
+        {"6.1", I::Pad, false, false},
+    };
+    startAt(std::nullopt);
+    serveConfiguration(kConfiguration);
+    const uint32_t bar = velkora::testing::opaquePixel(ui::Color::fromHex("2E7D32"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + (c.openedAsFeature ? " feature" : " sidebar"));
+        ui::Device::current().setSystemVersion(c.version);
+        ui::Device::current().setUserInterfaceIdiom(c.idiom);
+        container->openedAsFeature = c.openedAsFeature;
+        auto screen = makeScreen(false);
+        show(screen);
+        settle();
+        auto shot = ui::Snapshot::imageOfView(*window);
+        int barPixels = 0;
+        for (int x = 0; x < shot->pixelWidth(); ++x) barPixels += shot->pixelAt(x, 10) == bar;
+        EXPECT_EQ(barPixels, c.barColourAtTheTop ? shot->pixelWidth() : 0);
     }
 }
 
