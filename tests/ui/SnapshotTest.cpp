@@ -13,6 +13,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Switch.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "support/SnapshotCompare.h"
 
@@ -227,4 +228,35 @@ TEST(SnapshotTest, AOneLineLabelShrinksItsTextToFit) {
     int shrunk = inkHeight();
     EXPECT_LT(shrunk, cut - 2);
     EXPECT_GT(shrunk, cut / 3);
+}
+
+// A field's hint reads on its face (4.5:1 or better) and still looks lighter than what a person types.
+TEST(SnapshotTest, AFieldsPlaceholderReadsOnItsFaceAndStaysLighterThanText) {
+    auto window = Window::create({0, 0, 220, 44});
+    window->setBackgroundColor(Color::whiteColor());
+    auto field = TextField::create({10, 6, 200, 32});
+    field->setBackgroundColor(Color::whiteColor());
+    field->setFont(Font::systemFont(14));
+    field->setTextColor(Color::fromHex("#202328"));
+    window->addSubview(field);
+    // The darkest pixel of the field's ink, and the face at its corner.
+    auto darkestInk = [&](uint32_t& face) {
+        auto shot = Snapshot::imageOfView(*window);
+        face = shot->pixelAt(11, 7);
+        uint32_t darkest = face;
+        for (int y = 7; y < 37; ++y)
+            for (int x = 11; x < 209; ++x)
+                if (velkora::testing::relativeLuminance(shot->pixelAt(x, y)) <
+                    velkora::testing::relativeLuminance(darkest))
+                    darkest = shot->pixelAt(x, y);
+        return darkest;
+    };
+    field->setPlaceholder("Type a name");
+    uint32_t face = 0;
+    const uint32_t hint = darkestInk(face);
+    EXPECT_EQ(face, 0xffffffffu);
+    EXPECT_GE(velkora::testing::contrastRatio(hint, face), 4.5);
+    field->setText("Ana");
+    const uint32_t typed = darkestInk(face);
+    EXPECT_GT(velkora::testing::relativeLuminance(hint), 2 * velkora::testing::relativeLuminance(typed));
 }

@@ -195,7 +195,9 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     o.lineBreakMode = LineBreakMode::TruncateTail;
     o.alignment = f.textAlignment();
     o.defaultFont = f.font();
-    o.defaultColor = placeholder ? Color::rgba(0.7, 0.7, 0.72) : f.textColor();
+    // A hint's grey that still reads: #70757E is 4.6:1 on a white face (the old light grey was 2.1:1),
+    // and stays well lighter than typed text.
+    o.defaultColor = placeholder ? Color::rgba(0x70 / 255.0, 0x75 / 255.0, 0x7E / 255.0) : f.textColor();
     if (!placeholder && f.isEditing()) {
         // While the person types, the text is not cut: a text wider than the field slides left so the
         // caret, and what was just typed before it, stays in view.
