@@ -166,6 +166,16 @@ void VelkoraQuizPlayViewController::showQuizEndCoinPack() {
     ui::View* box = quizEndPurchaseButton_ ? quizEndPurchaseButton_->superview() : nullptr;
     auto product = coinPackProduct(kCoinPack1);
     if (box) box->setHidden(!product);
+    // A hidden pack folds to no height, so the divider (or the reward offer) hung from its bottom moves up
+    // instead of leaving an empty band where the pack would be.
+    if (box && box->superview()) {
+        for (const auto& c : box->superview()->constraints()) {
+            if (c->firstItem().get() != box || c->firstAttribute() != ui::LayoutAttribute::Height || c->secondItem())
+                continue;
+            if (quizEndCoinPackHeight_ < 0) quizEndCoinPackHeight_ = c->constant();
+            c->setConstant(product ? quizEndCoinPackHeight_ : 0);
+        }
+    }
     if (!product) return;
     if (quizEndPurchaseButton_) quizEndPurchaseButton_->setTitle(product->localizedTitle());
     if (quizEndPurchaseLivesPriceLabel_) {

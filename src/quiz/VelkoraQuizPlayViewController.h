@@ -304,6 +304,8 @@ private:
     std::shared_ptr<ui::View> quizEndRewardView_;
     std::shared_ptr<ui::Label> quizEndRewardTitleLabel_, quizEndRewardSubTitleLabel_;
     std::shared_ptr<ui::LayoutConstraint> quizEndImageLineTopSpaceToBuyViewConstraint_;
+    // The coin pack's height as the file gives it, kept while a hidden pack is folded to nothing.
+    double quizEndCoinPackHeight_ = -1;
     std::shared_ptr<ui::TableView> quizEndTable_;
 
     // ---- The end panel: its options, the screens it opens, the reward offer and the post to the feed.

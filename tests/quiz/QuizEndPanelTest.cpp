@@ -483,3 +483,19 @@ TEST_F(QuizEndTest, OnATabletTheRewardOfferSitsUnderTheCoinPack) {
     EXPECT_GT(table.y(), reward.y() + reward.height());
     expectLooksLike("QuizEndRewardTablet");
 }
+
+TEST_F(QuizEndTest, AHiddenCoinPackLeavesNoGapAboveTheOptions) {
+    // No products fetched: the coin pack stays hidden, and the options follow "Post score" closely.
+    startPlayer(60);
+    VelkoraAgentInternal::instance().appData()->setAppReward(false);
+    const size_t pages = svc.requestsFor("/adnet/ad").size();
+    open(addPlainQuiz(3));
+    waitRewardPage(pages + 1);
+    play(1);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(screen_->quizEndPurchaseButton()->superview()->isHidden());
+    const ui::Rect post = screen_->postScoreButton()->frame();
+    const ui::Rect table = screen_->quizEndTable()->frame();
+    EXPECT_GE(table.minY(), post.maxY());
+    EXPECT_LE(table.minY() - post.maxY(), 40);
+}
