@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "data/VelkoraUtils.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Product.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -61,7 +62,10 @@ void VelkoraQuizPlayViewController::quizHintsPopularAnswerClicked(ui::Control*) 
 int32_t VelkoraQuizPlayViewController::updateQuizHintsLabel() {
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     const int32_t c = me ? me->coins() : 0;
-    if (testHintsLabel_) testHintsLabel_->setText(foundation::format("%d", c));
+    // "coins" beside the count: alone under "Hints" a bare number reads as a count of hints.
+    if (testHintsLabel_)
+        testHintsLabel_->setText(
+            foundation::format(foundation::Bundle::main().localizedString("velkora_text_quiz_coins_cost"), c));
     return c;
 }
 

@@ -56,7 +56,7 @@ TEST_F(QuizPlayTest, WhichHintsAreOffered) {
         open(id);
         screen_->helpClicked(nullptr);
         ASSERT_FALSE(screen_->hintsView()->isHidden());
-        EXPECT_EQ(screen_->testHintsLabel()->text(), std::to_string(c.coins));
+        EXPECT_EQ(screen_->testHintsLabel()->text(), std::to_string(c.coins) + " coins");
         EXPECT_EQ(offered(screen_->leaveTwoView()), c.leaveTwo);
         EXPECT_EQ(offered(screen_->replaceQuestionView()), c.replace);
         EXPECT_EQ(offered(screen_->popularAnswerView()), c.popular);
@@ -471,7 +471,7 @@ TEST_F(QuizPlayTest, BuyingAPackLocksTheScreenUntilThePurchaseIsSettled) {
     ASSERT_TRUE(waitAdvancing([&] { return screen_->view()->isUserInteractionEnabled(); }, 60));
     ASSERT_TRUE(settle());
     // The panel shows the coins the purchase brought.
-    EXPECT_EQ(screen_->testHintsLabel()->text(), "112");
+    EXPECT_EQ(screen_->testHintsLabel()->text(), "112 coins");
     EXPECT_EQ(serviceCoins(), 112);
     EXPECT_TRUE(offered(screen_->popularAnswerView()));
     services::PaymentQueue::defaultQueue().resetForTests();
