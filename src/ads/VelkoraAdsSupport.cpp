@@ -47,7 +47,8 @@ void showAppIcon(VelkoraLazyImageView& view, const OptionalText& icon) {
 
 void showAppName(ui::Label& label, const OptionalText& name) {
     label.setText(name.value_or(""));
-    VelkoraAppSettings::setLeadingColor(label);
+    // The deals and the banner lie on the kit's dark grey: a dark leading colour is lightened there.
+    label.setTextColor(VelkoraAppSettings::leadingColorReadableOn(ui::Color::fromHex("#2A2E35")));
 }
 
 } // namespace velkora

@@ -250,7 +250,7 @@ void VelkoraChatRoomsTopicTableCell::setCommentTextForUser(const VelkoraUserPtr&
     std::string text = name;
     if (showCommentText_) text = name + " " + (comment_ && comment_->text() ? *comment_->text() : std::string());
     const ui::TextRange nameRange{0, ui::utf16::length(name)};
-    const ui::Color leading = VelkoraAppSettings::leadingColor();
+    const ui::Color leading = VelkoraAppSettings::leadingColorReadableOn(VelkoraAppSettings::lightTextGround());
     label.setTextAfterInheritingLabelAttributesAndConfiguringWithBlock(text, [&](ui::AttributedString t) {
         if (nameRange.length > 0) {
             t.addAttribute(ui::attr::ForegroundColor, leading, nameRange);

@@ -75,8 +75,9 @@ void VelkoraChatRoomsTableCell::myInit() {
     selected->setBackgroundColor(ui::Color::rgba(kSelectedGrey, kSelectedGrey, kSelectedGrey, 1.0));
     setSelectedBackgroundView(selected);
     if (topicTitleLabel_) {
-        topicTitleLabel_->setTextColor(VelkoraAppSettings::leadingColor());
-        topicTitleLabel_->setHighlightedTextColor(VelkoraAppSettings::leadingColor());
+        VelkoraAppSettings::setLeadingColor(*topicTitleLabel_);
+        topicTitleLabel_->setHighlightedTextColor(
+            VelkoraAppSettings::leadingColorReadableOn(ui::Color::rgba(kSelectedGrey, kSelectedGrey, kSelectedGrey, 1.0)));
         topicTitleLabel_->setNumberOfLines(0);
         topicTitleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     }

@@ -104,7 +104,8 @@ void VelkoraChatsHistoryTableCell::myInit() {
         deleteViewTrailingSpaceConstraint_->setConstant(-deleteViewWidthConstraint_->constant());
     if (nameLabel_) {
         VelkoraAppSettings::setLeadingColor(*nameLabel_);
-        nameLabel_->setHighlightedTextColor(VelkoraAppSettings::leadingColor());
+        nameLabel_->setHighlightedTextColor(
+            VelkoraAppSettings::leadingColorReadableOn(ui::Color::rgba(29 / 255.0, 29 / 255.0, 29 / 255.0, 1.0)));
     }
     if (messageLabelTrailingSpaceToBadgeConstraint_)
         origMessageLabelTrailingSpaceToBadge_ = messageLabelTrailingSpaceToBadgeConstraint_->constant();

@@ -142,7 +142,11 @@ ui::Color VelkoraAppSettings::leadingColor() {
     return ui::Color::rgba(((packed >> 16) & 0xff) / 255.0, ((packed >> 8) & 0xff) / 255.0, (packed & 0xff) / 255.0, 1.0);
 }
 
-void VelkoraAppSettings::setLeadingColor(ui::Label& label) { label.setTextColor(leadingColor()); }
+void VelkoraAppSettings::setLeadingColor(ui::Label& label) {
+    label.setTextColor(leadingColorReadableOn(lightTextGround()));
+}
+
+ui::Color VelkoraAppSettings::lightTextGround() { return ui::Color::fromHex("#ECEDF0"); }
 
 namespace app_settings_detail {
 double luminanceOfColour(const ui::Color& c) {
@@ -158,8 +162,8 @@ double contrastOfColours(const ui::Color& a, const ui::Color& b) {
 ui::Color VelkoraAppSettings::leadingColorReadableOn(const ui::Color& background) {
     const ui::Color leading = leadingColor();
     const double toward = app_settings_detail::luminanceOfColour(background) > 0.18 ? 0.0 : 1.0;
-    for (int step = 0; step <= 20; ++step) {
-        const double t = step / 20.0;
+    for (int step = 0; step <= 100; ++step) {
+        const double t = step / 100.0;
         auto mix = [&](double v) { return v + (toward - v) * t; };
         const ui::Color c = ui::Color::rgba(mix(leading.r), mix(leading.g), mix(leading.b));
         if (app_settings_detail::contrastOfColours(c, background) >= 4.5) return c;

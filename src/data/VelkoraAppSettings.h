@@ -55,7 +55,11 @@ public:
     static int32_t changeNumber();
     static std::vector<std::shared_ptr<VelkoraAppFeatures>> appFeatures();
     static ui::Color leadingColor();
+    // Text in the leading colour on the kit's light rows, boxes and headers (readable there, see below).
     static void setLeadingColor(ui::Label& label);
+    // The palest grey the kit lays text on (rows, comment boxes, the profile's header): a colour that reads
+    // on it reads on white too.
+    static ui::Color lightTextGround();
     // The leading colour for text on a background: itself where it reads (4.5:1), else its own hue
     // deepened (lightened on a dark background) until it does, so a light brand colour never leaves
     // text unreadable.

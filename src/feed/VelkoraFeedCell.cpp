@@ -250,7 +250,7 @@ void VelkoraFeedCell::setSentence(VelkoraAttributedLabel& label, const VelkoraFe
     label.setLinkAttributes({});
     label.setActiveLinkAttributes({});
     const double size = label.font() ? label.font()->pointSize() : 13;
-    const ui::Color leading = VelkoraAppSettings::leadingColor();
+    const ui::Color leading = VelkoraAppSettings::leadingColorReadableOn(VelkoraAppSettings::lightTextGround());
     label.setTextAfterInheritingLabelAttributesAndConfiguringWithBlock(sentence.text, [&](ui::AttributedString text) {
         for (const auto& link : sentence.links) {
             if (link.range.length == 0) continue;

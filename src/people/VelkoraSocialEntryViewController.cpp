@@ -128,7 +128,7 @@ void VelkoraSocialEntryViewController::setupPrivacyMessage() {
     std::vector<ui::TextRange> names;
     for (const auto& range : {line.privacyRange, line.termsRange})
         if (range) names.push_back(*range);
-    const ui::Color leading = VelkoraAppSettings::leadingColor();
+    const ui::Color leading = VelkoraAppSettings::leadingColorReadableOn(VelkoraAppSettings::lightTextGround());
     const double pointSize = privacyLabel_->font() ? privacyLabel_->font()->pointSize() : 17;
     const ui::Font bold = ui::Font::withName("DejaVu Sans Bold", pointSize);
     privacyLabel_->setTextAfterInheritingLabelAttributesAndConfiguringWithBlock(

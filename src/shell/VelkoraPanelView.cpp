@@ -3,7 +3,6 @@
 #include "shell/VelkoraPanelView.h"
 
 #include <array>
-#include <cmath>
 
 #include "data/VelkoraAppDealsRepository.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
@@ -31,24 +30,10 @@ namespace panel_view_detail {
 // The header's colour in the menu's interface files, behind the user's name.
 constexpr const char* kHeaderColour = "#33383F";
 
-double luminanceOf(const ui::Color& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
-// The host's leading colour names the user on the dark header. A colour chosen for the host's light
-// screens can be too dark to read there (a mid blue reads at 3.5:1), so it is lightened toward white just
-// enough to read at 4.5:1; a colour that reads already stays as it is.
+// The host's leading colour names the user on the dark header; a colour chosen for the host's light
+// screens is lightened there until it reads.
 ui::Color leadingColourReadableOnHeader() {
-    const ui::Color leading = VelkoraAppSettings::leadingColor();
-    const double behind = luminanceOf(ui::Color::fromHex(kHeaderColour)) + 0.05;
-    for (int step = 0; step <= 100; ++step) {
-        const double t = step / 100.0;
-        const ui::Color c = ui::Color::rgba(leading.r + (1 - leading.r) * t, leading.g + (1 - leading.g) * t,
-                                            leading.b + (1 - leading.b) * t, 1.0);
-        if ((luminanceOf(c) + 0.05) / behind >= 4.5) return c;
-    }
-    return ui::Color::whiteColor();
+    return VelkoraAppSettings::leadingColorReadableOn(ui::Color::fromHex(kHeaderColour));
 }
 
 } // namespace panel_view_detail

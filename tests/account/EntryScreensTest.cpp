@@ -1,6 +1,7 @@
 // The log-in and sign-up screens: their texts and widgets offered to the host's style sheet, the privacy
 // line whose names open the served pages, and the buttons to the e-mail forms and to each other.
 #include "AccountFixture.h"
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserInternal.h"
 #include "people/VelkoraEmailLoginViewController.h"
 #include "people/VelkoraEmailSignUpViewController.h"
@@ -8,6 +9,7 @@
 #include "people/VelkoraSignUpViewController.h"
 #include "platform/ui/BarItems.h"
 #include "shell/VelkoraGeneralWebViewController.h"
+#include "support/SnapshotCompare.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -206,7 +208,11 @@ TEST_F(EntryScreensTest, TheNamesAreBoldAndColouredAndLinkOnlyToServedWebPages) 
         EXPECT_EQ(text->string(), "By signing up you accept the Privacy Policy and the Terms of Use.");
         for (const char* name : {"Privacy Policy", "Terms of Use"}) {
             const size_t at = ui::utf16::indexOfByte(text->string(), text->string().find(name));
-            EXPECT_EQ(text->colorAt(at), ui::Color::fromHex("#1F6FC5")) << name;
+            // The application's light blue, deepened in its hue until the names read on the screen's grey.
+            const ui::Color colour = text->colorAt(at).value_or(ui::Color::black());
+            EXPECT_GE(contrastRatio(opaquePixel(colour), opaquePixel(VelkoraAppSettings::lightTextGround())), 4.5)
+                << name;
+            EXPECT_GT(colour.b, colour.r + 0.3) << name;
             ASSERT_TRUE(text->fontAt(at)) << name;
             EXPECT_TRUE(text->fontAt(at)->isBold()) << name;
         }
