@@ -54,8 +54,8 @@ void VelkoraGeneralSystemMessageViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
     VelkoraGeneralFeatureViewController::viewDidLoad();
     if (messageTitle_) messageTitle_->setText(message_ ? message_->messageName().value_or("") : "");
-    if (titleLabel() && titleText().empty())
-        titleLabel()->setText(message_ ? message_->messageName().value_or("") : "");
+    // The band under the bar carries the message's title; the bar keeps only what the host gave it, so the
+    // title is not shown twice.
     if (startChatButton_ && startChatButton_->currentTitle().empty())
         startChatButton_->setTitle(foundation::Bundle::main().localizedString("velkora_text_start_chat"));
     if (linkWebView_) {

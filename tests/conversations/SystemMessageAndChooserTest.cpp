@@ -67,6 +67,8 @@ TEST_F(InboxTest, SystemMessageShowsHtmlMarksTheOwnersChatViewedAndStartsTheOwne
     ASSERT_TRUE(waitFor([&] { return !screen->linkWebView()->isLoading(); }));
     settleScreen();
     EXPECT_EQ(screen->messageTitle()->text(), "News of the week");
+    ASSERT_TRUE(screen->titleLabel());
+    EXPECT_EQ(screen->titleLabel()->text(), "") << "the title shows once, in the band under the bar";
     EXPECT_FALSE(screen->linkWebView()->isOpaque());
     EXPECT_EQ(repo.numNewMessageFromUser("_OWNER"), 0) << "opening marks the owner's chat viewed";
     auto indicator = screen->view()->viewWithTag(VelkoraGeneralSystemMessageViewController::kActivityIndicatorTag);
