@@ -259,7 +259,11 @@ void VelkoraViewController::topPanelBackClicked(ui::Control* /*sender*/) {
 }
 
 void VelkoraViewController::internalLoading(bool first) {
-    if (topPanelLabel_) topPanelLabel_->setText("Velkora's Menu");
+    const std::string menuTitle = "Velkora's Menu";
+    if (topPanelLabel_) topPanelLabel_->setText(menuTitle);
+    // Pushed under a host's bar, with its own panel hidden, the menu names itself in that bar as its panel
+    // would, unless the host named it: a Back over an empty bar said nothing of where the person is.
+    if (isMenuMode_ && title().empty()) setTitle(menuTitle);
     if (topPanelAboveNavBarView_) topPanelAboveNavBarView_->setBackgroundColor(VelkoraAppSettings::leadingColor());
     if (topPanelAppButton_) {
         auto image = ui::Image::named(VelkoraAgentInternal::instance().getActivationButtonImageString());

@@ -460,6 +460,11 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
         // The profile arrow keeps its place at the right edge.
         EXPECT_DOUBLE_EQ(p.profileButton()->frame().maxX(), width - 6);
         EXPECT_DOUBLE_EQ(p.convertRectToView(p.bounds(), nullptr).origin.y, 44); // right under the host's bar
+        if (tablet) {
+            // A host that names nothing still gets a bar that says where the person is: the menu's own name.
+            EXPECT_FALSE(hostNav->navigationBar()->backButton()->isHidden());
+            EXPECT_EQ(hostNav->navigationBar()->titleLabel()->text(), "Velkora's Menu");
+        }
         expectMatchesReference(screenshot(), tablet ? "menu_mode_tablet" : "menu_mode_phone");
         menu->setVelkoraNavController(nullptr);
         window->setHidden(true);
