@@ -217,6 +217,15 @@ TEST_F(OtherUserProfileTest, PictureOnATablet) {
     startSignedIn();
     auto screen = open(foundation::Value(seededUser()));
     ASSERT_TRUE(screen);
+    // Follow and Chat keep a button's width side by side under the counts, not half the screen each.
+    const ui::Rect follow = screen->followButton()->frame(), chat = screen->chatButton()->frame();
+    EXPECT_EQ(screen->unfollowButton()->frame(), follow);
+    for (const ui::Rect& button : {follow, chat})
+        EXPECT_LE(button.width(), 200);
+    EXPECT_GT(chat.minX(), follow.maxX());
+    EXPECT_LE(chat.minX() - follow.maxX(), 24);
+    // The counts stand together too: the last within 300 points of the first.
+    EXPECT_LE(screen->numFollowingLabel()->frame().maxX() - screen->numPostsLabel()->frame().minX(), 300);
     expectLooksLike("other_profile_tablet");
 }
 
