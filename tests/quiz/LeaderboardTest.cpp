@@ -496,6 +496,22 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
                 << cell->userNameLabel()->text();
         }
         ASSERT_TRUE(picturesLoaded());
+        if (tablet) {
+            // The rows keep a readable column in the middle of the screen: a score is read with its name,
+            // not 640 points from it at the screen's far edge.
+            for (const auto& c : screen->leadersTable()->visibleCells()) {
+                auto cell = std::dynamic_pointer_cast<VelkoraLeaderboardTableCell>(c);
+                ASSERT_TRUE(cell);
+                const ui::Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+                EXPECT_LE(row.width(), 540);
+                EXPECT_NEAR(row.midX(), 384, 1);
+                const auto& name = *cell->userNameLabel();
+                const auto& points = *cell->userScoreLabel();
+                EXPECT_LE(points.convertRectToView(points.bounds(), nullptr).maxX() -
+                              name.convertRectToView(name.bounds(), nullptr).minX(),
+                          400);
+            }
+        }
         expectLooksLike(tablet ? "leaderboard_tablet" : "leaderboard");
     }
 }
