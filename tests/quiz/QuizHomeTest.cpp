@@ -60,6 +60,15 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     ASSERT_TRUE(home);
     EXPECT_EQ(home->nibName(), "iPad_VelkoraQuizProfileView");
     ASSERT_TRUE(picturesLoaded());
+    // The counts, Play and the rows keep a readable column in the middle: a row's chevron or switch is
+    // read with its label, not at the screen's far edge.
+    for (const ui::View* part : {static_cast<const ui::View*>(home->totalPointsNumberLabel()->superview()),
+                                 static_cast<const ui::View*>(home->coinsNumberLabel()->superview()),
+                                 static_cast<const ui::View*>(home->quizProfileTable().get())}) {
+        const ui::Rect r = part->convertRectToView(part->bounds(), nullptr);
+        EXPECT_GE(r.minX(), 384 - 270);
+        EXPECT_LE(r.maxX(), 384 + 270);
+    }
     expectLooksLike("quiz_home_tablet");
 }
 

@@ -102,6 +102,15 @@ TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->nibName(), "iPad_VelkoraQuizzesList");
     ASSERT_TRUE(picturesLoaded());
+    // A quiz's Play or Unlock stays within reach of its name and description, in a column in the middle.
+    for (const auto& c : list->quizzesTable()->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<VelkoraQuizCell>(c);
+        ASSERT_TRUE(cell);
+        const ui::Rect row = cell->convertRectToView(cell->bounds(), nullptr);
+        EXPECT_LE(row.width(), 540);
+        EXPECT_NEAR(row.midX(), 384, 1);
+        EXPECT_LE(cell->actionButton()->frame().maxX() - cell->nameLabel()->frame().minX(), 480);
+    }
     expectLooksLike("quiz_list_tablet");
     auto popup = openPopup(*list);
     ASSERT_TRUE(popup);
