@@ -194,11 +194,15 @@ void VelkoraQuizPlayViewController::showPopularAnswers() {
 void VelkoraQuizPlayViewController::redrawPopularAnswers() {
     auto q = currentQuestion();
     if (!q) return;
-    const float W = layoutWidth();
-    const double A = W - (origHintImageLeadingSpaceConstraint_ + origHintImageTrailingSpaceConstraint_);
+    const float screenWidth = layoutWidth();
     const auto& answers = q->answers();
     for (size_t i = 0; i < answers.size() && i < answerButtonsArray_.size(); ++i) {
         VelkoraAnswerCollection& slot = answerButtonsArray_[i];
+        // A bar at 100% spans its own answer's row: on a tablet the answers keep a column narrower than the
+        // screen, and a bar measured on the screen ran past its button.
+        const ui::View* row = slot.hintImage ? slot.hintImage->superview() : nullptr;
+        const double W = row ? row->bounds().width() : screenWidth;
+        const double A = W - (origHintImageLeadingSpaceConstraint_ + origHintImageTrailingSpaceConstraint_);
         // Shares outside 0 to 100 would draw bars past the room or backwards.
         const int32_t hits = std::clamp(answers[i] ? answers[i]->hits() : 0, 0, 100);
         if (slot.hintLabel) {

@@ -295,6 +295,13 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             EXPECT_GE(b.height() - title.height, 2 * 8);
             EXPECT_TRUE(post.backgroundImageForState(ui::ControlStateNormal));
         }
+        if (tablet) {
+            // The panel keeps a readable column in the middle: the coin pack a button's width, not 420 points.
+            const ui::Rect box = screen_->quizEndPurchaseButton()->superview()->frame();
+            EXPECT_LE(box.width(), 540);
+            EXPECT_NEAR(box.midX(), screen_->quizEndView()->bounds().midX(), 1);
+            EXPECT_LE(screen_->quizEndPurchaseButton()->frame().width(), 300);
+        }
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");
         screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
         waitLoaded();

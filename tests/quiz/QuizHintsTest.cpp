@@ -550,3 +550,35 @@ TEST_F(QuizPlayTest, AnswersReadWholeBesideTheirSharesAndTheBarsStayInTheirButto
 }
 
 } // namespace velkora::testing
+
+namespace velkora::testing {
+
+TEST_F(QuizPlayTest, OnATabletTheSharesBarsSpanTheirOwnAnswersNotTheScreen) {
+    startPlayer(100);
+    screen_.reset();
+    becomeTablet();
+    open(addQuiz(quizJson(question(1, 10, 15, 5, 0, 1, "1,1,1,1") + "," + question(2))));
+    screen_->currentQuestion()->answers()[0]->setHits(100);
+    screen_->currentQuestion()->answers()[1]->setHits(50);
+    window_->layoutIfNeeded();
+    screen_->helpClicked(nullptr);
+    screen_->quizHintsPopularAnswerClicked(nullptr);
+    window_->layoutIfNeeded();
+    const auto& slots = screen_->answerButtonsArray();
+    // The answers keep a readable column in the middle of the tablet, not the screen's whole width.
+    const auto& first = *slots[0].button;
+    const ui::Rect button = first.convertRectToView(first.bounds(), nullptr);
+    EXPECT_LE(button.width(), 540);
+    EXPECT_NEAR(button.midX(), 384, 1);
+    // A full share fills its own button to the inset, half a share half of that: measured on the screen,
+    // the bars ran past their buttons.
+    const auto barOf = [&](size_t i) {
+        return slots[i].hintImage->convertRectToView(slots[i].hintImage->bounds(), slots[i].button.get());
+    };
+    const double full = first.bounds().width() - 2 * 8;
+    EXPECT_NEAR(barOf(0).minX(), 8, 0.5);
+    EXPECT_NEAR(barOf(0).width(), full, 0.5);
+    EXPECT_NEAR(barOf(1).width(), full / 2, 0.5);
+}
+
+} // namespace velkora::testing
