@@ -2,6 +2,7 @@
 // place and score texts, the section around the user's own place, taps on rows, usage events, pictures,
 // and what a late, failed or dropped request leaves on the screen.
 #include "LeaderboardScreensFixture.h"
+#include "TabletColumn.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -502,9 +503,7 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
             for (const auto& c : screen->leadersTable()->visibleCells()) {
                 auto cell = std::dynamic_pointer_cast<VelkoraLeaderboardTableCell>(c);
                 ASSERT_TRUE(cell);
-                const ui::Rect row = cell->convertRectToView(cell->bounds(), nullptr);
-                EXPECT_LE(row.width(), 540);
-                EXPECT_NEAR(row.midX(), 384, 1);
+                expectInTabletColumn(*cell);
                 const auto& name = *cell->userNameLabel();
                 const auto& points = *cell->userScoreLabel();
                 EXPECT_LE(points.convertRectToView(points.bounds(), nullptr).maxX() -

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "QuizPlayFixture.h"
+#include "TabletColumn.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -297,9 +298,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
         }
         if (tablet) {
             // The panel keeps a readable column in the middle: the coin pack a button's width, not 420 points.
-            const ui::Rect box = screen_->quizEndPurchaseButton()->superview()->frame();
-            EXPECT_LE(box.width(), 540);
-            EXPECT_NEAR(box.midX(), screen_->quizEndView()->bounds().midX(), 1);
+            expectInTabletColumn(*screen_->quizEndPurchaseButton()->superview());
             EXPECT_LE(screen_->quizEndPurchaseButton()->frame().width(), 300);
         }
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");

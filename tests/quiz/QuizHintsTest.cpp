@@ -1,5 +1,6 @@
 // The hints panel, the countdown and the score ladder of the quiz play screen against velkora-service.
 #include "QuizPlayFixture.h"
+#include "TabletColumn.h"
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
 #include "platform/ui/Animation.h"
@@ -567,9 +568,7 @@ TEST_F(QuizPlayTest, OnATabletTheSharesBarsSpanTheirOwnAnswersNotTheScreen) {
     const auto& slots = screen_->answerButtonsArray();
     // The answers keep a readable column in the middle of the tablet, not the screen's whole width.
     const auto& first = *slots[0].button;
-    const ui::Rect button = first.convertRectToView(first.bounds(), nullptr);
-    EXPECT_LE(button.width(), 540);
-    EXPECT_NEAR(button.midX(), 384, 1);
+    expectInTabletColumn(first);
     // A full share fills its own button to the inset, half a share half of that: measured on the screen,
     // the bars ran past their buttons.
     const auto barOf = [&](size_t i) {

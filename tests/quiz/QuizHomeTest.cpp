@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "QuizHomeFixture.h"
+#include "TabletColumn.h"
 #include "support/ScratchInterfaces.h"
 
 using namespace velkora;
@@ -62,10 +63,9 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     ASSERT_TRUE(picturesLoaded());
     // The counts, Play and the rows keep a readable column in the middle: a row's chevron or switch is
     // read with its label, not at the screen's far edge.
-    for (const ui::View* part : {static_cast<const ui::View*>(home->totalPointsNumberLabel()->superview()),
-                                 static_cast<const ui::View*>(home->coinsNumberLabel()->superview()),
-                                 static_cast<const ui::View*>(home->quizProfileTable().get())}) {
-        const ui::Rect r = part->convertRectToView(part->bounds(), nullptr);
+    expectInTabletColumn(*home->quizProfileTable());
+    for (const ui::View* card : {home->totalPointsNumberLabel()->superview(), home->coinsNumberLabel()->superview()}) {
+        const ui::Rect r = card->convertRectToView(card->bounds(), nullptr);
         EXPECT_GE(r.minX(), 384 - 270);
         EXPECT_LE(r.maxX(), 384 + 270);
     }

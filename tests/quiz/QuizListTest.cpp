@@ -3,6 +3,7 @@
 // service, and what the list does when the service refuses, fails or does not answer. A list of one quiz
 // steps aside.
 #include "QuizHomeFixture.h"
+#include "TabletColumn.h"
 
 namespace velkora::testing {
 
@@ -106,9 +107,7 @@ TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
     for (const auto& c : list->quizzesTable()->visibleCells()) {
         auto cell = std::dynamic_pointer_cast<VelkoraQuizCell>(c);
         ASSERT_TRUE(cell);
-        const ui::Rect row = cell->convertRectToView(cell->bounds(), nullptr);
-        EXPECT_LE(row.width(), 540);
-        EXPECT_NEAR(row.midX(), 384, 1);
+        expectInTabletColumn(*cell);
         EXPECT_LE(cell->actionButton()->frame().maxX() - cell->nameLabel()->frame().minX(), 480);
     }
     expectLooksLike("quiz_list_tablet");
