@@ -512,6 +512,14 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
             }
         }
         expectLooksLike(tablet ? "leaderboard_tablet" : "leaderboard");
+        if (tablet) {
+            narrowToTabletSidebar(*screen->view());
+            expectFitsNarrowScreen(*screen->leadersTable(), *screen->view());
+            expectFitsNarrowScreen(*screen->todayButton()->superview(), *screen->view());
+            const ui::Rect last = screen->allTimeButton()->convertRectToView(screen->allTimeButton()->bounds(),
+                                                                             screen->view().get());
+            EXPECT_LE(last.maxX(), 450);
+        }
     }
 }
 

@@ -488,6 +488,15 @@ TEST_F(QuizEndTest, OnATabletTheRewardOfferSitsUnderTheCoinPack) {
     EXPECT_GT(reward.y(), box.y() + box.height() - 1);
     EXPECT_GT(table.y(), reward.y() + reward.height());
     expectLooksLike("QuizEndRewardTablet");
+    narrowToTabletSidebar(*screen_->view());
+    for (const ui::View* part : {screen_->quizEndPurchaseButton()->superview(), screen_->quizEndRewardView().get()})
+        expectFitsNarrowScreen(*part, *screen_->view());
+    const ui::Rect post =
+        screen_->postScoreButton()->convertRectToView(screen_->postScoreButton()->bounds(), screen_->view().get());
+    EXPECT_LE(post.maxX(), 450);
+    const ui::Rect price = screen_->quizEndPurchaseLivesPriceLabel()->convertRectToView(
+        screen_->quizEndPurchaseLivesPriceLabel()->bounds(), screen_->view().get());
+    EXPECT_LE(price.maxX(), 450) << "the price stays in its box";
 }
 
 TEST_F(QuizEndTest, AHiddenCoinPackLeavesNoGapAboveTheOptions) {

@@ -578,6 +578,11 @@ TEST_F(QuizPlayTest, OnATabletTheSharesBarsSpanTheirOwnAnswersNotTheScreen) {
     EXPECT_NEAR(barOf(0).minX(), 8, 0.5);
     EXPECT_NEAR(barOf(0).width(), full, 0.5);
     EXPECT_NEAR(barOf(1).width(), full / 2, 0.5);
+    // In the tablet's sidebar the answers fill the narrower screen.
+    narrowToTabletSidebar(*screen_->view());
+    expectFitsNarrowScreen(*screen_->qaScrollView(), *screen_->view());
+    expectFitsNarrowScreen(*screen_->questionLabel(), *screen_->view());
+    expectFitsNarrowScreen(first, *screen_->view());
 }
 
 } // namespace velkora::testing

@@ -70,6 +70,9 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
         EXPECT_LE(r.maxX(), 384 + 270);
     }
     expectLooksLike("quiz_home_tablet");
+    narrowToTabletSidebar(*home->view());
+    expectFitsNarrowScreen(*home->quizProfileTable(), *home->view());
+    expectFitsNarrowScreen(*home->totalPointsNumberLabel()->superview()->superview(), *home->view());
 }
 
 TEST_F(QuizHome, RowsOpenTheListTheStoreAndTheOverallLeaderboard) {

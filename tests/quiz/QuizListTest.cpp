@@ -115,6 +115,8 @@ TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
     ASSERT_TRUE(popup);
     ASSERT_TRUE(picturesLoaded());
     expectScreenLooksLike("quiz_unlock_popup_tablet");
+    narrowToTabletSidebar(*list->view());
+    expectFitsNarrowScreen(*list->quizzesTable(), *list->view());
 }
 
 TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOnTheService) {

@@ -14,4 +14,18 @@ inline void expectInTabletColumn(const ui::View& view) {
     EXPECT_NEAR(r.midX(), 384, 1) << view.className();
 }
 
+// Opened from a tablet's sidebar a screen is only 450 points wide: there the column fills the screen (less
+// its margins) instead of running past its edges.
+inline void expectFitsNarrowScreen(const ui::View& view, const ui::View& screen) {
+    const ui::Rect r = view.convertRectToView(view.bounds(), &screen);
+    EXPECT_GE(r.minX(), 0) << view.className();
+    EXPECT_LE(r.maxX(), screen.bounds().width()) << view.className();
+    EXPECT_GE(r.width(), screen.bounds().width() - 60) << view.className();
+}
+
+inline void narrowToTabletSidebar(ui::View& screen) {
+    screen.setFrame(ui::Rect(0, 0, 450, screen.bounds().height()));
+    screen.layoutIfNeeded();
+}
+
 } // namespace velkora::testing
