@@ -254,6 +254,7 @@ TEST_F(PeopleCommandsTest, NearbyUsersNeedTheDevicesOwnPlaceAndAQueuedCallReadsI
         svc.clearRequests();
         capture_->clear();
         caller->answers.clear();
+        caller->errors.clear();
         placeDevice(c.device);
         VelkoraServerApi::getNearbyUsers(500, Caller::of(caller), VelkoraCoordinate{174.7633, -36.8485});
         if (c.sent) {
@@ -261,8 +262,13 @@ TEST_F(PeopleCommandsTest, NearbyUsersNeedTheDevicesOwnPlaceAndAQueuedCallReadsI
             EXPECT_EQ(param(svc.requestsFor("getNearbyUsers").at(0), "longitude"), "174.763300");
             EXPECT_EQ(idsOf(caller->answers[0]), std::vector<std::string>{near});
         } else {
+            // Nothing goes out, but the caller hears it failed: a radar or a list never waits for a reply
+            // that cannot come.
+            ASSERT_TRUE(waitFor([&] { return !caller->errors.empty(); }));
             EXPECT_TRUE(logged("Velkora - getNearbyUsers called but no location available"));
             EXPECT_EQ(count("getNearbyUsers"), 0u);
+            EXPECT_TRUE(caller->answers.empty());
+            EXPECT_EQ(caller->errors.size(), 1u);
         }
     }
 }

@@ -328,6 +328,9 @@ void VelkoraServerClientAgent::getNearbyUsers(int32_t meters, VelkoraCallback ca
     auto here = currentCoordinate(locationManager_).value_or(VelkoraCoordinate{});
     if (!locationManager_ || !here.isFix()) {
         Log::line("Velkora - getNearbyUsers called but no location available");
+        // The caller hears it on the main loop, as it would hear a failed request: a radar or a list
+        // waiting for the answer would otherwise wait for ever.
+        foundation::RunLoop::main().post([caller] { caller.fail(foundation::makeError("INTERNAL_ERROR", 0)); });
         return;
     }
     auto w = makeWrapper(std::move(caller));
