@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DemoSteps.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "server/VelkoraServerEndpoint.h"
 #include "velkora/Velkora.h"
@@ -21,12 +22,24 @@
 
 namespace {
 
+// The demo's loop keeps the clock the other steps move, so the host's screens see time pass only when that
+// clock is moved: each pass moves it by the real time the pass took, and the screens' timers, animations
+// and banners run here as they do in every other step.
+velkora::foundation::RunLoop* hostDemoLoop = nullptr;
+
 // Pumps the kit's loop until `done` or the real deadline.
 bool pumpUntil(const std::function<bool()>& done, double seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(seconds);
+    auto last = start;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        velkora::VelkoraMainLoop::runOnce(0.05);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        velkora::VelkoraMainLoop::runOnce(0.01);
+        const auto after = std::chrono::steady_clock::now();
+        if (hostDemoLoop && hostDemoLoop->hasTestClock())
+            hostDemoLoop->advance(std::chrono::duration<double>(after - last).count());
+        last = after;
     }
     return true;
 }
@@ -48,6 +61,7 @@ void forgetTheDemosSetUp(velkora::demo::Demo& demo) {
 
 VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
     forgetTheDemosSetUp(demo);
+    hostDemoLoop = &demo.loop();
     using namespace velkora;
     // From here on the host uses the public headers only.
     velkoraSetInfoDictionaryJson(R"({"CFBundleDisplayName": "Velkora Demo", "VelkoraServer": "127.0.0.1:)" +
