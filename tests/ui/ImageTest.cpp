@@ -191,14 +191,6 @@ TEST(ImageTest, NamedImagesComeFromTheSearchFoldersWithOrWithoutExtension) {
     ASSERT_TRUE(hd);
     EXPECT_EQ(hd->scale(), 2.0);
     EXPECT_EQ(hd->size(), (Size{4, 4}));
-    // Beside a plain picture, its twice-resolution file is the one served, the same size in points.
-    dir.write("VelImg_pair.png", gradient(5, 3)->pngData());
-    dir.write("VelImg_pair@2x.png", gradient(10, 6)->pngData());
-    auto pair = Image::named("VelImg_pair");
-    ASSERT_TRUE(pair);
-    EXPECT_EQ(pair->scale(), 2.0);
-    EXPECT_EQ(pair->size(), (Size{5, 3}));
-    EXPECT_EQ(Image::named("VelImg_pair.png")->scale(), 1.0);
     EXPECT_EQ(Image::named("VelImg_broken"), nullptr);
     EXPECT_EQ(Image::named("VelImg_missing"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);

@@ -726,17 +726,13 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     int failures = 0;
-    // Each picture at one and two pixels a point: a screen of two draws the second, sharp instead of
-    // magnified.
     for (const auto& entry : catalogue()) {
-        for (const auto& [scale, suffix] : {std::pair{1.0, ".png"}, std::pair{2.0, "@2x.png"}}) {
-            auto ctx = GraphicsContext::bitmap(entry.size, scale);
-            entry.paint(*ctx, entry.size);
-            auto image = ctx->makeImage();
-            if (!image || !image->writePng((out / (entry.name + suffix)).string())) {
-                std::fprintf(stderr, "could not write %s%s\n", entry.name.c_str(), suffix);
-                ++failures;
-            }
+        auto ctx = GraphicsContext::bitmap(entry.size, 1.0);
+        entry.paint(*ctx, entry.size);
+        auto image = ctx->makeImage();
+        if (!image || !image->writePng((out / (entry.name + ".png")).string())) {
+            std::fprintf(stderr, "could not write %s\n", entry.name.c_str());
+            ++failures;
         }
     }
     return failures == 0 ? 0 : 1;

@@ -377,9 +377,6 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
     for (const auto& folder : folders) {
         std::string base = folder.empty() || folder.back() == '/' ? folder : folder + "/";
         std::vector<std::string> candidates{base + name};
-        // A picture drawn at twice the resolution is preferred: it stays sharp on a screen of two pixels a
-        // point and is only reduced on one of one.
-        if (!name.ends_with(".png") && !name.ends_with("@2x")) candidates.push_back(base + name + "@2x.png");
         if (!name.ends_with(".png")) candidates.push_back(base + name + ".png");
         for (const auto& path : candidates) {
             std::error_code ec;
