@@ -16,16 +16,10 @@ namespace velkora {
 namespace {
 constexpr uint32_t kChatRoomTopicScreen = 22;
 
-double relativeLuminance(const ui::Color& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
-}
-
 // Whether text of one colour can be read on a background of another: the contrast that large bold text
 // needs (3 to 1).
 bool readableOn(const ui::Color& text, const ui::Color& background) {
-    double a = relativeLuminance(text) + 0.05, b = relativeLuminance(background) + 0.05;
-    return std::max(a, b) / std::min(a, b) >= 3.0;
+    return VelkoraAppSettings::contrastRatio(text, background) >= 3.0;
 }
 } // namespace
 

@@ -148,25 +148,24 @@ void VelkoraAppSettings::setLeadingColor(ui::Label& label) {
 
 ui::Color VelkoraAppSettings::lightTextGround() { return ui::Color::fromHex("#ECEDF0"); }
 
-namespace app_settings_detail {
-double luminanceOfColour(const ui::Color& c) {
+double VelkoraAppSettings::relativeLuminance(const ui::Color& c) {
     auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
     return 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
 }
-double contrastOfColours(const ui::Color& a, const ui::Color& b) {
-    const double la = luminanceOfColour(a) + 0.05, lb = luminanceOfColour(b) + 0.05;
+
+double VelkoraAppSettings::contrastRatio(const ui::Color& a, const ui::Color& b) {
+    const double la = relativeLuminance(a) + 0.05, lb = relativeLuminance(b) + 0.05;
     return std::max(la, lb) / std::min(la, lb);
 }
-} // namespace app_settings_detail
 
 ui::Color VelkoraAppSettings::leadingColorReadableOn(const ui::Color& background) {
     const ui::Color leading = leadingColor();
-    const double toward = app_settings_detail::luminanceOfColour(background) > 0.18 ? 0.0 : 1.0;
+    const double toward = relativeLuminance(background) > 0.18 ? 0.0 : 1.0;
     for (int step = 0; step <= 100; ++step) {
         const double t = step / 100.0;
         auto mix = [&](double v) { return v + (toward - v) * t; };
         const ui::Color c = ui::Color::rgba(mix(leading.r), mix(leading.g), mix(leading.b));
-        if (app_settings_detail::contrastOfColours(c, background) >= 4.5) return c;
+        if (contrastRatio(c, background) >= 4.5) return c;
     }
     return toward == 0.0 ? ui::Color::black() : ui::Color::whiteColor();
 }

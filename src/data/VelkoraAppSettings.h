@@ -64,6 +64,10 @@ public:
     // deepened (lightened on a dark background) until it does, so a light brand colour never leaves
     // text unreadable.
     static ui::Color leadingColorReadableOn(const ui::Color& background);
+    // The luminance and contrast ratio of the readability guidelines (alpha ignored): 1 for equal colours, up
+    // to 21 for black on white.
+    static double relativeLuminance(const ui::Color& c);
+    static double contrastRatio(const ui::Color& a, const ui::Color& b);
     static bool menuOpensToRight();
 
     void setAppId(OptString id) { appId_ = std::move(id); }
