@@ -86,6 +86,16 @@ protected:
                    !screen_->rewardWebView()->isLoading();
         }));
     }
+    // With the reward offer switched off: opens a quiz of three plain questions, loses it on the second
+    // (10 points) once its reward page was read, and waits for the panel to settle.
+    void loseOnTheSecondOfThreeWithoutOffer() {
+        VelkoraAgentInternal::instance().appData()->setAppReward(false);
+        const size_t pages = svc.requestsFor("/adnet/ad").size();
+        open(addPlainQuiz(3));
+        ASSERT_NO_FATAL_FAILURE(waitRewardPage(pages + 1));
+        ASSERT_NO_FATAL_FAILURE(play(1));
+        ASSERT_TRUE(settle());
+    }
 };
 
 TEST_F(QuizEndTest, RowsFollowWhereTheGameEndedAndALifeNeedsFiftyCoins) {
@@ -274,12 +284,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             },
             30));
         // No offer in the pictures: the reward page has its own test.
-        VelkoraAgentInternal::instance().appData()->setAppReward(false);
-        const size_t pages = svc.requestsFor("/adnet/ad").size();
-        open(addPlainQuiz(3));
-        waitRewardPage(pages + 1);
-        play(1);
-        ASSERT_TRUE(settle());
+        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
         {
             // "Post score" is a button of its own under the points: centred, a readable title with room on
             // every side inside the kit's face, clear of the coin pack below.
@@ -502,12 +507,7 @@ TEST_F(QuizEndTest, OnATabletTheRewardOfferSitsUnderTheCoinPack) {
 TEST_F(QuizEndTest, AHiddenCoinPackLeavesNoGapAboveTheOptions) {
     // No products fetched: the coin pack stays hidden, and the options follow "Post score" closely.
     startPlayer(60);
-    VelkoraAgentInternal::instance().appData()->setAppReward(false);
-    const size_t pages = svc.requestsFor("/adnet/ad").size();
-    open(addPlainQuiz(3));
-    waitRewardPage(pages + 1);
-    play(1);
-    ASSERT_TRUE(settle());
+    ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
     ASSERT_TRUE(screen_->quizEndPurchaseButton()->superview()->isHidden());
     const ui::Rect post = screen_->postScoreButton()->frame();
     const ui::Rect table = screen_->quizEndTable()->frame();

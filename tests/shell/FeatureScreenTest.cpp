@@ -80,6 +80,19 @@ protected:
         screen->setFeatureTabDelegate(container);
         return screen;
     }
+    // The system and device a screen runs on, and whether it was opened as a feature or in the sidebar.
+    struct Placement {
+        const char* version;
+        ui::UserInterfaceIdiom idiom;
+        bool openedAsFeature;
+        std::string describe() const { return std::string(version) + (openedAsFeature ? " feature" : " sidebar"); }
+    };
+    std::shared_ptr<TestFeatureScreen> makePlacedScreen(const Placement& placement) {
+        ui::Device::current().setSystemVersion(placement.version);
+        ui::Device::current().setUserInterfaceIdiom(placement.idiom);
+        container->openedAsFeature = placement.openedAsFeature;
+        return makeScreen(false);
+    }
     // The screen on top of `below` other screens, in a navigation controller shown in a window.
     std::shared_ptr<ui::NavigationController> show(const std::shared_ptr<TestFeatureScreen>& screen, int below = 0) {
         auto nav = ui::NavigationController::create();
@@ -388,60 +401,44 @@ TEST_F(FeatureScreenTest, TheContentStartsRightBelowTheNavigationBarForEachOrien
 }
 
 TEST_F(FeatureScreenTest, OlderSystemsPutThePanelAtTheTopExceptInATabletsSidebar) {
-    struct Case {
-        const char* version;
-        ui::UserInterfaceIdiom idiom;
-        bool openedAsFeature;
-        double constant;
-    };
     using I = ui::UserInterfaceIdiom;
-    const Case cases[] = {
-        {"6.1", I::Phone, false, 0},
-        {"6.1", I::Pad, true, 0},
-        {"6.1", I::Pad, false, 20},
-        {"7.0", I::Phone, true, 20},
+    // Where the panel's top sits for each placement.
+    const std::pair<Placement, double> cases[] = {
+        {{"6.1", I::Phone, false}, 0},
+        {{"6.1", I::Pad, true}, 0},
+        {{"6.1", I::Pad, false}, 20},
+        {{"7.0", I::Phone, true}, 20},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.version) + (c.openedAsFeature ? " feature" : " sidebar"));
-        ui::Device::current().setSystemVersion(c.version);
-        ui::Device::current().setUserInterfaceIdiom(c.idiom);
-        container->openedAsFeature = c.openedAsFeature;
-        auto screen = makeScreen(false);
+    for (const auto& [placement, constant] : cases) {
+        SCOPED_TRACE(placement.describe());
+        auto screen = makePlacedScreen(placement);
         screen->view();
-        EXPECT_EQ(screen->topPanelViewTopSpaceConstraint()->constant(), c.constant);
+        EXPECT_EQ(screen->topPanelViewTopSpaceConstraint()->constant(), constant);
     }
 }
 
 TEST_F(FeatureScreenTest, TheStatusBarsPlaceTakesTheBarsColourWhereTheSystemDrawsOverTheScreen) {
-    struct Case {
-        const char* version;
-        ui::UserInterfaceIdiom idiom;
-        bool openedAsFeature;
-        bool barColourAtTheTop;
-    };
     using I = ui::UserInterfaceIdiom;
-    const Case cases[] = {
-        {"7.0", I::Phone, true, true},
-        {"8.1", I::Pad, true, true},
-        {"8.1", I::Pad, false, true},
+    // Whether the top row of the window takes the bar's colour for each placement.
+    const std::pair<Placement, bool> cases[] = {
+        {{"7.0", I::Phone, true}, true},
+        {{"8.1", I::Pad, true}, true},
+        {{"8.1", I::Pad, false}, true},
         // Older systems draw no status bar: a tablet's sidebar keeps its place above the panel as it is.
-        {"6.1", I::Pad, false, false},
+        {{"6.1", I::Pad, false}, false},
     };
     startAt(std::nullopt);
     serveConfiguration(kConfiguration);
     const uint32_t bar = velkora::testing::opaquePixel(ui::Color::fromHex("2E7D32"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.version) + (c.openedAsFeature ? " feature" : " sidebar"));
-        ui::Device::current().setSystemVersion(c.version);
-        ui::Device::current().setUserInterfaceIdiom(c.idiom);
-        container->openedAsFeature = c.openedAsFeature;
-        auto screen = makeScreen(false);
+    for (const auto& [placement, barColourAtTheTop] : cases) {
+        SCOPED_TRACE(placement.describe());
+        auto screen = makePlacedScreen(placement);
         show(screen);
         settle();
         auto shot = ui::Snapshot::imageOfView(*window);
         int barPixels = 0;
         for (int x = 0; x < shot->pixelWidth(); ++x) barPixels += shot->pixelAt(x, 10) == bar;
-        EXPECT_EQ(barPixels, c.barColourAtTheTop ? shot->pixelWidth() : 0);
+        EXPECT_EQ(barPixels, barColourAtTheTop ? shot->pixelWidth() : 0);
     }
 }
 
