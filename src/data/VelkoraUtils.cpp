@@ -143,6 +143,11 @@ float VelkoraUtils::widthAdjustedForInterfaceOrientation(bool flag, const Velkor
     return isPortrait(screen.statusBarOrientation) ? screen.screenWidth : screen.screenHeight;
 }
 
+float VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(bool flag, const VelkoraScreenState& screen) {
+    const float width = widthAdjustedForInterfaceOrientation(flag, screen);
+    return screen.isTablet ? std::min(width, kTabletColumnWidth) : width;
+}
+
 float VelkoraUtils::heightAdjustedForInterfaceOrientation(const VelkoraScreenState& screen) {
     if (screen.isTablet && screen.showsInPopover) return 460.0f;
     return isPortrait(screen.statusBarOrientation) ? screen.screenHeight : screen.screenWidth;

@@ -47,6 +47,11 @@ public:
     // On a tablet without the popover, NO asks for the fixed width and YES for the screen's.
     static float widthAdjustedForInterfaceOrientation(bool flag, const VelkoraScreenState& screen);
     static float heightAdjustedForInterfaceOrientation(const VelkoraScreenState& screen);
+    // On a tablet the lists keep their rows in a column of at most this many points, centred, so a row's
+    // controls stay near its text (the interface files hold the column with the same bound).
+    static constexpr float kTabletColumnWidth = 480.0f;
+    // The width a list's rows are laid out for: the one above, held to that column on a tablet.
+    static float rowWidthAdjustedForInterfaceOrientation(bool flag, const VelkoraScreenState& screen);
 
     // Pictures for upload. Sizes are in points; a null image gives null.
     // The largest centred square of the image, drawn into a square of the given side.

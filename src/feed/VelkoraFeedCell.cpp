@@ -241,7 +241,7 @@ double VelkoraFeedCell::widthAdjustedForInterfaceOrientation(bool isOpenedAsFeat
     const ui::Rect bounds = ui::Screen::main().bounds();
     screen.screenWidth = static_cast<float>(bounds.width());
     screen.screenHeight = static_cast<float>(bounds.height());
-    return VelkoraUtils::widthAdjustedForInterfaceOrientation(isOpenedAsFeature, screen);
+    return VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(isOpenedAsFeature, screen);
 }
 
 void VelkoraFeedCell::setSentence(VelkoraAttributedLabel& label, const VelkoraFeedSentence& sentence) {

@@ -67,7 +67,7 @@ public:
     const VelkoraFeedCellGeometry& geometry() const { return geometry_; }
     int kind() const { return geometry_.kind; }
 
-    // The width rows are laid out for: the screen's, or the tablet's fixed width.
+    // The width rows are laid out for: the screen's, the tablet's sidebar width, or the tablet's readable column.
     static double widthAdjustedForInterfaceOrientation(bool isOpenedAsFeature);
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;

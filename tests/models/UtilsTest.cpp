@@ -43,7 +43,13 @@ TEST(VelkoraUtils, ScreenSizesFollowTheOrientation) {
     EXPECT_EQ(VelkoraUtils::widthAdjustedForInterfaceOrientation(false, tablet), 450);
     EXPECT_EQ(VelkoraUtils::widthAdjustedForInterfaceOrientation(true, tablet), 768);
     EXPECT_EQ(VelkoraUtils::heightAdjustedForInterfaceOrientation(tablet), 1024);
+    // A list's rows keep the tablet's readable column; the sidebar's narrower screen and a phone keep theirs.
+    EXPECT_EQ(VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(true, tablet), 480);
+    EXPECT_EQ(VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(false, tablet), 450);
+    phone.statusBarOrientation = 3;
+    EXPECT_EQ(VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(true, phone), 568);
     tablet.showsInPopover = true;
     EXPECT_EQ(VelkoraUtils::widthAdjustedForInterfaceOrientation(true, tablet), 320);
+    EXPECT_EQ(VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(true, tablet), 320);
     EXPECT_EQ(VelkoraUtils::heightAdjustedForInterfaceOrientation(tablet), 460);
 }
