@@ -50,7 +50,7 @@ float velkoraChatRoomsWidth(bool isOpenedAsFeature) {
     const ui::Rect b = ui::Screen::main().bounds();
     s.screenWidth = static_cast<float>(b.width());
     s.screenHeight = static_cast<float>(b.height());
-    return VelkoraUtils::widthAdjustedForInterfaceOrientation(isOpenedAsFeature, s);
+    return VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(isOpenedAsFeature, s);
 }
 
 std::string velkoraChatRoomsInterface(const std::string& name) {
@@ -268,9 +268,13 @@ void VelkoraChatRoomsTopicTableCell::setCommentTextForUser(const VelkoraUserPtr&
 
     auto d = delegate_.lock();
     const double width = velkoraChatRoomsWidth(d ? d->isOpenedAsFeature() : true);
+    // The comment runs up to the room its trailing space keeps for the "..." button (the button, its margin
+    // and a gap), not to the button's width alone, which let a full line run under the button.
+    const double trailingRoom =
+        std::max(constantOf(commentLabelTrailingSpaceConstraint_), deleteButton_ ? deleteButton_->frame().width() : 0);
     const double available =
         width - (constantOf(commentLabelLeadingSpaceConstraint_) + constantOf(commentViewLeadingSpaceConstraint_)) -
-        ((deleteButton_ ? deleteButton_->frame().width() : 0) + constantOf(commentViewTrailingSpaceConstraint_));
+        (trailingRoom + constantOf(commentViewTrailingSpaceConstraint_));
     const ui::Font font = label.font() ? *label.font() : ui::Font::systemFont(13);
     ui::Size measured = velkoraMeasureLabelText(text, font, label.lineBreakMode(), available);
     // The writer's name is drawn bold, wider than the plain font measures it: a comment that only just fits

@@ -25,7 +25,7 @@ class LayoutConstraint;
 class VelkoraCellBackgroundView;
 class VelkoraLikeButton;
 
-// The width a topic's rows are laid out for: the screen's, or the tablet's panel width.
+// The width a topic's rows are laid out for: the screen's, the tablet's panel width, or its readable column.
 float velkoraChatRoomsWidth(bool isOpenedAsFeature);
 // The interface file of that name, with the tablet prefix on a tablet.
 std::string velkoraChatRoomsInterface(const std::string& name);

@@ -82,6 +82,8 @@ std::shared_ptr<VelkoraChatRoomsTopicHeaderView> VelkoraChatRoomsTopicHeaderView
     if (header->toplevelSubview_) {
         header->addSubview(header->toplevelSubview_);
         header->setFrame(header->toplevelSubview_->frame());
+        // The table gives its header the rows' width: the parts follow it.
+        header->toplevelSubview_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     }
     if (header->topicTitleLabel_) {
         VelkoraAppSettings::setLeadingColor(*header->topicTitleLabel_);
@@ -290,8 +292,14 @@ void VelkoraChatRoomsTopicHeaderView::didFinishLoadingWithRefreshComments(bool n
 
 void VelkoraChatRoomsTopicHeaderView::resetViewFrame() {
     if (!toplevelSubview_) return;
-    toplevelSubview_->layoutIfNeeded();
+    // The header spans the table's rows: its parts, and the height found from them, are laid out at the
+    // rows' width rather than at the width of the file it came from.
+    auto d = delegate_.lock();
     ui::Rect f = toplevelSubview_->frame();
+    f.size.width = velkoraChatRoomsWidth(d ? d->isOpenedAsFeature() : true);
+    toplevelSubview_->setFrame(f);
+    toplevelSubview_->layoutIfNeeded();
+    f = toplevelSubview_->frame();
     if (topicFooterLineImageView_) f.size.height = topicFooterLineImageView_->frame().maxY();
     toplevelSubview_->setFrame(f);
     toplevelSubview_->layoutIfNeeded();

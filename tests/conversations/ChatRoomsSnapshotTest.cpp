@@ -81,6 +81,40 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
         }
     EXPECT_EQ(adRows, 1);
     expectLooksLike("topic_tablet_new_strip");
+
+    // The topic, its strip and its rows keep a readable column in the middle of the tablet: a row's "..."
+    // and an ad's Install stand near their texts, and each comment is measured for the column it shows in.
+    auto table = screen->commentsTableView();
+    const ui::Rect column = table->convertRectToView(table->bounds(), nullptr);
+    EXPECT_LE(column.width(), 480);
+    EXPECT_NEAR(column.midX(), 384, 1);
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    int rows = 0;
+    for (auto& cell : table->visibleCells()) {
+        EXPECT_LE(inWindow(*cell).maxX(), column.maxX());
+        if (auto ad = std::dynamic_pointer_cast<VelkoraChatRoomsTopicNativeAppAdCell>(cell))
+            EXPECT_LE(inWindow(*ad->installNowButton()).maxX(), column.maxX());
+        auto row = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(cell);
+        if (!row || !row->commentLabel() || !row->deleteButton() || row->deleteButton()->isHidden()) continue;
+        ++rows;
+        const auto& label = row->commentLabel();
+        EXPECT_LE(inWindow(*row->deleteButton()).maxX() - inWindow(*label).minX(), 440);
+        if (label->attributedText() && !label->isHidden()) {
+            const double needed =
+                ui::measureText(*label->attributedText(), label->frame().width(), 0, label->lineBreakMode()).height;
+            EXPECT_GE(label->frame().height() + 0.5, needed) << label->attributedText()->string();
+        }
+    }
+    EXPECT_GE(rows, 2);
+    // The topic above the rows spans the same column: its title, buttons, strip and "Latest" inside it.
+    std::function<void(const ui::View&)> insideColumn = [&](const ui::View& v) {
+        if (v.isHidden()) return;
+        EXPECT_LE(inWindow(v).maxX(), column.maxX() + 0.5) << v.className();
+        for (const auto& sub : v.subviews())
+            insideColumn(*sub);
+    };
+    ASSERT_TRUE(table->tableHeaderView());
+    insideColumn(*table->tableHeaderView());
 }
 
 TEST_F(ChatRoomsSnapshotTest, PhoneTopicWithTheEarlierCommentsStrip) {
