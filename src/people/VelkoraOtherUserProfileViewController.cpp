@@ -240,8 +240,8 @@ void VelkoraOtherUserProfileViewController::setViewWithUser() {
             userAboutLabel_->setText(*u->customString1());
             auto container = featureTabDelegate();
             const double width =
-                VelkoraUtils::widthAdjustedForInterfaceOrientation(container && container->isOpenedAsFeature(),
-                                                                   currentScreen()) -
+                VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(container && container->isOpenedAsFeature(),
+                                                                      currentScreen()) -
                 (aboutLabelLeadingSpaceConstraint_ ? aboutLabelLeadingSpaceConstraint_->constant() : 0) -
                 (aboutLabelTrailingSpaceConstraint_ ? aboutLabelTrailingSpaceConstraint_->constant() : 0);
             const auto font = userAboutLabel_->font() ? *userAboutLabel_->font() : ui::Font::systemFont(14);

@@ -5,6 +5,7 @@
 #include "data/VelkoraLikeObject.h"
 #include "data/VelkoraUsersRepository.h"
 #include "feed/VelkoraFeedActivityCell.h"
+#include "feed/VelkoraFeedCell.h"
 #include "feed/VelkoraFeedTableCell.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -227,6 +228,14 @@ TEST_F(OtherUserProfileTest, PictureOnATablet) {
     // The counts stand together too: the last within 300 points of the first.
     EXPECT_LE(screen->numFollowingLabel()->frame().maxX() - screen->numPostsLabel()->frame().minX(), 300);
     expectLooksLike("other_profile_tablet");
+    // The profile and its posts keep a readable column in the middle: the "..." stands near the name, and
+    // the posts are measured for the column they show in.
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect posts = inWindow(*screen->postsTable());
+    EXPECT_LE(posts.width(), 480);
+    EXPECT_NEAR(posts.midX(), 384, 1);
+    EXPECT_LE(inWindow(*screen->badUserButton()).maxX() - inWindow(*screen->userNameLabel()).minX(), 420);
+    EXPECT_EQ(VelkoraFeedCell::widthAdjustedForInterfaceOrientation(true), screen->postsTable()->bounds().width());
 }
 
 TEST(OtherUserProfilePosts, AnonymousItemsAreDroppedAndTheRestComeNewestFirst) {
