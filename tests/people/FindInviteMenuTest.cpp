@@ -154,38 +154,51 @@ TEST_F(FindInviteMenuTest, PictureOnPhoneAndTablet) {
         friends.push_back(person("f" + std::to_string(i), "Friend" + std::to_string(i)));
     VelkoraSNFriendsRepository::instance().setTwitterFriends(friends);
     info().setTwitterId(900000001);
+    // Rows that open a screen show a chevron that can be seen on the white row; the Facebook row, which
+    // waits for its Connect, opens nothing and shows none. On a tablet the rows keep a readable column, so
+    // the badge, the Connect and the chevron stand near the texts they belong to.
+    auto check = [&](VelkoraInviteSelectionViewController& screen, bool tablet) {
+        auto shot = ui::Snapshot::imageOfScreen();
+        ASSERT_TRUE(shot);
+        const struct {
+            int section, row;
+            bool arrow;
+        } rows[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {1, 2, true}};
+        for (const auto& r : rows) {
+            SCOPED_TRACE(::testing::Message() << (tablet ? "tablet" : "phone") << " row " << r.section << "."
+                                              << r.row);
+            auto cell = row(screen, r.section, r.row);
+            ASSERT_TRUE(cell && cell->accessory());
+            EXPECT_EQ(cell->accessory()->isHidden(), !r.arrow);
+            const ui::Rect title = cell->title()->convertRectToView(cell->title()->bounds(), nullptr);
+            for (const ui::View* v : {static_cast<const ui::View*>(cell->accessory().get()),
+                                      static_cast<const ui::View*>(cell->badgeView().get()),
+                                      static_cast<const ui::View*>(cell->fbConnectButton().get())}) {
+                if (!tablet || !v || v->isHidden()) continue;
+                EXPECT_LE(v->convertRectToView(v->bounds(), nullptr).maxX() - title.minX(), 420);
+            }
+            if (!r.arrow) continue;
+            const ui::Rect a = cell->accessory()->convertRectToView(cell->accessory()->bounds(), nullptr);
+            double best = 1;
+            for (int y = int(a.minY()); y < int(a.maxY()); ++y)
+                for (int x = int(a.minX()); x < int(a.maxX()); ++x)
+                    best = std::max(best, contrastRatio(shot->pixelAt(int(x * shot->scale()), int(y * shot->scale())),
+                                                        0xffffffffu));
+            EXPECT_GE(best, 3.0) << "the arrow cannot be seen";
+        }
+    };
     auto screen = openMenu();
     ASSERT_TRUE(screen);
     drain();
     snapshot("invite_menu_phone");
-    // Rows that open a screen show a chevron that can be seen on the white row; the Facebook row, which
-    // waits for its Connect, opens nothing and shows none.
-    auto shot = ui::Snapshot::imageOfScreen();
-    ASSERT_TRUE(shot);
-    const struct {
-        int section, row;
-        bool arrow;
-    } rows[] = {{0, 0, true}, {0, 1, true}, {1, 0, true}, {1, 1, false}, {1, 2, true}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(::testing::Message() << "row " << r.section << "." << r.row);
-        auto cell = row(*screen, r.section, r.row);
-        ASSERT_TRUE(cell && cell->accessory());
-        EXPECT_EQ(cell->accessory()->isHidden(), !r.arrow);
-        if (!r.arrow) continue;
-        const ui::Rect a = cell->accessory()->convertRectToView(cell->accessory()->bounds(), nullptr);
-        double best = 1;
-        for (int y = int(a.minY()); y < int(a.maxY()); ++y)
-            for (int x = int(a.minX()); x < int(a.maxX()); ++x)
-                best = std::max(best, contrastRatio(shot->pixelAt(int(x * shot->scale()), int(y * shot->scale())),
-                                                    0xffffffffu));
-        EXPECT_GE(best, 3.0) << "the arrow cannot be seen";
-    }
+    check(*screen, false);
 
     useTablet();
     auto tablet = openMenu();
     ASSERT_TRUE(tablet);
     drain();
     snapshot("invite_menu_tablet");
+    check(*tablet, true);
 }
 
 // A row's texts run up to what it shows on their right: the arrow, the badge on the title's line or the
