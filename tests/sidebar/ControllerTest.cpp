@@ -464,6 +464,13 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
             // A host that names nothing still gets a bar that says where the person is: the menu's own name.
             EXPECT_FALSE(hostNav->navigationBar()->backButton()->isHidden());
             EXPECT_EQ(hostNav->navigationBar()->titleLabel()->text(), "Velkora's Menu");
+            // The counts stay together under the name, as in the sidebar, rather than spread across the
+            // tablet's width.
+            const double first = p.numPostsLabel()->frame().midX(), last = p.numFollowingLabel()->frame().midX();
+            EXPECT_LE(last - first, 300);
+            EXPECT_LE(p.numFollowingLabel()->frame().maxX(), 450);
+            for (const auto& b : {p.facebookConnectButton(), p.twitterConnectButton()})
+                EXPECT_LE(b->frame().maxX(), 450);
         }
         expectMatchesReference(screenshot(), tablet ? "menu_mode_tablet" : "menu_mode_phone");
         menu->setVelkoraNavController(nullptr);
