@@ -265,6 +265,7 @@ void VelkoraViewController::internalLoading(bool first) {
     // would, unless the host named it: a Back over an empty bar said nothing of where the person is.
     if (isMenuMode_ && title().empty()) setTitle(menuTitle);
     if (topPanelAboveNavBarView_) topPanelAboveNavBarView_->setBackgroundColor(VelkoraAppSettings::leadingColor());
+    if (!belowSeven()) reachTopPanelBarUnderStatusBar();
     if (topPanelAppButton_) {
         auto image = ui::Image::named(VelkoraAgentInternal::instance().getActivationButtonImageString());
         topPanelAppButton_->setImage(image, ui::ControlStateNormal);
@@ -283,6 +284,18 @@ void VelkoraViewController::internalLoading(bool first) {
             std::static_pointer_cast<VelkoraViewController>(shared_from_this())));
     }
     updateOrientation();
+}
+
+// From 7 on the status bar is drawn over the screen, in the top panel's strip above its bar: the bar reaches
+// up under it, so the status bar sits on the bar's own colour instead of a strip of another colour.
+void VelkoraViewController::reachTopPanelBarUnderStatusBar() {
+    if (!topPanelNavBarImageView_ || !topPanelView_ || topPanelNavBarImageView_->superview() != topPanelView_.get())
+        return;
+    ui::Rect bar = topPanelNavBarImageView_->frame();
+    if (bar.minY() <= 0) return;
+    bar.size.height += bar.minY();
+    bar.origin.y = 0;
+    topPanelNavBarImageView_->setFrame(bar);
 }
 
 void VelkoraViewController::updateOrientation() {
@@ -364,8 +377,14 @@ double VelkoraViewController::menuModePanelTop(bool landscape) {
             top = *barBottom;
         else
             top += landscape ? (sidebarIsTablet() ? 44 : 32) : 44;
+        if (topPanelView_ && !topPanelView_->isHidden()) top += topPanelView_->frame().size.height;
+    } else if (topPanelView_ && !topPanelView_->isHidden()) {
+        // The menu's own panel holds the status bar's place above its bar: the menu starts where the panel
+        // ends. Adding the panel to the status bar's place as well left a dark band of that height under it.
+        const double panelTop = topPanelViewTopSpaceConstraint_ ? topPanelViewTopSpaceConstraint_->constant()
+                                                                : topPanelView_->frame().minY();
+        top = panelTop + topPanelView_->frame().size.height;
     }
-    if (topPanelView_ && !topPanelView_->isHidden()) top += topPanelView_->frame().size.height;
     return top;
 }
 

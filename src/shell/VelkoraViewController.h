@@ -219,6 +219,8 @@ private:
     bool speaksForSession() const;
     // The top panel's back shows where the menu has a screen below it on its stack.
     void updateTopPanelBack();
+    // On 7 and later the top panel's bar covers the status bar's strip above it.
+    void reachTopPanelBarUnderStatusBar();
     using Action = void (VelkoraViewController::*)();
     // Makes a row's screen through the registry and opens it; a screen not in this build opens nothing.
     void openRowScreen(const std::string& featureName, const std::optional<std::string>& title,

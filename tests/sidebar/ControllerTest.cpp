@@ -479,6 +479,37 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
     }
 }
 
+TEST_F(ControllerTest, InTheHostsStackUnderItsOwnBarTheBarRunsUnderTheStatusBarAndTheMenuStartsRightBelowIt) {
+    serve({{"feed", "Activity"}, {"inbox", "Messages"}});
+    startAs(named("Dana", "Whitfield", "Lisbon"));
+    window = ui::Window::createFullScreen();
+    auto hostNav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    window->setRootViewController(hostNav);
+    window->makeKeyAndVisible();
+    // The host asks for the kit's own bar: its bar steps aside and the menu's panel shows at the top.
+    registerSidebarScreens();
+    agent().openMenuWithNavigationController(hostNav, true);
+    loop().advance(1);
+    window->layoutIfNeeded();
+    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(hostNav->topViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(hostNav->isNavigationBarHidden());
+    ASSERT_TRUE(menu->topPanelView() && !menu->topPanelView()->isHidden());
+    const ui::View& top = *menu->topPanelView();
+    const ui::Rect bar = top.convertRectToView(top.bounds(), nullptr);
+    EXPECT_EQ(bar.minY(), 0);
+    const ui::View& p = *menu->panelView();
+    EXPECT_DOUBLE_EQ(p.convertRectToView(p.bounds(), nullptr).minY(), bar.maxY()) << "a band under the bar";
+    // The status bar is drawn over the strip above the bar: that strip has the bar's own colour.
+    auto shot = screenshot();
+    ASSERT_TRUE(shot);
+    const double s = shot->scale();
+    EXPECT_EQ(shot->pixelAt(int(2 * s), int(10 * s)), shot->pixelAt(int(2 * s), int(40 * s)));
+    menu->setVelkoraNavController(nullptr);
+    window->setHidden(true);
+    window.reset();
+}
+
 } // namespace
 } // namespace velkora::testing
 
