@@ -339,7 +339,7 @@ TEST_F(PopupTest, TabletsGetTheLargerDialogs) {
     popup->showInView(host_.get());
     EXPECT_EQ(popup->frame(), (ui::Rect{174, 392, 420, 240}));
     EXPECT_FALSE(popup->cancelButton());
-    velkora::testing::expectMatchesReference(ui::Snapshot::imageOfScreen(0.5), "popup_tablet_ok");
+    velkora::testing::expectMatchesReference(ui::Snapshot::imageOfScreen(), "popup_tablet_ok");
     popup->close();
 
     auto toast = VelkoraDefaultNotificationPopupView::initFromNib("Report sent");
