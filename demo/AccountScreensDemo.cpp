@@ -151,9 +151,10 @@ VELKORA_DEMO_STEP(accountScreens, 620, DemoStep::NeedsService) {
         demo.say("the seeded e-mail account did not log in");
         return false;
     }
-    demo.say("logged in by e-mail as " + agent.userInfo()->userId().value_or("?"));
-    // The account's own data follows the log-in.
+    // The account's own data follows the log-in: the narration names the person, not the service's id.
     wait([&] { return agent.velkoraUser() && agent.velkoraUser()->firstName().value_or("") == "Ana"; });
+    demo.say("logged in by e-mail as " +
+             (agent.velkoraUser() ? agent.velkoraUser()->firstName().value_or("?") : std::string("?")));
 
     // Its settings, and the way to a new password.
     auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(

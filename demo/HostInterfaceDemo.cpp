@@ -90,7 +90,7 @@ VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
              ", inbox " + std::to_string(Velkora::getFeatureBadgeNumber(kVelkoraFeatureInbox)) + ", chat rooms " +
              std::to_string(Velkora::getFeatureBadgeNumber(kVelkoraFeatureChatRooms)));
     if (auto me = VelkoraUser::currentUser())
-        demo.say("current user " + me->userId().value_or("?") +
+        demo.say("current user " + (me->firstName().empty() ? std::string("without a name") : me->firstName()) +
                  (me->isAuthenticated() ? " (signed in)" : " (anonymous)"));
 
     auto topics = Velkora::getChatRoomTopics();

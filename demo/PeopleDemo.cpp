@@ -127,8 +127,7 @@ VELKORA_DEMO_STEP(peopleAndFriends, 610, DemoStep::NeedsService) {
         demo.say("Twitter: the device's account did not identify the user");
         return false;
     }
-    demo.say("Twitter: the device's account is @" + details->answer["screen_name"].textOr("?") + ", id " +
-             details->answer["id"].toText().value_or("?"));
+    demo.say("Twitter: the device's account is @" + details->answer["screen_name"].textOr("?"));
     auto helper = VelkoraUserSignUpHelper::create();
     auto login = std::make_shared<Outcome>();
     helper->connectServerWithDetails(details->answer, 1, 3, false, true,
@@ -138,8 +137,8 @@ VELKORA_DEMO_STEP(peopleAndFriends, 610, DemoStep::NeedsService) {
         demo.say("Twitter: the log-in failed");
         return false;
     }
-    demo.say("Twitter: logged in as the account " + *login->answer.toText() + " (" +
-             agent.velkoraUser()->firstName().value_or("") + ")");
+    demo.say("Twitter: logged in as " + agent.velkoraUser()->firstName().value_or("?") + " " +
+             agent.velkoraUser()->lastName().value_or(""));
 
     // The friends who use the application, found among the account's Twitter friends.
     auto fetcher = VelkoraSNUserFetcher::create();

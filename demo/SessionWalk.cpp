@@ -93,7 +93,7 @@ VELKORA_DEMO_STEP(hostSession, 100, DemoStep::NeedsService) {
         for (const auto& m : *messages) {
             std::string from =
                 m->sender() ? m->sender()->firstName().value_or(m->sender()->userId().value_or("?")) : "?";
-            demo.say("poll delivered message #" + std::to_string(m->messageId()) + " from " + from + ": \"" +
+            demo.say("poll delivered a message from " + from + ": \"" +
                      m->message().value_or("") + "\"");
             delivered = true;
         }

@@ -101,7 +101,7 @@ VELKORA_DEMO_STEP(sidebar, 420, DemoStep::NeedsService) {
     loop.runUntil([] { return bannerOnScreen() != nullptr; }, 20);
     if (auto banner = bannerOnScreen()) {
         loop.runUntil([] { return false; }, 0.5);
-        demo.say("u-mira wrote: the banner says \"" + banner->messageLabel()->text() + "\" and the inbox badge reads " +
+        demo.say("Mira wrote: the banner says \"" + banner->messageLabel()->text() + "\" and the inbox badge reads " +
                  std::to_string(sidebar->panelView()->commands().size() > 1
                                     ? sidebar->panelView()->commands()[1]->badgeNumber()
                                     : 0));

@@ -116,8 +116,7 @@ bool facebook(demo::Demo& demo) {
     services::facebook::Request::requestForMe()->startWithCompletionHandler(
         [&](const foundation::Value& result, const foundation::ErrorPtr&) { me = result; });
     wait(demo, [&] { return me.has_value(); });
-    demo.say("Facebook: signed in as " + (*me)["name"].toText().value_or("?") + " (id " +
-             (*me)["id"].toText().value_or("?") + ")");
+    demo.say("Facebook: signed in as " + (*me)["name"].toText().value_or("?"));
 
     std::optional<std::string> posted;
     services::facebook::WebDialogs::presentFeedDialogModallyWithSession(

@@ -79,7 +79,12 @@ std::size_t VelkoraNavigationController::stackDepth() const {
 }
 
 std::string VelkoraNavigationController::topTitle() const {
+    // A screen presented over the stack (Talk to Us, a menu in a stack of the kit's own) is the one on top.
     auto top = impl_->controller->topViewController();
+    for (auto shown = impl_->controller->presentedViewController(); shown; shown = shown->presentedViewController()) {
+        auto stack = std::dynamic_pointer_cast<ui::NavigationController>(shown);
+        top = stack && stack->topViewController() ? stack->topViewController() : shown;
+    }
     if (!top) return {};
     if (!top->title().empty()) return top->title();
     // Under the host's bar a kit screen's title is its bar item's; with its own top panel, the panel's.

@@ -103,6 +103,7 @@ TEST_F(HostOpeningTest, FeaturesOpenOnTheHostsStackOnceTheKitIsReady) {
     loop().advance(1);
     EXPECT_EQ(nav->stackDepth(), 1u);
     EXPECT_TRUE(nav->isPresenting());
+    EXPECT_EQ(nav->topTitle(), "Messages") << "the presented screen is the one on top";
     session.didClose();
     loop().advance(1);
     EXPECT_FALSE(nav->isPresenting());
