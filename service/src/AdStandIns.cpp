@@ -73,10 +73,9 @@ std::optional<LocalReply> ownIcon(OutsideRequest& r, const Json& deal) {
         if (icon.rfind(prefix, 0) == 0) path = icon.substr(prefix.size());
     }
     if (path.empty()) return std::nullopt;
-    Statement s = r.db.prepare("SELECT bytes, content_type FROM pictures WHERE path = ?");
-    s.bindAll({path});
-    if (!s.step()) return std::nullopt;
-    return LocalReply{200, s.text(0), s.text(1), false, {}};
+    auto picture = findPicture(r.db, path);
+    if (!picture) return std::nullopt;
+    return LocalReply{200, std::move(picture->bytes), std::move(picture->contentType), false, {}};
 }
 
 LocalReply answerAppStore(OutsideRequest& r) {

@@ -6,6 +6,7 @@
 
 #include "Commands.h"
 #include "OutsideRoutes.h"
+#include "SeedArt.h"
 
 namespace velkora::service {
 
@@ -45,10 +46,9 @@ LocalReply notFound() {
 LocalReply servePicture(OutsideRequest& r) {
     if (r.method != "GET") return notFound();
     auto find = [&](const std::string& path) -> std::optional<LocalReply> {
-        Statement s = r.db.prepare("SELECT bytes, content_type FROM pictures WHERE path = ?");
-        s.bindAll({path});
-        if (!s.step()) return std::nullopt;
-        return LocalReply{200, s.text(0), s.text(1), false, {}};
+        auto picture = findPicture(r.db, path);
+        if (!picture) return std::nullopt;
+        return LocalReply{200, std::move(picture->bytes), std::move(picture->contentType), false, {}};
     };
     if (auto found = find(r.path)) return *found;
     // A seeded picture is its own small copy ("<name>_small.<ext>"), as the clients' uploads are.
@@ -194,45 +194,14 @@ std::string drawPortrait(const std::string& path, int size) {
     return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
 }
 
-// Two colours and a shape, all in proportion to the size, so the same path gives the same picture at
-// any size.
-std::string drawShapePicture(const std::string& path, int size) {
-    const uint32_t h = mixedHash(path);
-    auto colour = [](double hue, double saturation, double value, unsigned char* rgb) {
-        const Rgb c = hsv(hue, saturation, value);
-        rgb[0] = static_cast<unsigned char>(c.r * 255);
-        rgb[1] = static_cast<unsigned char>(c.g * 255);
-        rgb[2] = static_cast<unsigned char>(c.b * 255);
-    };
-    double hue = h % 360;
-    unsigned char back[3], front[3];
-    colour(hue, 0.45, 0.9, back);
-    colour(std::fmod(hue + 120 + (h >> 9) % 120, 360), 0.7, 0.75, front);
-    int shape = static_cast<int>((h >> 20) % 4);
-    std::string rgba;
-    rgba.reserve(static_cast<size_t>(size) * size * 4);
-    double c = (size - 1) / 2.0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            bool inside = shape == 0   ? std::hypot(x - c, y - c) < size * 0.3                          // a disc
-                          : shape == 1 ? x + y < size                                                   // a half
-                          : shape == 2 ? std::abs(x - c) < size * 0.15 || std::abs(y - c) < size * 0.15 // a cross
-                                       : (x / (size / 4)) % 2 == 0;                                     // stripes
-            const unsigned char* rgb = inside ? front : back;
-            rgba.append(reinterpret_cast<const char*>(rgb), 3);
-            rgba += static_cast<char>(255);
-        }
-    }
-    return outside::encodePng(static_cast<uint32_t>(size), static_cast<uint32_t>(size), rgba);
-}
-
 // A small copy shows its large picture at half the size: a thumbnail tapped opens the same picture.
 std::string drawSeedPicture(const std::string& path) {
     const auto large = largePathOfSmallCopy(path);
     const std::string& picture = large ? *large : path;
     // People's photos are portraits, large enough for a profile's header without blurring.
     if (picture.rfind("people/", 0) == 0) return drawPortrait(picture, large ? 80 : 160);
-    return drawShapePicture(picture, large ? 32 : 64);
+    const int side = seedArtSide(picture);
+    return drawSeedArt(picture, large ? side / 2 : side);
 }
 
 } // namespace
@@ -260,12 +229,23 @@ void storePicture(Database& db, const std::string& path, const std::string& byte
     db.run("INSERT OR REPLACE INTO pictures(path, bytes, content_type) VALUES(?, ?, ?)", {path, bytes, contentType});
 }
 
+// A seeded picture's row holds no bytes: it is drawn when first asked for, as most runs of the service (the
+// tests start one for each case) show few of the seed's pictures or none.
 void seedPictures(Database& db, const nlohmann::json& seed) {
     createPictureTable(db);
     std::vector<std::string> paths;
     collectMarkedPaths(seed, paths);
     for (const auto& path : paths)
-        storePicture(db, path, seedPictureFor(path), "image/png");
+        storePicture(db, path, "", "image/png");
+}
+
+std::optional<StoredPicture> findPicture(Database& db, const std::string& path) {
+    Statement s = db.prepare("SELECT bytes, content_type FROM pictures WHERE path = ?");
+    s.bindAll({path});
+    if (!s.step()) return std::nullopt;
+    StoredPicture picture{s.text(0), s.text(1)};
+    if (picture.bytes.empty()) picture.bytes = seedPictureFor(path);
+    return picture;
 }
 
 std::string expandServiceAddresses(std::string text, const std::string& baseUrl) {

@@ -1,4 +1,4 @@
-// The pictures the service serves by address: the seed's own small PNGs (user photos, feed and topic
+// The pictures the service serves by address: the seed's own PNGs (user photos, feed and topic
 // pictures, stickers and pack icons) and any a test adds, kept in SQLite with their content type.
 #pragma once
 
@@ -23,8 +23,14 @@ void createPictureTable(Database& db);
 void seedPictures(Database& db, const nlohmann::json& seed);
 void storePicture(Database& db, const std::string& path, const std::string& bytes, const std::string& contentType);
 
+struct StoredPicture {
+    std::string bytes, contentType;
+};
+// The picture stored at `path` (a seeded one drawn on first use), or nothing.
+std::optional<StoredPicture> findPicture(Database& db, const std::string& path);
+
 // A PNG of its own for a path, chosen from the path's hash so no two seeded pictures look alike: a person's
-// portrait under "people/", else a small picture of two colours and a shape. A small copy
+// portrait under "people/", a sticker under "stickers/", else a finished-looking scene or app icon. A small copy
 // ("<name>_small.<ext>") is the picture of "<name>.<ext>" at half its size.
 std::string seedPictureFor(const std::string& path);
 

@@ -1,6 +1,7 @@
 // The seeded pictures the service serves: a small copy ("<name>_small.<ext>") is its large picture at a
 // smaller size, so a thumbnail tapped opens the picture it showed.
 #include <cstdlib>
+#include <set>
 
 #include "ServiceFixture.h"
 #include "platform/ui/Image.h"
@@ -49,6 +50,72 @@ TEST_F(ServiceTest, ASeededSmallCopyIsItsLargePictureAtASmallerSize) {
     auto otherPicture = pictureOf(other->body);
     ASSERT_TRUE(otherPicture);
     EXPECT_GT(differenceAtSmallSize(*otherPicture, *smallPicture), 0.2);
+}
+
+std::shared_ptr<ui::Image> servedPicture(httplib::SSLClient& client, const std::string& path) {
+    auto reply = client.Get(("/pictures/" + path).c_str());
+    if (!reply || reply->status != 200) return nullptr;
+    return pictureOf(reply->body);
+}
+
+TEST_F(ServiceTest, SeededScenesAreFinishedPicturesForTheWidestPlaceTheyShow) {
+    // The tablet feed fills a 354-point picture from these; phone cells, chat rooms and chat photos are smaller.
+    constexpr int kWidestPlace = 354;
+    auto c = client();
+    for (const char* path : {"feed/aurora.png", "feed/harbour.png", "topics/week.png", "rooms/busy2.png", "rooms/sketch.png"}) {
+        SCOPED_TRACE(path);
+        auto picture = servedPicture(*c, path);
+        ASSERT_TRUE(picture);
+        EXPECT_GE(picture->pixelWidth(), kWidestPlace);
+        EXPECT_EQ(picture->pixelWidth(), picture->pixelHeight());
+        // Shaded skies, lit shapes and smooth edges make many shades; flat shapes with hard edges make a handful.
+        std::set<uint32_t> shades;
+        for (int y = 0; y < picture->pixelHeight(); y += 2)
+            for (int x = 0; x < picture->pixelWidth(); x += 2) {
+                const uint32_t pixel = picture->pixelAt(x, y);
+                EXPECT_EQ(pixel >> 24, 0xffu) << "a scene covers its whole square, at " << x << "," << y;
+                shades.insert(pixel);
+                if (::testing::Test::HasFailure()) return;
+            }
+        EXPECT_GT(shades.size(), 200u);
+    }
+}
+
+TEST_F(ServiceTest, StickersStandOnATransparentGroundAndAPacksIconIsItsFirstSticker) {
+    auto c = client();
+    for (const std::string pack : {"smileys", "spacecats", "doodles"}) {
+        SCOPED_TRACE(pack);
+        auto sticker = servedPicture(*c, "stickers/" + pack + "/1.png");
+        ASSERT_TRUE(sticker);
+        // A chat shows a sticker at up to 100 points, on the chat's own ground.
+        EXPECT_GE(sticker->pixelWidth(), 100);
+        const int w = sticker->pixelWidth(), h = sticker->pixelHeight();
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{0, h - 1}, std::pair{w - 1, h - 1}})
+            EXPECT_EQ(sticker->pixelAt(x, y) >> 24, 0u) << x << "," << y;
+        EXPECT_EQ(sticker->pixelAt(w / 2, h / 2) >> 24, 0xffu);
+        auto icon = c->Get(("/pictures/stickers/" + pack + "/icon.png").c_str());
+        auto first = c->Get(("/pictures/stickers/" + pack + "/1.png").c_str());
+        ASSERT_TRUE(icon && first);
+        EXPECT_TRUE(icon->body == first->body) << "the icon differs from the first sticker";
+    }
+}
+
+TEST_F(ServiceTest, EveryoneOnTheSeededLeaderboardHasAPhoto) {
+    const std::string me = newUser();
+    Json reply = get("command=getScores&appId=" + std::string(Service::kDemoAppId) + "&userId=" + me +
+                     "&level=&intervalType=3&clientType=1&build=2.5.7");
+    ASSERT_TRUE(reply.contains("topScores")) << reply.dump();
+    ASSERT_FALSE(reply["topScores"].empty());
+    auto c = client();
+    for (const auto& row : reply["topScores"]) {
+        const Json& user = row["user"];
+        SCOPED_TRACE(user.dump());
+        ASSERT_TRUE(user.contains("photoUrl"));
+        const std::string photo = user["photoUrl"];
+        const auto at = photo.find("/pictures/");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_TRUE(servedPicture(*c, photo.substr(at + 10)));
+    }
 }
 
 } // namespace

@@ -29,8 +29,10 @@ TEST(SeedPictures, SeededAddressesReachThePictureRouteAndEachPictureDiffers) {
         EXPECT_EQ(picture.contentType, "image/png");
         auto image = ui::Image::fromData(picture.body);
         ASSERT_TRUE(image) << path;
-        // A person's photo is a portrait large enough for a profile's header; the others are small.
-        const double side = std::string_view(path).starts_with("people/") ? 160 : 64;
+        // A person's photo is a portrait large enough for a profile's header, a sticker fills a chat's 100-point
+        // sticker twice over, and a scene is wider than the tablet feed's 354-point picture.
+        const std::string_view named(path);
+        const double side = named.starts_with("people/") ? 160 : named.starts_with("stickers/") ? 200 : 384;
         EXPECT_EQ(image->size().width, side) << path;
         EXPECT_EQ(image->size().height, side) << path;
         for (const auto& other : seen)

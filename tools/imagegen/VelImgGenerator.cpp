@@ -699,6 +699,37 @@ std::vector<Entry> catalogue() {
         g.addArc({r.midX(), r.y() + r.height() * 0.35}, r.width() * 0.25, M_PI, 2 * M_PI, false);
         g.strokePath();
     }));
+    // A pack of quiz coins in the quiz store: a short stack of gold coins with one standing in front of it,
+    // a star struck on its face.
+    e.push_back({"VelImg_CoinsIcon", {32, 32}, [](GraphicsContext& g, Size) {
+                     const Color face = Color::fromHex("#F6C744"), edge = Color::fromHex("#C98E12"),
+                                 rim = Color::fromHex("#9A6A0C"), shine = Color::fromHex("#FFE49A");
+                     for (int coin = 0; coin < 3; ++coin) {
+                         const double top = 15.0 - coin * 4.5;
+                         const Rect disc(2, top, 19, 7);
+                         g.setFillColor(edge);
+                         g.fillRect({disc.minX(), disc.midY(), disc.width(), 3});
+                         g.fillEllipseInRect({disc.minX(), disc.minY() + 3, disc.width(), disc.height()});
+                         g.setFillColor(face);
+                         g.fillEllipseInRect(disc);
+                         g.setStrokeColor(rim);
+                         g.setLineWidth(0.8);
+                         g.strokeEllipseInRect(disc.insetBy(0.4, 0.4));
+                     }
+                     const Rect front(11, 5, 20, 20);
+                     g.setFillColor(edge);
+                     g.fillEllipseInRect(front.offsetBy(1, 1));
+                     g.setFillColor(face);
+                     g.fillEllipseInRect(front);
+                     g.setStrokeColor(rim);
+                     g.setLineWidth(1);
+                     g.strokeEllipseInRect(front.insetBy(0.5, 0.5));
+                     g.setStrokeColor(edge);
+                     g.strokeEllipseInRect(front.insetBy(3, 3));
+                     g.setFillColor(shine);
+                     star(g, {front.midX(), front.midY() + 0.5}, 5.5, 2.4);
+                     g.fillPath();
+                 }});
     // The leaderboard's separator above the rows around the user's own place: wide enough for a tablet's
     // row, shown from its left edge.
     e.push_back({"VelImg_LeaderboardDash", {1024, 10}, [](GraphicsContext& g, Size s) {
