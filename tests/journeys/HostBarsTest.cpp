@@ -153,6 +153,34 @@ TEST_F(HostBars, AKitScreenWithTheKitsBarStartsItsContentRightBelowItsPanel) {
     }
 }
 
+TEST_F(HostBars, TheMenuWithTheKitsBarIsHeadedByOneBarAndItsRowsFollowIt) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    Velkora::openMenuWithNavigationController(publicNav(), true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(hostNav().topViewController());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(hostBar().isHidden());
+    ASSERT_TRUE(menu->topPanelView());
+    ASSERT_FALSE(menu->topPanelView()->isHidden());
+    hostWindow().layoutIfNeeded();
+    auto inWindow = [](ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect head = inWindow(*menu->topPanelView());
+    EXPECT_EQ(head.minY(), 0);
+    // The kit's bar holds the status strip in its own height: the header follows the bar with no band.
+    EXPECT_EQ(inWindow(*menu->panelView()).minY(), head.maxY());
+    // The strip under the status bar and the bar below it are one colour, as on every screen of the kit.
+    auto shot = ui::Snapshot::imageOfView(hostWindow());
+    ASSERT_TRUE(shot);
+    for (int y : {4, 16, 30, 44, 56})
+        EXPECT_EQ(shot->pixelAt(2, y), shot->pixelAt(2, 10)) << "at y " << y;
+    ASSERT_TRUE(menu->topPanelBackButton());
+    ASSERT_FALSE(menu->topPanelBackButton()->isHidden());
+    ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelBackButton()));
+    loop().advance(1);
+    ASSERT_NO_FATAL_FAILURE(expectHostAsItWas(1));
+}
+
 // ---- The host's tab bar
 
 TEST_F(HostBars, TheHostsTabBarIsDrawnAndSwitchesTabsOnATap) {
