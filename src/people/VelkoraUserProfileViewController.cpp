@@ -142,9 +142,12 @@ void VelkoraUserProfileViewController::viewDidLayoutSubviews() {
         block->setDelegate(
             std::static_pointer_cast<VelkoraPanelProfileViewDelegate>(sharedAs<VelkoraUserProfileViewController>()));
         profileView_ = block;
+        // The block spans the list it sits in (a tablet's readable column, a sidebar's width); the screen's
+        // width stands in only before the list has one.
         const ui::Rect screen = ui::Screen::main().bounds();
         const bool portrait = ui::Application::instance().statusBarOrientation() <= 2;
-        const double width = portrait ? screen.width() : screen.height();
+        const double listWidth = detailsScrollView_->bounds().width();
+        const double width = listWidth > 0 ? listWidth : portrait ? screen.width() : screen.height();
         const double height = std::max(block->frame().height(), detailsScrollView_->bounds().height());
         block->setFrame({0, 0, width, height});
         detailsScrollView_->addSubview(block);

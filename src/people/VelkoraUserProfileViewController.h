@@ -72,7 +72,9 @@ public:
     const std::shared_ptr<ui::View>& userDetailsView() const { return userDetailsView_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
     const std::shared_ptr<ui::Label>& locationLabel() const { return locationLabel_; }
+    const std::shared_ptr<ui::Label>& numPostsLabel() const { return numPostsLabel_; }
     const std::shared_ptr<ui::Label>& numFollowersLabel() const { return numFollowersLabel_; }
+    const std::shared_ptr<ui::Label>& numFollowingLabel() const { return numFollowingLabel_; }
     const std::shared_ptr<ui::Label>& anonymousInvitationLabel() const { return anonymousInvitationLabel_; }
     const std::shared_ptr<ui::Label>& signUpAnonymousInvitationLabel() const { return signUpAnonymousInvitationLabel_; }
     std::shared_ptr<VelkoraDefaultOKPopupView> signoutPopup() const { return signoutPopup_.lock(); }

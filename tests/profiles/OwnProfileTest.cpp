@@ -93,6 +93,28 @@ TEST_F(OwnProfileTest, ASignedInUserSeesDetailsAndOneBlockPerLayoutPass) {
     EXPECT_EQ(screen->locationLabel()->superview(), nullptr);
 }
 
+TEST_F(OwnProfileTest, OnATabletTheProfileKeepsAReadableColumn) {
+    becomeTablet();
+    startSignedIn();
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    me->setCity(std::string("Lisbon"));
+    me->setNumFollowers(12);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->profileView());
+    expectLooksLike("own_profile_tablet");
+    // The counts stand together under the name, and the details and their rows keep a column in the middle:
+    // a row's switch stays near its text instead of across the tablet from it.
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    EXPECT_LE(inWindow(*screen->numFollowingLabel()).maxX() - inWindow(*screen->numPostsLabel()).minX(), 300);
+    const ui::Rect details = inWindow(*screen->userDetailsView());
+    EXPECT_LE(details.width(), 480);
+    EXPECT_NEAR(details.midX(), 384, 1);
+    const ui::Rect block = inWindow(*screen->profileView());
+    EXPECT_LE(block.width(), 480);
+    EXPECT_NEAR(block.midX(), 384, 1);
+}
+
 TEST_F(OwnProfileTest, ConnectingIsAnnouncedOncePerNetworkAndTheSwitchIsKept) {
     startSignedIn();
     auto screen = open();
