@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
+#include "server/VelkoraProtocolWrapper.h"
 #include "server/VelkoraServerApi.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
@@ -120,25 +121,34 @@ void VelkoraFeedbackViewCell::connectTapped(ui::Control*) {
     if (auto d = delegate_.lock()) d->connectTapped(*this);
 }
 
-// The title and the description end a gap before the row's right-hand control: the connect button while one
-// shows, else the accessory arrow's place, kept as the row's margin even where the arrow is hidden. A title
-// longer than its room shrinks to show whole rather than run under the button or lose its end.
+// The title has the whole line up to the row's arrow, at its full size, as on every other row. A connect
+// button stands under it at the right, a gap before the arrow's column, and the description ends a gap
+// before the button. Where the arrow is hidden its place is still kept as the row's margin.
 void VelkoraFeedbackViewCell::layoutSubviews() {
     ui::TableViewCell::layoutSubviews();
     constexpr double kGap = 8;
-    for (ui::Label* label : {title_.get(), description_.get()}) {
-        if (!label || !label->superview()) continue;
-        const ui::View* row = label->superview();
-        double right = row->bounds().width() - kGap;
-        auto limitBy = [&](const ui::View* v) {
-            if (v) right = std::min(right, v->convertRectToView(v->bounds(), row).minX() - kGap);
-        };
-        limitBy(accessory_.get());
-        for (const ui::Button* button : {fbConnectButton_.get(), twitterConnectButton_.get()})
-            if (button && !button->isHidden()) limitBy(button);
+    ui::View* row = title_ ? title_->superview() : nullptr;
+    if (!row) return;
+    double right = row->bounds().width() - kGap;
+    if (accessory_) right = std::min(right, accessory_->convertRectToView(accessory_->bounds(), row).minX() - kGap);
+    auto widen = [&](ui::Label* label, double end) {
+        if (!label || label->superview() != row) return;
         const ui::Rect f = label->frame();
-        label->setFrame({f.x(), f.y(), std::max(0.0, right - f.x()), f.height()});
+        label->setFrame({f.x(), f.y(), std::max(0.0, end - f.x()), f.height()});
+    };
+    widen(title_.get(), right);
+    double descriptionEnd = right;
+    for (ui::Button* button : {fbConnectButton_.get(), twitterConnectButton_.get()}) {
+        if (!button || button->isHidden() || button->superview() != row) continue;
+        ui::Rect b = button->frame();
+        b.origin.x = right - b.width();
+        // Level with the description, below the title's line.
+        if (description_) b.origin.y = description_->frame().midY() - b.height() / 2;
+        if (title_) b.origin.y = std::max(b.y(), title_->frame().maxY() + 2);
+        button->setFrame(b);
+        descriptionEnd = std::min(descriptionEnd, b.minX() - kGap);
     }
+    widen(description_.get(), descriptionEnd);
 }
 
 void VelkoraFeedbackViewCell::registerInterfaceBindings(ui::InterfaceBindings& b) {
@@ -460,7 +470,8 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
                 userPhoto_->getImage(*url);
         }
     }
-    if (userVersions_) userVersions_->setText("iOS " + ui::Device::current().systemVersion());
+    // The system the message goes from, as the service records it with every request.
+    if (userVersions_) userVersions_->setText(VelkoraProtocolWrapper::systemNameAndVersion());
     if (feedbackText_) {
         // The text keeps clear of the field's rounded border.
         feedbackText_->setTextContainerInset({8, 8, 8, 8});
@@ -470,7 +481,8 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
     }
     startedEditing_ = false;
     feedbackModeTapped(nullptr);
-    updateNumStars(5);
+    // Nothing is rated until the person taps a star: a rating shown before it would be the kit's, not theirs.
+    updateNumStars(0);
     if (titleLabel()) titleLabel()->setText(text("velkora_text_talk_to_us_title"));
     if (cancelFeedbackButton_) cancelFeedbackButton_->setTitle(text("velkora_text_cancel_button"));
     if (sendFeedbackButton_) sendFeedbackButton_->setTitle(text("velkora_text_send_button"));
@@ -600,6 +612,12 @@ void VelkoraFeedbackTalkToUsViewController::setSending(bool sending) {
 void VelkoraFeedbackTalkToUsViewController::sendTapped(ui::Control*) {
     const std::string message = userText();
     if (message.empty() || sending_) return;
+    // Feedback is sent with the person's own rating (it decides the offer to rate the app in the store);
+    // a bug report or a request has no stars to give and goes unrated.
+    if (requestMode_ == 4 && stars_ == 0) {
+        showToast(text("velkora_text_feedback_rating_needed_message"));
+        return;
+    }
     setSending(true);
     auto self = sharedAs<VelkoraFeedbackTalkToUsViewController>();
     VelkoraServerApi::sendMessage(message, VelkoraAppSettings::appId(), std::string("_OWNER"), requestMode_, stars_,
@@ -637,7 +655,11 @@ void VelkoraFeedbackTalkToUsViewController::feedbackSent(const Value&) {
 void VelkoraFeedbackTalkToUsViewController::feedbackFailed(const foundation::ErrorPtr& error) {
     setSending(false);
     foundation::Log::line("Velkora (W) - Feedback was not sent: %@", error ? error->description() : "");
-    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(text("velkora_text_feedback_failed_message"));
+    showToast(text("velkora_text_feedback_failed_message"));
+}
+
+void VelkoraFeedbackTalkToUsViewController::showToast(const std::string& message) {
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message);
     if (toast) toast->showInView(view()->window() ? static_cast<ui::View*>(view()->window()) : view().get());
 }
 

@@ -152,6 +152,7 @@ public:
     void cancelTapped(ui::Control* sender) override;
     void feedbackSent(const foundation::Value& answer);
     void feedbackFailed(const foundation::ErrorPtr& error);
+    void showToast(const std::string& message);
     bool textViewShouldBeginEditing(ui::TextView& textView) override;
     void keyboardWillShow(const foundation::Notification& notification);
     void keyboardWillHide(const foundation::Notification& notification);
@@ -177,6 +178,8 @@ public:
     const std::shared_ptr<ui::Label>& feedbackModeLabel() const { return feedbackModeLabel_; }
     const std::shared_ptr<ui::Label>& bugModeLabel() const { return bugModeLabel_; }
     const std::shared_ptr<ui::Label>& requestModeLabel() const { return requestModeLabel_; }
+    const std::shared_ptr<ui::Button>& bugModeButton() const { return bugModeButton_; }
+    const std::shared_ptr<ui::Image>& rateStarOnImage() const { return rateStarOnImage_; }
     const std::shared_ptr<ui::ImageView>& arrowImageView() const { return arrowImageView_; }
     const std::shared_ptr<ui::LayoutConstraint>& arrowLeadingSpaceConstraint() const {
         return arrowLeadingSpaceConstraint_;
@@ -198,7 +201,7 @@ private:
     std::weak_ptr<VelkoraFeedbackTalkToUsViewControllerDelegate> delegate_;
     std::shared_ptr<VelkoraFeedbackTalkToUsViewControllerDelegate> ownDelegate_;
     int32_t requestMode_ = 4;
-    int32_t stars_ = 5;
+    int32_t stars_ = 0;
     bool startedEditing_ = false;
     bool sending_ = false;
     ui::Color textOrigColor_;

@@ -183,6 +183,17 @@ std::string VelkoraProtocolWrapper::osVersion() {
     return u ? u->release : "unknown";
 }
 
+std::string VelkoraProtocolWrapper::systemNameAndVersion() {
+    const utsname* u = systemName();
+    if (!u) return "unknown";
+    // The release's number only: what follows it ("-18-amd64") names the build, not the version.
+    std::string_view release = u->release;
+    release = release.substr(0, release.find_first_not_of("0123456789."));
+    while (!release.empty() && release.back() == '.')
+        release.remove_suffix(1);
+    return release.empty() ? std::string(u->sysname) : std::string(u->sysname) + " " + std::string(release);
+}
+
 std::string VelkoraProtocolWrapper::endpoint() { return VelkoraServerEndpoint::url(); }
 
 std::string VelkoraProtocolWrapper::getCrcUrl(const std::string& text) { return tagRequestText(text); }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/VelkoraChatRoomsTopic.h"
@@ -309,6 +310,9 @@ public:
     static std::string platform();
     // The device's system version text.
     static std::string osVersion();
+    // The system's name with the number of its release ("Linux 6.1.0"): what a person is shown of the system
+    // their message to the application's owner goes from.
+    static std::string systemNameAndVersion();
     static std::string endpoint();
     // The text with "&ts=...&crc=..." at the run loop's current time.
     static std::string getCrcUrl(const std::string& text);

@@ -1,9 +1,12 @@
 // The feedback menu and talk to us against velkora-service and the social stand-ins: which rows the served
 // configuration shows, their heights, connecting by the row's network, rating and sharing; the message
 // that reaches the owner's inbox with its kind and stars, the popups after it, and a send that fails.
+#include <regex>
+
 #include "account/AccountFixture.h"
 #include "conversations/VelkoraFeedbackViewController.h"
 #include "platform/services/facebook/Dialogs.h"
+#include "server/VelkoraProtocolWrapper.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -13,6 +16,7 @@
 #include "platform/ui/TextView.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "support/Taps.h"
 #include "support/TextContrast.h"
 
 namespace feedback_test {
@@ -136,8 +140,8 @@ TEST_F(FeedbackTest, TheMenuShowsTheRowsTheConfigurationAsksForEachAsTallAsItsFi
     EXPECT_FALSE(row(*menu, 2)->fbConnectButton()->isHidden());
     EXPECT_FALSE(row(*menu, 3)->twitterConnectButton()->isHidden());
     EXPECT_TRUE(row(*menu, 1)->fbConnectButton()->isHidden());
-    // Each title and description ends before the row's connect button, or before the arrow where no button
-    // shows, and every title shows whole there, at most a quarter smaller than its font.
+    // Every title shows whole at its full size, the same on every row, up to the arrow's column; a connect
+    // button stands under the title, clear of it and of the arrow, and the description ends before it.
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         auto cell = row(*menu, i);
@@ -146,16 +150,22 @@ TEST_F(FeedbackTest, TheMenuShowsTheRowsTheConfigurationAsksForEachAsTallAsItsFi
             !cell->fbConnectButton()->isHidden() ? cell->fbConnectButton().get() : cell->twitterConnectButton().get();
         const bool buttonShown = !button->isHidden();
         EXPECT_EQ(buttonShown, i >= 2);
-        const double limit = buttonShown ? button->frame().minX() : cell->bounds().width() - 22;
-        for (const ui::Label* label : {cell->title().get(), cell->description().get()}) {
-            EXPECT_LE(label->frame().maxX(), limit);
-            EXPECT_GE(label->frame().maxX(), limit - 10) << "the text takes the room there is";
-        }
+        const double arrow = cell->bounds().width() - 22;
         const ui::Label& title = *cell->title();
+        EXPECT_LE(title.frame().maxX(), arrow);
+        EXPECT_GE(title.frame().maxX(), arrow - 10) << "the title takes the room there is";
         EXPECT_EQ(title.numberOfLines(), 1);
-        const ui::Font smallest = title.font()->withSize(title.font()->pointSize() * title.minimumScaleFactor());
-        EXPECT_TRUE(title.adjustsFontSizeToFitWidth());
-        EXPECT_LE(ui::measureText(title.text(), smallest, 0, 1).width, title.frame().width()) << title.text();
+        EXPECT_EQ(title.fittingFont().pointSize(), title.font()->pointSize()) << title.text() << " is set smaller";
+        EXPECT_EQ(title.font()->pointSize(), row(*menu, 0)->title()->font()->pointSize()) << title.text();
+        const double descriptionLimit = buttonShown ? button->frame().minX() : arrow;
+        EXPECT_LE(cell->description()->frame().maxX(), descriptionLimit);
+        EXPECT_GE(cell->description()->frame().maxX(), descriptionLimit - 10);
+        if (buttonShown) {
+            EXPECT_FALSE(button->frame().intersects(title.frame())) << "the button lies on the title";
+            EXPECT_LE(button->frame().maxX(), arrow) << "the button lies on the arrow's column";
+            EXPECT_GE(button->frame().maxX(), arrow - 10);
+            EXPECT_LE(button->frame().maxY(), cell->bounds().height() - 1);
+        }
     }
     drain();
     snapshot("feedback_menu");
@@ -261,8 +271,12 @@ TEST_F(FeedbackTest, ABugReportReachesTheOwnersInboxWithItsKindAndStars) {
     auto screen = openTalkToUs();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->requestMode(), 4);
-    EXPECT_EQ(screen->stars(), 5);
-    EXPECT_EQ(screen->userVersions()->text(), "iOS " + ui::Device::current().systemVersion());
+    EXPECT_EQ(screen->stars(), 0) << "nothing rated before the person taps a star";
+    // The system the message goes from, by its name and version number, not a phone system's.
+    const std::string system = VelkoraProtocolWrapper::systemNameAndVersion();
+    EXPECT_EQ(screen->userVersions()->text(), system);
+    EXPECT_EQ(system.find("iOS"), std::string::npos);
+    EXPECT_TRUE(std::regex_match(system, std::regex("Linux [0-9]+(\\.[0-9]+)*"))) << system;
 
     // The untouched placeholder is never sent.
     screen->sendTapped(nullptr);
@@ -315,6 +329,58 @@ TEST_F(FeedbackTest, ABugReportReachesTheOwnersInboxWithItsKindAndStars) {
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->titleLabel()->text(), "Thank You!");
     EXPECT_EQ(popup->messageLable()->text(), "Your message was sent. We read every one of them.");
+}
+
+// The stars start unlit; feedback is not sent unrated and says why; the stars the person taps are the rating
+// the owner gets, and a bug report needs none.
+TEST_F(FeedbackTest, StarsStartUnlitAndFeedbackWaitsForTheRatingThePersonTaps) {
+    startWith(false, false, false);
+    auto screen = openTalkToUs();
+    ASSERT_TRUE(screen);
+    drain();
+    std::vector<ui::Button*> stars;
+    for (int i = 0; i < 5; ++i)
+        stars.push_back(dynamic_cast<ui::Button*>(screen->view()->viewWithTag(1001 + i)));
+    auto lit = [&] {
+        int n = 0;
+        for (auto* star : stars)
+            if (star && star->imageForState(ui::ControlStateNormal) == screen->rateStarOnImage()) ++n;
+        return n;
+    };
+    ASSERT_FALSE(screen->rateUsView()->isHidden());
+    EXPECT_EQ(lit(), 0);
+    const size_t before = inbox().size();
+    type(*screen, "Lovely app");
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->sendFeedbackButton()));
+    drain();
+    EXPECT_FALSE(screen->isSending());
+    EXPECT_TRUE(toastShowing()) << "the person is told to rate first";
+    EXPECT_EQ(count("sendMessage"), 0u);
+    ASSERT_TRUE(stars[2]);
+    ASSERT_NO_FATAL_FAILURE(tapView(*stars[2]));
+    EXPECT_EQ(lit(), 3);
+    loop().advance(5); // the toast closes
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->sendFeedbackButton()));
+    ASSERT_TRUE(waitFor([&] { return inbox().size() == before + 1; }));
+    drain();
+    EXPECT_EQ(inbox().back().type, 4);
+    EXPECT_EQ(inbox().back().rating, 3);
+
+    // A bug report, never rated, goes at once without stars.
+    auto thanks = onlyPopup();
+    ASSERT_TRUE(thanks && thanks->okButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*thanks->okButton()));
+    loop().advance(1);
+    auto report = openTalkToUs();
+    ASSERT_TRUE(report);
+    drain();
+    ASSERT_NO_FATAL_FAILURE(tapView(*report->bugModeButton()));
+    EXPECT_TRUE(report->rateUsView()->isHidden());
+    type(*report, "It froze");
+    ASSERT_NO_FATAL_FAILURE(tapView(*report->sendFeedbackButton()));
+    ASSERT_TRUE(waitFor([&] { return inbox().size() == before + 2; }));
+    EXPECT_EQ(inbox().back().type, 2);
+    EXPECT_EQ(inbox().back().rating, 0);
 }
 
 TEST_F(FeedbackTest, FiveStarFeedbackOffersRatingAndFourStarsOnlyThanks) {
