@@ -244,6 +244,47 @@ void VelkoraAppBannerView::updateData(const VelkoraAppDealPtr& deal) {
         star->setImage(ui::Image::named(image));
         star->setHidden(false);
     }
+    layOutDealTexts();
+}
+
+// The texts flow after one another instead of keeping fixed columns: the name takes the whole first line,
+// the developer follows the category as closely as the category's own width allows, and the price stands
+// after the stars, where it reads as part of the listing rather than alone in a corner.
+void VelkoraAppBannerView::layOutDealTexts() {
+    if (!appNameLabel_ || !appDescriptionLabel_) return;
+    constexpr double kGap = 8;
+    const double left = appNameLabel_->frame().x();
+    const double right = appDescriptionLabel_->frame().maxX();
+    auto fitWidth = [](const ui::Label& label, double most) {
+        if (label.text().empty()) return 0.0;
+        return std::min(most, std::ceil(label.sizeThatFits({most, label.frame().height()}).width));
+    };
+    auto place = [](ui::Label& label, double x, double width) {
+        const ui::Rect f = label.frame();
+        label.setFrame({x, f.y(), std::max(0.0, width), f.height()});
+    };
+    place(*appNameLabel_, left, right - left);
+    if (appCategoryLabel_ && appDeveloperLabel_) {
+        const double categoryWidth = fitWidth(*appCategoryLabel_, (right - left) / 2);
+        place(*appCategoryLabel_, left, categoryWidth);
+        const double developerX = categoryWidth > 0 ? left + categoryWidth + kGap : left;
+        place(*appDeveloperLabel_, developerX, right - developerX);
+    }
+    double x = left;
+    for (const auto& star : appRatingStars_)
+        if (!star->isHidden()) x = std::max(x, star->frame().maxX() + kGap);
+    if (appPriceLabel_) {
+        const double priceWidth = fitWidth(*appPriceLabel_, right - x);
+        ui::Rect f = appPriceLabel_->frame();
+        if (appDownloadsLabel_) {
+            f.origin.y = appDownloadsLabel_->frame().y();
+            f.size.height = appDownloadsLabel_->frame().height();
+        }
+        appPriceLabel_->setTextAlignment(ui::TextAlignment::Left);
+        appPriceLabel_->setFrame({x, f.y(), priceWidth, f.height()});
+        if (priceWidth > 0) x += priceWidth + kGap;
+    }
+    if (appDownloadsLabel_) place(*appDownloadsLabel_, x, right - x);
 }
 
 void VelkoraAppBannerView::setUpWebView(const std::string& appId, const char* size) {

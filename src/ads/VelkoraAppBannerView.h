@@ -57,6 +57,7 @@ public:
     void handleBannerTimeout();
     bool selectAppToShow();
     void updateData(const VelkoraAppDealPtr& deal);
+    void layOutDealTexts();
     void updateDataForWebViewWithAppId(const std::string& appId);
     void showInView(ui::View* view);
     double getAdjustedHeight(const ui::View& view) const;

@@ -104,6 +104,53 @@ TEST_F(AppBannerTest, PicturesAtTheTopAndTheBottom) {
     expectScreenLooksLike("banner_bottom_category_developer");
 }
 
+// Each text of the banner shows whole where the banner has room for it, none over another, and the price
+// stands with the stars.
+TEST_F(AppBannerTest, TheDealsTextsShowWholeAndThePriceStandsWithTheStars) {
+    auto deals = threeDeals();
+    std::vector<VelkoraAppDealPtr> shown;
+    for (const auto& d : deals) {
+        auto plain = std::make_shared<VelkoraAppDeal>(*d);
+        plain->setDescription(std::nullopt);
+        shown.push_back(plain);
+    }
+    shown.push_back(deals[0]); // and one with its description
+    VelkoraAppDealsRepository::instance().setAppDeals(shown);
+    showHostWindow();
+    auto banner = makeBanner({0, 1, 60, 0, 0});
+    for (size_t i = 0; i < shown.size(); ++i) {
+        banner->showNow();
+        loop().advance(0.3);
+        SCOPED_TRACE(shownName(*banner) + (i == 3 ? " described" : ""));
+        std::vector<const ui::Label*> texts;
+        for (const auto* label : {banner->appNameLabel().get(), banner->appCategoryLabel().get(),
+                                  banner->appDeveloperLabel().get(), banner->appDescriptionLabel().get(),
+                                  banner->appPriceLabel().get(), banner->appDownloadsLabel().get()})
+            if (label && !label->isHidden() && !label->text().empty()) texts.push_back(label);
+        for (const auto* label : texts) {
+            const double needed = label->sizeThatFits({1000, label->frame().height()}).width;
+            EXPECT_LE(needed, label->frame().width() + 0.5) << label->text() << " is cut";
+            EXPECT_LE(label->frame().maxX(), banner->closeButton()->frame().minX()) << label->text();
+            for (const auto* other : texts)
+                if (other != label) {
+                    EXPECT_FALSE(label->frame().intersects(other->frame())) << label->text() << " / " << other->text();
+                }
+        }
+        const ui::Rect price = banner->appPriceLabel()->frame();
+        double starsEnd = 0;
+        for (const auto& star : banner->appRatingStars())
+            if (!star->isHidden()) starsEnd = std::max(starsEnd, star->frame().maxX());
+        EXPECT_GT(starsEnd, 0);
+        EXPECT_GE(price.minX(), starsEnd) << "the price follows the stars";
+        EXPECT_LE(price.minX(), starsEnd + 12);
+        EXPECT_NEAR(price.midY(), banner->appRatingStars()[0]->frame().midY(), 3) << "on the stars' line";
+        if (i == 0) {
+            ASSERT_TRUE(iconLoaded(*banner));
+            expectScreenLooksLike("banner_top_category_developer");
+        }
+    }
+}
+
 struct TimingCase {
     const char* name;
     BannerSetup setup;
