@@ -41,6 +41,11 @@ TEST_F(SocialSnapshotTest, TweetSheet) {
     auto sheet = ui::ComposeViewController::composeViewControllerForServiceType(services::kServiceTypeTwitter);
     ASSERT_TRUE(sheet->setInitialText("@mira_okafor I'm playing Velkora Demo, come and join me"));
     ASSERT_TRUE(sheet->addURL("https://demo.velkora.example/join"));
+    sheet->view();
+    // The address stands whole on its own line, and the count says what it counts.
+    EXPECT_EQ(sheet->shownBody(),
+              "@mira_okafor I'm playing Velkora Demo, come and join me\nhttps://demo.velkora.example/join");
+    EXPECT_EQ(sheet->shownFootnote(), "51 characters left");
     expectScreenMatches(*sheet, "tweet_sheet");
 }
 

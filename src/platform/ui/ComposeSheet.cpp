@@ -148,4 +148,8 @@ std::string ComposeSheetViewController::shownBody() const {
     return body_ ? body_->text() : formBody();
 }
 
+std::string ComposeSheetViewController::shownFootnote() const {
+    return footnote_ && !footnote_->isHidden() ? footnote_->text() : std::string();
+}
+
 } // namespace velkora::ui

@@ -31,6 +31,8 @@ public:
     const std::shared_ptr<Button>& actionButton() const { return actionButton_; }
     // The text shown in the body (what the sheet holds now).
     std::string shownBody() const;
+    // The line under the body (a tweet's characters left); empty when none shows.
+    std::string shownFootnote() const;
     // The picture drawn under the body; null when none is.
     const std::shared_ptr<ImageView>& pictureView() const { return picture_; }
 

@@ -90,8 +90,19 @@ std::vector<std::pair<std::string, std::string>> ComposeViewController::formFiel
     return {{"From:", "@" + account_}};
 }
 
+// The text as typed, each added address whole on a line of its own: run on after the text, an address
+// breaks at its slashes ("https://" at a line's end, the rest below), which reads as two broken pieces.
+std::string ComposeViewController::formBody() const {
+    std::string out = text_;
+    for (const auto& url : urls_)
+        out += (out.empty() ? "" : "\n") + url;
+    return out;
+}
+
 std::string ComposeViewController::formFootnote() const {
-    std::string note = std::to_string(charactersLeft());
+    const int left = charactersLeft();
+    std::string note = left >= 0 ? std::to_string(left) + (left == 1 ? " character left" : " characters left")
+                                 : std::to_string(-left) + (left == -1 ? " character too many" : " characters too many");
     if (!images_.empty()) note += "  ·  " + std::to_string(images_.size()) + " picture(s)";
     if (!problem_.empty()) note += "  ·  " + problem_;
     return note;

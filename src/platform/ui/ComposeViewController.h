@@ -50,7 +50,7 @@ public:
 
 protected:
     std::vector<std::pair<std::string, std::string>> formFields() const override;
-    std::string formBody() const override { return status(); }
+    std::string formBody() const override;
     std::string formFootnote() const override;
     void cancelTapped() override;
     void actionTapped() override;
