@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/Device.h"
 #include "platform/services/LocationManager.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MapView.h"
 #include "platform/ui/Window.h"
 
@@ -70,6 +71,14 @@ VELKORA_DEMO_STEP(mapAndLocation, 430, DemoStep::Nothing) {
         map->addAnnotation(
             std::make_shared<ui::MapPointAnnotation>(ui::MapCoordinate{p.latitude, p.longitude}, p.name));
     demo.say(foundation::format("%@ people pinned around the device", map->annotations().size()));
+    // The picture says what it shows: a caption over the map's top edge.
+    auto caption = ui::Label::create({0, 0, window->bounds().width(), 32});
+    caption->setText(foundation::format("%@ people near you", map->annotations().size()));
+    caption->setFont(ui::Font::boldSystemFont(14));
+    caption->setTextAlignment(ui::TextAlignment::Center);
+    caption->setTextColor(ui::Color::fromHex("#202328"));
+    caption->setBackgroundColor(ui::Color::rgba(1, 1, 1, 0.9));
+    window->addSubview(caption);
 
     // The first use asks for the location; the profile answers the prompt.
     map->setShowsUserLocation(true);
@@ -79,14 +88,14 @@ VELKORA_DEMO_STEP(mapAndLocation, 430, DemoStep::Nothing) {
         window->setHidden(true);
         return false;
     }
-    bool shown = demo.writePng(*map, "map");
+    bool shown = demo.writePng(*window, "map");
 
     // Along the device's route, a fix at a time.
     for (const auto& fix : device.profile().route)
         services::LocationManager::setFix(fix);
     loop.runUntil([&] { return watcher->moves > int(device.profile().route.size()); }, 5);
     shown &= map->isUserLocationVisible();
-    shown &= demo.writePng(*map, "map-after-route");
+    shown &= demo.writePng(*window, "map-after-route");
     map->setShowsUserLocation(false);
     window->setHidden(true);
     return shown;

@@ -259,6 +259,36 @@ TEST_F(MapViewTest, AnnotationViewsAreReusedAndATapSelects) {
     EXPECT_EQ(eView->reuseIdentifier(), MapPinAnnotationView::kReuseIdentifier);
 }
 
+// The map's own pin says whose it is: a titled annotation's name stands in a tag beside the pin's head,
+// whole, clear of the needle's tip; a pin without a title has none, and a reused pin takes its new title.
+TEST_F(MapViewTest, TheMapsOwnPinShowsItsTitleBesideItsHead) {
+    delegate->makesViews = false;
+    map->setRegion({{-36.8485, 174.7633}, {0.2, 0.2}}, false);
+    auto noa = std::make_shared<MapPointAnnotation>(MapCoordinate{-36.84, 174.76}, "Noa");
+    auto nameless = std::make_shared<MapPointAnnotation>(MapCoordinate{-36.88, 174.70});
+    map->addAnnotations({noa, nameless});
+    auto view = std::dynamic_pointer_cast<MapPinAnnotationView>(map->viewForAnnotation(noa));
+    ASSERT_TRUE(view && view->nameTag());
+    const auto& tag = *view->nameTag();
+    EXPECT_FALSE(tag.isHidden());
+    EXPECT_EQ(tag.text(), "Noa");
+    EXPECT_GE(tag.frame().width(), tag.sizeThatFits({1000, tag.frame().height()}).width) << "the name shows whole";
+    EXPECT_GE(tag.frame().minX(), view->bounds().width() / 2 + 4) << "beside the head, not over it";
+    EXPECT_LT(tag.frame().maxY(), view->bounds().height() - 8) << "the needle's tip stays in sight";
+    auto plain = std::dynamic_pointer_cast<MapPinAnnotationView>(map->viewForAnnotation(nameless));
+    ASSERT_TRUE(plain && plain->nameTag());
+    EXPECT_TRUE(plain->nameTag()->isHidden());
+
+    // The view of a pin taken off serves the next pin with that pin's name.
+    map->removeAnnotation(noa);
+    auto omer = std::make_shared<MapPointAnnotation>(MapCoordinate{-36.85, 174.77}, "Omer");
+    map->addAnnotation(omer);
+    auto reused = std::dynamic_pointer_cast<MapPinAnnotationView>(map->viewForAnnotation(omer));
+    ASSERT_EQ(reused, view);
+    EXPECT_EQ(reused->nameTag()->text(), "Omer");
+    EXPECT_GE(reused->nameTag()->frame().width(), reused->nameTag()->sizeThatFits({1000, 18}).width);
+}
+
 TEST_F(MapViewTest, PinsAddedWhileAViewIsMadeOrRemovedFromTheMiddleKeepTheirOwnViews) {
     map->setRegion({{-36.8485, 174.7633}, {0.2, 0.2}}, false);
     std::vector<std::shared_ptr<MapAnnotation>> pins{pin(-36.8485, 174.7633)};
@@ -679,8 +709,9 @@ TEST_F(MapViewTest, ThePictureShowsPinsAtTheirMercatorPoints) {
     delegate->makesViews = false;
     map->setRegion({{51, 8}, {24, 30}}, false);
     const MapCoordinate places[] = {{48.8566, 2.3522}, {51.5072, -0.1276}, {41.9028, 12.4964}, {59.3293, 18.0686}};
-    for (const auto& p : places)
-        map->addAnnotation(std::make_shared<MapPointAnnotation>(p));
+    const char* names[] = {"Paris", "London", "Rome", "Stockholm"};
+    for (size_t i = 0; i < std::size(places); ++i)
+        map->addAnnotation(std::make_shared<MapPointAnnotation>(places[i], names[i]));
     map->setShowsUserLocation(true);
     RunLoop::main().advance(0);
     auto shot = Snapshot::imageOfView(*map);

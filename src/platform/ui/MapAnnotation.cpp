@@ -42,6 +42,36 @@ MapPinAnnotationView::MapPinAnnotationView(std::shared_ptr<MapAnnotation> annota
     setFrame({0, 0, kPinWidth, kPinHeight});
     // The needle's tip, at the bottom middle, marks the place.
     setCenterOffset({0, -kPinHeight / 2});
+    nameTag_ = Label::create();
+    nameTag_->setFont(Font::boldSystemFont(12));
+    nameTag_->setTextColor(Color::fromHex("#202328"));
+    nameTag_->setBackgroundColor(Color::rgba(1, 1, 1, 0.92));
+    nameTag_->setTextAlignment(TextAlignment::Center);
+    nameTag_->layer().setCornerRadius(4);
+    nameTag_->layer().setBorderColor(Color::rgba(0, 0, 0, 0.2));
+    nameTag_->layer().setBorderWidth(0.5);
+    // The tag is the pin's caption: a tap on it reaches the map under it.
+    nameTag_->setUserInteractionEnabled(false);
+    addSubview(nameTag_);
+    showTitle();
+}
+
+void MapPinAnnotationView::setAnnotation(std::shared_ptr<MapAnnotation> annotation) {
+    MapAnnotationView::setAnnotation(std::move(annotation));
+    showTitle();
+}
+
+void MapPinAnnotationView::showTitle() {
+    if (!nameTag_) return;
+    const auto shown = annotation();
+    const std::string title = shown ? shown->title() : std::string();
+    nameTag_->setText(title);
+    nameTag_->setHidden(title.empty());
+    if (title.empty()) return;
+    constexpr double kTagHeight = 18, kPadding = 5;
+    const double width = std::ceil(nameTag_->sizeThatFits({240, kTagHeight}).width) + 2 * kPadding;
+    // Level with the head, just right of it.
+    nameTag_->setFrame({kPinWidth / 2 + kPinHeadRadius + 3, 1 + kPinHeadRadius - kTagHeight / 2, width, kTagHeight});
 }
 
 void MapPinAnnotationView::setPinColor(Color c) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
 namespace velkora::ui {
@@ -90,17 +91,25 @@ private:
 };
 
 // The map's own pin: a red head on a needle whose tip is the annotation's point.
+// A pin whose annotation has a title shows it in a tag beside its head, so a map of several pins says whose
+// each one is without a tap on every one.
 class MapPinAnnotationView : public MapAnnotationView {
 public:
     static constexpr const char* kReuseIdentifier = "MapPinAnnotationView";
     MapPinAnnotationView(std::shared_ptr<MapAnnotation> annotation, std::string reuseIdentifier);
     const char* className() const override { return "MapPinAnnotationView"; }
+    void setAnnotation(std::shared_ptr<MapAnnotation> annotation) override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
     Color pinColor() const { return pinColor_; }
     void setPinColor(Color c);
+    // The title's tag; hidden when the annotation has no title.
+    const std::shared_ptr<Label>& nameTag() const { return nameTag_; }
 
 private:
+    void showTitle();
+
     Color pinColor_;
+    std::shared_ptr<Label> nameTag_;
 };
 
 // The blue dot of the device's own position.
