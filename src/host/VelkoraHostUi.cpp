@@ -89,7 +89,11 @@ std::string VelkoraNavigationController::topTitle() const {
     if (!top->title().empty()) return top->title();
     // Under the host's bar a kit screen's title is its bar item's; with its own top panel, the panel's.
     if (!top->navigationItem().title().empty()) return top->navigationItem().title();
-    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top)) return feature->titleText();
+    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top)) {
+        if (!feature->titleText().empty()) return feature->titleText();
+        // Some screens write their panel's title straight into its label (Talk to Us).
+        if (feature->titleLabel()) return feature->titleLabel()->text();
+    }
     return {};
 }
 

@@ -389,6 +389,30 @@ TEST_F(HostPlaces, TheThankYouGoesWhenTheHostTakesItsScreenAway) {
     expectHostAsItWas(1);
 }
 
+TEST_F(HostPlaces, TheHostIsToldTalkToUsIsOnTopWhicheverBarHeadsIt) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    for (bool kitBar : {false, true}) {
+        SCOPED_TRACE(kitBar ? "the kit's bar" : "the host's bar");
+        Velkora::openTalkToUsWithNavigationController(publicNav(), kitBar);
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+        auto talk = std::dynamic_pointer_cast<VelkoraFeedbackTalkToUsViewController>(hostNav().topViewController());
+        ASSERT_TRUE(talk);
+        EXPECT_EQ(publicNav()->topTitle(), "Talk to Us");
+        // Left by what heads it: its own Cancel under the kit's bar, the host's bar's back under the host's.
+        std::shared_ptr<ui::View> leave = talk->cancelFeedbackButton();
+        if (!kitBar) {
+            auto& bar = *hostNav().navigationBar();
+            leave = bar.leftItemViews().empty() ? bar.backButton() : bar.leftItemViews().front();
+        }
+        ASSERT_TRUE(leave && !leave->isHidden() && leave->window());
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*leave));
+        loop().advance(1);
+        talk.reset();
+        ASSERT_NO_FATAL_FAILURE(expectHostAsItWas(1));
+    }
+}
+
 // ---- A refused start
 
 TEST_F(HostPlaces, AStartWithAnEmptyIdRunsNoBlockWhetherOrNotTheKitStartedBefore) {
