@@ -101,31 +101,54 @@ VELKORA_DEMO_STEP(feedScreen, 640, DemoStep::NeedsService) {
     registerKitScreens();
     auto host = std::make_shared<demo::DemoHost>();
     auto& loop = demo.loop();
-    // The demo's user follows the seeded people, so their posts and likes reach its feed.
-    for (const char* id : {"u-mira", "u-tomas", "u-lena", "u-ravi"}) {
-        auto user = VelkoraUsersRepository::instance().userWithId(id);
-        if (!user->userId()) user->setUserId(std::string(id));
-        user->setAppId(demo.appId());
-        VelkoraServerApi::addFollowing(user);
-    }
-    loop.runUntil(idle, 20);
-    auto& feed = VelkoraFeedMessagesRepository::instance();
-    feed.resetRepository();
-    loop.runUntil([&] { return feed.didFinishLoading(); }, 20);
-    bool shown = true;
-    // An earlier step may have signed the demo's user in: the anonymous feed is shown for a nameless copy.
+    // An earlier step may have signed the demo's user in: the feed of a person with no name is a guest's, so
+    // the user signs out first (the device's guest again) and signs in again after it. A signed-in user's
+    // feed shown as nameless held that user's own follows, with "Following" buttons, under the invitation.
     auto& session = VelkoraAgentInternal::instance();
-    auto me = session.velkoraUser();
-    if (me && !me->isAnonymous()) {
-        auto nameless = me->copy();
-        nameless->setFirstName(std::string());
-        nameless->setLastName(std::string());
-        session.setVelkoraUser(nameless);
+    const auto before = session.velkoraUser();
+    const bool wasSignedIn = before && !before->isAnonymous();
+    if (wasSignedIn) {
+        bool signedOut = false;
+        VelkoraUser::logout([&](std::shared_ptr<VelkoraUser>, bool) { signedOut = true; });
+        loop.runUntil([&] { return signedOut; }, 30);
+        loop.runUntil(idle, 20);
+        if (!session.velkoraUser() || !session.velkoraUser()->isAnonymous()) {
+            demo.say("the signed-in user could not sign out, so the guest's feed is not shown");
+            return false;
+        }
     }
-    demo.say("The feed while the user has no name: the invitation to log in or sign up, over the latest activity");
+    // The demo's user (the guest, then the one signed in) follows the seeded people, so their posts and likes
+    // reach its feed.
+    auto& feed = VelkoraFeedMessagesRepository::instance();
+    auto followTheSeededPeople = [&](bool follow) {
+        for (const char* id : {"u-mira", "u-tomas", "u-lena", "u-ravi"}) {
+            auto user = VelkoraUsersRepository::instance().userWithId(id);
+            if (!user->userId()) user->setUserId(std::string(id));
+            user->setAppId(demo.appId());
+            if (follow)
+                VelkoraServerApi::addFollowing(user);
+            else
+                VelkoraServerApi::removeFollowing(user);
+        }
+        loop.runUntil(idle, 20);
+        feed.resetRepository();
+        loop.runUntil([&] { return feed.didFinishLoading(); }, 20);
+    };
+    followTheSeededPeople(true);
+    bool shown = true;
+    demo.say("The feed of a guest who follows the seeded people: the invitation to log in or sign up, over "
+             "their latest activity");
     shown &= showFeed(demo, host, "feed", {}, "feed_anonymous");
-    if (me && !me->isAnonymous()) {
-        session.setVelkoraUser(me);
+    if (wasSignedIn) {
+        // The guest lets the seeded people go again: a nameless follower would stay in their lists for the
+        // rest of the demo. Then back to the account the earlier step signed in with.
+        followTheSeededPeople(false);
+        bool answered = false;
+        VelkoraUser::loginWithEmail("ana@demo.velkora.test", "velkora1",
+                                    [&](std::shared_ptr<VelkoraUser>, bool) { answered = true; });
+        loop.runUntil([&] { return answered; }, 30);
+        loop.runUntil(idle, 20);
+        followTheSeededPeople(true);
     } else {
         bool answered = false;
         VelkoraUser::signUpWithEmail("feed.demo@demo.velkora.example", "Feed Demo", "harbour42",
