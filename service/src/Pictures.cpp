@@ -12,15 +12,6 @@ namespace velkora::service {
 
 namespace {
 
-uint32_t fnv1a(std::string_view text) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
-
 void collectMarkedPaths(const nlohmann::json& node, std::vector<std::string>& out) {
     if (node.is_string()) {
         const std::string& s = node.get_ref<const std::string&>();
@@ -95,17 +86,6 @@ OutsideRoute uploadedImagesRoute() {
 
 namespace {
 
-// Mixed, so paths that differ in one letter still get far-apart colours.
-uint32_t mixedHash(std::string_view path) {
-    uint32_t h = fnv1a(path);
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-}
-
 struct Rgb {
     double r, g, b;
 };
@@ -174,7 +154,7 @@ private:
 
 // Each pixel averages 4 × 4 samples, so the shapes' edges are smooth.
 std::string drawPortrait(const std::string& path, int size) {
-    const Portrait portrait(mixedHash(path));
+    const Portrait portrait(seedArtHash(path));
     constexpr int kSamples = 4;
     std::string rgba;
     rgba.reserve(static_cast<size_t>(size) * static_cast<size_t>(size) * 4);

@@ -76,20 +76,6 @@ private:
     uint32_t state_;
 };
 
-uint32_t artHash(std::string_view text) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    h ^= h >> 16;
-    h *= 0x85ebca6bu;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35u;
-    h ^= h >> 16;
-    return h;
-}
-
 // Shapes as signed distances in picture units: negative inside, positive outside.
 double circleAt(Pt p, Pt c, double r) {
     return std::hypot(p.x - c.x, p.y - c.y) - r;
@@ -832,6 +818,21 @@ std::optional<StickerPath> stickerPath(std::string_view path) {
 
 } // namespace seed_art_detail
 
+// FNV-1a, then mixed, so paths that differ in one letter still get far-apart pictures.
+uint32_t seedArtHash(std::string_view text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
 int seedArtSide(const std::string& path) {
     namespace art = seed_art_detail;
     // Stickers show at up to 100 points, app icons at less; the scenes fill a tablet feed's 354-point
@@ -844,7 +845,7 @@ int seedArtSide(const std::string& path) {
 std::string drawSeedArt(const std::string& path, int size) {
     namespace art = seed_art_detail;
     art::Canvas canvas(size);
-    const uint32_t hash = art::artHash(path);
+    const uint32_t hash = seedArtHash(path);
     art::ArtDice dice(hash);
     if (const auto sticker = art::stickerPath(path)) {
         if (sticker->pack.find("smil") != std::string::npos)
@@ -852,7 +853,7 @@ std::string drawSeedArt(const std::string& path, int size) {
         else if (sticker->pack.find("cat") != std::string::npos)
             art::drawSpaceCat(canvas, sticker->number);
         else
-            art::drawDoodle(canvas, sticker->number, art::artHash(sticker->pack) + static_cast<uint32_t>(sticker->number));
+            art::drawDoodle(canvas, sticker->number, seedArtHash(sticker->pack) + static_cast<uint32_t>(sticker->number));
         return canvas.png();
     }
     if (path.rfind("deals/", 0) == 0 || path.rfind("app/", 0) == 0) {
