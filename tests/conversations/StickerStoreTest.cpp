@@ -88,7 +88,7 @@ protected:
 
 TEST_F(StoreScreenTest, RowsComeFromTheServiceAndAFreeAddReachesTheRecordAndTheKeyboard) {
     // A fourth pack, shown being added in the picture.
-    svc.addStickerPack(kDemo, R"({"title":"Ghosts","subtitle":"Boo, for free","icon":
+    svc.addStickerPack(kDemo, R"({"title":"More Smileys","subtitle":"Eight more faces, free","icon":
         "{service}/pictures/stickers/smileys/icon.png","stickers":[{"url":"{service}/pictures/stickers/smileys/1.png"}]})");
     startWithUserData();
     VelkoraServerApi::pause(); // the screen's event stays here instead of riding on a poll
