@@ -59,6 +59,34 @@ TEST_F(ChatRoomsListTest, SpinsUntilTheListThenTakesNewTopicsOnTopAndReloadsOnRe
     EXPECT_TRUE(list->topicsTable()->lastUpdateError().empty()) << list->topicsTable()->lastUpdateError();
 }
 
+// On a tablet the topics keep a readable column in the middle: a row's picture stands beside its title,
+// not across the screen from it.
+TEST_F(ChatRoomsListTest, OnATabletTheRowsKeepAReadableColumn) {
+    becomeTablet();
+    svc.addTopic(kApp, "Photo of the week", "<p>x</p>", svc.baseUrl() + "/pictures/topics/week.png");
+    svc.addTopic(kApp, "Plain room", "<p>y</p>");
+    startSignedIn();
+    auto list = VelkoraChatRoomsViewController::initFromNib(true);
+    show(list);
+    ASSERT_TRUE(waitFor([&] { return list->activeTopics().size() == 2; }));
+    list->topicsTable()->layoutIfNeeded();
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect column = inWindow(*list->topicsTable());
+    EXPECT_LE(column.width(), 480);
+    EXPECT_NEAR(column.midX(), 384, 1);
+    int pictures = 0;
+    for (int row = 0; row < 2; ++row) {
+        auto cell = cellAt(*list, row);
+        ASSERT_TRUE(cell);
+        EXPECT_LE(inWindow(*cell).maxX(), column.maxX());
+        const auto& picture = cell->topicImageView();
+        if (!picture || picture->isHidden()) continue;
+        ++pictures;
+        EXPECT_LE(inWindow(*picture).maxX() - inWindow(*cell->topicTitleLabel()).minX(), 470);
+    }
+    EXPECT_EQ(pictures, 1);
+}
+
 // Without the row's interface file no row can be drawn: the rows take no room, and no height is negative.
 TEST_F(ChatRoomsListTest, WithoutTheRowsInterfaceFileRowsTakeNoRoom) {
     svc.addTopic(kApp, "Only room", "<p>one</p>");
