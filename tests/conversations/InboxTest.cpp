@@ -103,6 +103,38 @@ TEST_F(InboxScreenTest, StickerOrPictureNoticeSaysWhoSentIt) {
     EXPECT_EQ(shown["Bo B."], "Sent you a picture");
 }
 
+// On a tablet the chats keep a readable column in the middle: a row's time stands near its name, not across
+// the screen from it.
+TEST_F(InboxScreenTest, OnATabletTheRowsKeepAReadableColumn) {
+    // The tablet for this test only: the tests after it run on the phone they expect.
+    struct TabletForThisTest {
+        ui::UserInterfaceIdiom idiom = ui::Device::current().userInterfaceIdiom();
+        ui::Rect bounds = ui::Screen::main().bounds();
+        TabletForThisTest() {
+            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+            ui::Screen::main().setBounds({0, 0, 768, 1024});
+        }
+        ~TabletForThisTest() {
+            ui::Device::current().setUserInterfaceIdiom(idiom);
+            ui::Screen::main().setBounds(bounds);
+        }
+    } tablet;
+    startUser();
+    auto mira = svc.createUser(kApp, named("Mira", "Olsen"));
+    svc.sendMessage(kApp, me(), mira, "Coffee after the match?", "text");
+    loadedChats();
+    auto inbox = openInbox();
+    ASSERT_EQ(rows(*inbox), 1);
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect column = inWindow(*inbox->chatsTable());
+    EXPECT_LE(column.width(), 480);
+    EXPECT_NEAR(column.midX(), 384, 1);
+    auto cell = row(*inbox, 0);
+    ASSERT_TRUE(cell && cell->timeLabel() && cell->nameLabel());
+    EXPECT_LE(inWindow(*cell->timeLabel()).maxX(), column.maxX());
+    EXPECT_LE(inWindow(*cell->timeLabel()).maxX() - inWindow(*cell->nameLabel()).minX(), 420);
+}
+
 TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASnapshot) {
     startUser();
     auto ann = svc.createUser(kApp, named("Ann", "Alder"));
