@@ -209,8 +209,8 @@ double VelkoraStickerStoreCell::updateWithPack(const VelkoraStickerPackPtr& pack
     if (titleLabel_) titleLabel_->setText(pack ? pack->title().value_or("") : "");
     if (subtitleLabel_) subtitleLabel_->setText(pack ? pack->subtitle().value_or("") : "");
     auto delegate = delegate_.lock();
-    double width = VelkoraUtils::widthAdjustedForInterfaceOrientation(delegate ? delegate->isOpenedAsFeature() : true,
-                                                                      screenState());
+    double width = VelkoraUtils::rowWidthAdjustedForInterfaceOrientation(delegate ? delegate->isOpenedAsFeature() : true,
+                                                                         screenState());
     if (titleLabelLeadingSpaceConstraint_) width -= titleLabelLeadingSpaceConstraint_->constant();
     if (titleLabelTrailingSpaceConstraint_) width -= titleLabelTrailingSpaceConstraint_->constant();
     if (titleLabel_ && titleLabelHeightConstraint_)

@@ -143,6 +143,28 @@ TEST_F(StoreScreenTest, RowsComeFromTheServiceAndAFreeAddReachesTheRecordAndTheK
     expectLooksLike("store");
 }
 
+// On a tablet the packs keep a readable column in the middle: a pack's button stands near its name, and a
+// long description is measured for the column it wraps in.
+TEST_F(StoreScreenTest, OnATabletThePacksKeepAReadableColumn) {
+    becomeTablet();
+    startWithUserData();
+    openStore();
+    ASSERT_TRUE(productsArrived());
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect column = inWindow(*store_->packTable());
+    EXPECT_LE(column.width(), 480);
+    EXPECT_NEAR(column.midX(), 384, 1);
+    for (int i = 0; i < store_->packTable()->numberOfRowsInSection(0) - 1; ++i) {
+        SCOPED_TRACE(i);
+        auto cell = row(i);
+        ASSERT_TRUE(cell && cell->titleLabel() && cell->actionButton());
+        EXPECT_LE(inWindow(*cell->actionButton()).maxX() - inWindow(*cell->titleLabel()).minX(), 400);
+        const auto& sub = *cell->subtitleLabel();
+        const double needed = ui::measureText(sub.text(), *sub.font(), sub.bounds().width(), 0, sub.lineBreakMode()).height;
+        EXPECT_GE(sub.bounds().height() + 0.5, needed) << sub.text();
+    }
+}
+
 TEST_F(StoreScreenTest, AProductTheStoreLacksKeepsItsButtonSpinning) {
     svc.addStickerPack(kDemo, R"({"title":"Ghosts","subtitle":"Not for sale here","productId":"com.velkora.demo.ghosts",
         "icon":"{service}/pictures/stickers/smileys/icon.png","stickers":[{"url":"{service}/pictures/stickers/smileys/1.png"}]})");
