@@ -24,7 +24,7 @@ VelkoraFeedCellText VelkoraFeedActivityCell::textFor(const VelkoraActivityPtr& i
     VelkoraFeedCellText text = VelkoraFeedCell::textFor(item);
     if (auto post = std::dynamic_pointer_cast<VelkoraFeedMessage>(item)) {
         text.activity = sentenceFor(*post).text;
-        text.hasPostBlock = hasPostBlock(post.get());
+        describePostBlock(text, post.get());
     }
     return text;
 }

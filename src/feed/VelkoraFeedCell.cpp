@@ -191,6 +191,14 @@ void VelkoraFeedCell::recordGeometry() {
         if (descriptionLabel_) {
             postTextLeft_ = descriptionLabel_->frame().x();
             postTextRight_ = descriptionLabel_->frame().maxX();
+            if (descriptionLabel_->font()) g.postDescription.font = *descriptionLabel_->font();
+            g.postDescription.lineBreakMode = ui::LineBreakMode::WordWrap;
+            g.postDescription.origHeight = descriptionLabel_->frame().height();
+            g.postDescriptionWidth = postTextRight_ - (descImageView_ ? descImageView_->frame().x() : postTextLeft_);
+            if (subDescLabel_) {
+                g.postSubTextGap = subDescLabel_->frame().y() - descriptionLabel_->frame().maxY();
+                g.postSubTextHeight = subDescLabel_->frame().height();
+            }
         }
     }
     if (g.kind == 4) g.pictureHeight = constantOf(theImageHeightConstraint_);
@@ -218,6 +226,14 @@ void VelkoraFeedCell::updateData(const VelkoraActivityPtr&) {}
 
 bool VelkoraFeedCell::hasPostBlock(const VelkoraFeedMessage* post) {
     return post && post->descText() && !post->descText()->empty();
+}
+
+void VelkoraFeedCell::describePostBlock(VelkoraFeedCellText& text, const VelkoraFeedMessage* post) {
+    text.hasPostBlock = hasPostBlock(post);
+    if (!post) return;
+    text.hasPostPicture = post->descImageUrl() && !post->descImageUrl()->empty();
+    text.postDescription = post->descText().value_or("");
+    text.hasPostSubText = post->descSubText() && !post->descSubText()->empty();
 }
 
 VelkoraFeedCellText VelkoraFeedCell::textFor(const VelkoraActivityPtr&) const {
@@ -326,17 +342,29 @@ void VelkoraFeedCell::showPostBlock(const VelkoraFeedMessage* post) {
     }
     const OptionalText& descText = post ? post->descText() : none;
     setShown(descriptionView_.get(), present(descText));
-    // Without the block the buttons move up under the time, as the row's height does.
-    setConstant(descriptionViewHeightConstraint_, present(descText) ? geometry_.postBlockHeight : 0.0);
+    VelkoraFeedCellText block;
+    describePostBlock(block, post);
+    // Without the block the buttons move up under the time, as the row's height does; without its picture
+    // the block is as tall as its texts.
+    setConstant(descriptionViewHeightConstraint_, present(descText) ? velkoraPostBlockHeight(block, geometry_) : 0.0);
     const OptionalText& image = post ? post->descImageUrl() : none;
     setShown(descImageView_.get(), present(image));
     showPicture(descImageView_.get(), image);
-    // Without a picture the texts start at the block's left edge, not beside an empty slot.
-    const double left = present(image) || !descImageView_ ? postTextLeft_ : descImageView_->frame().x();
+    // Without a picture the texts start at the block's left edge, not beside an empty slot, and stand one
+    // under the other from its top.
+    const bool picture = present(image) || !descImageView_;
+    const double left = picture ? postTextLeft_ : descImageView_->frame().x();
+    const double descriptionHeight =
+        picture ? geometry_.postDescription.origHeight : velkoraPostDescriptionHeight(block, geometry_);
+    double y = descriptionLabel_ ? descriptionLabel_->frame().y() : 0.0;
     for (auto* label : {descriptionLabel_.get(), subDescLabel_.get()}) {
         if (!label || postTextRight_ <= left) continue;
         const ui::Rect f = label->frame();
-        label->setFrame({left, f.y(), postTextRight_ - left, f.height()});
+        const bool isDescription = label == descriptionLabel_.get();
+        const double height = isDescription ? descriptionHeight : f.height();
+        const double top = isDescription ? f.y() : y + geometry_.postSubTextGap;
+        label->setFrame({left, top, postTextRight_ - left, height});
+        if (isDescription) y = top + height;
     }
     setShown(descriptionLabel_.get(), descText.has_value());
     if (descText && descriptionLabel_) descriptionLabel_->setText(*descText);

@@ -170,6 +170,8 @@ protected:
     void showPostBlock(const VelkoraFeedMessage* post);
     // Whether a posted activity shows its description block: only with a description text.
     static bool hasPostBlock(const VelkoraFeedMessage* post);
+    // What a row's height needs of a posted activity's block: whether it shows, its picture and its texts.
+    static void describePostBlock(VelkoraFeedCellText& text, const VelkoraFeedMessage* post);
     static void setShown(ui::View* view, bool shown) {
         if (view) view->setHidden(!shown);
     }

@@ -1,6 +1,7 @@
 #include "feed/VelkoraFeedCellMeasure.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Utf16.h"
 
@@ -47,6 +48,19 @@ double velkoraDescriptionViewHeight(const VelkoraFeedCellText& text, const Velko
         .height;
 }
 
+double velkoraPostDescriptionHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& g) {
+    const ui::Size s = velkoraMeasureLabelText(text.postDescription, g.postDescription.font,
+                                               g.postDescription.lineBreakMode, std::max(1.0, g.postDescriptionWidth));
+    return std::min(std::ceil(s.height), g.postDescription.origHeight);
+}
+
+double velkoraPostBlockHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& g) {
+    if (text.hasPostPicture || g.postDescription.origHeight <= 0) return g.postBlockHeight;
+    double height = velkoraPostDescriptionHeight(text, g);
+    if (text.hasPostSubText) height += g.postSubTextGap + g.postSubTextHeight;
+    return std::min(height, g.postBlockHeight);
+}
+
 double velkoraFeedRowHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& g) {
     if (g.kind == 1) return g.separatorBottom;
     auto growth = [&](const std::string& sentence, const VelkoraFeedLabelGeometry& label) {
@@ -56,7 +70,8 @@ double velkoraFeedRowHeight(const VelkoraFeedCellText& text, const VelkoraFeedCe
     double height = growth(text.activity, g.activity) + g.separatorBottom;
     if (g.kind == 3 || g.kind == 7) height += growth(text.poster, g.poster);
     if (g.kind == 5 || g.kind == 6) height += velkoraDescriptionViewHeight(text, g) - g.origDescriptionViewHeight;
-    if ((g.kind == 2 || g.kind == 3) && !text.hasPostBlock) height -= g.postBlockHeight;
+    if (g.kind == 2 || g.kind == 3)
+        height -= text.hasPostBlock ? g.postBlockHeight - velkoraPostBlockHeight(text, g) : g.postBlockHeight;
     if (g.kind == 4 && !text.hasPicture) height -= g.pictureHeight;
     return height;
 }

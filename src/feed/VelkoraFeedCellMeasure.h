@@ -22,6 +22,11 @@ struct VelkoraFeedCellText {
     bool hasTopicPhoto = false;
     // A posted activity's description block (kinds 2 and 3); a text-only post has none.
     bool hasPostBlock = true;
+    // The block's picture, its description and whether a line under it says more: without a picture the
+    // block is as tall as its texts, not the picture's height.
+    bool hasPostPicture = true;
+    std::string postDescription;
+    bool hasPostSubText = false;
     // A liked host object's picture (kind 4): an object that is neither a picture nor a video has none.
     bool hasPicture = true;
 };
@@ -53,6 +58,12 @@ struct VelkoraFeedCellGeometry {
     double commentLabelFrameHeight = 0;
     // The description block of kinds 2 and 3, given up by a post without one.
     double postBlockHeight = 0;
+    // The block's texts as laid out without its picture: the description (at most its label's height in the
+    // file) across the block's width, then the sub-text's line below it.
+    VelkoraFeedLabelGeometry postDescription;
+    double postDescriptionWidth = 0;
+    double postSubTextGap = 0;
+    double postSubTextHeight = 0;
     // Kind 4's picture, given up by an object without one.
     double pictureHeight = 0;
 };
@@ -68,6 +79,10 @@ double velkoraLabelWidth(const VelkoraFeedCellText& text, const VelkoraFeedLabel
 double velkoraDescriptionViewHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
 double velkoraDescriptionLabelLeading(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
 double velkoraDescriptionWidth(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
+// The height of a post's description block (kinds 2 and 3): the file's, or its texts' without a picture.
+double velkoraPostBlockHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
+// The description's height in that block without a picture.
+double velkoraPostDescriptionHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
 // The row height: touches no view, model or style sheet, so any thread may call it.
 double velkoraFeedRowHeight(const VelkoraFeedCellText& text, const VelkoraFeedCellGeometry& geometry);
 

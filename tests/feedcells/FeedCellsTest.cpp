@@ -461,6 +461,60 @@ TEST_F(FeedCellsTest_, APostBlockWithoutAPictureStartsItsTextsAtItsLeftEdge) {
     }
 }
 
+TEST_F(FeedCellsTest_, APostBlockWithoutAPictureIsAsTallAsItsTexts) {
+    seed();
+    for (const auto& c : postBlockRows()) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.cell && c.shown && c.cell->descriptionLabel() && c.cell->subDescLabel());
+        const OptionalText picture = c.shown->descImageUrl(), description = c.shown->descText(),
+                           sub = c.shown->descSubText();
+        ASSERT_TRUE(picture && !picture->empty());
+        c.cell->reset();
+        const float withPicture = c.cell->getHeight(c.item);
+        c.cell->updateData(c.item);
+        const double block = c.cell->descriptionViewHeightConstraint()->constant();
+        const struct {
+            const char* description;
+            OptionalText sub;
+        } cases[] = {
+            {"Can you beat my score?", std::string()}, // a quiz's score post: one line and nothing under it
+            {"Can you beat my score?", std::string("12 of 12 right")},
+            {"A description long enough to need both of the two lines its label has", std::nullopt},
+        };
+        c.shown->setDescImageUrl(std::nullopt);
+        for (const auto& k : cases) {
+            SCOPED_TRACE(k.description);
+            c.shown->setDescText(std::string(k.description));
+            c.shown->setDescSubText(k.sub);
+            c.cell->reset();
+            const float height = c.cell->getHeight(c.item);
+            EXPECT_LT(height, withPicture) << "the picture's height stays without the picture";
+            c.cell->updateData(c.item);
+            c.cell->setFrame({0, 0, 320, height});
+            c.cell->layoutIfNeeded();
+            auto inCell = [&](ui::View& v) { return v.convertRectToView(v.bounds(), c.cell.get()); };
+            const ui::Rect text = inCell(*c.cell->descriptionLabel());
+            const ui::Rect under = inCell(*c.cell->subDescLabel());
+            const bool subShown = k.sub && !k.sub->empty();
+            if (subShown) EXPECT_GE(under.minY(), text.maxY()) << "the sub-text over the description";
+            // The buttons follow the texts with the block's usual gap, and the row ends under them.
+            const double gap = inCell(*c.cell->buttonsView()).minY() - (subShown ? under.maxY() : text.maxY());
+            EXPECT_GE(gap, 0.0);
+            EXPECT_LE(gap, 8.0);
+            EXPECT_LE(inCell(*c.cell->buttonsView()).maxY(), height);
+            EXPECT_GE(text.height(), 15.0) << "the description is cut";
+        }
+        // A reused row given the post with its picture again is as it was.
+        c.shown->setDescImageUrl(picture);
+        c.shown->setDescText(description);
+        c.shown->setDescSubText(sub);
+        c.cell->reset();
+        EXPECT_EQ(c.cell->getHeight(c.item), withPicture);
+        c.cell->updateData(c.item);
+        EXPECT_EQ(c.cell->descriptionViewHeightConstraint()->constant(), block);
+    }
+}
+
 TEST_F(FeedCellsTest_, ALikedObjectWithoutAPictureGivesUpItsSlot) {
     seed();
     auto cell = VelkoraFeedLikeImageCell::initFromNib(delegate);
