@@ -159,7 +159,26 @@ bool VelkoraChatsRepository::addToChat(const VelkoraUserPtr& user, const Velkora
         if (flagSystem) slot->setSystemChat(message->isSystem());
     } else {
         auto& messages = slot->mutableMessages();
-        messages.insert(messages.begin(), message);
+        // A poll may bring again what the list's reply carried already: the message is held once.
+        if (message->messageId() != 0 &&
+            std::any_of(messages.begin(), messages.end(),
+                        [&](const VelkoraMessagePtr& held) { return held && held->messageId() == message->messageId(); }))
+            return false;
+        // The conversation stays newest first, so its first message is what the inbox shows. A message comes
+        // on top unless the service numbered it below a message held already (the service numbers every
+        // conversation's messages in one sequence): then it is an older one brought again, as the first poll
+        // after the list does with the other user's messages when the list's newest was the user's own
+        // reply, and it goes to its place among the numbered ones.
+        auto place = messages.begin();
+        if (message->messageId() != 0) {
+            auto numbered = [](const VelkoraMessagePtr& held) { return held && held->messageId() != 0; };
+            auto newest = std::find_if(messages.begin(), messages.end(), numbered);
+            if (newest != messages.end() && (*newest)->messageId() > message->messageId())
+                place = std::find_if(newest, messages.end(), [&](const VelkoraMessagePtr& held) {
+                    return numbered(held) && held->messageId() < message->messageId();
+                });
+        }
+        messages.insert(place, message);
         slot->setNumMessages(slot->numMessages() + 1);
     }
     touch(slot);
