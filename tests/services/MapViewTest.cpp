@@ -279,6 +279,16 @@ TEST_F(MapViewTest, TheMapsOwnPinShowsItsTitleBesideItsHead) {
     ASSERT_TRUE(plain && plain->nameTag());
     EXPECT_TRUE(plain->nameTag()->isHidden());
 
+    // Near the map's right edge the tag stands left of the head, inside the map.
+    auto edge = std::make_shared<MapPointAnnotation>(
+        map->convertPointToCoordinate({map->bounds().width() - 6, map->bounds().height() / 2}), "Maya");
+    map->addAnnotation(edge);
+    auto edgeView = std::dynamic_pointer_cast<MapPinAnnotationView>(map->viewForAnnotation(edge));
+    ASSERT_TRUE(edgeView);
+    const Rect edgeTag = edgeView->nameTag()->convertRectToView(edgeView->nameTag()->bounds(), map.get());
+    EXPECT_LE(edgeTag.maxX(), map->bounds().width());
+    EXPECT_GE(edgeTag.minX(), 0);
+
     // The view of a pin taken off serves the next pin with that pin's name.
     map->removeAnnotation(noa);
     auto omer = std::make_shared<MapPointAnnotation>(MapCoordinate{-36.85, 174.77}, "Omer");

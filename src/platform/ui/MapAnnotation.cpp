@@ -72,6 +72,15 @@ void MapPinAnnotationView::showTitle() {
     const double width = std::ceil(nameTag_->sizeThatFits({240, kTagHeight}).width) + 2 * kPadding;
     // Level with the head, just right of it.
     nameTag_->setFrame({kPinWidth / 2 + kPinHeadRadius + 3, 1 + kPinHeadRadius - kTagHeight / 2, width, kTagHeight});
+    if (superview()) placeNameTagWithin(superview()->bounds());
+}
+
+void MapPinAnnotationView::placeNameTagWithin(const Rect& mapBounds) {
+    if (!nameTag_ || nameTag_->isHidden()) return;
+    Rect tag = nameTag_->frame();
+    const double right = kPinWidth / 2 + kPinHeadRadius + 3, left = kPinWidth / 2 - kPinHeadRadius - 3 - tag.width();
+    tag.origin.x = frame().x() + right + tag.width() > mapBounds.maxX() ? left : right;
+    nameTag_->setFrame(tag);
 }
 
 void MapPinAnnotationView::setPinColor(Color c) {

@@ -104,6 +104,9 @@ public:
     void setPinColor(Color c);
     // The title's tag; hidden when the annotation has no title.
     const std::shared_ptr<Label>& nameTag() const { return nameTag_; }
+    // Puts the tag right of the head, or left of it where the right would run past the map's edge
+    // (`mapBounds`, in the coordinates of the pin's frame).
+    void placeNameTagWithin(const Rect& mapBounds);
 
 private:
     void showTitle();

@@ -572,6 +572,7 @@ bool MapView::placeView(uint32_t position) {
     }
     const Point offset = view->centerOffset();
     view->setCenter({p.x + offset.x, p.y + offset.y});
+    if (auto* pin = dynamic_cast<MapPinAnnotationView*>(view.get())) pin->placeNameTagWithin(bounds());
     return true;
 }
 
