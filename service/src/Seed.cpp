@@ -123,7 +123,7 @@ bool seedDatabase(Database& db, const std::string& path, double now, std::string
                 db.run("INSERT INTO topics(app_id, title, text, content_type, photo_url, user_id, position, time) "
                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
                        {appId, optional(t, "title"), optional(t, "text"), t.value("contentType", "text/html"),
-                        optional(t, "photoUrl"), optional(t, "userId"), position++, now});
+                        optional(t, "photoUrl"), optional(t, "userId"), position++, ago(t)});
                 int64_t topicId = db.lastInsertId();
                 topicIds.push_back(topicId);
                 commentIds.emplace_back();

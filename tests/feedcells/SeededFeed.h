@@ -123,9 +123,11 @@ protected:
         svc.likeObject(kApp, liker, "OTHER", "other-thing", "a thing", 480);
         svc.likeTopic(kApp, liker, topicWithPhoto, 400);
         svc.likeTopic(kApp, third, topicPlain, 390);
-        textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!");
+        // Each comment was written before it was liked: a cell never says "liked 5 minutes ago" of a
+        // comment "posted a few seconds ago".
+        textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!", "text/plain", 360);
         svc.likeTopicComment(kApp, liker, topicPlain, textComment, 300);
-        imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image");
+        imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image", 260);
         svc.likeTopicComment(kApp, liker, topicWithPhoto, imageComment, 200);
         load();
     }

@@ -1,6 +1,7 @@
 // Chat rooms, likes and the feed against the in-process service: what one user posts, another reads
 // and hears of in the update poll.
 #include <algorithm>
+#include <map>
 
 #include "ServiceFixture.h"
 
@@ -204,6 +205,55 @@ TEST_F(ServiceTest, FeedCarriesTheLikesOfThePeopleTheUserSees) {
     // A thing whose last like is taken back is no activity any more.
     ASSERT_EQ(get(head("unlike", a) + "&object=recipe-9"), Json::object());
     EXPECT_EQ(likedThings(), (std::vector<std::string>{"COMMENT  by u-mira", "IMAGE Harbour at dawn by u-mira"}));
+}
+
+// The seeded rooms and feed read as a history: nothing is liked or commented on before it was posted, so
+// no screen says "liked 30 minutes ago" of a comment posted "a few seconds ago".
+TEST_F(ServiceTest, TheSeedLikesAndCommentsOnlyWhatWasAlreadyPosted) {
+    const std::string a = newUser();
+    for (const char* whom : {"u-mira", "u-tomas", "u-lena", "u-ravi", "u-ana", "u-dana"})
+        ASSERT_EQ(get(head("favoriteAdd", a) + "&otherAppId=velkora-demo&otherUserId=" + whom + "&publish=0"),
+                  Json::object());
+    // Times come as "YYYY-MM-DD hh:mm:ss", so their text order is their order in time.
+    auto notBefore = [](const Json& later, const Json& earlier, const std::string& what) {
+        ASSERT_TRUE(later.contains("time") && earlier.contains("time")) << what;
+        EXPECT_GE(later["time"].get<std::string>(), earlier["time"].get<std::string>()) << what;
+    };
+
+    Json topics = get(head("getTopics", a) + "&changeNumber=0");
+    ASSERT_TRUE(topics["topics"].is_array()) << topics;
+    std::map<int, Json> topicById;
+    for (const Json& listed : topics["topics"]) {
+        const int id = listed["id"];
+        Json opened = get(head("getTopic", a) + "&topicId=" + std::to_string(id) + "&clean=1&protocolVersion=15");
+        ASSERT_TRUE(opened["topic"].is_object()) << opened;
+        for (const Json& comment : opened["topic"].value("comments", Json::array()))
+            notBefore(comment, opened["topic"], "a comment in " + listed.value("title", ""));
+        topicById[id] = opened["topic"];
+    }
+
+    Json feed = get(head("getFeed2", a) + "&test=0&wantLikes=1&protocolVersion=15");
+    ASSERT_TRUE(feed["messages"].is_array() && feed["likes"].is_array()) << feed.dump().substr(0, 400);
+    int commentItems = 0, likesOfComments = 0;
+    for (const Json& item : feed["messages"])
+        if (item.value("topicId", 0) != 0) {
+            ++commentItems;
+            ASSERT_TRUE(topicById.count(item["topicId"].get<int>())) << item;
+            notBefore(item, topicById[item["topicId"].get<int>()], "a feed item about a room: " + item.dump());
+        }
+    for (const Json& like : feed["likes"]) {
+        const std::string what = "a like of " + like.value("type", "") + " " + like.value("object", "");
+        if (like.contains("feedMessage")) notBefore(like, like["feedMessage"], what);
+        if (like.contains("topic")) {
+            notBefore(like, like["topic"], what);
+            for (const Json& comment : like["topic"].value("comments", Json::array())) {
+                ++likesOfComments;
+                notBefore(like, comment, what);
+            }
+        }
+    }
+    EXPECT_GT(commentItems, 0) << "the feed tells of comments in the rooms";
+    EXPECT_GT(likesOfComments, 0) << "the feed tells of liked comments";
 }
 
 } // namespace chat_room_commands_test
