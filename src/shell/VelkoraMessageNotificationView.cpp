@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraUserInfo.h"
@@ -76,10 +77,40 @@ double VelkoraMessageNotificationView::topBarsBottom() {
     return std::max(kTopPanelHeight, statusHeight + ui::NavigationController::kBarHeight);
 }
 
-void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {
+namespace message_banner_detail {
+
+// The highest top of a shown line of text that the edge at `edgeY` (in window points) runs through, or
+// `edgeY` when it cuts none.
+double topOfTextCutAt(const ui::View& v, double edgeY) {
+    if (v.isHidden() || v.alpha() <= 0) return edgeY;
+    double top = edgeY;
+    if (auto* label = dynamic_cast<const ui::Label*>(&v)) {
+        const bool hasText = !label->text().empty();
+        const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+        if (hasText && r.minY() < edgeY && r.maxY() > edgeY) top = r.minY();
+    }
+    for (const auto& sub : v.subviews())
+        top = std::min(top, topOfTextCutAt(*sub, edgeY));
+    return top;
+}
+
+} // namespace message_banner_detail
+
+double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown) {
+    const double top = topBarsBottom();
+    if (!shown) return top;
+    // The sidebar's header keeps its invitation under the status bar, two lines deep: a banner at the bars'
+    // bottom would leave a line half shown above it. The banner rises to cover such a line whole, never
+    // over the status bar.
+    const ui::Rect status = ui::Application::instance().statusBarFrame();
+    const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
+    return std::max(statusHeight, message_banner_detail::topOfTextCutAt(*shown, top));
+}
+
+void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::View* shown) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
-    alertWindow_->setFrame({{0, topBarsBottom()}, alertWindow_->frame().size});
+    alertWindow_->setFrame({{0, topOverScreen(shown)}, alertWindow_->frame().size});
     // It slides out from under the bar, not across it.
     alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});

@@ -30,10 +30,14 @@ public:
     ~VelkoraMessageNotificationView() override;
     const char* className() const override { return "VelkoraMessageNotificationView"; }
 
-    // Slides in under the screen's top bar, which stays free to tap; the view is not used.
-    void showInView(ui::View* view);
+    // Slides in under the screen's top bar, which stays free to tap; the view is not used. Over `shown`
+    // (the open sidebar), it rises where the bar's bottom would run through a line of its text.
+    void showInView(ui::View* view, const ui::View* shown = nullptr);
     // Where the banner's window begins: the bottom of the status bar and top bar.
     static double topBarsBottom();
+    // Where the banner's window begins over `shown`: under the bars, or higher where that edge would run
+    // through a line of its text, so the line is covered whole.
+    static double topOverScreen(const ui::View* shown);
     // A feature screen's top panel, status bar included.
     static constexpr double kTopPanelHeight = 64;
     void closeNotificationTapped(ui::Control* sender);

@@ -691,7 +691,8 @@ void VelkoraViewController::notifyUserOnNewMessages(const foundation::Notificati
         if (auto message = m.asObject<VelkoraMessageInternal>()) {
             if (message->messageId() > 0 && !VelkoraChatsRepository::instance().claimBanner(message->messageId()))
                 continue;
-            if (auto banner = VelkoraMessageNotificationView::initFromNib(message)) banner->showInView(host);
+            if (auto banner = VelkoraMessageNotificationView::initFromNib(message))
+                banner->showInView(host, VelkoraAgentInternal::instance().isPanelOpen() ? panelView_.get() : nullptr);
         }
 }
 

@@ -1,10 +1,13 @@
 // The incoming-message banner: what it shows, where and how it comes and goes, and when the sidebar
 // decides to show one.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "SidebarFixture.h"
 #include "session/VelkoraChatsRepository.h"
 #include "data/VelkoraMessageInternal.h"
+#include "shell/VelkoraActivationView.h"
 #include "shell/VelkoraChatPartnerScreen.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMessageNotificationView.h"
@@ -208,6 +211,45 @@ TEST_F(BannerTest, TheSidebarDecidesWhenABannerIsNoUse) {
         "VelkoraMessagesGotChats", &VelkoraChatsRepository::instance(),
         foundation::Value(foundation::Dictionary{{"newMessages", foundation::Value(true)}}));
     EXPECT_TRUE(banners().empty());
+}
+
+// Over the open sidebar the banner meets the header's invitation, two lines under the status bar: it covers
+// a line of text whole or leaves it whole, never shows half a line above or below it.
+TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
+    serve({}, {{"actionOnIncomingMessage", 1}});
+    install();
+    auto button = VelkoraActivationView::create();
+    button->activationButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(gestures->menuVisible());
+    loop().advance(1);
+    announce({message(user("u1", "Dana", "Whitfield"), "Coffee after the match?")});
+    auto shown = banners();
+    ASSERT_EQ(shown.size(), 1u);
+    loop().advance(1);
+    const ui::Rect banner = shown[0]->window()->frame();
+    const ui::Rect status = ui::Application::instance().statusBarFrame();
+    EXPECT_GE(banner.minY(), std::min(status.width(), status.height())) << "the status bar stays shown";
+
+    auto* screen = ui::Application::instance().keyWindow();
+    ASSERT_TRUE(screen);
+    int lines = 0;
+    std::function<void(const ui::View&)> check = [&](const ui::View& v) {
+        if (v.isHidden() || v.alpha() <= 0) return;
+        if (auto* label = dynamic_cast<const ui::Label*>(&v); label && !label->text().empty()) {
+            const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+            const bool overlaps = r.minY() < banner.maxY() && r.maxY() > banner.minY();
+            if (overlaps && r.minX() < banner.maxX()) {
+                ++lines;
+                EXPECT_TRUE(r.minY() >= banner.minY() && r.maxY() <= banner.maxY())
+                    << "\"" << label->text() << "\" from " << r.minY() << " to " << r.maxY() << " by a banner from "
+                    << banner.minY() << " to " << banner.maxY();
+            }
+        }
+        for (const auto& sub : v.subviews())
+            check(*sub);
+    };
+    check(*screen);
+    EXPECT_GT(lines, 0) << "the banner lies over the sidebar's header";
 }
 
 } // namespace
