@@ -53,6 +53,16 @@ TEST_F(ChatRoomsSnapshotTest, PhoneTopicWithEveryKindOfRowThenTheNewCommentsFoot
                 const double needed =
                     ui::measureText(*label->attributedText(), label->frame().width(), 0, label->lineBreakMode()).height;
                 EXPECT_GE(label->frame().height() + 0.5, needed) << label->attributedText()->string();
+                // Its lines end well clear of the "..." button beside them, not touching it.
+                const auto& menu = row->deleteButton();
+                if (menu && !menu->isHidden()) {
+                    const double drawnRight =
+                        label->convertRectToView(label->bounds(), nullptr).minX() +
+                        ui::measureText(*label->attributedText(), label->frame().width(), 0, label->lineBreakMode())
+                            .width;
+                    EXPECT_LE(drawnRight + 8, menu->convertRectToView(menu->bounds(), nullptr).minX())
+                        << label->attributedText()->string();
+                }
             }
         }
     EXPECT_GE(rows, 2);
