@@ -7,6 +7,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "session/VelkoraAgentInternal.h"
@@ -79,38 +80,40 @@ double VelkoraMessageNotificationView::topBarsBottom() {
 
 namespace message_banner_detail {
 
-// The highest top of a shown line of text that the edge at `edgeY` (in window points) runs through, or
-// `edgeY` when it cuts none.
-double topOfTextCutAt(const ui::View& v, double edgeY) {
-    if (v.isHidden() || v.alpha() <= 0) return edgeY;
-    double top = edgeY;
-    if (auto* label = dynamic_cast<const ui::Label*>(&v)) {
-        const bool hasText = !label->text().empty();
+// Whether the edge at `edgeY` (in window points) runs through a shown line of text or a button.
+bool edgeCutsTextOrButton(const ui::View& v, double edgeY) {
+    if (v.isHidden() || v.alpha() <= 0) return false;
+    const auto* label = dynamic_cast<const ui::Label*>(&v);
+    if ((label && !label->text().empty()) || dynamic_cast<const ui::Button*>(&v)) {
         const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
-        if (hasText && r.minY() < edgeY && r.maxY() > edgeY) top = r.minY();
+        if (r.minY() < edgeY && r.maxY() > edgeY) return true;
     }
     for (const auto& sub : v.subviews())
-        top = std::min(top, topOfTextCutAt(*sub, edgeY));
-    return top;
+        if (edgeCutsTextOrButton(*sub, edgeY)) return true;
+    return false;
 }
 
 } // namespace message_banner_detail
 
-double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown) {
+double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown, double height) {
     const double top = topBarsBottom();
     if (!shown) return top;
     // The sidebar's header keeps its invitation under the status bar, two lines deep: a banner at the bars'
-    // bottom would leave a line half shown above it. The banner rises to cover such a line whole, never
-    // over the status bar.
+    // bottom would leave a line half shown above it. The banner rises, never over the status bar, to where
+    // neither of its edges runs through a line of text or a button; where no such place is, it stays.
     const ui::Rect status = ui::Application::instance().statusBarFrame();
     const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
-    return std::max(statusHeight, message_banner_detail::topOfTextCutAt(*shown, top));
+    for (double y = top; y >= statusHeight; y -= 1)
+        if (!message_banner_detail::edgeCutsTextOrButton(*shown, y) &&
+            !message_banner_detail::edgeCutsTextOrButton(*shown, y + height))
+            return y;
+    return top;
 }
 
 void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::View* shown) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
-    alertWindow_->setFrame({{0, topOverScreen(shown)}, alertWindow_->frame().size});
+    alertWindow_->setFrame({{0, topOverScreen(shown, height)}, alertWindow_->frame().size});
     // It slides out from under the bar, not across it.
     alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});

@@ -35,9 +35,9 @@ public:
     void showInView(ui::View* view, const ui::View* shown = nullptr);
     // Where the banner's window begins: the bottom of the status bar and top bar.
     static double topBarsBottom();
-    // Where the banner's window begins over `shown`: under the bars, or higher where that edge would run
-    // through a line of its text, so the line is covered whole.
-    static double topOverScreen(const ui::View* shown);
+    // Where a banner `height` points tall begins over `shown`: under the bars, or higher where an edge of
+    // it would run through a line of text or a button there.
+    static double topOverScreen(const ui::View* shown, double height);
     // A feature screen's top panel, status bar included.
     static constexpr double kTopPanelHeight = 64;
     void closeNotificationTapped(ui::Control* sender);

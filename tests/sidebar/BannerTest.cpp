@@ -12,6 +12,7 @@
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/WidgetSnapshot.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 
@@ -214,7 +215,7 @@ TEST_F(BannerTest, TheSidebarDecidesWhenABannerIsNoUse) {
 }
 
 // Over the open sidebar the banner meets the header's invitation, two lines under the status bar: it covers
-// a line of text whole or leaves it whole, never shows half a line above or below it.
+// a line of text or a button whole or leaves it whole, never shows half of one above or below it.
 TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
     serve({}, {{"actionOnIncomingMessage", 1}});
     install();
@@ -235,13 +236,14 @@ TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
     int lines = 0;
     std::function<void(const ui::View&)> check = [&](const ui::View& v) {
         if (v.isHidden() || v.alpha() <= 0) return;
-        if (auto* label = dynamic_cast<const ui::Label*>(&v); label && !label->text().empty()) {
+        const auto* label = dynamic_cast<const ui::Label*>(&v);
+        if ((label && !label->text().empty()) || dynamic_cast<const ui::Button*>(&v)) {
             const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
             const bool overlaps = r.minY() < banner.maxY() && r.maxY() > banner.minY();
             if (overlaps && r.minX() < banner.maxX()) {
                 ++lines;
                 EXPECT_TRUE(r.minY() >= banner.minY() && r.maxY() <= banner.maxY())
-                    << "\"" << label->text() << "\" from " << r.minY() << " to " << r.maxY() << " by a banner from "
+                    << "\"" << (label ? label->text() : v.className()) << "\" from " << r.minY() << " to " << r.maxY() << " by a banner from "
                     << banner.minY() << " to " << banner.maxY();
             }
         }
