@@ -1,6 +1,7 @@
 #include "quiz/VelkoraQuizzesViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -40,6 +41,8 @@ void VelkoraQuizCell::myInit() {
     if (nameLabel_) nameOrigY_ = nameLabel_->frame().y();
     if (descriptionLabel_) descOrigY_ = descriptionLabel_->frame().y();
     if (nameLabelTopSpaceConstraint_) nameTopSpace_ = nameLabelTopSpaceConstraint_->constant();
+    rowHeight_ = frame().height();
+    if (descriptionHeightConstraint_) descriptionHeight_ = descriptionHeightConstraint_->constant();
     auto& style = VelkoraStyleSheetCustomizer::instance();
     const uint32_t screen = VelkoraQuizzesViewController::kScreenId;
     style.customizeTableCellSelectedBackgroundView(selected.get(), screen);
@@ -53,6 +56,20 @@ void VelkoraQuizCell::updateWithQuiz(const VelkoraQuiz& quiz) {
     const std::string description = quiz.description().value_or("");
     if (descriptionLabel_) descriptionLabel_->setText(description);
     if (nameLabel_) nameLabel_->setText(quiz.name().value_or(""));
+    if (descriptionLabel_ && descriptionHeightConstraint_) {
+        // A description too long for one line takes a second one and the row grows to hold it, so the
+        // description reads whole instead of ending in an ellipsis.
+        descriptionHeightConstraint_->setConstant(descriptionHeight_);
+        setFrame(ui::Rect(frame().x(), frame().y(), frame().width(), rowHeight_));
+        layoutIfNeeded();
+        const double needed =
+            description.empty()
+                ? 0
+                : std::ceil(descriptionLabel_->sizeThatFits(ui::Size{descriptionLabel_->frame().width(), 0}).height);
+        const double grow = std::max(0.0, needed - descriptionHeight_);
+        descriptionHeightConstraint_->setConstant(descriptionHeight_ + grow);
+        setFrame(ui::Rect(frame().x(), frame().y(), frame().width(), rowHeight_ + grow));
+    }
     if (nameLabelTopSpaceConstraint_ && nameLabel_) {
         // Without a description the name sits in the middle of the row.
         nameLabelTopSpaceConstraint_->setConstant(
@@ -74,6 +91,7 @@ void VelkoraQuizCell::registerInterfaceBindings(ui::InterfaceBindings& b) {
     b.outlet("descriptionLabel", descriptionLabel_);
     b.outlet("actionButton", actionButton_);
     b.outlet("nameLabelTopSpaceConstraint", nameLabelTopSpaceConstraint_);
+    b.outlet("descriptionHeightConstraint", descriptionHeightConstraint_);
     b.action("actionClicked:", this, &VelkoraQuizCell::actionClicked);
 }
 
@@ -184,9 +202,14 @@ ui::TableViewCellPtr VelkoraQuizzesViewController::cellForRowAtIndexPath(ui::Tab
     return cell;
 }
 
-double VelkoraQuizzesViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
+double VelkoraQuizzesViewController::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
     if (!measuringCell_) measuringCell_ = VelkoraQuizCell::initFromNib();
-    return measuringCell_ ? measuringCell_->frame().height() : -1;
+    if (!measuringCell_) return -1;
+    // Measured with the row's own quiz at the table's width: a long description makes a taller row.
+    measuringCell_->setFrame(ui::Rect(0, 0, table.bounds().width(), measuringCell_->frame().height()));
+    if (indexPath.row >= 0 && indexPath.row < static_cast<int>(quizzes_.size()))
+        measuringCell_->updateWithQuiz(*quizzes_[indexPath.row]);
+    return measuringCell_->frame().height();
 }
 
 void VelkoraQuizzesViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {

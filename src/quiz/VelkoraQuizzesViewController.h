@@ -63,7 +63,10 @@ private:
     std::shared_ptr<ui::Label> descriptionLabel_;
     std::shared_ptr<ui::Button> actionButton_;
     std::shared_ptr<ui::LayoutConstraint> nameLabelTopSpaceConstraint_;
+    std::shared_ptr<ui::LayoutConstraint> descriptionHeightConstraint_;
     double nameOrigY_ = 0, descOrigY_ = 0;
+    // The row's height and its description's with one line, as loaded; a longer description grows both.
+    double rowHeight_ = 0, descriptionHeight_ = 0;
     // The name's top space with a description under it, as loaded.
     double nameTopSpace_ = 0;
 };

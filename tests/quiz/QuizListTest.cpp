@@ -83,6 +83,19 @@ TEST_F(QuizList, ShowsTheSeededQuizzesAndPlaysTheOpenOne) {
     EXPECT_EQ(capitals->nameLabelTopSpaceConstraint()->constant(), capitals->nameOrigY());
     // The description, small and grey, still reads on the row's white.
     EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(capitals->descriptionLabel()->textColor())), 4.5);
+    // A description longer than the room beside the button reads whole on two lines, inside its row, and
+    // the row grows for it while a one-line description keeps the row as it was.
+    for (const char* name : {"World Capitals", "Solar System"}) {
+        SCOPED_TRACE(name);
+        auto cell = cellOf(*list, name);
+        ASSERT_TRUE(cell);
+        const auto& desc = *cell->descriptionLabel();
+        EXPECT_LE(desc.sizeThatFits(ui::Size{desc.frame().width(), 0}).height, desc.frame().height() + 0.5);
+        EXPECT_LE(desc.frame().maxY(), cell->bounds().height());
+        EXPECT_LE(desc.frame().maxX(), cell->actionButton()->frame().minX());
+    }
+    EXPECT_GT(capitals->descriptionLabel()->frame().height(), cellOf(*list, "Solar System")->descriptionLabel()->frame().height());
+    EXPECT_GT(capitals->bounds().height(), cellOf(*list, "Solar System")->bounds().height());
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("quiz_list_phone");
 
