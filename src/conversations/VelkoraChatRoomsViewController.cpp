@@ -4,6 +4,7 @@
 
 #include "conversations/VelkoraChatRoomsTopicCells.h"
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
+#include "feed/VelkoraLikeButton.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -59,6 +60,7 @@ void VelkoraChatRoomsTableCell::registerInterfaceBindings(ui::InterfaceBindings&
     b.outlet("topicByMessageLabel", topicByMessageLabel_);
     b.outlet("topicBadgesView", topicBadgesView_);
     b.outlet("topicLikesBadgeLabel", topicLikesBadgeLabel_);
+    b.outlet("topicLikesBadgeImageView", topicLikesBadgeImageView_);
     b.outlet("topicCommentsBadgeImageView", topicCommentsBadgeImageView_);
     b.outlet("topicCommentsBadgeLabel", topicCommentsBadgeLabel_);
     b.outlet("topicLineImageView", topicLineImageView_);
@@ -132,6 +134,10 @@ double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& top
     }
     if (topicCommentsBadgeLabel_) topicCommentsBadgeLabel_->setText(std::to_string(topic->commentsNumber()));
     if (topicLikesBadgeLabel_) topicLikesBadgeLabel_->setText(std::to_string(topic->likesNumber()));
+    // The heart says whether the user likes the topic, as the feed's hearts do: filled only when liked.
+    if (topicLikesBadgeImageView_)
+        topicLikesBadgeImageView_->setImage(
+            ui::Image::named(VelkoraLikeButton::isTopicLiked(topic) ? "VelImg_LikeOff" : "VelImg_LikeOn"));
     updateNewComments(isCommentsFlagOn);
     if (topicByMessageLabel_) topicByMessageLabel_->setText(getLastCommentTimeString(topic->dateTime()));
     setNeedsLayout();

@@ -54,6 +54,7 @@ public:
     const std::shared_ptr<ui::Label>& topicTitleLabel() const { return topicTitleLabel_; }
     const std::shared_ptr<ui::Label>& topicByMessageLabel() const { return topicByMessageLabel_; }
     const std::shared_ptr<ui::Label>& topicLikesBadgeLabel() const { return topicLikesBadgeLabel_; }
+    const std::shared_ptr<ui::ImageView>& topicLikesBadgeImageView() const { return topicLikesBadgeImageView_; }
     const std::shared_ptr<ui::Label>& topicCommentsBadgeLabel() const { return topicCommentsBadgeLabel_; }
     const std::shared_ptr<ui::ImageView>& topicCommentsBadgeImageView() const { return topicCommentsBadgeImageView_; }
     bool newCommentsMark() const { return newCommentsMark_; }
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<ui::Label> topicByMessageLabel_;
     std::shared_ptr<ui::View> topicBadgesView_;
     std::shared_ptr<ui::Label> topicLikesBadgeLabel_;
+    std::shared_ptr<ui::ImageView> topicLikesBadgeImageView_;
     std::shared_ptr<ui::ImageView> topicCommentsBadgeImageView_;
     std::shared_ptr<ui::Label> topicCommentsBadgeLabel_;
     std::shared_ptr<ui::ImageView> topicLineImageView_;

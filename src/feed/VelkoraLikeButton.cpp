@@ -46,6 +46,12 @@ bool isKeyLiked(const std::string& key) {
     return info->objectsMeLiked()->count(key) > 0;
 }
 
+// Liked as a control shows it: a like or unlike on its way counts before the service answers.
+bool likeKeyShownLiked(const std::string& key) {
+    auto it = pendingRequests().find(key);
+    return it == pendingRequests().end() ? isKeyLiked(key) : it->second.liking;
+}
+
 std::vector<VelkoraLikeButton*> controlsBoundTo(const std::string& key) {
     std::vector<VelkoraLikeButton*> bound;
     for (auto* control : liveControls())
@@ -189,13 +195,24 @@ void VelkoraLikeButton::updateLikeObjectFromChatRoomsWithComment(const VelkoraCh
     updateLikeObject(object);
 }
 
-void VelkoraLikeButton::updateLikeObjectFromChatRoomsWithTopic(const VelkoraChatRoomsTopicPtr& topic) {
+namespace {
+VelkoraLikeObjectPtr likeObjectOfTopic(const VelkoraChatRoomsTopicPtr& topic) {
     auto object = std::make_shared<VelkoraLikeObject>();
     if (topic) object->setNumLikes(topic->likesNumber());
     object->setChatRoomsTopic(topic);
     object->setType(VelkoraLikeObject::TOPIC);
     object->setAppId(VelkoraAppSettings::appId());
-    updateLikeObject(object);
+    return object;
+}
+} // namespace
+
+void VelkoraLikeButton::updateLikeObjectFromChatRoomsWithTopic(const VelkoraChatRoomsTopicPtr& topic) {
+    updateLikeObject(likeObjectOfTopic(topic));
+}
+
+bool VelkoraLikeButton::isTopicLiked(const VelkoraChatRoomsTopicPtr& topic) {
+    if (!topic) return false;
+    return likeKeyShownLiked(likeObjectOfTopic(topic)->likeObjectToKey());
 }
 
 void VelkoraLikeButton::getLikeInformation() {
@@ -315,9 +332,7 @@ int32_t VelkoraLikeButton::shownCount() const {
 
 bool VelkoraLikeButton::shownLiked() const {
     if (!likeObject_) return false;
-    const std::string key = likeObject_->likeObjectToKey();
-    auto it = pendingRequests().find(key);
-    return it == pendingRequests().end() ? isKeyLiked(key) : it->second.liking;
+    return likeKeyShownLiked(likeObject_->likeObjectToKey());
 }
 
 void VelkoraLikeButton::updateButtons() {

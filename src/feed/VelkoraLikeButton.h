@@ -68,6 +68,8 @@ public:
     void cancelCallbacks();
     // A like or unlike of this key is on its way.
     static bool isRequestPending(const std::string& key);
+    // Whether the signed-in user likes the topic, as its like control shows it (a like on its way counts).
+    static bool isTopicLiked(const VelkoraChatRoomsTopicPtr& topic);
     // Forgets the requests on their way; for tests.
     static void resetForTests();
 

@@ -2,6 +2,8 @@
 // makes them: the topic's header and, back on the list, the topic's row count them at once.
 #include "ChatRoomsFixture.h"
 #include "feed/VelkoraLikeButton.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/TextField.h"
 #include "shell/VelkoraResizeableButton.h"
@@ -38,6 +40,8 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "1");
     EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "1");
+    // Liked by another, not by the person: the outline heart, as a feed item the person has not liked.
+    EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOn"));
 
     tapView(*row);
     loop().advance(1);
@@ -68,6 +72,7 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "2");
     EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "2");
+    EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOff"));
 }
 
 } // namespace
