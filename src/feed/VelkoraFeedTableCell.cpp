@@ -18,11 +18,11 @@ constexpr double kHighPriority = 800;
 namespace feed_table_cell_detail {
 
 // Room kept between a Follow button's title and its rounded ends.
-constexpr double kFollowTitleInset = 8;
+constexpr double kFollowTitleInset = 12;
 // The most of the row's width the Follow button takes, so the sentence beside keeps two lines' worth
-// ("… started following Amélie R."); past it the title shrinks a little instead.
+// ("… started following Amélie R."); past it the title takes a second line, never a smaller size, so
+// "Following Tomas" and "Following Mira" on one screen read alike.
 constexpr double kFollowMaxShareOfRow = 0.35;
-constexpr double kFollowTitleMinScale = 0.8;
 
 // The width the layout file gives the buttons' view: the cell's constraint on it alone.
 std::shared_ptr<ui::LayoutConstraint> actionsWidthConstraint(const ui::View& cell, const ui::View* actions) {
@@ -49,11 +49,11 @@ void VelkoraFeedTableCell::styleKindParts() {
     for (auto* button : {actionButton_.get(), unfollowinButton_.get()}) {
         if (!button || !button->titleLabel()) continue;
         button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-        // One line, clear of the rounded ends: the button widens to its title ("Follow Tomas" wrapped in
-        // the file's 82 points), and only a title too long for the widest button shrinks, a little.
-        button->titleLabel()->setNumberOfLines(1);
-        button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        button->titleLabel()->setMinimumScaleFactor(feed_table_cell_detail::kFollowTitleMinScale);
+        // Clear of the rounded ends: the button widens to its title ("Follow Tomas" wrapped in the file's
+        // 82 points), and a title too long for the widest button goes on two lines at the same size.
+        button->titleLabel()->setNumberOfLines(2);
+        button->titleLabel()->setLineBreakMode(ui::LineBreakMode::WordWrap);
+        button->titleLabel()->setAdjustsFontSizeToFitWidth(false);
         button->setTitleEdgeInsets(
             {0, feed_table_cell_detail::kFollowTitleInset, 0, feed_table_cell_detail::kFollowTitleInset});
         // The buttons fill their view as it widens.

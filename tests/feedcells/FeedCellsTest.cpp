@@ -196,6 +196,12 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
         {"followed user", posts["type1"], [&] { followed->setIsFavorite(true); }, true, "Following Ame\u0301lie", true},
         {"unfollowed user", posts["type1"], [&] { followed->setIsFavorite(false); }, true, "Follow Ame\u0301lie",
          false},
+        {"followed user with a longer name", posts["type1"],
+         [&] {
+             followed->setFirstName(std::string("Maximiliane"));
+             followed->setIsFavorite(true);
+         },
+         true, "Following Maximiliane", true},
         {"self", posts["type1"], [&] { posts["type1"]->setOtherUser(self); }, false, "", false},
         {"commented", posts["type3"], [] {}, false, "", false},
     };
@@ -214,18 +220,25 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
         EXPECT_EQ(shown.titleForState(ui::ControlStateNormal), c.title) << c.name;
         EXPECT_EQ(shown.titleForState(ui::ControlStateHighlighted), c.title) << c.name;
         {
-            // The title on one line, whole and at its size, clear of the button's ends: the button widens
-            // to it, and fills its view; the sentence beside keeps its gap.
+            // The title whole and at its own size (never shrunk, so every Follow button of a screen reads
+            // alike), at least 10 points clear of each end: the button widens to it up to a share of the
+            // row, past which the title takes a second line; the button fills its view; the sentence
+            // beside keeps its gap.
             cell->setNeedsLayout();
             cell->layoutIfNeeded();
             const ui::Rect view = cell->actionView()->frame();
             const ui::Label& title = *shown.titleLabel();
-            EXPECT_EQ(title.numberOfLines(), 1) << c.name;
+            EXPECT_EQ(title.fittingFont().pointSize(), title.font()->pointSize()) << c.name << ": shrunk";
             auto drawn = ui::Label::create();
             drawn->setText(title.text());
-            drawn->setFont(title.fittingFont());
-            EXPECT_GE(title.fittingFont().pointSize(), 0.8 * title.font()->pointSize()) << c.name << ": shrunk a little";
-            EXPECT_GE(shown.frame().width() - drawn->intrinsicContentSize().width, 2 * 8) << c.name;
+            drawn->setFont(title.font());
+            drawn->setNumberOfLines(title.numberOfLines());
+            drawn->setLineBreakMode(ui::LineBreakMode::WordWrap);
+            const ui::Size whole = drawn->sizeThatFits(ui::Size{shown.frame().width() - 2 * 10, 0});
+            EXPECT_LE(whole.width, shown.frame().width() - 2 * 10) << c.name;
+            EXPECT_LE(whole.height, shown.frame().height()) << c.name;
+            if (drawn->intrinsicContentSize().width > shown.frame().width() - 2 * 10)
+                EXPECT_GE(title.numberOfLines(), 2) << c.name << ": a long title goes on two lines";
             EXPECT_EQ(shown.frame().width(), view.width()) << c.name;
             EXPECT_LE(view.maxX(), cell->bounds().maxX() - 8) << c.name;
             EXPECT_LE(cell->attributedNameLabel()->frame().maxX() + 6, view.minX()) << c.name;
