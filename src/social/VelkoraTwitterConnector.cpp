@@ -129,7 +129,9 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         accounts_ = std::move(found);
         if (accounts_.empty()) return identificationFailed(true);
         if (accounts_.size() == 1) return getUserDetailsFromAccount(accounts_.front());
-        chooser_ = ui::ActionSheet::create("", weak_from_this());
+        // Titled, so the sheet says what its accounts are offered for.
+        chooser_ = ui::ActionSheet::create(twitterLocalized("velkora_text_twitter_choose_account_title"),
+                                           weak_from_this());
         for (const auto& account : accounts_)
             chooser_->addButtonWithTitle("@" + account->username());
         chooser_->setCancelButtonIndex(chooser_->addButtonWithTitle(twitterLocalized("velkora_text_cancel_button")));

@@ -126,6 +126,7 @@ TEST_F(TwitterConnectorTest, SeveralAccountsAreOfferedInAChooserWhoseCancelAnswe
     auto chooser = connector_->chooser();
     ASSERT_TRUE(chooser);
     ASSERT_EQ(chooser->numberOfButtons(), 4);
+    EXPECT_EQ(chooser->title(), "Choose a Twitter account");
     EXPECT_EQ(chooser->buttonTitleAtIndex(0), "@dana_velkora");
     EXPECT_EQ(chooser->buttonTitleAtIndex(1), "@dana_games");
     EXPECT_EQ(chooser->buttonTitleAtIndex(2), "@dana_work");
