@@ -145,6 +145,9 @@ VELKORA_DEMO_STEP(accountScreens, 620, DemoStep::NeedsService) {
     // The seeded e-mail account logs in.
     emailLogin->emailTextField()->setText("ana@demo.velkora.test");
     emailLogin->passwordTextField()->setText("velkora1");
+    // The password is the last thing typed: the address, left behind, shows whole.
+    emailLogin->passwordTextField()->becomeFirstResponder();
+    loop.advance(1);
     shown &= png("account-email-login");
     emailLogin->loginClicked(nullptr);
     if (!wait([&] { return container->backInPanel; })) {

@@ -44,6 +44,9 @@ void VelkoraEmailFormViewController::viewDidLoad() {
         emailTextField_->setPlaceholder(account::localized("velkora_text_email_text_field"));
         emailTextField_->setDelegate(self);
         emailTextField_->setKeyboardType(ui::KeyboardType::EmailAddress);
+        // A long address, once typed, reads whole from its first letter rather than cut at either end.
+        emailTextField_->setAdjustsFontSizeToFitWidth(true);
+        emailTextField_->setMinimumFontSize(12);
     }
     if (passwordTextField_) {
         account::decorateField(*passwordTextField_, account::localized("velkora_text_password_text_field_title"));

@@ -10,9 +10,13 @@
 #include "social/VelkoraUserSignUpHelper.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/ScrollView.h"
 #include "server/utils/VelkoraBase64.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "support/Taps.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/TextField.h"
 
 namespace email_forms_test {
 
@@ -321,6 +325,31 @@ TEST_F(EmailFormsTest, TheDemoApplicationsSeededAccountLogsInWithItsPassword) {
     EXPECT_EQ(svc.userColumn(demoApp, userId, "email"), "ana@demo.velkora.test");
     EXPECT_EQ(svc.userColumn(demoApp, userId, "first_name"), "Ana");
     expectNoTraceOf("velkora1");
+}
+
+// A long address typed into the e-mail field, then the person moves on to the password: the address, no
+// longer edited, reads whole from its first letter (in a smaller size if need be), not scrolled or cut.
+TEST_F(EmailFormsTest, ALongAddressLeftForThePasswordReadsWholeFromItsFirstLetter) {
+    auto form = loginForm();
+    drain();
+    auto& email = *form->emailTextField();
+    tapOnDisplay(email);
+    ASSERT_TRUE(email.isEditing());
+    ASSERT_TRUE(ui::KeyInput::instance().insertText("ana@demo.velkora.test"));
+    const double typedWidth = ui::measureText(email.text(), email.font(), 0, 1).width;
+    const double room = email.textRectForBounds(email.bounds()).width();
+    ASSERT_GT(typedWidth, room) << "the address must be wider than the field at its own size";
+    tapOnDisplay(*form->passwordTextField());
+    ASSERT_TRUE(form->passwordTextField()->isEditing());
+    EXPECT_FALSE(email.isEditing());
+    EXPECT_EQ(email.text(), "ana@demo.velkora.test");
+    const ui::Font shown = email.fittingFont();
+    EXPECT_LE(ui::measureText(email.text(), shown, 0, 1).width, room);
+    EXPECT_GE(shown.pointSize(), 12);
+    // Back in the field, the person edits it at its own size again.
+    tapOnDisplay(email);
+    ASSERT_TRUE(email.isEditing());
+    EXPECT_EQ(email.fittingFont().pointSize(), email.font().pointSize());
 }
 
 TEST_F(EmailFormsTest, AKeyboardOverTheFocusedFieldSetsTheInsetsAndScrollsOneBelowTheFormChangesNothing) {

@@ -218,7 +218,10 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
             return;
         }
     }
-    TextLayout layout(shown, f.font(), o);
+    // Not being edited: from the first letter, in the size that fits when the field shrinks its text.
+    const Font font = placeholder ? f.font() : f.fittingFont();
+    o.defaultFont = font;
+    TextLayout layout(shown, font, o);
     g.drawTextLayout(layout, {r.x(), r.y() + std::floor((r.height() - layout.size().height) / 2)});
 }
 

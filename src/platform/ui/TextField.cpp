@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/CharacterBoundaries.h"
 #include "platform/ui/TextLayout.h"
@@ -118,6 +119,18 @@ Rect TextField::textRectForBounds(const Rect& b) const {
     double left = isLeftViewShown() ? leftViewRectForBounds(b).width() : inset;
     double right = isRightViewShown() ? rightViewRectForBounds(b).width() : inset;
     return {b.minX() + left, b.minY(), std::max(0.0, b.width() - left - right), b.height()};
+}
+
+Font TextField::fittingFont() const {
+    if (!adjustsFontSizeToFitWidth_ || editing_ || text_.empty() || isSecureTextEntry()) return font_;
+    const double width = textRectForBounds(bounds()).width();
+    const double full = measureText(text_, font_, 0, 1).width;
+    if (full <= width || full <= 0) return font_;
+    const double minimum = minimumFontSize_ > 0 ? minimumFontSize_ : std::min(font_.pointSize(), 4.0);
+    // Widths grow with the size: step down half a point at a time until it fits.
+    double size = std::floor(font_.pointSize() * width / full * 2) / 2;
+    while (size > minimum && measureText(text_, font_.withSize(size), 0, 1).width > width) size -= 0.5;
+    return font_.withSize(std::max(size, minimum));
 }
 
 void TextField::layoutSubviews() {

@@ -81,6 +81,10 @@ public:
     void setAdjustsFontSizeToFitWidth(bool a) { adjustsFontSizeToFitWidth_ = a; }
     double minimumFontSize() const { return minimumFontSize_; }
     void setMinimumFontSize(double s) { minimumFontSize_ = s; }
+    // The font the text is drawn in: while the field is not being edited, a text wider than the field
+    // takes a smaller size (down to the minimum) when the field adjusts its size to fit, so it reads
+    // whole from its first letter.
+    Font fittingFont() const;
     bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
     void setClearsOnBeginEditing(bool c) { clearsOnBeginEditing_ = c; }
 
