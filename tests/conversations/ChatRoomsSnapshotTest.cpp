@@ -102,8 +102,9 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
     int rows = 0;
     for (auto& cell : table->visibleCells()) {
         EXPECT_LE(inWindow(*cell).maxX(), column.maxX());
-        if (auto ad = std::dynamic_pointer_cast<VelkoraChatRoomsTopicNativeAppAdCell>(cell))
+        if (auto ad = std::dynamic_pointer_cast<VelkoraChatRoomsTopicNativeAppAdCell>(cell)) {
             EXPECT_LE(inWindow(*ad->installNowButton()).maxX(), column.maxX());
+        }
         auto row = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(cell);
         if (!row || !row->commentLabel() || !row->deleteButton() || row->deleteButton()->isHidden()) continue;
         ++rows;

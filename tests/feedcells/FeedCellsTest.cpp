@@ -237,8 +237,9 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
             const ui::Size whole = drawn->sizeThatFits(ui::Size{shown.frame().width() - 2 * 10, 0});
             EXPECT_LE(whole.width, shown.frame().width() - 2 * 10) << c.name;
             EXPECT_LE(whole.height, shown.frame().height()) << c.name;
-            if (drawn->intrinsicContentSize().width > shown.frame().width() - 2 * 10)
+            if (drawn->intrinsicContentSize().width > shown.frame().width() - 2 * 10) {
                 EXPECT_GE(title.numberOfLines(), 2) << c.name << ": a long title goes on two lines";
+            }
             EXPECT_EQ(shown.frame().width(), view.width()) << c.name;
             EXPECT_LE(view.maxX(), cell->bounds().maxX() - 8) << c.name;
             EXPECT_LE(cell->attributedNameLabel()->frame().maxX() + 6, view.minX()) << c.name;
@@ -509,7 +510,9 @@ TEST_F(FeedCellsTest_, APostBlockWithoutAPictureIsAsTallAsItsTexts) {
             const ui::Rect text = inCell(*c.cell->descriptionLabel());
             const ui::Rect under = inCell(*c.cell->subDescLabel());
             const bool subShown = k.sub && !k.sub->empty();
-            if (subShown) EXPECT_GE(under.minY(), text.maxY()) << "the sub-text over the description";
+            if (subShown) {
+                EXPECT_GE(under.minY(), text.maxY()) << "the sub-text over the description";
+            }
             // The buttons follow the texts with the block's usual gap, and the row ends under them.
             const double gap = inCell(*c.cell->buttonsView()).minY() - (subShown ? under.maxY() : text.maxY());
             EXPECT_GE(gap, 0.0);
