@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraLazyImageView.h"
@@ -72,13 +73,23 @@ void VelkoraMessageNotificationView::registerInterfaceBindings(ui::InterfaceBind
 // The banner's window stands under the top bar (the status bar and a navigation bar, or a feature screen's
 // top panel of the same height), never over it: banners stay until closed, and several come at once after a
 // sign-in, so over the bar they would hide the Back button and take the taps meant for it.
-double VelkoraMessageNotificationView::topBarsBottom() {
-    const ui::Rect status = ui::Application::instance().statusBarFrame();
-    const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
-    return std::max(kTopPanelHeight, statusHeight + ui::NavigationController::kBarHeight);
-}
-
 namespace message_banner_detail {
+
+// The lowest bottom of the bars heading a window: shown views that span its width from its top down to a
+// bar's height (a navigation bar under the status bar, a screen's own top panel over it).
+double lowestTopBarBottom(const ui::View& v, double windowWidth, double statusHeight, double bottom) {
+    if (v.isHidden() || v.alpha() <= 0) return bottom;
+    const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+    // A view starting lower than the status bar holds no bar, nor do its subviews.
+    if (r.minY() > statusHeight + 0.5) return bottom;
+    const bool spansWidth = r.minX() <= 0.5 && r.maxX() >= windowWidth - 0.5;
+    // A kit screen's own panel under a host's status strip reaches 64 points below it.
+    const double barReach = statusHeight + VelkoraMessageNotificationView::kTopPanelHeight + 12;
+    if (spansWidth && r.maxY() > statusHeight + 0.5 && r.maxY() <= barReach) bottom = std::max(bottom, r.maxY());
+    for (const auto& sub : v.subviews())
+        bottom = lowestTopBarBottom(*sub, windowWidth, statusHeight, bottom);
+    return bottom;
+}
 
 // Whether the edge at `edgeY` (in window points) runs through a shown line of text or a button.
 bool edgeCutsTextOrButton(const ui::View& v, double edgeY) {
@@ -94,6 +105,22 @@ bool edgeCutsTextOrButton(const ui::View& v, double edgeY) {
 }
 
 } // namespace message_banner_detail
+
+double VelkoraMessageNotificationView::topBarsBottom() {
+    const ui::Rect status = ui::Application::instance().statusBarFrame();
+    const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
+    // Under the bars the app's windows really show: a host without a bar would otherwise see a banner float
+    // a bar's height below the status bar over an empty band. Windows above the app's own (the banners'
+    // themselves) head nothing.
+    bool anyShown = false;
+    double bottom = statusHeight;
+    for (const auto& window : ui::Application::instance().windows()) {
+        if (!window || window->isHidden() || window->windowLevel() > ui::WindowLevel::Normal) continue;
+        anyShown = true;
+        bottom = message_banner_detail::lowestTopBarBottom(*window, window->bounds().width(), statusHeight, bottom);
+    }
+    return anyShown ? bottom : std::max(kTopPanelHeight, statusHeight + ui::NavigationController::kBarHeight);
+}
 
 double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown, double height) {
     const double top = topBarsBottom();

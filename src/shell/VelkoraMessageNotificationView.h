@@ -33,7 +33,7 @@ public:
     // Slides in under the screen's top bar, which stays free to tap; the view is not used. Over `shown`
     // (the open sidebar), it rises where the bar's bottom would run through a line of its text.
     void showInView(ui::View* view, const ui::View* shown = nullptr);
-    // Where the banner's window begins: the bottom of the status bar and top bar.
+    // Where the banner's window begins: the bottom of the bars heading the app's windows, else the status bar.
     static double topBarsBottom();
     // Where a banner `height` points tall begins over `shown`: under the bars, or higher where an edge of
     // it would run through a line of text or a button there.

@@ -87,6 +87,8 @@ TEST_F(AppBannerTest, PicturesAtTheTopAndTheBottom) {
     ASSERT_TRUE(iconLoaded(*top));
     EXPECT_FALSE(top->appDescriptionLabel()->isHidden());
     EXPECT_TRUE(top->appCategoryLabel()->isHidden());
+    // This host has no bar of its own: the banner starts under the status bar, not a bar's height below it.
+    EXPECT_DOUBLE_EQ(top->alertWindow()->frame().origin.y, 20);
     expectScreenLooksLike("banner_top_described");
     top->closeBannerTapped(nullptr);
 

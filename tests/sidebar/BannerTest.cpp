@@ -92,6 +92,17 @@ TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     serve({}, {{"actionOnIncomingMessage", 1}});
     install();
     Recorder posted{"VelkoraNotificationWasActivated"};
+    // The host's own screen under the banner: its status strip and bar, which the banner comes out under.
+    auto hostBar = ui::View::create({0, 0, 320, 64});
+    hostBar->setBackgroundColor(ui::Color::fromHex("#2F5D50"));
+    auto hostTitle = ui::Label::create();
+    hostTitle->setFrame({0, 20, 320, 44});
+    hostTitle->setText("Trailmix");
+    hostTitle->setTextColor(ui::Color::whiteColor());
+    hostTitle->setFont(ui::Font::boldSystemFont(17));
+    hostTitle->setTextAlignment(ui::TextAlignment::Center);
+    hostBar->addSubview(hostTitle);
+    host->view()->addSubview(hostBar);
     std::string longText(2000, 'w');
     announce(
         {message(user("u1", "Dana", "Whitfield"), "See you at eight?"), message(user("u2", "Ari", "Kem"), longText)});
@@ -111,20 +122,7 @@ TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     shown[1]->closeNotificationTapped(nullptr);
     loop().advance(60);
     ASSERT_EQ(banners().size(), 1u);
-    {
-        // The host's own screen under the banner: its status strip and bar, which the banner comes out under.
-        auto hostBar = ui::View::create({0, 0, 320, 64});
-        hostBar->setBackgroundColor(ui::Color::fromHex("#2F5D50"));
-        auto hostTitle = ui::Label::create();
-        hostTitle->setFrame({0, 20, 320, 44});
-        hostTitle->setText("Trailmix");
-        hostTitle->setTextColor(ui::Color::whiteColor());
-        hostTitle->setFont(ui::Font::boldSystemFont(17));
-        hostTitle->setTextAlignment(ui::TextAlignment::Center);
-        hostBar->addSubview(hostTitle);
-        host->view()->addSubview(hostBar);
-        EXPECT_DOUBLE_EQ(first->window()->frame().minY(), hostBar->frame().maxY()) << "right under the host's bar";
-    }
+    EXPECT_DOUBLE_EQ(first->window()->frame().minY(), hostBar->frame().maxY()) << "right under the host's bar";
     expectMatchesReference(screenshot(), "banner_phone");
 
     // Close: gone, the sidebar stays shut.
