@@ -197,12 +197,24 @@ void VelkoraChatOneDataSource::keepSendsBefore(const VelkoraMessageInternal& new
     // it, the sends keeping their own order.
     if (!newer.time()) return;
     const double before = *newer.time() - 1;
+    // Days are in order and each day's rows by time, so only the rows at the end stamped no earlier than
+    // the new message are looked at: a live message into a long chat reads a row or two, not the chat.
     std::vector<VelkoraMessagePtr> ahead;
-    for (const auto& key : sectionKeys_)
-        for (const auto& held : datesToMessages_[key])
-            if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent && held->time() &&
-                *held->time() >= *newer.time())
+    bool reachedEarlier = false;
+    for (auto section = sectionLists_.rbegin(); section != sectionLists_.rend() && !reachedEarlier; ++section) {
+        const auto& rows = **section;
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            const auto& held = *row;
+            if (held->time() && *held->time() < *newer.time()) {
+                reachedEarlier = true;
+                break;
+            }
+            if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent && held->time())
                 ahead.push_back(held);
+        }
+    }
+    // Moved oldest first, as they stood.
+    std::reverse(ahead.begin(), ahead.end());
     for (const auto& held : ahead) {
         takeOutOfDay(held.get());
         held->setTime(before);

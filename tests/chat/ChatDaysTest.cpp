@@ -277,8 +277,9 @@ TEST_F(ChatDaysTest, AZoneChangeWhileOpenFilesTheDaysAgainInTheNewZone) {
         ASSERT_EQ(sections(), (std::vector<std::string>{"May,2 2024"}));
         EXPECT_FALSE(source_->takeRowsMoved());
         foundation::DateFormatter::setCurrentTimeZoneIdentifier(c.zone);
-        if (c.liveMessage)
+        if (c.liveMessage) {
             EXPECT_EQ(source_->gotMessages({message(2, other_, me_, "eleven", berlin(2024, 5, 2, 11, 0))}), 1);
+        }
         const int count = source_->numberOfSectionsInTableView(*table);
         EXPECT_EQ(count, static_cast<int>(c.sections.size()));
         EXPECT_EQ(sections(), c.sections);

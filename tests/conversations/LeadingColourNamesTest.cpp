@@ -56,10 +56,11 @@ TEST_F(ChatRoomsTest, ALightLeadingColourIsDeepenedUntilTheNamesReadOnTheirRows)
         EXPECT_GE(contrastRatio(opaquePixel(text), opaquePixel(VelkoraAppSettings::lightTextGround())), 4.5);
         EXPECT_GT(text.b, text.r + 0.3);
         // A selected row turns dark: the name is lightened there instead.
-        if (row.label->highlightedTextColor() && row.cell->selectedBackgroundView())
+        if (row.label->highlightedTextColor() && row.cell->selectedBackgroundView()) {
             EXPECT_GE(contrastRatio(opaquePixel(*row.label->highlightedTextColor()),
                                     opaquePixel(row.cell->selectedBackgroundView()->backgroundColor())),
                       4.5);
+        }
     }
 }
 

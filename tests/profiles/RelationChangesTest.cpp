@@ -23,9 +23,12 @@ protected:
     std::vector<std::string> commandsSent() const {
         std::vector<std::string> out;
         for (const auto& r : svc.requests())
-            if (r.command == "favoriteAdd" || r.command == "favoriteRemove" || r.command == "setUserRelation")
-                out.push_back(r.command +
-                              (r.command == "setUserRelation" ? ":" + param(r, "type") + param(r, "value") : ""));
+            if (r.command == "favoriteAdd" || r.command == "favoriteRemove" || r.command == "setUserRelation") {
+                // Appended, not added to a literal: GCC 12's Release build warns of an overlapping copy there.
+                std::string sent = r.command;
+                if (r.command == "setUserRelation") sent.append(":").append(param(r, "type")).append(param(r, "value"));
+                out.push_back(sent);
+            }
         return out;
     }
     std::string otherId_;

@@ -85,7 +85,7 @@ TEST(UserListSections, NamesAlikeInTheirFirstBytesSortByTheirWholeText) {
                                  "Al\xF0\x9F\x98\x80", "x", "Al\xEF\xBC\xA1", "x"}; // told apart early
     std::vector<VelkoraUserPtr> users;
     for (size_t i = 0; i + 1 < std::size(names); i += 2)
-        users.push_back(person("u" + std::to_string(20 - i / 2), names[i], names[i + 1]));
+        users.push_back(person(std::string("u").append(std::to_string(20 - i / 2)), names[i], names[i + 1]));
     VelkoraUserListSections s;
     s.merge(users);
     s.rebuild();

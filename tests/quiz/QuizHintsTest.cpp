@@ -395,7 +395,7 @@ TEST_F(QuizPlayTest, TheCurrentStepIsMarkedAndWhollyInViewFromTheFirstQuestionTo
         SCOPED_TRACE(std::to_string(count) + " questions");
         std::string questions;
         for (int i = 1; i <= count; ++i)
-            questions += (i > 1 ? "," : "") + question(i, 10 * i);
+            questions.append(i > 1 ? "," : "").append(question(i, 10 * i));
         open(addQuiz(quizJson(questions)));
         auto strip = screen_->scoresScrollView();
         ASSERT_TRUE(strip);

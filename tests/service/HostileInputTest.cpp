@@ -298,7 +298,9 @@ TEST_F(BadInputTable, EveryCommandAnswersEveryBadInputClearly) {
             const std::string error = reply["error"].get<std::string>();
             EXPECT_NE(error, "INTERNAL_ERROR") << where;
             EXPECT_FALSE(error.empty()) << where;
-            if (row.mustFail) EXPECT_NE(std::find(std::begin(clear), std::end(clear), error), std::end(clear)) << where;
+            if (row.mustFail) {
+                EXPECT_NE(std::find(std::begin(clear), std::end(clear), error), std::end(clear)) << where;
+            }
             ++answered;
         }
     }

@@ -56,7 +56,8 @@ protected:
             p.cameraAvailable = true;
             p.album.clear();
             // Thirty pictures, each a point wider than the one before: eight rows of four, more than a screen.
-            for (int i = 0; i < 30; ++i) p.album.push_back({"p" + std::to_string(i) + ".png", pictureOfWidth(40 + i)});
+            for (int i = 0; i < 30; ++i)
+                p.album.push_back({std::string("p").append(std::to_string(i)).append(".png"), pictureOfWidth(40 + i)});
         });
         window = ui::Window::createFullScreen();
         root = ui::ViewController::create();

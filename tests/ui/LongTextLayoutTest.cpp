@@ -175,9 +175,15 @@ TEST(LongTextLayoutTest, AWordOfManyLinesInsideAParagraphFillsLinesOfItsOwn) {
             const auto& line = lines[i];
             ASSERT_NEAR(lines[i + 1].frame.y() - line.frame.y(), pitch, 0.01) << "line " << i;
             ASSERT_LE(line.frame.width(), kWidth + 1e-6) << "line " << i;
-            if (alignment == TextAlignment::Center) ASSERT_NEAR(line.frame.midX(), kWidth / 2, 0.01) << "line " << i;
-            if (alignment == TextAlignment::Right) ASSERT_NEAR(line.frame.maxX(), kWidth, 0.01) << "line " << i;
-            if (alignment == TextAlignment::Natural) ASSERT_NEAR(line.frame.x(), 0, 0.01) << "line " << i;
+            if (alignment == TextAlignment::Center) {
+                ASSERT_NEAR(line.frame.midX(), kWidth / 2, 0.01) << "line " << i;
+            }
+            if (alignment == TextAlignment::Right) {
+                ASSERT_NEAR(line.frame.maxX(), kWidth, 0.01) << "line " << i;
+            }
+            if (alignment == TextAlignment::Natural) {
+                ASSERT_NEAR(line.frame.x(), 0, 0.01) << "line " << i;
+            }
             if ((i - first) % 53 != 0) continue;
             const std::string shown = utf16::substring(text, line.range);
             EXPECT_NEAR(unwrappedWidth(shown, font), line.frame.width(), 1e-6) << "line " << i;
@@ -316,7 +322,9 @@ TEST(LongTextLayoutTest, ALongTextCutToAFewLinesShowsItsEnds) {
         EXPECT_EQ(cut.find('\n'), std::string::npos) << cut;
         EXPECT_LE(one.lines()[0].frame.maxX(), kWidth + 1e-6);
         EXPECT_GT(one.lines()[0].frame.width(), kWidth - 40);
-        if (mode == LineBreakMode::TruncateMiddle) EXPECT_TRUE(cut.starts_with("Nobody had")) << cut;
+        if (mode == LineBreakMode::TruncateMiddle) {
+            EXPECT_TRUE(cut.starts_with("Nobody had")) << cut;
+        }
     }
 }
 
