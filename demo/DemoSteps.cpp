@@ -162,6 +162,7 @@ bool Demo::writePng(ui::View& view, const std::string& name) const {
     std::string path = outputDir_ + "/" + name + ".png";
     bool written = ui::Snapshot::writePng(view, path);
     say(written ? "picture " + path : "could not write " + path);
+    picturesWritten_ += written ? 1 : 0;
     return written;
 }
 
@@ -170,6 +171,7 @@ bool Demo::writeScreenPng(const std::string& name) const {
     std::string path = outputDir_ + "/" + name + ".png";
     bool written = ui::Snapshot::writeScreenPng(path);
     say(written ? "screen " + path : "could not write " + path);
+    picturesWritten_ += written ? 1 : 0;
     return written;
 }
 

@@ -56,6 +56,8 @@ public:
     // Writes a picture into the output folder as "<name>.png" and says where; false when it could not.
     bool writePng(ui::View& view, const std::string& name) const;
     bool writeScreenPng(const std::string& name) const;
+    // How many pictures the run wrote so far.
+    int picturesWritten() const { return picturesWritten_; }
 
 private:
     std::string appId_ = "velkora-demo";
@@ -68,6 +70,7 @@ private:
     bool sessionStarted_ = false;
     bool deviceLoaded_ = false;
     bool deviceSaid_ = false;
+    mutable int picturesWritten_ = 0;
 };
 
 struct DemoStep {

@@ -12,9 +12,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "BuildTreeModules.h"
@@ -175,10 +177,16 @@ int main(int argc, char** argv) {
     std::string summary;
     for (const auto& name : failed)
         summary += " " + name;
+    // The last line tells where to look: how many pictures this run wrote and the folder's full path.
+    std::error_code ec;
+    std::string folder = std::filesystem::absolute(outputDir, ec).lexically_normal().string();
+    if (ec) folder = outputDir;
+    const std::string written = "; " + std::to_string(demo.picturesWritten()) + " pictures written to " + folder;
     if (stopped) {
-        say(failed.empty() ? "stopped before the end" : "stopped before the end; not shown in full:" + summary);
+        say((failed.empty() ? "stopped before the end" : "stopped before the end; not shown in full:" + summary) +
+            written);
         return 1;
     }
-    say(failed.empty() ? "done" : "done; not shown in full:" + summary);
+    say((failed.empty() ? "done" : "done; not shown in full:" + summary) + written);
     return failed.empty() && !serviceFailed ? 0 : 1;
 }
