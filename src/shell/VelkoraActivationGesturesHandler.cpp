@@ -95,6 +95,14 @@ void VelkoraActivationGesturesHandler::pause() {
 }
 
 void VelkoraActivationGesturesHandler::resume() {
+    // Taken up again as the slide stands now, whatever turned or was resumed: while a kit screen covers
+    // the host the pan stays off (its touches are the screen's own), and only a tablet's uncovered strip
+    // beside a screen of the sidebar's width takes a tap.
+    if (coversHost()) {
+        if (recognizer_) recognizer_->setEnabled(false);
+        if (tapRecognizer_) tapRecognizer_->setEnabled(isPad() && !forceEntireWidth_);
+        return;
+    }
     if (recognizer_) recognizer_->setEnabled(true);
     if (tapRecognizer_) tapRecognizer_->setEnabled(isShowingFullMenu_);
 }
@@ -114,8 +122,8 @@ void VelkoraActivationGesturesHandler::userPause() {
 
 void VelkoraActivationGesturesHandler::userResume() {
     if (!userPaused_) return;
-    resume();
     userPaused_ = false;
+    resume();
 }
 
 void VelkoraActivationGesturesHandler::enableTappingRecognition() {
@@ -161,6 +169,27 @@ void VelkoraActivationGesturesHandler::setRootControllerOffset(double offset) {
         return;
     }
     view->setFrame(frame);
+}
+
+void VelkoraActivationGesturesHandler::orientationDidChange() {
+    if (recognizer_ && recognizer_->isEnabled() &&
+        (recognizer_->state() == ui::GestureRecognizerState::Began ||
+         recognizer_->state() == ui::GestureRecognizerState::Changed)) {
+        recognizer_->setEnabled(false);
+        recognizer_->setEnabled(true);
+    }
+    if (auto* view = hostView()) {
+        double target = 0;
+        if (menuVisible_)
+            target = hideEntireOriginalApp_ ? widthAdjustedForInterfaceOrientation(keyWindow().get(), true)
+                                            : adjustMenuWidth();
+        if (!leftMenu_) target = -target;
+        ui::Rect frame = view->frame();
+        frame.origin = {0, 0};
+        view->setFrame(frame);
+        setRootControllerOffset(target);
+    }
+    resumeIfUserAllows();
 }
 
 ui::Point VelkoraActivationGesturesHandler::pointAdjustedForInterfaceOrientation(ui::Point p) const {
@@ -332,9 +361,14 @@ void VelkoraActivationGesturesHandler::handlePanEvents(ui::GestureRecognizer& re
         lastOffset_ = offset;
         setRootControllerOffset(offset);
     }
-    if (state != ui::GestureRecognizerState::Ended || !followedLastEvent_) return;
+    // A drag the system cancels (a call, the host switching swiping off mid-way, a turn) settles as a
+    // released one: the host is never left part-way open.
+    const bool over = state == ui::GestureRecognizerState::Ended || state == ui::GestureRecognizerState::Cancelled;
+    if (!over || !followedLastEvent_) return;
 
-    double v = pan->velocityInView(host).x;
+    // A cancelled touch was never thrown: it settles by where it stands, as a finger lifted at rest does
+    // (the last movement's speed would be stale by then).
+    double v = state == ui::GestureRecognizerState::Cancelled ? 0 : pan->velocityInView(host).x;
     double width = widthAdjustedForInterfaceOrientation(host, true);
     double p = lastOffset_ + 0.35 * v;
     bool close = leftMenu_ ? p < width / 2 : p > -width / 2;

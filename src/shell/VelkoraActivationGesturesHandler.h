@@ -50,6 +50,10 @@ public:
     // The hint that the sidebar is there: swings of 15 points towards its side, 0.6 seconds a swing.
     void shakeAffect(double seconds);
     void setRootControllerOffset(double offset);
+    // After a turn: a drag under way settles as a released one, and the host's view is put where the slide
+    // stands along the new orientation's axis (its offset along the old one taken back), then the gestures
+    // are switched as that state says.
+    void orientationDidChange();
 
     // Geometry by the status bar's orientation.
     ui::Point pointAdjustedForInterfaceOrientation(ui::Point p) const;
@@ -93,6 +97,8 @@ public:
 private:
     ui::View* hostView() const;
     bool isKeyWindowRoot() const;
+    // A kit screen slid over the whole host (or a tablet's sidebar width of it).
+    bool coversHost() const { return menuVisible_ && hideEntireOriginalApp_; }
     // The host view's offset along the user's horizontal axis.
     double currentOffset() const;
     bool uncoveredStripAt(double along) const;

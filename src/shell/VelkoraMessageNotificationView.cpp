@@ -8,6 +8,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -137,10 +138,46 @@ double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown, doub
     return top;
 }
 
+void VelkoraMessageNotificationView::placeWindow(double top) {
+    if (!alertWindow_) return;
+    const int o = ui::Application::instance().statusBarOrientation();
+    const ui::Rect s = ui::Screen::main().bounds();
+    const double across = ui::isPortraitOrientation(o) ? s.width() : s.height();
+    const double h = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
+    ui::Point centre;
+    switch (o) {
+    case ui::InterfaceOrientationPortraitUpsideDown:
+        centre = {s.midX(), s.maxY() - top - h / 2};
+        break;
+    case ui::InterfaceOrientationLandscapeRight:
+        centre = {s.maxX() - top - h / 2, s.midY()};
+        break;
+    case ui::InterfaceOrientationLandscapeLeft:
+        centre = {s.minX() + top + h / 2, s.midY()};
+        break;
+    default:
+        centre = {s.midX(), s.minY() + top + h / 2};
+        break;
+    }
+    alertWindow_->setTransform(ui::AffineTransform::identity());
+    alertWindow_->setBounds({0, 0, across, h});
+    alertWindow_->setCenter(centre);
+    alertWindow_->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(o)));
+    setFrame({frame().origin, {across, h}});
+    if (topLevelView_) topLevelView_->setFrame({{0, 0}, {across, h}});
+}
+
 void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::View* shown) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
-    alertWindow_->setFrame({{0, topOverScreen(shown, height)}, alertWindow_->frame().size});
+    // Upright, it fits itself between the sidebar's lines; turned, the kit's screens are turned with the
+    // device and the banner stands under the bars along the edge the person holds at the top.
+    const bool upright = ui::Application::instance().statusBarOrientation() == ui::InterfaceOrientationPortrait;
+    placeWindow(upright ? topOverScreen(shown, height) : topBarsBottom());
+    // A turn while it shows places it again, from the orientation of then.
+    orientationObserver_ =
+        foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
+                                         [this](const foundation::Notification&) { placeWindow(topBarsBottom()); });
     // It slides out from under the bar, not across it.
     alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});
@@ -153,6 +190,7 @@ void VelkoraMessageNotificationView::releaseWindow() {
     auto self = sharedAs<VelkoraMessageNotificationView>();
     auto window = std::move(alertWindow_);
     alertWindow_.reset();
+    orientationObserver_ = foundation::NotificationObserver();
     if (!window) return;
     window->setHidden(true);
     removeFromSuperview();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -54,6 +55,8 @@ public:
 
 private:
     void releaseWindow();
+    // The window along the top edge the person sees, `top` points in from it, turned as the device is held.
+    void placeWindow(double top);
 
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::Label> nameLabel_;
@@ -61,6 +64,7 @@ private:
     std::shared_ptr<ui::ImageView> userFrameView_;
     std::shared_ptr<VelkoraLazyImageView> userImageView_;
     std::shared_ptr<ui::Window> alertWindow_;
+    foundation::NotificationObserver orientationObserver_;
 };
 
 } // namespace velkora

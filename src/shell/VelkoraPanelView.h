@@ -93,6 +93,8 @@ public:
     void ownPhotoOrNameTapped(ui::GestureRecognizer&) { profileButtonClicked(nullptr); }
     void showProfileScreen();
     void hideProfileScreen();
+    // Puts the profile block where its state says, at once, for the orientation of now (after a turn).
+    void placeProfileBlock();
     void showProfileOverlay(bool shown);
     bool isMenuMode() const { return isMenuMode_; }
     // What the own-profile block's taps reach (the sidebar controller); kept over every new block.
@@ -209,6 +211,9 @@ private:
     std::shared_ptr<ui::LayoutConstraint> profileOverlayShadeBottomSpaceConstraint_;
     bool isMenuMode_ = false;
     bool isProfileViewShown_ = false;
+    // How far the block slides between open and hidden: the panel's height as the device is held now.
+    double profileSlide() const;
+    void applyProfileBlockPlace(double slide);
     double profileViewOrigY_ = 0;
 };
 

@@ -203,27 +203,43 @@ void VelkoraPanelView::showProfileOverlay(bool shown) {
         v->setHidden(!shown);
 }
 
+double VelkoraPanelView::profileSlide() const {
+    auto delegate = delegate_.lock();
+    return VelkoraUtils::heightAdjustedForInterfaceOrientation(sidebarScreenState()) -
+           (delegate ? delegate->getPanelTopMargin() + delegate->getPanelBottomMargin() : 0);
+}
+
+// Open, the block stands at its place and the menu lies a panel's height below; hidden, the block lies a
+// panel's height below and the menu at its place. Worked out from the state and the panel of now, never
+// moved by a distance of another orientation: a block hidden in landscape stays wholly below a portrait
+// panel.
+void VelkoraPanelView::applyProfileBlockPlace(double slide) {
+    if (profileButton_)
+        profileButton_->setTransform(isProfileViewShown_ ? ui::AffineTransform::rotation(M_PI)
+                                                         : ui::AffineTransform::identity());
+    if (profileScrollViewTopSpaceConstraint_)
+        profileScrollViewTopSpaceConstraint_->setConstant(profileViewOrigY_ + (isProfileViewShown_ ? 0 : slide));
+    if (commandsTableTopSpaceConstraint_)
+        commandsTableTopSpaceConstraint_->setConstant(profileViewOrigY_ + (isProfileViewShown_ ? slide : 0));
+    for (auto& c : {profileOverlayImageBottomSpaceConstraint_, profileOverlayShadeBottomSpaceConstraint_})
+        if (c) c->setConstant(isProfileViewShown_ ? -slide : 0);
+    layoutIfNeeded();
+}
+
+void VelkoraPanelView::placeProfileBlock() {
+    showProfileOverlay(isProfileViewShown_);
+    applyProfileBlockPlace(profileSlide());
+}
+
 void VelkoraPanelView::showProfileScreen() {
     if (isProfileViewShown_) return;
     showProfileOverlay(true);
-    auto delegate = delegate_.lock();
-    double d = VelkoraUtils::heightAdjustedForInterfaceOrientation(sidebarScreenState()) -
-               (delegate ? delegate->getPanelTopMargin() + delegate->getPanelBottomMargin() : 0);
+    const double d = profileSlide();
     isProfileViewShown_ = true;
     setUserInteractionEnabled(false);
     std::weak_ptr<VelkoraPanelView> weak = sharedAs<VelkoraPanelView>();
     ui::Animator::animate(
-        0.5,
-        [this, d] {
-            if (profileButton_) profileButton_->setTransform(ui::AffineTransform::rotation(M_PI));
-            if (profileScrollViewTopSpaceConstraint_)
-                profileScrollViewTopSpaceConstraint_->setConstant(profileViewOrigY_);
-            if (commandsTableTopSpaceConstraint_)
-                commandsTableTopSpaceConstraint_->setConstant(commandsTableTopSpaceConstraint_->constant() + d);
-            for (auto& c : {profileOverlayImageBottomSpaceConstraint_, profileOverlayShadeBottomSpaceConstraint_})
-                if (c) c->setConstant(-d);
-            layoutIfNeeded();
-        },
+        0.5, [this, d] { applyProfileBlockPlace(d); },
         [weak](bool /*finished*/) {
             auto self = weak.lock();
             if (!self) return;
@@ -235,23 +251,12 @@ void VelkoraPanelView::showProfileScreen() {
 void VelkoraPanelView::hideProfileScreen() {
     if (!isProfileViewShown_) return;
     showProfileOverlay(false);
-    auto delegate = delegate_.lock();
-    double d = VelkoraUtils::heightAdjustedForInterfaceOrientation(sidebarScreenState()) -
-               (delegate ? delegate->getPanelTopMargin() + delegate->getPanelBottomMargin() : 0);
+    const double d = profileSlide();
     isProfileViewShown_ = false;
     setUserInteractionEnabled(false);
     std::weak_ptr<VelkoraPanelView> weak = sharedAs<VelkoraPanelView>();
     ui::Animator::animate(
-        0.5,
-        [this, d] {
-            if (profileButton_) profileButton_->setTransform(ui::AffineTransform::identity());
-            if (commandsTableTopSpaceConstraint_) commandsTableTopSpaceConstraint_->setConstant(profileViewOrigY_);
-            if (profileScrollViewTopSpaceConstraint_)
-                profileScrollViewTopSpaceConstraint_->setConstant(profileScrollViewTopSpaceConstraint_->constant() + d);
-            for (auto& c : {profileOverlayImageBottomSpaceConstraint_, profileOverlayShadeBottomSpaceConstraint_})
-                if (c) c->setConstant(0);
-            layoutIfNeeded();
-        },
+        0.5, [this, d] { applyProfileBlockPlace(d); },
         [weak](bool /*finished*/) {
             // However the slide ended, the panel takes touches again.
             if (auto self = weak.lock()) self->setUserInteractionEnabled(true);

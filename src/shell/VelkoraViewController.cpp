@@ -183,7 +183,7 @@ void VelkoraViewController::viewDidLoad() {
     observe(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
             [](VelkoraViewController& self, const foundation::Notification&) {
                 self.updateOrientation();
-                if (auto g = gestures()) g->resumeIfUserAllows();
+                if (auto g = gestures()) g->orientationDidChange();
             });
 
     if (auto key = ui::Application::instance().keyWindowShared()) origRootViewController_ = key->rootViewController();
@@ -303,9 +303,15 @@ void VelkoraViewController::updateOrientation() {
     if (!usingPopover_ && nav && isKitNavController_) {
         nav->view()->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(orientation())));
     }
-    updateFramesWithOffset(true);
+    // A screen that took the whole width keeps it through the turn; otherwise the sidebar's frame of the
+    // new orientation.
+    auto g = gestures();
+    const bool wholeWidth =
+        g && drivesSidebar() && g->menuVisible() && g->hideEntireOriginalApp() && g->forceEntireWidth();
+    updateFramesWithOffset(!wholeWidth);
     if (panelView_) {
         panelView_->layoutIfNeeded();
+        panelView_->placeProfileBlock();
         panelView_->updateScrollView();
     }
 }
