@@ -165,6 +165,7 @@ void VelkoraChatOneViewController::viewDidLoad() {
                                                                 if (dataSource_)
                                                                     dataSource_->forgetHeightsIfWidthChanged();
                                                                 if (messagesTable_) messagesTable_->reloadData();
+                                                                rebuildPaneForOrientation();
                                                             });
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeChatSendMessageButton(sendMessageButton_.get(), VelkoraChatOneTableCell::kScreenId);
@@ -702,6 +703,20 @@ void VelkoraChatOneViewController::photoUploadClicked(ui::Control*) {
     sendMessageText_->becomeFirstResponder();
 }
 
+// A pane takes itself away when the device turns: the pane of the new orientation takes its place, so the
+// bar stands on a pane that shows, as tall as it is now, and the buttons still say which pane it is.
+void VelkoraChatOneViewController::rebuildPaneForOrientation() {
+    if (!sendMessageText_ || keyboardType_ == kSystemKeyboard || !sendMessageText_->inputView()) return;
+    auto me = self();
+    if (keyboardType_ == kStickersKeyboard)
+        sendMessageText_->setInputView(
+            VelkoraStickersKeyboardView::initFromNibWithVC(me, std::weak_ptr<VelkoraEnhancedKeyboardDelegate>(me)));
+    else
+        sendMessageText_->setInputView(
+            VelkoraUploadImageKeyboardView::initFromNibWithVC(me, std::weak_ptr<VelkoraEnhancedKeyboardDelegate>(me)));
+    reloadInputViews();
+}
+
 void VelkoraChatOneViewController::resetKeyboard() {
     if (!sendMessageText_) return;
     sendMessageText_->setInputView(nullptr);
@@ -725,15 +740,10 @@ void VelkoraChatOneViewController::keyboardWillShow(const foundation::Notificati
     if (!popover && sendMessageBottomSpaceConstraint_) {
         const double duration = n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0);
         const ui::Rect frame = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
-        double bottom;
-        if (keyboardType_ != kSystemKeyboard && sendMessageText_ && sendMessageText_->inputView()) {
-            bottom = sendMessageText_->inputView()->frame().height();
-        } else {
-            const int o = ui::Application::instance().statusBarOrientation();
-            bottom = o == ui::InterfaceOrientationPortrait || o == ui::InterfaceOrientationPortraitUpsideDown
-                         ? frame.height()
-                         : frame.width();
-        }
+        // The keyboard or pane stands in the screen's upright frame: held sideways its depth is its width.
+        // A pane is measured the same way, never by its frame's height, which is the screen's length then.
+        const int o = ui::Application::instance().statusBarOrientation();
+        const double bottom = ui::isPortraitOrientation(o) ? frame.height() : frame.width();
         sendMessageBottomSpaceConstraint_->setConstant(bottom);
         view()->setNeedsLayout();
         auto weak = std::weak_ptr<VelkoraChatOneViewController>(self());

@@ -88,6 +88,8 @@ public:
     void nameTitleClicked(ui::Control* sender);
     void otherImageClicked(ui::Control* sender);
     void openStickersKeyboard();
+    // After a turn, the pane on show made again for the new orientation.
+    void rebuildPaneForOrientation();
     // Closes any pane and the keyboard; the typed text stays.
     void resetKeyboard();
     void keyboardWillShow(const foundation::Notification& notification);

@@ -1103,14 +1103,11 @@ void VelkoraChatRoomsTopicViewController::keyboardWillShow(const foundation::Not
     auto d = featureTabDelegate();
     if (!(d && d->isUsingPopover())) {
         const double duration = n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].toDouble().value_or(0.25);
-        double height = 0;
-        if (keyboardType_ != 0 && postCommentText_ && postCommentText_->inputView()) {
-            height = postCommentText_->inputView()->frame().height();
-        } else {
-            const ui::Rect end = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
-            const int o = ui::Application::instance().statusBarOrientation();
-            height = (o == 1 || o == 2) ? end.height() : end.width();
-        }
+        // The keyboard or pane stands in the screen's upright frame: held sideways its depth is its width,
+        // a pane's as much as the keyboard's.
+        const ui::Rect end = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
+        const int o = ui::Application::instance().statusBarOrientation();
+        const double height = (o == 1 || o == 2) ? end.height() : end.width();
         applyBarOffset(-height, duration);
     }
     if (!keyboardTap_) {
