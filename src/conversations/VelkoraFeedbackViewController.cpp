@@ -11,6 +11,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -493,6 +494,9 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
         ui::kKeyboardWillShowNotification, nullptr, [this](const foundation::Notification& n) { keyboardWillShow(n); });
     keyboardHideObserver_ = foundation::NotificationObserver(
         ui::kKeyboardWillHideNotification, nullptr, [this](const foundation::Notification& n) { keyboardWillHide(n); });
+    orientationObserver_ =
+        foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
+                                         [this](const foundation::Notification&) { placeTextForKeyboard(0); });
     auto d = featureTabDelegate();
     if (d && d->isTopPanelHidden() && sendFeedbackButton_ && !sendFeedbackButton_->isHidden()) {
         navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(sendFeedbackButton_));
@@ -717,21 +721,26 @@ void VelkoraFeedbackTalkToUsViewController::popupClosedWithoutChoice() {
 }
 
 void VelkoraFeedbackTalkToUsViewController::keyboardWillShow(const foundation::Notification& n) {
-    if (ui::Application::instance().statusBarOrientation() < 2) return;
-    if (!textViewTopSpaceConstraint_ || !textViewBottomSpaceConstraint_) return;
-    const double duration = n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0.25);
-    textViewTopSpaceConstraint_->setConstant(textViewTopSpaceConstraint_->constant() - 100);
-    textViewBottomSpaceConstraint_->setConstant(100);
-    ui::Animator::animate(duration, [this] { view()->layoutIfNeeded(); });
+    keyboardUp_ = true;
+    placeTextForKeyboard(n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0.25));
 }
 
 void VelkoraFeedbackTalkToUsViewController::keyboardWillHide(const foundation::Notification& n) {
-    if (ui::Application::instance().statusBarOrientation() < 2) return;
+    keyboardUp_ = false;
+    placeTextForKeyboard(n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0.25));
+}
+
+// Held sideways the keyboard covers the text's lower part, so the text rises by 100 while it is up. The
+// lift is worked out from now, never undone by what the orientation was when the keyboard came: a
+// keyboard raised in landscape and put away in portrait leaves the text where it started.
+void VelkoraFeedbackTalkToUsViewController::placeTextForKeyboard(double duration) {
     if (!textViewTopSpaceConstraint_ || !textViewBottomSpaceConstraint_) return;
-    const double duration = n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0.25);
-    textViewTopSpaceConstraint_->setConstant(textViewTopSpaceConstraint_->constant() +
-                                             textViewBottomSpaceConstraint_->constant());
-    textViewBottomSpaceConstraint_->setConstant(0);
+    const bool sideways = ui::Application::instance().statusBarOrientation() != ui::InterfaceOrientationPortrait;
+    const double lift = keyboardUp_ && sideways ? 100 : 0;
+    if (lift == keyboardLift_) return;
+    textViewTopSpaceConstraint_->setConstant(textViewTopSpaceConstraint_->constant() + keyboardLift_ - lift);
+    textViewBottomSpaceConstraint_->setConstant(lift);
+    keyboardLift_ = lift;
     ui::Animator::animate(duration, [this] { view()->layoutIfNeeded(); });
 }
 

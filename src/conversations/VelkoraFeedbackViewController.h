@@ -156,6 +156,9 @@ public:
     bool textViewShouldBeginEditing(ui::TextView& textView) override;
     void keyboardWillShow(const foundation::Notification& notification);
     void keyboardWillHide(const foundation::Notification& notification);
+    // The text's lift for the keyboard, worked out from whether the keyboard is up and how the device is
+    // held now.
+    void placeTextForKeyboard(double duration);
     void popupOkTapped() override;
     void popupCancelTapped() override;
     void popupClosedWithoutChoice() override;
@@ -226,7 +229,9 @@ private:
     std::shared_ptr<ui::LayoutConstraint> textViewTopSpaceConstraint_, textViewBottomSpaceConstraint_;
     double detailsTop_ = -1; // where the interface file puts the sender's details
     double bandsShift_ = 0;  // how far the text is moved up into hidden bands
-    foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_;
+    bool keyboardUp_ = false;
+    double keyboardLift_ = 0; // how far the text is moved up for the keyboard
+    foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_, orientationObserver_;
 };
 
 } // namespace velkora

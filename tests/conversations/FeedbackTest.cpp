@@ -6,7 +6,6 @@
 #include "account/AccountFixture.h"
 #include "conversations/VelkoraFeedbackViewController.h"
 #include "platform/services/facebook/Dialogs.h"
-#include "server/VelkoraProtocolWrapper.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -14,10 +13,12 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextLayout.h"
 #include "platform/ui/TextView.h"
+#include "server/VelkoraProtocolWrapper.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "support/Taps.h"
 #include "support/TextContrast.h"
+#include "velkora/VelkoraHost.h"
 
 namespace feedback_test {
 
@@ -497,6 +498,43 @@ TEST_F(FeedbackTest, TalkToUsOnATablet) {
     screen->updateNumStars(4);
     drain();
     snapshot("talk_to_us_tablet");
+}
+
+// The text rises for the keyboard only while the device is held sideways, and comes back to its place when
+// the keyboard goes, whichever way the device was held when it came and when it went.
+TEST_F(FeedbackTest, TalkToUsTextComesBackToItsPlaceWhateverTurnedWhileTheKeyboardWasUp) {
+    startWith(false, false, false);
+    struct Case {
+        const char* what;
+        VelkoraOrientation typing, after;
+    };
+    const std::vector<Case> cases{
+        {"landscape, then portrait", VelkoraOrientation::LandscapeRight, VelkoraOrientation::Portrait},
+        {"landscape both ways", VelkoraOrientation::LandscapeRight, VelkoraOrientation::LandscapeLeft},
+        {"portrait, then landscape", VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft},
+        {"upside down, then portrait", VelkoraOrientation::PortraitUpsideDown, VelkoraOrientation::Portrait},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+        auto screen = openTalkToUs();
+        ASSERT_TRUE(screen);
+        host->layoutIfNeeded();
+        const ui::Rect rest = screen->feedbackText()->frame();
+        VelkoraDevice::setOrientation(c.typing);
+        loop().advance(1);
+        tapOnDisplay(*screen->feedbackText());
+        loop().advance(1);
+        ASSERT_TRUE(screen->feedbackText()->isFirstResponder());
+        const bool sideways = c.typing != VelkoraOrientation::Portrait;
+        EXPECT_DOUBLE_EQ(screen->feedbackText()->frame().y(), rest.y() - (sideways ? 100 : 0));
+        // The turn ends the typing: the keyboard goes in the new orientation.
+        VelkoraDevice::setOrientation(c.after);
+        loop().advance(1);
+        EXPECT_FALSE(screen->feedbackText()->isFirstResponder());
+        EXPECT_EQ(screen->feedbackText()->frame(), rest);
+    }
+    VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
 }
 
 }  // namespace feedback_test
