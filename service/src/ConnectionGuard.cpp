@@ -74,8 +74,10 @@ void ConnectionGuard::recordRead(int fd, size_t length) {
     if (fd < 0) return;
     std::lock_guard lock(mutex_);
     auto it = watched_.find(fd);
-    if (it == watched_.end() || it->second.phase != Phase::Head) return;
+    if (it == watched_.end() || it->second.phase == Phase::Answering) return;
     Watched& w = it->second;
+    w.phaseBytes += length;
+    if (w.phase != Phase::Head) return;
     if (!w.started) {
         w.started = true;
         w.firstByte = steadyNow();
@@ -102,7 +104,7 @@ void ConnectionGuard::registerConnection(int fd) {
     auto it = watched_.find(fd);
     if (it != watched_.end() && it->second.peer == peer) return;
     // The handshake is the start of the first request: it counts against the head's deadline and budget.
-    watched_[fd] = Watched{peer, Phase::Head, now, 0, true, now};
+    watched_[fd] = Watched{peer, Phase::Head, now, 0, 0, true, now};
 }
 
 void ConnectionGuard::setPhase(const SSL* ssl, Phase phase) {
@@ -115,6 +117,7 @@ void ConnectionGuard::setPhase(const SSL* ssl, Phase phase) {
     Watched& w = it->second;
     w.phase = phase;
     w.since = now;
+    w.phaseBytes = 0;
     if (phase == Phase::Head) {
         w.headBytes = 0;
         w.started = false;
@@ -131,6 +134,16 @@ void ConnectionGuard::requestReceived(const SSL* ssl) {
 
 void ConnectionGuard::requestAnswered(const SSL* ssl) {
     setPhase(ssl, Phase::Head);
+}
+
+void ConnectionGuard::connectionQueued() {
+    std::lock_guard lock(mutex_);
+    ++queued_;
+}
+
+void ConnectionGuard::connectionTaken() {
+    std::lock_guard lock(mutex_);
+    if (queued_ > 0) --queued_;
 }
 
 uint64_t ConnectionGuard::cutConnections() const {
@@ -176,6 +189,13 @@ void ConnectionGuard::run() {
                 cut = w.started && now - w.firstByte > limits_.headSeconds;
             } else if (w.phase == Phase::Body) {
                 cut = now - w.since > limits_.bodySeconds;
+            }
+            // Others wait for a worker: one held by a client sending slower than the floor goes to them.
+            // Unhurried clients are left alone while no one waits, and idle kept-alive connections are the
+            // server's keep-alive time-out's to end.
+            if (!cut && queued_ > 0 && w.phase != Phase::Answering && (w.phase == Phase::Body || w.started)) {
+                const double held = now - (w.phase == Phase::Head ? w.firstByte : w.since);
+                cut = held > limits_.slowGraceSeconds && double(w.phaseBytes) < held * limits_.slowBytesPerSecond;
             }
             if (!cut) {
                 ++it;

@@ -19,9 +19,15 @@ namespace velkora::service {
 class ConnectionGuard {
 public:
     struct Limits {
-        double headSeconds = 10;        // from a request's first byte to its whole head
-        double bodySeconds = 120;       // for a form's body, once its head is in
-        uint64_t headBytes = 64 * 1024; // TLS record bytes read until a request's head is whole
+        double headSeconds = 10;          // from a request's first byte to its whole head
+        double bodySeconds = 120;         // for a form's body, once its head is in
+        uint64_t headBytes = 1024 * 1024; // TLS record bytes read until a request's head is whole
+        // While connections wait for a worker, one that holds a worker for longer than the grace while it
+        // sends its head or body slower than this is cut: a few clients dripping bytes can otherwise hold
+        // every worker until their deadlines, and no one else is answered for minutes. The floor is low
+        // (a handshake's bytes over seconds pass it, a byte a second in records of its own does not).
+        double slowGraceSeconds = 0.5;
+        double slowBytesPerSecond = 256;
     };
 
     explicit ConnectionGuard(Limits limits);
@@ -37,8 +43,12 @@ public:
     void requestReceived(const SSL* ssl); // all of the request is in: no deadline while it is answered
     void requestAnswered(const SSL* ssl); // the connection waits for its next request
 
-    // Connections shut down so far for a deadline or the head's budget.
+    // Connections shut down so far for a deadline, the head's budget or their slowness.
     uint64_t cutConnections() const;
+
+    // What the server's task queue says: a connection came to wait for a worker, and a worker took one.
+    void connectionQueued();
+    void connectionTaken();
 
     // The service is stopping: from now on, a connection waiting for its next request has its reading
     // side shut, now and whenever another comes to wait. Such a connection would otherwise hold its worker,
@@ -50,9 +60,10 @@ private:
     struct Watched {
         std::string peer; // "address:port", so a number reused by another connection is not mistaken
         Phase phase = Phase::Head;
-        double since = 0;       // when the phase began (seconds, steady clock)
-        uint64_t headBytes = 0; // record bytes read since the head phase began
-        bool started = false;   // some of the request arrived
+        double since = 0;        // when the phase began (seconds, steady clock)
+        uint64_t headBytes = 0;  // record bytes read since the head phase began
+        uint64_t phaseBytes = 0; // record bytes read since the phase began (the head's from its first byte)
+        bool started = false;    // some of the request arrived
         double firstByte = 0;
     };
 
@@ -72,6 +83,7 @@ private:
     bool closingWaiting_ = false;
     std::map<int, Watched> watched_;
     uint64_t cut_ = 0;
+    size_t queued_ = 0; // connections accepted and waiting for a worker
     std::thread thread_;
 };
 

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace velkora::service {
 
@@ -77,6 +78,10 @@ Json update(CommandContext& ctx) {
     ctx.integer("topicId", 0);
     std::optional<double> longitude = ctx.optDecimal("longitude");
     std::optional<double> latitude = ctx.optDecimal("latitude");
+    // A place off the globe is refused, as the nearby users' search refuses one, not stored for others'
+    // distances to be reckoned from.
+    if ((longitude && std::abs(*longitude) > 180) || (latitude && std::abs(*latitude) > 90))
+        throw CommandError(errors::kBadRequest);
 
     Transaction tx(db);
     if (longitude && latitude)

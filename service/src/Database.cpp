@@ -196,6 +196,10 @@ int64_t Database::totalChanges() const {
     return sqlite3_total_changes64(db_);
 }
 
+bool Database::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
 int64_t Database::nextSequence(const std::string& name) {
     run("INSERT INTO sequences(name, value) VALUES(?, 1) ON CONFLICT(name) DO UPDATE SET value = value + 1", {name});
     return *scalarInteger("SELECT value FROM sequences WHERE name = ?", {name});
@@ -424,6 +428,14 @@ CREATE TABLE IF NOT EXISTS welcome_messages (  -- the owner's messages every new
     app_id TEXT NOT NULL, title TEXT, content_type TEXT NOT NULL DEFAULT 'text/html',
     message TEXT, extra_data TEXT
 );
+
+-- The answers to requests that changed something, by a digest of the request: a re-send of one is
+-- answered from here, also after a restart, instead of running twice. Written in the transaction of the
+-- command whose answer it keeps; data folders from before it get the table when they open.
+CREATE TABLE IF NOT EXISTS reply_records (
+    key TEXT PRIMARY KEY, reply TEXT NOT NULL, time REAL NOT NULL
+);
+CREATE INDEX IF NOT EXISTS reply_records_time ON reply_records(time);
 
 CREATE TABLE IF NOT EXISTS welcome_follows (   -- seed users who follow (or are followed by) every new user
     app_id TEXT NOT NULL, user_id TEXT NOT NULL, follower INTEGER NOT NULL,

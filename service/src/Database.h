@@ -71,6 +71,8 @@ public:
     int changes() const;
     // Rows inserted, changed or removed since the connection opened (rolled-back ones included).
     int64_t totalChanges() const;
+    // Inside a transaction that has not ended yet.
+    bool inTransaction() const;
 
     // Takes the next value of a named counter (change numbers that several tables share).
     int64_t nextSequence(const std::string& name);
@@ -87,27 +89,36 @@ private:
 // Runs a block of statements in one transaction; rolls back unless commit() is reached. One that only
 // reads takes no write lock and needs no commit: a statement run outside a transaction opens and ends one
 // of its own, each reading the write-ahead log's index again, so a reply of many reads takes one for all.
+// Inside a transaction already open (a command runs in the one that keeps its answer for re-sends), the
+// block is a savepoint of it: its commit becomes part of the outer one, its rollback undoes the block only.
 class Transaction {
 public:
     enum class Kind { Writing, Reading };
-    explicit Transaction(Database& db, Kind kind = Kind::Writing) : db_(db) {
-        db_.exec(kind == Kind::Writing ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+    explicit Transaction(Database& db, Kind kind = Kind::Writing) : db_(db), nested_(db.inTransaction()) {
+        db_.exec(nested_ ? "SAVEPOINT block" : kind == Kind::Writing ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
     }
     ~Transaction() {
         if (!done_) {
             try {
-                db_.exec("ROLLBACK");
+                // An error that ended the whole transaction leaves nothing to roll back to.
+                if (!nested_)
+                    db_.exec("ROLLBACK");
+                else if (db_.inTransaction())
+                    db_.exec("ROLLBACK TO block; RELEASE block");
             } catch (...) {
             }
         }
     }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit() {
-        db_.exec("COMMIT");
+        db_.exec(nested_ ? "RELEASE block" : "COMMIT");
         done_ = true;
     }
 
 private:
     Database& db_;
+    bool nested_;
     bool done_ = false;
 };
 

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kQuizNotFound = "QUIZ_NOT_FOUND";
 constexpr size_t kTopScores = 10;
 constexpr size_t kAreaAround = 2; // rows above and below the user's own
+constexpr int64_t kLowestScore = INT32_MIN, kHighestScore = INT32_MAX;
 
 Json quizData(Database& db, const std::string& appId, int64_t quizId) {
     auto text = db.scalarText("SELECT data FROM quizzes WHERE id = ? AND app_id = ?", {quizId, appId});
@@ -258,6 +259,9 @@ Json setScore(CommandContext& ctx) {
     std::string userId = ctx.requireUser(appId);
     std::string level = ctx.text("level");
     int64_t score = ctx.integer("score");
+    // A score is a 32-bit count on the devices; one past it is no game's, and summed with others it
+    // would break the leaderboard of everyone in the application.
+    if (score < kLowestScore || score > kHighestScore) throw CommandError(errors::kBadRequest);
     Database& db = ctx.db();
     Transaction tx(db);
     int64_t scoreId = 0;
@@ -270,7 +274,8 @@ Json setScore(CommandContext& ctx) {
         if (before) {
             db.run("UPDATE scores SET score = ?, time = ? WHERE id = ?", {score, ctx.now(), *id});
             scoreId = *id;
-            added = score - *before;
+            // Scores kept from before the range was checked may lie anywhere: the difference saturates.
+            if (__builtin_sub_overflow(score, *before, &added)) added = *before > 0 ? INT64_MIN : INT64_MAX;
         }
     }
     if (scoreId == 0) {
@@ -315,7 +320,10 @@ Json getScores(CommandContext& ctx) {
         values = {appId};
     } else if (level.empty()) {
         // The overall leaderboard of a period: the points of every game of the period, in every level.
-        sql = "SELECT user_id, SUM(score) AS total, MAX(time) AS reached FROM scores WHERE app_id = ?1 AND time >= ?2 "
+        // Summed as a real, which never overflows (scores stored before their range was checked may be
+        // huge), and brought back within the integers.
+        sql = "SELECT user_id, CAST(MIN(MAX(TOTAL(score), -9.0e18), 9.0e18) AS INTEGER) AS total, MAX(time) AS reached "
+              "FROM scores WHERE app_id = ?1 AND time >= ?2 "
               "GROUP BY user_id HAVING total > 0 ORDER BY total DESC, reached, user_id";
         values = {appId, since};
     } else {

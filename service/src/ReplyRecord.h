@@ -1,15 +1,17 @@
 // The answers the service gave to requests that changed something, kept a short while so that a
 // client re-sending a request whose answer it never received gets that answer again instead of a
-// second copy of the effect (a second message, a second score).
+// second copy of the effect (a second message, a second score). The record is a table of the service's
+// database, written in the transaction of the command whose answer it keeps: a command committed just
+// before the service died is answered from it after the restart, never run again.
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace velkora::service {
+
+class Database;
 
 class ReplyRecord {
 public:
@@ -25,20 +27,14 @@ public:
                                              const std::string& userId, const std::string& rawQuery,
                                              const std::string& body, bool tagged);
 
-    std::optional<std::string> find(const std::string& key, double now);
-    void keep(const std::string& key, std::string reply, double now);
-    size_t size() const { return entries_.size(); }
+    // The first answer to the request of this key, while it is younger than the lifetime.
+    std::optional<std::string> find(Database& db, const std::string& key, double now);
+    // Keeps an answer; run it inside the transaction of the command that gave it.
+    void keep(Database& db, const std::string& key, const std::string& reply, double now);
 
 private:
-    struct Entry {
-        std::string reply;
-        double time;
-    };
-    void forgetOldest();
-
-    std::unordered_map<std::string, Entry> entries_;
-    std::deque<std::string> order_; // keys, oldest first
-    size_t bytes_ = 0;
+    void forgetOld(Database& db, double now);
+    size_t keptSinceTrim_ = 0;
 };
 
 } // namespace velkora::service

@@ -51,6 +51,24 @@ void holdReply(const httplib::Request& req, bool hold) {
     if (fd >= 0) setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
+// The workers, telling the connection guard how many accepted connections wait for one of them.
+class WatchedPool : public httplib::TaskQueue {
+public:
+    WatchedPool(size_t workers, ConnectionGuard& guard) : pool_(workers), guard_(guard) {}
+    void enqueue(std::function<void()> job) override {
+        guard_.connectionQueued();
+        pool_.enqueue([this, job = std::move(job)] {
+            guard_.connectionTaken();
+            job();
+        });
+    }
+    void shutdown() override { pool_.shutdown(); }
+
+private:
+    httplib::ThreadPool pool_;
+    ConnectionGuard& guard_;
+};
+
 } // namespace
 
 std::string dumpJson(const Json& reply) {
@@ -96,6 +114,18 @@ bool isHostHeader(std::string_view host) {
 bool holdsOversizedField(const QueryText& params, size_t maxFieldBytes) {
     for (const auto& [key, value] : params.pairs())
         if (value.size() > maxFieldBytes && key != "image" && key != "smallImage" && key != "receipt") return true;
+    return false;
+}
+
+// Every text of a request is a key or a value the service stores and hands back: bytes that are not
+// UTF-8 are refused whole rather than stored raw (a reply could not give them back as they came, and a
+// later request naming them would find another row) or stored replaced (two different texts would become
+// one key). Pictures and receipts come in Base64 and are not texts of this kind.
+bool holdsTextThatIsNotUtf8(const QueryText& params) {
+    for (const auto& [key, value] : params.pairs()) {
+        if (!isUtf8(key)) return true;
+        if (key != "image" && key != "smallImage" && key != "receipt" && !isUtf8(value)) return true;
+    }
     return false;
 }
 
@@ -147,7 +177,7 @@ struct Service::Impl {
     CommandTable table;
     std::vector<OutsideRoute> outside;
 
-    ReplyRecord replies; // under dbMutex, as the commands whose answers it keeps
+    ReplyRecord replies; // under dbMutex, as the commands whose answers it keeps; its rows are in db
 
     mutable std::mutex logMutex;
     std::deque<RecordedRequest> log;
@@ -266,14 +296,32 @@ CommandReply Service::Impl::runCommand(const std::string& command, const QueryTe
     if (!resendKey) return runHandler(it->second, command, params, baseUrl, passwords);
     std::lock_guard lock(dbMutex);
     double wall = wallNow();
-    if (std::optional<std::string> first = replies.find(*resendKey, wall)) return {Json(), std::move(first)};
+    if (std::optional<std::string> first = replies.find(*db, *resendKey, wall)) return {Json(), std::move(first)};
+    // The command and the record of its answer commit together: a command whose effect survives a crash
+    // of the service has its answer kept with it, so the client's re-send after the restart gets that
+    // answer instead of a second effect. The command's own transactions are savepoints of this one.
+    std::optional<Transaction> tx;
+    try {
+        tx.emplace(*db);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkora-service: %s failed: %s\n", command.c_str(), e.what());
+        return {{{"error", errors::kInternal}}, std::nullopt};
+    }
     int64_t changesBefore = db->totalChanges();
     CommandReply reply = runLocked(it->second, command, params, baseUrl, passwords);
     // Reads run again (their fresh answer is the better one); the poll too, whose writes only note
     // when a device was last seen. A reply written as text is a read's.
     bool changed = db->totalChanges() != changesBefore;
-    if (changed && command != "update" && !reply.text && reply.json.is_object() && !reply.json.contains("error"))
-        replies.keep(*resendKey, dumpJson(reply.json), wall);
+    try {
+        if (changed && command != "update" && !reply.text && reply.json.is_object() && !reply.json.contains("error"))
+            replies.keep(*db, *resendKey, dumpJson(reply.json), wall);
+        // What a command wrote before it failed stays, as it did when each of its statements committed
+        // alone; an error that already ended the transaction leaves nothing to commit.
+        if (db->inTransaction()) tx->commit();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velkora-service: %s failed: %s\n", command.c_str(), e.what());
+        return {{{"error", errors::kInternal}}, std::nullopt};
+    }
     return reply;
 }
 
@@ -415,7 +463,7 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
         reply = runHandler(exchangeAds, command, params, "https://" + host);
     } else if (isGet && checkTag("https://" + host + rawPath, rawQuery) != TagCheck::Ok) {
         reply.json = {{"error", errors::kBadCrc}};
-    } else if (command.empty()) {
+    } else if (command.empty() || holdsTextThatIsNotUtf8(params)) {
         reply.json = {{"error", errors::kBadRequest}};
     } else {
         std::string userId = params.value("userId");
@@ -508,7 +556,8 @@ bool Service::start() {
         impl_->options.requestHeadSeconds, impl_->options.requestBodySeconds, impl_->options.requestHeadBytes});
     impl_->guard->watch(server->ssl_context());
     const size_t workers = std::max<size_t>(1, impl_->options.workerThreads);
-    server->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
+    ConnectionGuard* guard = impl_->guard.get();
+    server->new_task_queue = [workers, guard] { return new WatchedPool(workers, *guard); };
     Impl* impl = impl_.get();
     auto api = [impl](const httplib::Request& req, httplib::Response& res) { impl->handleApi(req, res, req.body); };
     auto form = [impl](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
@@ -549,11 +598,14 @@ bool Service::start() {
     });
     // Big bodies still get a JSON answer from the handler; only absurd ones are cut off here.
     server->set_payload_max_length(impl_->options.maxBodyBytes * 2 + 1024 * 1024);
-    server->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    server->set_error_handler([impl](const httplib::Request& req, httplib::Response& res) {
         // A request line past the library's limit (8 KB, built into the packaged library) is answered as a
-        // body past the service's: the kit reads the JSON error, not an HTML status page. Past the head's
-        // budget (requestHeadBytes) the connection is cut before any answer, as the line is still held whole.
+        // body past the service's: the kit reads the JSON error, not an HTML status page. The library reads
+        // the line whole before it answers, so past the head's budget (requestHeadBytes) the connection is
+        // cut unanswered instead.
         if (res.status == 413 || res.status == 414) {
+            // No handler saw the request: its connection waits for the next one from here, with a fresh budget.
+            if (req.ssl) impl->guard->requestAnswered(req.ssl);
             res.set_content(dumpJson({{"error", errors::kTooLarge}}), "application/json; charset=utf-8");
         } else if (res.body.empty()) {
             res.set_content(std::to_string(res.status) + (res.status == 404 ? " Not Found\n" : "\n"), "text/plain");

@@ -46,23 +46,87 @@ protected:
     }
 };
 
-TEST_F(HostileInput, QuizSuggestionWithBytesThatAreNotUtf8IsStoredReplaced) {
-    const std::string user = newUser();
-    const char* fields[] = {"question", "correct", "wrong1", "wrong2", "wrong3"};
-    for (const char* field : fields) {
-        std::string query = ids("suggestQuizQuestion", user) + "&quizId=1";
-        for (const char* other : fields)
-            query += std::string("&") + other + "=" + (other == field ? "A%FF%FEz" : "ok");
-        EXPECT_EQ(get(query), Json::object()) << field;
+// Texts the service stores are keys as often as not (a chat room's object, a score's level, a device, an
+// e-mail): bytes that are not UTF-8 are refused whole, never stored raw or replaced, so a later request
+// naming the same text finds what was stored and two different texts never become one.
+TEST_F(HostileInput, TextsWithBytesThatAreNotUtf8AreRefusedAndNothingIsStored) {
+    const std::string user = newUser(), other = newUser();
+    struct Case {
+        const char* what;
+        std::string query;
+        const char *table, *column;
+        std::string value; // the row that must not be there
+    } cases[] = {
+        {"a quiz suggestion", ids("suggestQuizQuestion", user) + "&quizId=1&question=A%FF%FEz&correct=ok&wrong1=ok",
+         "quiz_suggestions", "user_id", user},
+        {"a message",
+         ids("sendMessage", other) + "&senderAppId=" + app() + "&senderUserId=" + user +
+             "&message=hi%FF&contentType=text/plain&messageType=0&rating=0",
+         "messages", "sender_user_id", user},
+        {"a score's level", ids("setScore", user) + "&level=L%C0%AF&score=5", "scores", "user_id", user},
+        {"a chat room's object", ids("getChatroomData", user) + "&object=pic%ED%A0%80&objectType=IMAGE", "topics",
+         "object", "pic\xED\xA0\x80"},
+        {"a liked object", ids("like", user) + "&object=o%FF&objectType=IMAGE", "likes", "user_id", user},
+        {"a device", ids("setDeviceToken", user) + "&deviceId=d%FF&token=t", "devices", "device_id", "d\xFF"},
+        {"a key",
+         ids("sendMessage", other) + "&senderAppId=" + app() + "&senderUserId=" + user +
+             "&message=hi&contentType=text/plain&messageType=0&rating=0&x%FF=1",
+         "messages", "sender_user_id", user},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorOf(get(c.query)), "BAD_REQUEST");
+        EXPECT_EQ(service().rowCount(c.table, c.column, c.value), 0);
     }
-    auto stored = service().quizSuggestions(app());
-    ASSERT_EQ(stored.size(), 5u);
-    const std::string replaced = "A\xEF\xBF\xBD\xEF\xBF\xBDz"; // each stray byte as U+FFFD
-    EXPECT_EQ(stored[0].question, replaced);
-    EXPECT_EQ(stored[1].correct, replaced);
-    EXPECT_EQ(stored[2].wrong1, replaced);
-    EXPECT_EQ(stored[3].wrong2, replaced);
-    EXPECT_EQ(stored[4].wrong3, replaced);
+    // The e-mail of a user's record stays as it was.
+    EXPECT_EQ(errorOf(get(ids("setUserData", user) + "&email=me%FF@example.com")), "BAD_REQUEST");
+    EXPECT_EQ(service().userColumn(app(), user, "email"), "");
+    // Text in any script is still taken and comes back as it was sent.
+    EXPECT_EQ(get(ids("setUserData", user) + "&email=%E8%AE%BE@example.com"), Json::object());
+    EXPECT_EQ(service().userColumn(app(), user, "email"), "\xE8\xAE\xBE@example.com");
+}
+
+// One user's absurd score once broke the overall leaderboard of every user: scores past a 32-bit count are
+// refused, and the boards of every period still answer.
+TEST_F(HostileInput, ScoresPastTheirRangeAreRefusedAndTheBoardsStillAnswer) {
+    const std::string user = newUser(), other = newUser();
+    for (const char* score :
+         {"9223372036854775807", "9223372036854775807", "2147483648", "-2147483649", "-9223372036854775808"}) {
+        EXPECT_EQ(errorOf(get(ids("setScore", user) + "&level=1&score=" + score)), "BAD_REQUEST") << score;
+    }
+    EXPECT_EQ(service().rowCount("scores", "user_id", user), 0);
+    // At the edge of the range a score is taken, twice, and the sums of the periods hold them.
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(get(ids("setScore", user) + "&level=1&score=2147483647").contains("id"));
+    EXPECT_TRUE(get(ids("setScore", other) + "&level=1&score=5").contains("id"));
+    for (const char* interval : {"1", "2", "3"}) {
+        for (const char* level : {"", "1"}) {
+            const Json board = get(ids("getScores", other) + "&level=" + level + "&intervalType=" + interval);
+            ASSERT_TRUE(board.contains("topScores")) << interval << "/" << level << ": " << board;
+            EXPECT_FALSE(board["topScores"].empty()) << interval << "/" << level;
+        }
+    }
+    EXPECT_EQ(get(ids("getScores", other) + "&level=&intervalType=1")["topScores"][0]["score"], 4294967294LL);
+}
+
+// A place off the globe is refused by the poll that carries it, as the nearby users' search refuses one,
+// and the place stored before stays.
+TEST_F(HostileInput, PlacesOffTheGlobeAreRefused) {
+    const std::string user = newUser();
+    auto poll = [&](const std::string& longitude, const std::string& latitude) {
+        return get("command=update&clientType=1&build=2.5.7&appId=" + app() + "&deviceId=" + user + "&userId=" + user +
+                   "&wantMessages=0&changeNumber=0&longitude=" + longitude + "&latitude=" + latitude);
+    };
+    EXPECT_FALSE(poll("180", "-90").contains("error"));
+    const struct {
+        const char *longitude, *latitude;
+    } cases[] = {{"10", "9223372036854775807"}, {"10", "90.0001"}, {"180.5", "10"}, {"-181", "10"}, {"10", "-1e300"},
+                 {"9223372036854775807", "0"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf(poll(c.longitude, c.latitude)), "BAD_REQUEST") << c.longitude << "," << c.latitude;
+    }
+    EXPECT_EQ(service().userColumn(app(), user, "longitude"), "180.0");
+    EXPECT_EQ(service().userColumn(app(), user, "latitude"), "-90.0");
 }
 
 TEST_F(HostileInput, ChatPageFarPastTheEndIsEmptyNotAnError) {
@@ -136,19 +200,28 @@ TEST_F(HostileInput, RedirectNeverNamesTheRequestsHost) {
 
 TEST_F(HostileInput, RequestLinePastTheLimitIsAnsweredWithAJsonError) {
     const std::string user = newUser(), other = newUser();
-    // 9 escaped bytes a character: about 3,000 characters of Chinese fill 27 KB of request line.
-    std::string text;
-    for (int i = 0; i < 3000; ++i)
-        text += "%E4%B8%AD";
-    auto res = getRaw(tagged(ids("sendMessage", other) + "&message=" + text + "&senderAppId=" + app() +
-                             "&senderUserId=" + user + "&contentType=text/plain&messageType=0&rating=0"));
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 414);
-    EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u);
-    EXPECT_EQ(Json::parse(res->body, nullptr, false), Json({{"error", "REQUEST_TOO_LARGE"}}));
-    EXPECT_TRUE(service().messagesTo(app(), other).empty());
-    // The connection's next request is served as ever.
-    EXPECT_EQ(errorOf(get(ids("getChats", user))), "");
+    // 9 escaped bytes a character: 3,000 characters of Chinese fill 27 KB of request line; lines of 100 KB
+    // and 900 KB pass the head's old budget of 64 KB as well.
+    for (int characters : {3000, 11000, 100000}) {
+        SCOPED_TRACE(characters);
+        std::string text;
+        for (int i = 0; i < characters; ++i)
+            text += "%E4%B8%AD";
+        auto c = client();
+        auto res = c->Get(("/VelkoraServer2/api?" +
+                           tagged(ids("sendMessage", other) + "&message=" + text + "&senderAppId=" + app() +
+                                  "&senderUserId=" + user + "&contentType=text/plain&messageType=0&rating=0"))
+                              .c_str());
+        ASSERT_TRUE(res) << "the connection was closed unanswered";
+        EXPECT_EQ(res->status, 414);
+        EXPECT_EQ(res->get_header_value("Content-Type").rfind("application/json", 0), 0u);
+        EXPECT_EQ(Json::parse(res->body, nullptr, false), Json({{"error", "REQUEST_TOO_LARGE"}}));
+        EXPECT_TRUE(service().messagesTo(app(), other).empty());
+        // The connection's next request is served as ever.
+        auto next = c->Get(("/VelkoraServer2/api?" + tagged(ids("getChats", user))).c_str());
+        ASSERT_TRUE(next);
+        EXPECT_EQ(errorOf(Json::parse(next->body, nullptr, false)), "");
+    }
 }
 
 TEST_F(HostileInput, OneValuePastItsLimitIsRefusedBeforeItIsKept) {
@@ -254,7 +327,7 @@ TEST_F(BadInputTable, EveryCommandAnswersEveryBadInputClearly) {
         {"missing ids", "&clientType=1&build=2.5.7", true, false},
         {"numbers that are words", who + all(numbers, std::size(numbers), "abc"), false, false},
         {"a megabyte in every text", who + "&message=" + megabyte, true, true},
-        {"bytes that are not UTF-8", who + all(texts, std::size(texts), "%FF%C0%ED%A0%80"), false, false},
+        {"bytes that are not UTF-8", who + all(texts, std::size(texts), "%FF%C0%ED%A0%80"), true, false},
         // The application's configuration names no user; a device that is signed in nowhere is signed out.
         {"ids that are not UTF-8", "&appId=" + app + "&userId=%FF%FE&deviceId=%C0%AF&clientType=1", true, false,
          {"getAppData", "signOut"}},

@@ -27,6 +27,17 @@ protected:
 
     virtual ServiceOptions options() { return {}; }
 
+    // Stops the service and starts a new one on the same port, as a restarted program comes back where
+    // its clients knew it; the data survives when options() names a data folder of its own.
+    void restartService() {
+        const uint16_t port = service_->port();
+        service_->stop();
+        ServiceOptions o = options();
+        o.port = port;
+        service_ = std::make_unique<Service>(o);
+        ASSERT_TRUE(service_->start());
+    }
+
     Service& service() { return *service_; }
 
     std::unique_ptr<httplib::SSLClient> client(bool trustCa = true) {

@@ -164,6 +164,34 @@ TEST_F(SlowClients, ANormalRequestIsServedWithinASecondWhileSixteenClientsDrip) 
     RecordProperty("normal_request_ms", std::to_string(int(took * 1000)));
 }
 
+// As many clients as there are workers, each dripping a form's body a byte a second: each holds a worker,
+// and without a floor on their pace no one else is answered until the body's deadline (two minutes).
+TEST_F(SlowClients, ANormalRequestIsServedWithinASecondWhileEveryWorkerHoldsADrippingBody) {
+    const std::string head =
+        "POST /VelkoraServer2/api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: 100000\r\n\r\ncommand=getAppData";
+    const size_t clients = ServiceOptions{}.workerThreads;
+    std::vector<std::unique_ptr<Dripper>> drippers;
+    for (size_t i = 0; i < clients; ++i)
+        drippers.push_back(std::make_unique<Dripper>(service().port(), head, "x", 1.0, 5));
+    for (auto& d : drippers)
+        ASSERT_TRUE(d->waitUntilStarted());
+
+    auto c = client();
+    c->set_read_timeout(5, 0); // far past the bound: a starved request fails in seconds, not minutes
+    double begun = steadyNow();
+    auto res =
+        c->Get(("/VelkoraServer2/api?" + tagged("command=getAppData&appId=velkora-demo&changeNumber=0")).c_str());
+    double took = steadyNow() - begun;
+    ASSERT_TRUE(res) << "no answer within 5 s";
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(took, 1.0);
+    std::printf("A normal request while %zu clients drip a form body a byte a second: served in %.0f ms (bound "
+                "1000 ms)\n",
+                clients, took * 1000);
+    RecordProperty("normal_request_ms", std::to_string(int(took * 1000)));
+}
+
 class SlowClientsWithShortDeadlines : public ServiceTest {
 protected:
     ServiceOptions options() override {
@@ -211,7 +239,8 @@ TEST_F(SlowClients, HeadsPastTheirLimitsAreRefused) {
         auto [answer, closed] = raw.read(10);
         EXPECT_EQ(answer.rfind("HTTP/1.1 431", 0), 0u) << answer.substr(0, 80);
     }
-    // Past their bytes: 100,000 small lines are never taken in whole; the connection is closed unanswered.
+    // Past their bytes (a megabyte, room for a request line the service answers 414): 300,000 small lines,
+    // 1.8 MB, are never taken in whole; the connection is closed unanswered.
     {
         RawTlsClient raw(service().port());
         ASSERT_TRUE(raw.connected());
@@ -219,7 +248,7 @@ TEST_F(SlowClients, HeadsPastTheirLimitsAreRefused) {
         for (int i = 0; i < 1000; ++i)
             lines += "a: b\r\n";
         bool wrote = raw.write(kHead);
-        for (int i = 0; wrote && i < 100; ++i)
+        for (int i = 0; wrote && i < 300; ++i)
             wrote = raw.write(lines);
         if (wrote) wrote = raw.write("\r\n");
         auto [answer, closed] = raw.read(10);

@@ -59,10 +59,12 @@ struct ServiceOptions {
     // Slow and bloated clients: a request's head must be whole within its deadline (from its first byte)
     // and its bytes, and a form's body within its own deadline, or the connection is closed; a request
     // with more header lines than this is answered HTTP 431. The workers serve this many connections at
-    // once, so clients that trickle leave room for the others.
+    // once, so clients that trickle leave room for the others. A request line past the library's 8 KB is
+    // answered HTTP 414, which the library can only do once the line is in whole: the head's bytes leave
+    // room for a line of up to a megabyte, and past them the connection is cut unanswered.
     double requestHeadSeconds = 10;
     double requestBodySeconds = 120;
-    size_t requestHeadBytes = 64 * 1024;
+    size_t requestHeadBytes = 1024 * 1024;
     size_t maxHeaderLines = 100;
     size_t workerThreads = 64;
 };
