@@ -437,7 +437,9 @@ void VelkoraAgentInternal::openMenuWithNavigationController(
     const std::shared_ptr<ui::NavigationController>& navigationController, bool velkoraNavControllerEnabled) {
     Log::line("Velkora - Opening Velkora's Menu");
     if (!appWindow()) appWindow_ = hostWindow();
-    auto menu = menuForOpening(false, true, !velkoraNavControllerEnabled);
+    // Presented in a stack of the kit's own, the menu keeps its panel whatever the host asked, as a presented
+    // screen does: its Close is there, and there is no bar of the host's to stand in for it.
+    auto menu = menuForOpening(false, true, navigationController && !velkoraNavControllerEnabled);
     if (!menu) return;
     auto sidebar = menu->viewController();
     if (!navigationController) {

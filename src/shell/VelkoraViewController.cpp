@@ -242,6 +242,11 @@ void VelkoraViewController::viewDidDisappear(bool /*animated*/) {
         setVelkoraNavController(nullptr, false);
 }
 
+bool VelkoraViewController::isPresentedMenu() const {
+    // A menu in a stack of the kit's own, outside a popover, is one presented over the host's screens.
+    return isMenuMode_ && isKitNavController_ && !usingPopover_ && velkoraNavController_;
+}
+
 void VelkoraViewController::updateTopPanelBack() {
     if (!topPanelBackButton_) return;
     auto nav = velkoraNavController();
@@ -250,12 +255,24 @@ void VelkoraViewController::updateTopPanelBack() {
         const auto& stack = nav->viewControllers();
         below = !stack.empty() && stack.front().get() != this;
     }
-    topPanelBackButton_->setHidden(!below);
+    // Presented, the menu has nothing to go back to: the same place holds a Close, as a presented screen's
+    // bar does, or the person would have no way out of it.
+    if (!backTitle_) backTitle_ = topPanelBackButton_->titleForState(ui::ControlStateNormal).value_or("");
+    const bool close = !below && isPresentedMenu();
+    topPanelBackButton_->setTitle(close ? foundation::Bundle::main().localizedString("velkora_text_close_button")
+                                        : *backTitle_,
+                                  ui::ControlStateNormal);
+    topPanelBackButton_->setHidden(!below && !close);
 }
 
 void VelkoraViewController::topPanelBackClicked(ui::Control* /*sender*/) {
     view()->endEditing(true);
-    if (auto nav = velkoraNavController()) nav->popViewController(true);
+    auto nav = velkoraNavController();
+    if (nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() == this) {
+        if (isPresentedMenu()) didClose();
+        return;
+    }
+    if (nav) nav->popViewController(true);
 }
 
 void VelkoraViewController::internalLoading(bool first) {

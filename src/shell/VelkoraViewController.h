@@ -219,6 +219,7 @@ private:
     bool speaksForSession() const;
     // The top panel's back shows where the menu has a screen below it on its stack.
     void updateTopPanelBack();
+    bool isPresentedMenu() const;
     // On 7 and later the top panel's bar covers the status bar's strip above it.
     void reachTopPanelBarUnderStatusBar();
     using Action = void (VelkoraViewController::*)();
@@ -253,6 +254,8 @@ private:
     std::shared_ptr<ui::Label> topPanelLabel_;
     std::shared_ptr<ui::Button> topPanelAppButton_;
     std::shared_ptr<ui::Button> topPanelBackButton_;
+    // The Back's own title, put back when a menu shown presented before is pushed on a stack.
+    std::optional<std::string> backTitle_;
     std::shared_ptr<ui::View> topPanelAboveNavBarView_;
     std::shared_ptr<ui::ImageView> topPanelNavBarImageView_;
     std::shared_ptr<ui::LayoutConstraint> topPanelViewTopSpaceConstraint_;

@@ -122,13 +122,11 @@ TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons)
             EXPECT_FALSE(menu->topPanelBackButton()->isHidden()) << "no back on the host's stack";
             ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelBackButton()));
         } else if (place == MenuPlace::Presented) {
+            // Nothing to go back to: the Back's place holds a Close.
             ASSERT_TRUE(menu->topPanelBackButton());
-            EXPECT_TRUE(menu->topPanelBackButton()->isHidden()) << "a back with nothing to go back to";
-            ASSERT_TRUE(menu->topPanelAppButton());
-            EXPECT_TRUE(menu->topPanelAppButton()->imageForState(ui::ControlStateNormal) ||
-                        menu->topPanelAppButton()->titleForState(ui::ControlStateNormal).value_or("") == "Close")
-                << "the close is there and not seen";
-            ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelAppButton()));
+            EXPECT_FALSE(menu->topPanelBackButton()->isHidden()) << "no way out of the presented menu";
+            EXPECT_EQ(menu->topPanelBackButton()->titleForState(ui::ControlStateNormal).value_or(""), "Close");
+            ASSERT_NO_FATAL_FAILURE(tapAndSettle(*menu->topPanelBackButton()));
         } else {
             agent().popover()->tapOutside();
             loop().advance(1);
@@ -146,6 +144,33 @@ TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons)
         EXPECT_TRUE(gone.expired()) << "the menu stays alive for the session";
     }
     EXPECT_EQ(agent().velkoraVC(), sidebarVC());
+}
+
+// ---- The menu the host presents, with or without the kit's bar, is left by its Close
+
+TEST_F(HostPlaces, TheMenuPresentedWithOrWithoutTheKitsBarIsLeftByItsClose) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    for (bool kitBar : {true, false}) {
+        SCOPED_TRACE(kitBar ? "with the kit's bar" : "without the kit's bar");
+        Velkora::openMenuWithNavigationController(nullptr, kitBar);
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+        ASSERT_TRUE(publicNav()->isPresenting());
+        auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(presentedTop()));
+        ASSERT_TRUE(menu);
+        // The panel with its Close shows whatever the host asked: no bar of the host's stands over a
+        // presented menu to give it one.
+        ASSERT_TRUE(menu->topPanelView());
+        EXPECT_FALSE(menu->topPanelView()->isHidden()) << "a presented menu without its panel";
+        auto close = menu->topPanelBackButton();
+        ASSERT_TRUE(close);
+        EXPECT_FALSE(close->isHidden());
+        EXPECT_EQ(close->titleForState(ui::ControlStateNormal).value_or(""), "Close");
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*close));
+        loop().advance(1);
+        EXPECT_FALSE(publicNav()->isPresenting()) << "the Close left the menu on show";
+        expectHostAsItWas(1);
+    }
 }
 
 // ---- The menu presented over the host's stack goes when the host goes back to its root
