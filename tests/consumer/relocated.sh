@@ -3,9 +3,10 @@
 # A host developer's view of an installed kit. Installs BUILD_DIR into a scratch prefix and moves the
 # prefix elsewhere; checks that no installed file names a folder of this machine's source or build tree;
 # builds the host guide's program (docs/host-guide.md) against the moved prefix and installs it into the
-# prefix the guide's way; moves the prefix once more and, with the build tree, the program's own build
-# and the sources' data folders out of sight and no LD_LIBRARY_PATH, runs the installed velkora-service
-# and the installed program against it. Run after the tests (it hides the build tree from the program,
+# prefix with the guide's own build script; moves the prefix once more and, with the build tree, the
+# program's own build and the sources' data folders out of sight and no LD_LIBRARY_PATH, runs the guide's
+# run script (the installed velkora-service, and the installed program against it). The guide's files and
+# scripts are taken from it as written: only the prefix (VELKORA_PREFIX) and the compiler are handed in. Run after the tests (it hides the build tree from the program,
 # not from other processes).
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -38,22 +39,24 @@ step "$files installed files checked with strings"
 
 step "building the guide's program against the moved prefix"
 project=$work/guide-host
-mkdir -p "$project"
-# The code blocks that follow the guide's "host-guide: <file>" markers are the program's files.
-awk -v out="$project" '
+guide=$work/guide
+mkdir -p "$project" "$guide"
+# The code blocks that follow the guide's "host-guide: <file>" markers are the program's files and the
+# scripts that build and run it.
+awk -v out="$guide" '
     /^<!-- host-guide: .* -->$/ { file = $3; next }
     file != "" && /^```/ { if (inside) { inside = 0; file = "" } else { inside = 1 }; next }
     inside { print > (out "/" file) }
 ' "$source_dir/docs/host-guide.md"
-[ -s "$project/main.cpp" ] && [ -s "$project/CMakeLists.txt" ] || fail "the guide's program was not found"
-cmake -S "$project" -B "$project/build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >"$work/host.log" 2>&1 ||
-    fail "configure: $(tail -20 "$work/host.log")"
-cmake --build "$project/build" >"$work/host.log" 2>&1 || fail "build: $(tail -30 "$work/host.log")"
+for file in main.cpp CMakeLists.txt build.sh run.sh; do
+    [ -s "$guide/$file" ] || fail "the guide's $file was not found"
+done
+cp "$guide/main.cpp" "$guide/CMakeLists.txt" "$project/"
+# The guide's build script builds guide-host/ of the folder it runs in, and installs it into the prefix.
+(cd "$work" && CXX="$cxx" CXXFLAGS="$flags" LDFLAGS="$flags" VELKORA_PREFIX="$prefix" bash "$guide/build.sh") \
+    >"$work/host.log" 2>&1 || fail "the guide's build script: $(tail -30 "$work/host.log")"
 
-step "installing the guide's program into the prefix, then moving the prefix again"
-cmake --install "$project/build" --prefix "$prefix" >"$work/host-install.log" 2>&1 ||
-    fail "install of the guide's program: $(tail -5 "$work/host-install.log")"
+step "the guide's program installed into the prefix; moving the prefix again"
 [ -x "$prefix/bin/guide-host" ] || fail "the guide's program was not installed in $prefix/bin"
 runpath=$(readelf -d "$prefix/bin/guide-host" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
 case "$runpath" in
@@ -63,25 +66,16 @@ esac
 mv "$work/elsewhere" "$work/moved-again"
 prefix=$work/moved-again/velkora
 
-# The run: the installed service, then the program, each finding its files from where it lies.
+# The run: the guide's run script, the installed service, then the program, each finding its files from
+# where it lies. Its scratch folders go under this test's own.
 cat >"$work/run.sh" <<'EOF'
 set -euo pipefail
 prefix=$1 work=$2
-"$prefix/bin/velkora-service" --data "$work/service-data" --port 0 >"$work/service.out" 2>"$work/service.err" &
-service=$!
-trap 'kill $service 2>/dev/null || true; wait $service 2>/dev/null || true' EXIT
-for _ in $(seq 1 300); do
-    grep -q '^ca ' "$work/service.out" 2>/dev/null && break
-    kill -0 $service 2>/dev/null || { echo "the service ended: $(tail -5 "$work/service.err")"; exit 1; }
-    sleep 0.05
-done
-export VELKORA_SERVER="127.0.0.1:$(awk '$1 == "port" {print $2}' "$work/service.out")"
-export VELKORA_SERVER_CA=$(awk '$1 == "ca" {print $2}' "$work/service.out")
-unset VELKORA_RESOURCES VELKORA_FRAMEWORK_PATH_TEMPLATE LD_LIBRARY_PATH
-export HOME=$work/home
-"$prefix/bin/guide-host" "$work/host-data" >"$work/host.out" 2>"$work/host.err"
+unset VELKORA_RESOURCES VELKORA_FRAMEWORK_PATH_TEMPLATE LD_LIBRARY_PATH VELKORA_SERVER VELKORA_SERVER_CA
+export HOME=$work/home TMPDIR=$work/tmp VELKORA_PREFIX=$prefix
+timeout 600 bash "$work/guide/run.sh" >"$work/host.out" 2>"$work/host.err"
 EOF
-mkdir -p "$work/service-data" "$work/home" "$work/host-data" "$work/empty"
+mkdir -p "$work/home" "$work/tmp" "$work/empty"
 hidden=("$build" "$project" "$source_dir/resources" "$source_dir/service/seed")
 step "running it with ${hidden[*]} out of sight"
 status=0
