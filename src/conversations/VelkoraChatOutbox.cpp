@@ -269,26 +269,73 @@ void VelkoraChatOutbox::networkIsBack() {
 void VelkoraChatOutbox::checkLost(const std::string& toUserId) {
     if (checking_.count(toUserId)) return;
     EntryPtr first;
+    double since = 0;
     for (const auto& e : entries_)
-        if (e->toUserId == toUserId && writtenBySignedInUser(*e)) {
+        if (e->toUserId == toUserId && writtenBySignedInUser(*e) && e->state == State::Lost &&
+            (!first || e->firstTry < since)) {
             first = e;
-            break;
+            since = e->firstTry;
         }
-    if (!first) return;
+    if (!first) {
+        for (const auto& e : entries_)
+            if (e->toUserId == toUserId && writtenBySignedInUser(*e)) {
+                first = e;
+                break;
+            }
+        if (!first) return;
+        since = first->firstTry;
+    }
     auto user = userOf(*first);
     if (!user) return;
     checking_.insert(toUserId);
+    // The service stamps whole seconds, and the kit knows its clock only to the second.
+    readBack(toUserId, user, std::floor(since) - kClockSlack, nullptr);
+}
+
+void VelkoraChatOutbox::readBack(const std::string& toUserId, const VelkoraUserPtr& user, double since,
+                                 const std::shared_ptr<VelkoraChat>& read) {
     auto self = shared_from_this();
-    VelkoraServerApi::getChat(user, VelkoraCallback::make(
-                                        self,
-                                        [this, toUserId](const Value& v) {
-                                            checking_.erase(toUserId);
-                                            checked(toUserId, v.asObject<VelkoraChat>());
-                                        },
-                                        [this, toUserId](const foundation::ErrorPtr&) {
-                                            // Still no network: the next poll tries again.
-                                            checking_.erase(toUserId);
-                                        }));
+    const size_t offset = read ? read->messages().size() : 0;
+    auto page = [this, toUserId, user, since, read](const Value& v) {
+        // The first page comes as the chat; the older ones as their messages alone.
+        std::shared_ptr<VelkoraChat> all = read;
+        std::vector<VelkoraMessagePtr> messages;
+        if (!read) {
+            all = v.asObject<VelkoraChat>();
+            if (all) messages = all->messages();
+        } else if (const auto* list = v.asArray()) {
+            for (const auto& item : *list)
+                if (auto m = item.asObject<VelkoraMessageInternal>()) messages.push_back(m);
+            for (const auto& m : messages)
+                all->mutableMessages().push_back(m);
+        }
+        if (!all) {
+            // A chat that could not be read holds nothing to confirm.
+            checking_.erase(toUserId);
+            checked(toUserId, nullptr);
+            return;
+        }
+        // The pages come newest first: the next one goes on after this one's oldest message. A message
+        // stored after the entry's first try may be on an older page when the other person wrote a page or
+        // more since: the chat is read back until a message from before it, or its start.
+        const bool olderPages = !messages.empty() &&
+                                all->messages().size() < static_cast<size_t>(std::max(all->numMessages(), 0)) &&
+                                messages.back() && messages.back()->time().value_or(0) >= since;
+        if (olderPages) {
+            readBack(toUserId, user, since, all);
+            return;
+        }
+        checking_.erase(toUserId);
+        checked(toUserId, all);
+    };
+    auto error = [this, toUserId](const foundation::ErrorPtr&) {
+        // Still no network: the next poll tries again.
+        checking_.erase(toUserId);
+    };
+    if (offset == 0)
+        VelkoraServerApi::getChat(user, VelkoraCallback::make(self, page, error));
+    else
+        VelkoraServerApi::getChat(user, static_cast<int32_t>(offset), VelkoraCallback::make(self, page, error));
 }
 
 void VelkoraChatOutbox::checkLostAgainst(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat) {

@@ -91,6 +91,10 @@ private:
     void failed(const EntryPtr& entry, const foundation::ErrorPtr& error);
     // Confirms lost entries the service already holds, then sends the rest again.
     void checkLost(const std::string& toUserId);
+    // The chat's pages from `read` on (`read` holds the newer pages so far), back to the page that holds
+    // a message older than `since`, or the chat's first; then checks the lost entries against them all.
+    void readBack(const std::string& toUserId, const VelkoraUserPtr& user, double since,
+                  const std::shared_ptr<VelkoraChat>& read);
     // `sendTheRest`: the lost entries the chat does not hold go again (else they stay lost).
     void checked(const std::string& toUserId, const std::shared_ptr<VelkoraChat>& chat, bool sendTheRest = true);
     void confirm(const EntryPtr& entry, const VelkoraMessagePtr& stored);

@@ -221,6 +221,38 @@ TEST_F(ChatSendingTest, ALostReplyTheServiceStoredShowsOnceWhenTheChatIsOpenedAg
     EXPECT_EQ(VelkoraChatOutbox::instance().size(), 0u);
 }
 
+// The service stored a send whose reply was lost, the kit stopped, and the other person wrote more than a
+// page of the chat meanwhile: the check after the restart reads back to the send's first try, finds the
+// stored copy on an older page and does not send it a second time.
+TEST_F(ChatSendingTest, ALostSendTheServiceStoredGoesOnceAfterARestartWhenAPageWasWrittenSince) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string me = *VelkoraServerClientAgent::instance().userId();
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::RunThenDrop, "", 503, 0, 2});
+    type(*screen, "did it arrive?");
+    ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+    for (int i = 0; i < 45; ++i)
+        svc.sendMessage(kDemo, olga, me, "news " + std::to_string(i));
+    // The kit stops: the box is read again from the documents folder.
+    nav_.reset();
+    window_.reset();
+    screen.reset();
+    screen_.reset();
+    VelkoraChatOutbox::resetForTests();
+    auto again = openChat(olga);
+    ASSERT_TRUE(again);
+    const size_t sends = count("sendMessage");
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(waitFor([&] { return VelkoraChatOutbox::instance().size() == 0; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("sendMessage"), sends) << "the stored message was sent again";
+    EXPECT_EQ(received(olga), (std::vector<std::string>{"did it arrive?"}));
+}
+
 TEST_F(ChatSendingTest, ARefusedSendWaitsForATapOnItsRow) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
