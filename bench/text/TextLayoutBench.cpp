@@ -1,9 +1,11 @@
 // Laying out long texts in a chat bubble's width: one unbroken word, long lines of ordinary words with no
-// line break, and prose in paragraphs, at 64 KB and at 1 MB, beside prose of 4 KB. The last lines give
+// line break, prose in paragraphs, lines of words just short of 2 KB, and a mix of lines of every kind, at
+// 64 KB and at 1 MB, beside prose of 4 KB. The last lines give
 // every figure as "<what>: ratio R (limit L)", R being the case's time per byte over the short prose's.
 // Times are the processor time of the laying out (it runs on one thread), so a machine shared with other
 // work moves the figures less.
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -18,6 +20,7 @@ constexpr size_t kMedium = 64 * 1024;
 constexpr size_t kLarge = 1024 * 1024;
 constexpr double kWidth = 230;
 constexpr double kLimit = 2.0;
+constexpr size_t kLongWordLineBytes = 2040;
 
 std::string filled(const std::string& piece, size_t bytes) {
     std::string out;
@@ -50,6 +53,41 @@ std::string prose(size_t bytes) {
     return text;
 }
 
+// Lines each of one word just short of a long paragraph (no place to break a line in 2 KB).
+std::string longWordLines(size_t bytes) {
+    std::string line = oneWord(kLongWordLineBytes) + "\n";
+    std::string text = filled(line, bytes);
+    while (!text.empty() && text.back() != '\n')
+        text.pop_back();
+    return text;
+}
+
+// Lines of every kind one after another: words of 2 KB, 1 KB, 300, 100 and 40 bytes alone on their lines,
+// a long word amid ordinary words, a line of ordinary words, prose, and empty lines.
+std::string mixedLines(size_t bytes) {
+    const std::string words = "the quick brown fox jumps over a lazy dog while everyone watches ";
+    const std::string lines[] = {
+        oneWord(kLongWordLineBytes),
+        oneWord(1024),
+        oneWord(300),
+        oneWord(100),
+        oneWord(40) + " " + oneWord(40) + " " + oneWord(40),
+        words + oneWord(700) + " " + words,
+        filled(words, 1500),
+        prose(600),
+        "",
+        "https://example.com/" + oneWord(400) + "/" + oneWord(300) + "?q=" + oneWord(200),
+    };
+    std::string text;
+    text.reserve(bytes + 4096);
+    for (size_t i = 0; text.size() < bytes; ++i)
+        text += lines[i % std::size(lines)] + "\n";
+    text.resize(bytes);
+    while (!text.empty() && text.back() != '\n')
+        text.pop_back();
+    return text;
+}
+
 void BM_Layout(benchmark::State& state, std::string (*make)(size_t), size_t bytes) {
     const std::string text = make(bytes);
     const velkora::ui::Font font = velkora::ui::Font::systemFont(17);
@@ -71,6 +109,10 @@ BENCHMARK_CAPTURE(BM_Layout, Prose64K, prose, kMedium)->Unit(benchmark::kMillise
 BENCHMARK_CAPTURE(BM_Layout, OneWord1M, oneWord, kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Layout, LongLine1M, longLine, kLarge)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Layout, Prose1M, prose, kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Layout, LongWordLines64K, longWordLines, kMedium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Layout, LongWordLines1M, longWordLines, kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Layout, MixedLines64K, mixedLines, kMedium)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Layout, MixedLines1M, mixedLines, kLarge)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -99,6 +141,10 @@ public:
             {"LongLine1M", "Words in one line of 1 MB against prose of 4 KB, per byte"},
             {"Prose64K", "Prose of 64 KB against prose of 4 KB, per byte"},
             {"Prose1M", "Prose of 1 MB against prose of 4 KB, per byte"},
+            {"LongWordLines64K", "Lines of 2 KB words in 64 KB against prose of 4 KB, per byte"},
+            {"LongWordLines1M", "Lines of 2 KB words in 1 MB against prose of 4 KB, per byte"},
+            {"MixedLines64K", "A mix of lines of long words, words and prose in 64 KB against prose of 4 KB, per byte"},
+            {"MixedLines1M", "A mix of lines of long words, words and prose in 1 MB against prose of 4 KB, per byte"},
         };
         std::printf("\n");
         for (const auto& bar : bars) {

@@ -125,7 +125,7 @@ TEST(LongTextLayoutTest, WordsOfALongParagraphBreakBetweenWordsAndFillTheirLines
 
 // A word many lines long is shaped about twice in all (its measure, then its lines), as prose is, however
 // long: Pango breaking it alone shaped it again for every place it tried, five times and more; a word after
-// a short paragraph was left to Pango whole.
+// a short paragraph was left to Pango whole, and so were words alone on lines just short of 2 KB.
 TEST(LongTextLayoutTest, ALongWordIsShapedAboutTwiceAsProseIs) {
     const Font font = Font::systemFont(17);
     const std::string word = repeatedTo("abcdefghijklmnopqrstuvwxyz", 64 * 1024);
@@ -138,7 +138,10 @@ TEST(LongTextLayoutTest, ALongWordIsShapedAboutTwiceAsProseIs) {
     };
     const double proseCost = glyphsPerByte(prose);
     ASSERT_GT(proseCost, 0.9) << "no shaping was counted";
-    for (const std::string& text : {word, "Look:\n" + word, word + " " + word}) {
+    // Lines of words just short of 2 KB each, and of 300 bytes: paragraphs Pango was given whole.
+    const std::string lines2K = repeatedTo(word.substr(0, 2040) + "\n", 64 * 1024);
+    const std::string lines300 = repeatedTo(word.substr(0, 300) + "\n", 64 * 1024);
+    for (const std::string& text : {word, "Look:\n" + word, word + " " + word, lines2K, lines300}) {
         SCOPED_TRACE(text.substr(0, 8));
         EXPECT_LE(glyphsPerByte(text), proseCost * 1.25) << "prose: " << proseCost;
     }

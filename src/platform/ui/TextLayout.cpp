@@ -122,6 +122,26 @@ constexpr size_t kTextLayoutRunCharactersAnywhere = 48;
 // line (see `layOutLongWords`); Pango breaks shorter ones.
 constexpr size_t kTextLayoutLongWordBytes = 32;
 
+// A paragraph up to kTextLayoutLongParagraphBytes long is handed to Pango whole, unless it holds a run of
+// this many bytes with no blank: Pango breaking such a word shapes it again for every place it tries, and
+// lines of words just short of a long paragraph cost many times prose. Such a paragraph is laid out in the
+// ways made for long ones.
+constexpr size_t kTextLayoutLongRunInShortParagraphBytes = 256;
+
+// Whether the paragraph [start, end) of `s` is laid out in the ways made for long paragraphs.
+bool textLayoutLongParagraph(const std::string& s, size_t start, size_t end) {
+    if (end - start > kTextLayoutLongParagraphBytes) return true;
+    if (end - start < kTextLayoutLongRunInShortParagraphBytes) return false;
+    size_t run = 0;
+    for (size_t i = start; i < end; ++i) {
+        if (s[i] == ' ' || s[i] == '\t')
+            run = 0;
+        else if (++run >= kTextLayoutLongRunInShortParagraphBytes)
+            return true;
+    }
+    return false;
+}
+
 // `pieceOfLongParagraph`: the bytes start with a part of a long paragraph laid out piece by piece (the
 // paragraphs after it, if any, are judged by their own length).
 void textLayoutAppendRunSplits(std::vector<PangoAttribute*>& out, const std::string& s, size_t start, size_t end,
@@ -220,8 +240,8 @@ std::vector<TextLayoutByteRange> textLayoutBlocks(const std::string& s) {
         const size_t next = end + textLayoutParagraphBreakLength(s, end);
         const size_t nextEnd = textLayoutParagraphEnd(s, next);
         const bool nextHasText = nextEnd > next;
-        const bool longHere = end - paragraph > kTextLayoutLongParagraphBytes;
-        const bool longNext = nextEnd - next > kTextLayoutLongParagraphBytes;
+        const bool longHere = textLayoutLongParagraph(s, paragraph, end);
+        const bool longNext = textLayoutLongParagraph(s, next, nextEnd);
         if (nextHasText && (end - start >= kTextLayoutBlockBytes || longHere || longNext)) {
             out.push_back({start, end});
             start = next;
@@ -422,7 +442,7 @@ struct TextLayout::Impl {
             size_t start = range.start;
             // A long paragraph starts its block.
             const TextLayoutByteRange first{range.start, textLayoutParagraphEnd(s, range.start)};
-            const bool longFirst = first.end - first.start > kTextLayoutLongParagraphBytes;
+            const bool longFirst = textLayoutLongParagraph(s, first.start, first.end);
             if (longFirst && wrap && geo.width > 0 && geo.indent == 0 &&
                 textLayoutOneLeftToRightParagraph(s, first.start, first.end))
                 start = layOutLongParagraph(first, runs, firstRun, y);
