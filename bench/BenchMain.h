@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -71,18 +72,36 @@ inline bool isReportedFigure(const benchmark::BenchmarkReporter::Run& run) {
     return isMedian(run);
 }
 
+// One bar, the line a run is judged by: `<what>: ratio R (limit L)`, R a ratio of medians. A bar that asks
+// for at least its figure (a throughput against a peer's) says "at least" instead.
+inline void printBar(std::string_view what, double ratio, double limit, int places = 2) {
+    std::printf("%.*s: ratio %.*f (limit %g)\n", static_cast<int>(what.size()), what.data(), places, ratio, limit);
+}
+inline void printFloorBar(std::string_view what, double ratio, double least, int places = 2) {
+    std::printf("%.*s: ratio %.*f (at least %g)\n", static_cast<int>(what.size()), what.data(), places, ratio, least);
+}
+
 // Runs the registered benchmarks through `reporter`. Unless the command line names its own repetitions,
-// `defaults` are added to it (the machine may be shared: repeated runs give a median).
+// `defaults` are added to it (the machine may be shared: repeated runs give a median). Repetitions are
+// interleaved unless the command line says otherwise: each benchmark's repetitions are spread among its
+// peers', so a spell of load on the machine falls on both sides of a ratio instead of on one of them.
 inline int runBenchmarks(int argc, char** argv, std::vector<std::string> defaults,
                          benchmark::BenchmarkReporter& reporter) {
     std::vector<char*> args(argv, argv + argc);
-    bool given = false;
-    for (int i = 1; i < argc; ++i)
+    bool given = false, interleavingGiven = false;
+    for (int i = 1; i < argc; ++i) {
         given = given || std::string(argv[i]).starts_with("--benchmark_repetitions");
+        interleavingGiven =
+            interleavingGiven || std::string(argv[i]).starts_with("--benchmark_enable_random_interleaving");
+    }
     if (!given) {
         for (auto& option : defaults)
             args.insert(args.begin() + 1, option.data());
     }
+    static std::string interleaved = "--benchmark_enable_random_interleaving=true";
+    if (!interleavingGiven &&
+        std::none_of(args.begin() + 1, args.end(), [](const char* a) { return std::string(a) == interleaved; }))
+        args.insert(args.begin() + 1, interleaved.data());
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;

@@ -44,8 +44,9 @@ jobs=${VELKORA_JOBS:-$(nproc)}
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
+# The benchmarks build here too, so that one that no longer compiles stops CI like a test would.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_SANITIZE=ON -DVELKORA_TESTS=ON \
-    -DVELKORA_WARNINGS_AS_ERRORS=ON "${compilers[@]}"
+    -DVELKORA_BENCH=ON -DVELKORA_WARNINGS_AS_ERRORS=ON "${compilers[@]}"
 cmake --build "$build" -j "$jobs"
 stage_done "sanitizer build"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
@@ -56,6 +57,26 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # in the log.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
 stage_done "sanitizer tests"
+# Each benchmark once with a small count, side by side: it starts, measures and prints its bars. Built with
+# the sanitizers the figures say nothing of speed (the bars are read from a Release build); what this
+# catches is a benchmark that no longer runs, or whose code trips a sanitizer.
+run_bench() {
+    local bench=$1 log=$1.smoke.log
+    local status=0
+    "$bench" --benchmark_repetitions=1 --benchmark_min_time=0.01 >"$log" 2>&1 || status=$?
+    # 2: it ran and a bar of its own is over its limit, which says nothing in this build.
+    if [ "$status" = 0 ] || [ "$status" = 2 ]; then
+        { echo "bench: $(basename "$bench"): ran"; grep -E ': ratio |median' "$log" | sed 's/^/bench:   /'; } | cat
+        return 0
+    fi
+    echo "bench: $(basename "$bench"): FAILED"
+    tail -40 "$log"
+    return 1
+}
+export -f run_bench
+find "$build/bench" -mindepth 2 -maxdepth 2 -name 'bench_*' -type f -executable -print0 | sort -z |
+    xargs -0 -r -n 1 -P "$jobs" bash -c 'run_bench "$1"' _
+stage_done "benchmark smoke"
 # Each fuzz target for a few seconds from an empty corpus: they build, run, and find nothing at once. They run
 # side by side, as many at a time as the machine has cores; a target that finds something prints its log.
 run_fuzzer() {

@@ -80,8 +80,9 @@ void BM_SortPrecomputedKeysAndBucket(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kUsers);
 }
 
-const VelkoraUserListSections& listed() {
-    static const VelkoraUserListSections made = [] {
+// Searching may describe again the users renamed since the last rebuild, so the list is not const.
+VelkoraUserListSections& listed() {
+    static VelkoraUserListSections made = [] {
         VelkoraUserListSections s;
         s.merge(users());
         s.rebuild();
@@ -94,7 +95,7 @@ const VelkoraUserListSections& listed() {
 const char* const kTyped = "ANN";
 
 void BM_SearchKeystroke(benchmark::State& state) {
-    const auto& s = listed();
+    auto& s = listed();
     for (auto _ : state) {
         auto found = s.filter(kTyped);
         benchmark::DoNotOptimize(found.data());

@@ -131,12 +131,13 @@ int main(int argc, char** argv) {
 
     double fetcher = median(g_fetcherTimes) * 1e6, plain = median(g_plainTimes) * 1e6;
     double ratio = plain > 0 ? fetcher / plain : 0;
-    std::printf("median GET: VelkoraUrlFetcher %.1f us, plain libcurl easy handle %.1f us, ratio %.2f (limit 1.30)\n",
-                fetcher, plain, ratio);
+    std::printf("median GET: VelkoraUrlFetcher %.1f us, plain libcurl easy handle %.1f us\n", fetcher, plain);
+    velkora::bench::printBar("GET, VelkoraUrlFetcher against a plain libcurl easy handle", ratio, 1.3);
     double pipeline = median(g_pipelineTimes) * 1e6, plainUserData = median(g_plainUserDataTimes) * 1e6;
     double pipelineRatio = plainUserData > 0 ? pipeline / plainUserData : 0;
-    std::printf("median getUserData: VelkoraServerApi whole pipeline %.1f us, plain libcurl easy handle %.1f us, "
-                "ratio %.2f (limit 1.50)\n",
-                pipeline, plainUserData, pipelineRatio);
+    std::printf("median getUserData: VelkoraServerApi whole pipeline %.1f us, plain libcurl easy handle %.1f us\n",
+                pipeline, plainUserData);
+    velkora::bench::printBar("getUserData, VelkoraServerApi's whole pipeline against a plain libcurl easy handle",
+                             pipelineRatio, 1.5);
     return ratio <= 1.3 && pipelineRatio <= 1.5 ? 0 : 2;
 }
