@@ -106,3 +106,20 @@ cmake --build "$tsan" -j "$jobs" --target velkora_tsan_tests
 stage_done "thread sanitizer build"
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 300)
 stage_done "thread sanitizer tests"
+# GCC's warnings in every target: the sanitizer tree is clang's and the ThreadSanitizer tree holds only the
+# kit and the folders marked for it, at -O1, where GCC's optimiser warns of less than in the Release build
+# people make (an overlapping copy it sees only once it inlined at -O3). So every source of every target
+# (kit, tests, benchmarks, demo, tools) is compiled once more as the Release build compiles it, with GCC
+# and -Werror: the objects alone, nothing linked or run, which is most of what a full build would cost.
+# It takes a full GCC Release compile on top of the rest, so it runs when VELKORA_GCC_WARNINGS=1.
+if [ "${VELKORA_GCC_WARNINGS:-0}" = 1 ]; then
+    gcc_tree=${VELKORA_GCC_BUILD_DIR:-build/gcc-warnings}
+    fresh_for "$gcc_tree" "${VELKORA_GCC_CXX:-g++}"
+    cmake -S . -B "$gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=ON -DVELKORA_BENCH=ON \
+        -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_GCC_CC:-gcc}" -DCMAKE_CXX_COMPILER="${VELKORA_GCC_CXX:-g++}" \
+        >"$gcc_tree.configure.log" 2>&1 || { cat "$gcc_tree.configure.log"; exit 1; }
+    mapfile -t objects < <(ninja -C "$gcc_tree" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+    [ ${#objects[@]} -gt 0 ] || { echo "gcc warnings: no objects to compile"; exit 1; }
+    ninja -C "$gcc_tree" -j "$jobs" "${objects[@]}"
+    stage_done "GCC Release warnings"
+fi
