@@ -62,8 +62,11 @@ stage_done "sanitizer tests"
 # catches is a benchmark that no longer runs, or whose code trips a sanitizer.
 run_bench() {
     local bench=$1 log=$1.smoke.log
-    local status=0
-    "$bench" --benchmark_repetitions=1 --benchmark_min_time=0.01 >"$log" 2>&1 || status=$?
+    local status=0 small=()
+    # The repositories bench merges polls into 1,000, 10,000 and 100,000 held items, 40 times each: the
+    # smallest says whether it runs.
+    [ "$(basename "$bench")" = bench_repositories ] && small=(--benchmark_filter=/1000/)
+    "$bench" --benchmark_repetitions=1 --benchmark_min_time=0.01 "${small[@]}" >"$log" 2>&1 || status=$?
     # 2: it ran and a bar of its own is over its limit, which says nothing in this build.
     if [ "$status" = 0 ] || [ "$status" = 2 ]; then
         { echo "bench: $(basename "$bench"): ran"; grep -E ': ratio |median' "$log" | sed 's/^/bench:   /'; } | cat
@@ -74,7 +77,9 @@ run_bench() {
     return 1
 }
 export -f run_bench
-find "$build/bench" -mindepth 2 -maxdepth 2 -name 'bench_*' -type f -executable -print0 | sort -z |
+# The radar bench counts the heap by wrapping the C library's malloc, which the sanitizers' allocator
+# replaces already: it is built here, and runs only in a build without them.
+find "$build/bench" -mindepth 2 -maxdepth 2 -name 'bench_*' ! -name bench_radar -type f -executable -print0 | sort -z |
     xargs -0 -r -n 1 -P "$jobs" bash -c 'run_bench "$1"' _
 stage_done "benchmark smoke"
 # Each fuzz target for a few seconds from an empty corpus: they build, run, and find nothing at once. They run
