@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,8 @@ TEST(ServiceKills, AnsweredWritesSurviveKillsOnceEach) {
     int kills = 3;
     if (const char* env = std::getenv("VELKORA_SERVICE_KILLS")) kills = std::max(1, std::atoi(env));
     constexpr int kWriters = 8;
+    // A write to the connection of a program just killed must fail, not end the test.
+    std::signal(SIGPIPE, SIG_IGN);
 
     Program program;
     program.dir = (std::filesystem::temp_directory_path() / ("velkora-kills-" + std::to_string(getpid()))).string();
