@@ -5,6 +5,7 @@
 
 #include "conversations/VelkoraFullScreenImageViewController.h"
 #include "conversations/VelkoraStickerStoreViewController.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraChatsRepository.h"
 #include "data/VelkoraUsersRepository.h"
 #include "platform/foundation/Bundle.h"
@@ -33,6 +34,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
@@ -185,8 +187,61 @@ void VelkoraChatOneViewController::gotUserData(const Value& user) {
     if (isViewLoaded()) setViewWithUser();
 }
 
+bool VelkoraChatOneViewController::isWithSignedInUser() const {
+    const auto& me = VelkoraServerClientAgent::instance().userId();
+    return chatUser_ && chatUser_->userId() && me && !me->empty() && *chatUser_->userId() == *me;
+}
+
+void VelkoraChatOneViewController::showCannotChatWithSelf() {
+    // The service takes no message from a user to themselves: no composer is offered that could only
+    // fail, and the person reads why.
+    setActivity(false);
+    if (sendMessageView_) sendMessageView_->setHidden(true);
+    if (sendMessageText_ && sendMessageText_->isFirstResponder()) sendMessageText_->resignFirstResponder();
+    if (velkoraContentView()) velkoraContentView()->setHidden(false);
+    const auto& parent = velkoraContentView();
+    if (!parent) return;
+    if (!selfChatNote_) {
+        selfChatNote_ = VelkoraEmptyStateView::create();
+        parent->addSubview(selfChatNote_);
+    }
+    selfChatNote_->showMessage(text("velkora_text_chat_with_yourself_message"));
+    selfChatNote_->fitInParent();
+}
+
+void VelkoraChatOneViewController::accountChanged() {
+    if (!chatUser_ || !isViewLoaded()) return;
+    // Whether the account has a name changes nothing here; only another account's id does.
+    const auto shownFor = VelkoraServerClientAgent::instance().userId().value_or("");
+    if (shownFor == shownFor_) return;
+    // The conversation shown is the previous account's: what it holds, what is on its way for it and the
+    // live messages it took all go, and the signed-in account's conversation with the same user is asked
+    // for. What is typed in the field stays: the person typed it on this screen.
+    ++generation_;
+    releaseMessagesDelegate();
+    retryObserver_.reset();
+    outboxObserver_.reset();
+    loaded_ = false;
+    loading_ = false;
+    pageStepsLeft_ = 0;
+    pendingRows_.clear();
+    tableHeaderView_.reset();
+    if (messagesTable_) {
+        messagesTable_->setTableHeaderView(nullptr);
+        messagesTable_->setDataSource({});
+    }
+    dataSource_.reset();
+    if (messagesTable_) messagesTable_->reloadData();
+    if (selfChatNote_) selfChatNote_->hideMessage();
+    if (sendMessageView_) sendMessageView_->setHidden(false);
+    setViewWithUser();
+}
+
 void VelkoraChatOneViewController::setViewWithUser() {
     if (!chatUser_ || dataSource_) return;
+    if (!accountWatch_)
+        accountWatch_ = VelkoraAccountWatch::forScreen(self(), &VelkoraChatOneViewController::accountChanged);
+    shownFor_ = VelkoraServerClientAgent::instance().userId().value_or("");
     if (nameTitleButton_) {
         nameTitleButton_->setTitle(VelkoraUserDetailsDisplayer::nameWithInitial(chatUser_.get()));
         if (nameTitleButton_->titleLabel()) nameTitleButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
@@ -200,6 +255,10 @@ void VelkoraChatOneViewController::setViewWithUser() {
         } else if (chatUser_->isAppOwner()) {
             if (auto logo = VelkoraAppSettings::appLogo()) otherUserImageView_->setImage(logo);
         }
+    }
+    if (isWithSignedInUser()) {
+        showCannotChatWithSelf();
+        return;
     }
     dataSource_ = std::make_shared<VelkoraChatOneDataSource>();
     auto me = self();
@@ -225,8 +284,15 @@ void VelkoraChatOneViewController::requestChat() {
     if (loading_ || !chatUser_) return;
     loading_ = true;
     setActivity(true);
-    VelkoraServerApi::getChat(chatUser_, VelkoraCallback(self(), &VelkoraChatOneViewController::gotChat,
-                                                         &VelkoraChatOneViewController::gotChatFailed));
+    // A page asked for the previous account's conversation is no page of this one.
+    VelkoraServerApi::getChat(chatUser_, VelkoraCallback::make(
+                                             self(),
+                                             [this, asked = generation_](const Value& v) {
+                                                 if (asked == generation_) gotChat(v);
+                                             },
+                                             [this, asked = generation_](const foundation::ErrorPtr& e) {
+                                                 if (asked == generation_) gotChatFailed(e);
+                                             }));
 }
 
 void VelkoraChatOneViewController::gotChat(const Value& value) {
@@ -380,8 +446,9 @@ void VelkoraChatOneViewController::loadMoreChatMessages() {
 void VelkoraChatOneViewController::askPage(int32_t offset) {
     pageOffset_ = offset;
     --pageStepsLeft_;
-    VelkoraServerApi::getChat(chatUser_, offset,
-                              VelkoraCallback(self(), &VelkoraChatOneViewController::gotOlderMessages));
+    VelkoraServerApi::getChat(chatUser_, offset, VelkoraCallback::make(self(), [this, asked = generation_](const Value& v) {
+                                  if (asked == generation_) gotOlderMessages(v);
+                              }));
 }
 
 void VelkoraChatOneViewController::gotOlderMessages(const Value& value) {

@@ -18,7 +18,9 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/TableView.h"
 #include "server/VelkoraMessagesDelegate.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraChatPartnerScreen.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
@@ -129,7 +131,6 @@ public:
     const std::shared_ptr<ui::Button>& uploadPhotoButton() const { return uploadPhotoButton_; }
     const std::shared_ptr<ui::Button>& nameTitleButton() const { return nameTitleButton_; }
     const std::shared_ptr<ui::Button>& keyboardSwitchButton() const { return keyboardSwitchButton_; }
-    const std::shared_ptr<ui::View>& sendMessageView() const { return sendMessageView_; }
     const std::shared_ptr<ui::LayoutConstraint>& sendMessageBottomSpaceConstraint() const {
         return sendMessageBottomSpaceConstraint_;
     }
@@ -138,6 +139,9 @@ public:
     int keyboardType() const { return keyboardType_; }
     bool shouldReturnToStickersKeyboard() const { return shouldReturnToStickersKeyboard_; }
     bool loaded() const { return loaded_; }
+    // What the chat says in place of its conversation when the other user is the signed-in user.
+    const std::shared_ptr<VelkoraEmptyStateView>& selfChatNote() const { return selfChatNote_; }
+    const std::shared_ptr<ui::View>& sendMessageView() const { return sendMessageView_; }
     bool isMessagesDelegate() const;
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
@@ -157,6 +161,11 @@ private:
     void setRightButtonImage(const char* name);
     void reloadInputViews() override;
     std::shared_ptr<VelkoraChatOneViewController> self();
+    // Whether the other user of this chat is the signed-in user.
+    bool isWithSignedInUser() const;
+    void showCannotChatWithSelf();
+    // Another account signed in, or the device's own user back: the chat shown is the new account's.
+    void accountChanged();
 
     VelkoraUserPtr chatUser_;
     std::shared_ptr<VelkoraChatOneDataSource> dataSource_;
@@ -186,6 +195,12 @@ private:
     int pageStepsLeft_ = 0;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_, orientationObserver_, retryObserver_,
         outboxObserver_;
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
+    // Counts the accounts this screen showed: an answer asked for an earlier one is dropped.
+    uint64_t generation_ = 0;
+    // The signed-in user id the conversation shown belongs to.
+    std::string shownFor_;
+    std::shared_ptr<VelkoraEmptyStateView> selfChatNote_;
 };
 
 } // namespace velkora

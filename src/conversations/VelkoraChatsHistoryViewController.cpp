@@ -386,6 +386,7 @@ void VelkoraChatsHistoryViewController::viewDidLoad() {
     gotChatsObserver_ =
         foundation::NotificationObserver(VelkoraChatsRepository::kGotChatsNotification, object,
                                          [this](const foundation::Notification& n) { chatsReloaded(n); });
+    accountWatch_ = VelkoraAccountWatch::forScreen(self, &VelkoraChatsHistoryViewController::accountChanged);
 
     if (repositoryLoaded()) {
         updateViewOnAnonymous();
@@ -453,6 +454,18 @@ void VelkoraChatsHistoryViewController::gotNewMessages(const foundation::Notific
 
 void VelkoraChatsHistoryViewController::messagesViewed(const foundation::Notification&) {
     handleNewChatsHistory(0);
+}
+
+void VelkoraChatsHistoryViewController::accountChanged() {
+    // The repository dropped the previous account's list when the record moved on; until the new list
+    // arrives nothing of the previous account is listed.
+    activeChats_ = VelkoraChatsRepository::instance().getActiveChats();
+    updateViewOnAnonymous();
+    if (!repositoryLoaded() && activityIndicator_) {
+        activityIndicator_->setHidden(false);
+        activityIndicator_->startAnimating();
+    }
+    if (chatsTable_) chatsTable_->reloadData();
 }
 
 void VelkoraChatsHistoryViewController::chatsReloaded(const foundation::Notification&) {

@@ -14,6 +14,7 @@
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
@@ -224,6 +225,9 @@ private:
     std::shared_ptr<VelkoraRefreshTableHeaderView> refreshTableHeaderView_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     foundation::NotificationObserver newMessagesObserver_, viewedObserver_, gotChatsObserver_;
+    // Another account signed in (or out): the invitation, the compose button and the list are its.
+    void accountChanged();
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 
     std::shared_ptr<ui::TableView> chatsTable_;
     std::shared_ptr<ui::Button> addMessageButton_;

@@ -27,7 +27,65 @@ std::optional<VelkoraUserInfo::ChangeNumbersMap> changeNumbersFromValue(const fo
     return map;
 }
 
+foundation::Value accountMarksToValue(const VelkoraUserInfo::AccountMarksMap& accounts) {
+    foundation::Dictionary d;
+    for (const auto& [account, marks] : accounts) {
+        foundation::Dictionary entry;
+        if (marks.lastViewed) entry.appendUnchecked("lastViewed", changeNumbersToValue(*marks.lastViewed));
+        if (marks.deleted) entry.appendUnchecked("deleted", changeNumbersToValue(*marks.deleted));
+        if (marks.liked) {
+            foundation::Array liked;
+            for (const auto& key : *marks.liked) liked.push_back(foundation::Value(key));
+            entry.appendUnchecked("liked", foundation::Value(std::move(liked)));
+        }
+        d.appendUnchecked(account, foundation::Value(std::move(entry)));
+    }
+    return d;
+}
+
+VelkoraUserInfo::AccountMarksMap accountMarksFromValue(const foundation::Value& v) {
+    VelkoraUserInfo::AccountMarksMap accounts;
+    const foundation::Dictionary* d = v.asDictionary();
+    if (!d) return accounts;
+    for (const auto& [account, entry] : *d) {
+        if (account.empty() || !entry.asDictionary()) continue;
+        VelkoraUserInfo::AccountMarks marks;
+        marks.lastViewed = changeNumbersFromValue(entry["lastViewed"]);
+        marks.deleted = changeNumbersFromValue(entry["deleted"]);
+        if (const foundation::Array* liked = entry["liked"].asArray()) {
+            marks.liked.emplace();
+            for (const auto& key : *liked)
+                if (const std::string* text = key.asString()) marks.liked->insert(*text);
+        }
+        accounts[account] = std::move(marks);
+    }
+    return accounts;
+}
+
 }  // namespace
+
+void VelkoraUserInfo::switchAccountMarks(const OptString& from, const OptString& to) {
+    if (from == to) return;
+    // Marks kept from before accounts had marks of their own were made by the account signed in then,
+    // which is the one leaving now: they go aside with it.
+    if (from && !from->empty()) {
+        AccountMarks& leaving = otherAccountsMarks_[*from];
+        leaving.lastViewed = std::move(usersLastViewedChangeNumbersMap_);
+        leaving.deleted = std::move(usersDeletedChangeNumbersMap_);
+        leaving.liked = std::move(objectsMeLiked_);
+        if (!leaving.lastViewed && !leaving.deleted && !leaving.liked) otherAccountsMarks_.erase(*from);
+    }
+    usersLastViewedChangeNumbersMap_.reset();
+    usersDeletedChangeNumbersMap_.reset();
+    objectsMeLiked_.reset();
+    if (!to || to->empty()) return;
+    auto it = otherAccountsMarks_.find(*to);
+    if (it == otherAccountsMarks_.end()) return;
+    usersLastViewedChangeNumbersMap_ = std::move(it->second.lastViewed);
+    usersDeletedChangeNumbersMap_ = std::move(it->second.deleted);
+    objectsMeLiked_ = std::move(it->second.liked);
+    otherAccountsMarks_.erase(it);
+}
 
 void VelkoraUserInfo::resetUserInfoSource() {
     if (isTwitterConnected())
@@ -83,6 +141,8 @@ void VelkoraUserInfo::encodeWithCoder(KeyedArchiver& coder) const {
             if (pack) packs[id] = pack;
         coder.encodeCodableMapByNumber(packs, "stickerPacksMap");
     }
+    if (!otherAccountsMarks_.empty())
+        coder.encodeObject(accountMarksToValue(otherAccountsMarks_), "velkoraOtherAccountsMarks");
     coder.encodeInt32(nAdsShownInPeriod_, "velkoraNumAdsShownInPeriod");
     coder.encodeDouble(lastAdsPeriodResetTime_, "velkoraLastAdsPeriodResetTime");
 }
@@ -132,6 +192,7 @@ std::shared_ptr<VelkoraUserInfo> VelkoraUserInfo::initWithCoder(const KeyedUnarc
             if (auto pack = std::dynamic_pointer_cast<VelkoraStickerPack>(object)) packs[id] = std::move(pack);
         r->stickerPacksMap_ = std::move(packs);
     }
+    r->otherAccountsMarks_ = accountMarksFromValue(coder.decodeObject("velkoraOtherAccountsMarks"));
     r->nAdsShownInPeriod_ = coder.decodeInt32("velkoraNumAdsShownInPeriod");
     r->lastAdsPeriodResetTime_ = coder.decodeDouble("velkoraLastAdsPeriodResetTime");
     r->isAppDealsDisabled_ = false;

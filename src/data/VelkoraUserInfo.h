@@ -23,6 +23,14 @@ public:
     // Other user's id → the chat's highest change number at the mark.
     using ChangeNumbersMap = std::map<std::string, int32_t>;
     using StickerPacksMap = std::map<int64_t, std::shared_ptr<VelkoraStickerPack>>;
+    // What one account marked on this device: its chats' read and deleted marks and the objects it liked.
+    // The record's own fields hold the signed-in account's; the others' wait here for their return.
+    struct AccountMarks {
+        std::optional<ChangeNumbersMap> lastViewed;
+        std::optional<ChangeNumbersMap> deleted;
+        std::optional<std::set<std::string>> liked;
+    };
+    using AccountMarksMap = std::map<std::string, AccountMarks>;
 
     static constexpr const char* kClassName = "VelkoraUserInfo";
 
@@ -43,6 +51,9 @@ public:
     bool isOnlyTwitterConnected() const { return fbId_ == 0 && !isEmailConnected(); }
     bool isOnlyEmailConnected() const { return twitterId_ == 0 && fbId_ == 0; }
     void resetUserInfoSource();
+    // The record moves from one account to another: the marks of `from` are put aside under its id, and
+    // those `to` left on this device (none for an account new here) become the record's own.
+    void switchAccountMarks(const OptString& from, const OptString& to);
 
 
     VELKORA_MODEL_PROPERTY(OptString, userId, UserId)
@@ -80,6 +91,7 @@ public:
     VELKORA_MODEL_PROPERTY(bool, migratedTo220, MigratedTo220)
     VELKORA_MODEL_PROPERTY(bool, playQuizOnMute, PlayQuizOnMute)
     VELKORA_MODEL_PROPERTY(std::optional<StickerPacksMap>, stickerPacksMap, StickerPacksMap)
+    VELKORA_MODEL_PROPERTY(AccountMarksMap, otherAccountsMarks, OtherAccountsMarks)
     VELKORA_MODEL_PROPERTY(int32_t, nAdsShownInPeriod, NAdsShownInPeriod)
     VELKORA_MODEL_PROPERTY(double, lastAdsPeriodResetTime, LastAdsPeriodResetTime)
     // Not archived: the promoted applications are off for this run only.

@@ -19,6 +19,7 @@
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraFeedMessagesRepository.h"
 #include "session/VelkoraScreenRegistry.h"
@@ -286,10 +287,12 @@ void VelkoraFeedViewController::viewWillAppear(bool animated) {
     updateViewOnAnonymous();
     updateEmptyState();
     VelkoraFeedMessagesRepository::instance().setFeedMessagesWereViewed();
-    if (useFeedRepository_ && signedIn())
-        VelkoraServerApi::getSuggestedUsers(
-            VelkoraCallback(sharedAs<VelkoraFeedViewController>(), &VelkoraFeedViewController::gotSuggestedPersons),
-            true, VelkoraAgentInternal::instance().velkoraUser()->numFollowing());
+    askSuggestions();
+    if (!accountWatch_) {
+        // Signing in, up or out while the feed is shown or under another screen: the header follows.
+        accountWatch_ = VelkoraAccountWatch::forScreen(sharedAs<VelkoraFeedViewController>(),
+                                                       &VelkoraFeedViewController::accountChanged);
+    }
     if (!observing_) {
         // Once for the screen's life: each appearance would otherwise add one more rebuild per event.
         observing_ = true;
@@ -304,6 +307,20 @@ void VelkoraFeedViewController::viewWillAppear(bool animated) {
                                                                 if (auto s = weak.lock()) s->feedMessagesLoaded(n);
                                                             });
     }
+}
+
+void VelkoraFeedViewController::askSuggestions() {
+    if (useFeedRepository_ && signedIn())
+        VelkoraServerApi::getSuggestedUsers(
+            VelkoraCallback(sharedAs<VelkoraFeedViewController>(), &VelkoraFeedViewController::gotSuggestedPersons),
+            true, VelkoraAgentInternal::instance().velkoraUser()->numFollowing());
+}
+
+void VelkoraFeedViewController::accountChanged() {
+    suggestedUsersToFollow_.clear();
+    updateViewOnAnonymous();
+    askSuggestions();
+    if (feedTable_) feedTable_->reloadData();
 }
 
 void VelkoraFeedViewController::viewWillDisappear(bool animated) {

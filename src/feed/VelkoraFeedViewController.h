@@ -13,6 +13,7 @@
 #include "feed/VelkoraSuggestedPeople.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/UiNotifications.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora {
@@ -162,6 +163,11 @@ private:
     bool oneUserFeedFailed_ = false;
     // Asks for one user's posts.
     void requestOneUserFeed();
+    // The people to follow, asked for a signed-in user of the whole feed.
+    void askSuggestions();
+    // Another account, or the same one signed in or out: the header and the suggestions are its.
+    void accountChanged();
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };
 
 } // namespace velkora

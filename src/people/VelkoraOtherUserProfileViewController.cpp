@@ -25,6 +25,7 @@
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraFeedMessagesRepository.h"
 #include "session/VelkoraScreenRegistry.h"
@@ -255,9 +256,10 @@ void VelkoraOtherUserProfileViewController::setViewWithUser() {
     if (numPostsLabel_) numPostsLabel_->setText(std::to_string(u->numFeeds()));
     if (numFollowersLabel_) numFollowersLabel_->setText(std::to_string(u->numFollowers()));
     if (numFollowingLabel_) numFollowingLabel_->setText(std::to_string(u->numFollowing()));
-    if (followButton_) followButton_->setHidden(u->isFavorite());
-    if (unfollowButton_) unfollowButton_->setHidden(!u->isFavorite());
-    if (badUserButton_ && profiles::viewerIsAnonymous()) badUserButton_->setHidden(true);
+    showActions();
+    if (!accountWatch_)
+        accountWatch_ = VelkoraAccountWatch::forScreen(sharedAs<VelkoraOtherUserProfileViewController>(),
+                                                       &VelkoraOtherUserProfileViewController::accountChanged);
 
     VelkoraServerApi::getOtherFeed(VelkoraCallback(sharedAs<VelkoraOtherUserProfileViewController>(),
                                                    &VelkoraOtherUserProfileViewController::gotUserPosts,
@@ -328,8 +330,35 @@ void VelkoraOtherUserProfileViewController::stopAnimation() {
     // The spinner also covers the user's own data: it stops with the posts' reply or their failure.
 }
 
+bool VelkoraOtherUserProfileViewController::showsSignedInUser() const {
+    const auto& me = VelkoraServerClientAgent::instance().userId();
+    return velkoraUser_ && velkoraUser_->userId() && me && !me->empty() && *velkoraUser_->userId() == *me;
+}
+
+void VelkoraOtherUserProfileViewController::showActions() {
+    if (!velkoraUser_) return;
+    // Nobody follows, writes to, blocks or reports themselves.
+    const bool self = showsSignedInUser();
+    if (followButton_) followButton_->setHidden(self || velkoraUser_->isFavorite());
+    if (unfollowButton_) unfollowButton_->setHidden(self || !velkoraUser_->isFavorite());
+    if (chatButton_) chatButton_->setHidden(self);
+    if (badUserButton_) badUserButton_->setHidden(self || profiles::viewerIsAnonymous());
+}
+
+void VelkoraOtherUserProfileViewController::accountChanged() {
+    if (!velkoraUser_ || !velkoraUser_->userId()) return;
+    // The follow, block and report flags shown were the previous account's: they are asked for again as
+    // the signed-in account sees this user, and meanwhile only what that account may do is offered.
+    isFollowTapped_ = isChatTapped_ = false;
+    showActions();
+    VelkoraServerApi::getOtherUserData(*velkoraUser_->userId(),
+                                       VelkoraCallback(sharedAs<VelkoraOtherUserProfileViewController>(),
+                                                       &VelkoraOtherUserProfileViewController::gotUserData));
+}
+
 void VelkoraOtherUserProfileViewController::showFollowState() {
     if (!velkoraUser_) return;
+    if (showsSignedInUser()) return showActions();
     const bool followed = velkoraUser_->isFavorite();
     if (numFollowersLabel_) numFollowersLabel_->setText(std::to_string(velkoraUser_->numFollowers()));
     if (followButton_) {
@@ -377,6 +406,12 @@ void VelkoraOtherUserProfileViewController::chatTapped(ui::Control*) {
 }
 
 void VelkoraOtherUserProfileViewController::didSignin() {
+    if (showsSignedInUser()) {
+        // Signed in as the very user shown: what was asked for before is nothing one does to oneself.
+        isFollowTapped_ = isChatTapped_ = false;
+        showActions();
+        return;
+    }
     if (badUserButton_) badUserButton_->setHidden(false);
     if (isFollowTapped_) {
         isFollowTapped_ = false;
@@ -401,6 +436,7 @@ void VelkoraOtherUserProfileViewController::performSignUp() {
 }
 
 void VelkoraOtherUserProfileViewController::unfollowTapped(ui::Control*) {
+    if (showsSignedInUser()) return;
     VelkoraServerApi::removeFollowing(velkoraUser_);
     if (unfollowButton_) unfollowButton_->setEnabled(false);
 }
@@ -430,7 +466,7 @@ void VelkoraOtherUserProfileViewController::pushScreen(const std::shared_ptr<ui:
 }
 
 void VelkoraOtherUserProfileViewController::badUserTapped(ui::Control*) {
-    if (!velkoraUser_) return;
+    if (!velkoraUser_ || showsSignedInUser()) return;
     auto sheet = ui::ActionSheet::create(
         "", std::static_pointer_cast<ui::ActionSheetDelegate>(sharedAs<VelkoraOtherUserProfileViewController>()),
         profiles::text("velkora_text_cancel_button"), std::nullopt,

@@ -12,6 +12,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/TableView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
@@ -119,6 +120,14 @@ private:
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     void pushFeature(const std::string& name, foundation::Value object1 = {});
     void showToast(const std::string& key);
+
+    // Whether the user shown is the signed-in user.
+    bool showsSignedInUser() const;
+    // Follow or unfollow, chat, block and report, as far as the signed-in account may use them on this user.
+    void showActions();
+    // Another account signed in, or the device's own user back.
+    void accountChanged();
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 
     VelkoraUserPtr velkoraUser_;
     std::vector<std::shared_ptr<VelkoraActivityModel>> messagesAndLikes_;

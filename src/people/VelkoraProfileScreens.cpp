@@ -6,6 +6,7 @@
 #include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraUserListViewController.h"
 #include "people/VelkoraUserProfileViewController.h"
+#include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraPanelProfileViewFace.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraProfileSupport.h"
@@ -33,6 +34,12 @@ VelkoraUserPtr userOf(const foundation::Value& value) {
     return nullptr;
 }
 
+std::shared_ptr<ui::ViewController> ownProfile() {
+    auto screen = VelkoraUserProfileViewController::initFromNib();
+    screen->setTitleText(profiles::text("velkora_text_my_profile_title_label"));
+    return screen;
+}
+
 } // namespace
 
 void registerProfileScreens() {
@@ -46,21 +53,22 @@ void registerProfileScreens() {
     registry.registerScreen("userfollowers", lists(true));
     registry.registerScreen("userfollowing", lists(false));
     // A user id (the repository's user, asked for when unknown) or a user as the feed hands it over.
+    // The signed-in user's own entry (in a followers list, the leaderboard, a chat room…) opens the own
+    // profile, which offers nothing one does to oneself.
     registry.registerScreen("profile", [](const foundation::Value& arguments) -> std::shared_ptr<ui::ViewController> {
         const foundation::Value& object = object1(arguments);
-        if (auto user = object.asObject<VelkoraUserInternal>())
-            return VelkoraOtherUserProfileViewController::create(user);
-        auto id = object.toText();
+        const auto user = object.asObject<VelkoraUserInternal>();
+        auto id = user ? user->userId() : object.toText();
+        const auto& me = VelkoraServerClientAgent::instance().userId();
+        if (id && !id->empty() && me && *id == *me) return ownProfile();
+        if (user) return VelkoraOtherUserProfileViewController::create(user);
         if (!id || id->empty()) return nullptr;
         auto screen = VelkoraOtherUserProfileViewController::initWithUserId(*id);
         screen->setTitleText(profiles::text("velkora_text_profile_title_label"));
         return screen;
     });
-    registry.registerScreen("myprofile", [](const foundation::Value&) -> std::shared_ptr<ui::ViewController> {
-        auto screen = VelkoraUserProfileViewController::initFromNib();
-        screen->setTitleText(profiles::text("velkora_text_my_profile_title_label"));
-        return screen;
-    });
+    registry.registerScreen("myprofile",
+                            [](const foundation::Value&) -> std::shared_ptr<ui::ViewController> { return ownProfile(); });
     registry.registerScreen("editAbout", [](const foundation::Value&) -> std::shared_ptr<ui::ViewController> {
         return VelkoraEditAboutViewController::create();
     });

@@ -14,6 +14,7 @@
 #include "quiz/VelkoraLeaderboardScreens.h"
 #include "server/VelkoraServerApi.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -99,6 +100,10 @@ void VelkoraLeaderboardViewController::viewDidLoad() {
     style.customizeLeaderboardAllTimeButton(allTimeButton_.get(), kScreenId);
     if (activityIndicator_) activityIndicator_->stopAnimating();
     updateForToday();
+    // Signing in, up or out anywhere while the board is open: the shown period is asked again, for the
+    // user's own row to carry the account's name.
+    accountWatch_ = VelkoraAccountWatch::forScreen(sharedAs<VelkoraLeaderboardViewController>(),
+                                                   &VelkoraLeaderboardViewController::accountChanged);
 }
 
 void VelkoraLeaderboardViewController::viewDidAppear(bool animated) {
@@ -143,6 +148,7 @@ void VelkoraLeaderboardViewController::loadScores(int mode) {
     if (activityIndicator_ && !activityIndicator_->isAnimating()) activityIndicator_->startAnimating();
     leaderboardMode_ = mode;
     modeFailed_ = false;
+    scoresAccount_ = VelkoraAccountWatch::currentAccount();
     if (todayButton_) todayButton_->setSelected(mode == kModeToday);
     if (thisWeekButton_) thisWeekButton_->setSelected(mode == kModeThisWeek);
     if (allTimeButton_) allTimeButton_->setSelected(mode == kModeAllTime);
@@ -332,6 +338,12 @@ void VelkoraLeaderboardViewController::performSignUp() {
 void VelkoraLeaderboardViewController::didSignin() {
     // The period buttons' guard is for taps only: the same period is asked again with the new name.
     if (leaderboardMode_ != kModeNone) loadScores(leaderboardMode_);
+}
+
+void VelkoraLeaderboardViewController::accountChanged() {
+    // The question's own connect may have asked already for this account.
+    if (leaderboardMode_ != kModeNone && scoresAccount_ != VelkoraAccountWatch::currentAccount())
+        loadScores(leaderboardMode_);
 }
 
 void VelkoraLeaderboardViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {

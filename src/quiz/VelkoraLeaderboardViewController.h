@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/VelkoraScorePosition.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -127,6 +128,11 @@ private:
     std::shared_ptr<ui::TableView> leadersTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
+    // Another account signed in (or out) anywhere: the shown period is asked again for it.
+    void accountChanged();
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
+    // The account the shown scores were asked for.
+    std::string scoresAccount_;
     // Over the table while the shown period has no rows, saying why.
     std::shared_ptr<ui::Label> emptyLabel_;
 };

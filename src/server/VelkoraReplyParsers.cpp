@@ -99,7 +99,10 @@ VelkoraUserPtr parseUser(const Value& d) {
     u->setFirstName(textValue(d, "firstName"));
     u->setLastName(textValue(d, "lastName"));
     u->setUserPhotoUrl(textValue(d, "photoUrl"));
-    u->setEmail(textValue(d, "email"));
+    // The service names a user's e-mail address only to that user: a reply that shows the user as someone
+    // else sees them (the relation keys say so) leaves out the key, and leaves the address known here.
+    const bool describesRelation = present(d, "isBlocked") || present(d, "isReported");
+    if (present(d, "email") || !describesRelation) u->setEmail(textValue(d, "email"));
     u->setCity(textValue(d, "city"));
     u->setState(textValue(d, "state"));
     u->setCountry(textValue(d, "country"));
@@ -127,7 +130,6 @@ VelkoraUserPtr parseUser(const Value& d) {
     }
     // The current user's relation to this user: a reply that does not describe it (the user as seen by
     // nobody in particular, or by themselves) leaves what an earlier reply said.
-    const bool describesRelation = present(d, "isBlocked") || present(d, "isReported");
     if (present(d, "isBlocked")) u->setIsBlockedByCurrentUser(boolValue(d, "isBlocked"));
     if (present(d, "isReported")) u->setIsReportedByCurrentUser(boolValue(d, "isReported"));
     // The service names the follow only when it holds, so in a reply that describes the relation a missing

@@ -222,7 +222,10 @@ void VelkoraAgentInternal::createVelkoraUserFromUserData() {
 
 void VelkoraAgentInternal::resetUserInfoWithUserId(const std::optional<std::string>& userId) {
     if (!userInfo_) return;
+    const auto previous = userInfo_->userId();
     userInfo_->setUserId(userId ? userId : userInfo_->deviceId());
+    // What the previous account read, deleted and liked stays with it, and the next account finds its own.
+    userInfo_->switchAccountMarks(previous, userInfo_->userId());
     saveUserInfo();
     VelkoraUsersRepository::instance().reset();
     if (onUserReset_)

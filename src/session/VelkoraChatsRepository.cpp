@@ -76,6 +76,20 @@ std::shared_ptr<VelkoraUserInfo> userInfo() {
 
 VelkoraChatsRepository::VelkoraChatsRepository() {
     gotMessages = [this](const std::optional<std::vector<VelkoraMessagePtr>>& m) { mergeMessages(m); };
+    // Another account signed in (or the device's own user back after a sign-out) has conversations of its
+    // own: the list held is the previous account's.
+    accountObserver_ = foundation::NotificationObserver(
+        "VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) { accountMayHaveChanged(); });
+}
+
+std::string VelkoraChatsRepository::currentAccount() {
+    auto info = userInfo();
+    return info && info->userId() ? *info->userId() : std::string();
+}
+
+void VelkoraChatsRepository::accountMayHaveChanged() {
+    if (currentAccount() == listAccount_) return;
+    reset();
 }
 
 VelkoraChatsRepository::~VelkoraChatsRepository() {
@@ -85,8 +99,14 @@ VelkoraChatsRepository::~VelkoraChatsRepository() {
 void VelkoraChatsRepository::requestChats() {
     if (chatsRetryTimer_) chatsRetryTimer_->invalidate();
     chatsRetryTimer_.reset();
+    listAccount_ = currentAccount();
     VelkoraServerApi::getChats(VelkoraCallback::make(
-        shared_from_this(), [this](const Value& reply) { gotChats(reply); },
+        shared_from_this(),
+        [this, account = listAccount_](const Value& reply) {
+            // A list asked for before the account changed answers for the previous account; the list of
+            // the present one has been asked for since.
+            if (account == currentAccount()) gotChats(reply);
+        },
         [this](const foundation::ErrorPtr&) { chatsFailed(); }));
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/VelkoraChat.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "server/VelkoraMessagesDelegate.h"
@@ -85,7 +86,13 @@ private:
     void setMark(const std::string& userId, bool deleted);
     const VelkoraChat* chatOf(const std::string& userId) const;
 
+    // The account the list was asked for: a list of another account is no list of this one.
+    static std::string currentAccount();
+    void accountMayHaveChanged();
+
     bool didFinishLoading_ = false;
+    std::string listAccount_;
+    foundation::NotificationObserver accountObserver_;
     std::unordered_set<int32_t> announcedMessageIds_;
     std::shared_ptr<foundation::Timer> chatsRetryTimer_;
     std::unordered_map<std::string, VelkoraChatPtr> userToChats_;

@@ -23,6 +23,7 @@
 #include "shell/VelkoraRefreshTableHeaderView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 #include "platform/ui/Snapshot.h"
+#include "support/AccountMoves.h"
 #include "support/TextContrast.h"
 
 namespace inbox_test {
@@ -536,6 +537,45 @@ TEST_F(InboxScreenTest, TheOwnersBadgeIsGoneOnReturnFromItsSystemMessage) {
     loop().advance(1);
     ASSERT_EQ(top(), inbox);
     EXPECT_TRUE(row(*inbox, 0)->badgeView()->isHidden());
+}
+
+// Signing up while the inbox is open (from its own invitation, or anywhere else): the invitation goes, the
+// compose button comes back, and the list is the new account's; signing out again brings the invitation
+// and the device user's own chats back.
+TEST_F(InboxScreenTest, SigningUpAndOutWhileTheInboxIsOpenShowsTheAccountsOwnState) {
+    startUser(false);
+    serveConfiguration(R"({"appName":"Test","emailSignUpEnabled":true})");
+    const std::string device = me();
+    auto ann = svc.createUser(kApp, named("Ann", "Alder"));
+    svc.sendMessage(kApp, ann, device, "hi device");
+    loadedChats();
+    auto inbox = openInbox();
+    ASSERT_EQ(rows(*inbox), 1);
+    ASSERT_FALSE(inbox->anonynousView()->isHidden()) << "the invitation shows to an anonymous user";
+    ASSERT_TRUE(inbox->addMessageButton()->isHidden());
+
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    ASSERT_NE(me(), device);
+    ASSERT_TRUE(waitFor([] { return VelkoraChatsRepository::instance().didFinishLoading(); }) && settle());
+    settleScreen();
+    EXPECT_TRUE(inbox->anonynousView()->isHidden()) << "no invitation once signed up";
+    EXPECT_FALSE(inbox->addMessageButton()->isHidden()) << "the compose button is back";
+    EXPECT_EQ(rows(*inbox), 0) << "the new account has no chat; the device user's chat with Ann is not its";
+
+    // Appearing again changes nothing of it.
+    inbox->viewWillAppear(false);
+    settleScreen();
+    EXPECT_EQ(rows(*inbox), 0);
+    EXPECT_TRUE(inbox->anonynousView()->isHidden());
+
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_EQ(me(), device);
+    ASSERT_TRUE(waitFor([] { return VelkoraChatsRepository::instance().didFinishLoading(); }) && settle());
+    settleScreen();
+    EXPECT_FALSE(inbox->anonynousView()->isHidden()) << "the invitation is back for the device's own user";
+    EXPECT_TRUE(inbox->addMessageButton()->isHidden());
+    ASSERT_EQ(rows(*inbox), 1);
+    EXPECT_EQ(nameOfRow(*inbox, 0), "Ann A.");
 }
 
 }  // namespace inbox_test

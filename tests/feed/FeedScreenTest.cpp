@@ -20,6 +20,7 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraResizedImagesCache.h"
+#include "support/AccountMoves.h"
 #include "velkora/VelkoraFeatures.h"
 
 using namespace velkora;
@@ -291,6 +292,32 @@ TEST_F(FeedTest, AfterSigningUpTheSuggestionsTakeTheInvitationsPlace) {
     ASSERT_TRUE(waitForRequests("favoriteAdd", 2));
     EXPECT_TRUE(svc.isFollowing(kApp, me_, ana));
     EXPECT_TRUE(svc.isFollowing(kApp, me_, tom));
+}
+
+// Signing up elsewhere while the feed is on show (here through the host's call): the invitation goes at
+// once and suggestions are asked for, without the feed appearing again; signing out brings it back.
+TEST_F(FeedTest, TheInvitationFollowsSigningUpAndOutWhileTheFeedIsShown) {
+    configure(true);
+    startNewUser();
+    loadMyData();
+    svc.clearRequests();
+    auto screen = openFeature("feed");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(listSettled(screen));
+    settleScreen();
+    ASSERT_EQ(screen->feedTable()->tableHeaderView(), screen->signUpAnonymousView());
+    ASSERT_FALSE(screen->signUpAnonymousView()->isHidden());
+
+    ASSERT_TRUE(accounts::signUp("vera@example.org", "Vera Viewer"));
+    settleScreen();
+    EXPECT_TRUE(screen->signUpAnonymousView()->isHidden()) << "no invitation to sign up once signed up";
+    EXPECT_NE(screen->feedTable()->tableHeaderView(), screen->signUpAnonymousView());
+    EXPECT_GE(count("getSuggestions"), 1u) << "the signed-in user's suggestions are asked for";
+
+    ASSERT_TRUE(accounts::logOut());
+    settleScreen();
+    EXPECT_EQ(screen->feedTable()->tableHeaderView(), screen->signUpAnonymousView());
+    EXPECT_FALSE(screen->signUpAnonymousView()->isHidden()) << "signed out, the invitation is back";
 }
 
 TEST_F(FeedTest, ASingleSuggestionWithoutANameIsFollowedAsGuest) {

@@ -16,6 +16,7 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "support/AccountMoves.h"
 
 namespace velkora::testing {
 
@@ -268,6 +269,54 @@ TEST(OtherUserProfilePosts, AnonymousItemsAreDroppedAndTheRestComeNewestFirst) {
     for (const auto& i : items)
         times.push_back(i->getActivityTime().value_or(-1));
     EXPECT_EQ(times, (std::vector<double>{400, 350, 200, 100}));
+}
+
+// One's own entry, however it is reached (a list's row, the leaderboard, a chat room, or a profile left
+// open while the device logs in to that very account), never offers to follow, chat with, block or report
+// oneself; logging out again offers them back.
+TEST_F(OtherUserProfileTest, OnesOwnEntryOffersNothingOneDoesToOneself) {
+    startNewUser();
+    const std::string device = *VelkoraServerClientAgent::instance().userId();
+    loadMyData();
+    ASSERT_TRUE(accounts::signUp("mira@example.org", "Mira Okafor"));
+    const std::string mira = *VelkoraServerClientAgent::instance().userId();
+    ASSERT_NE(mira, device);
+    ASSERT_TRUE(accounts::logOut());
+
+    auto screen = open(foundation::Value(mira));
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->followButton()->isHidden());
+    EXPECT_FALSE(screen->chatButton()->isHidden());
+
+    ASSERT_TRUE(accounts::logIn("mira@example.org"));
+    ASSERT_EQ(*VelkoraServerClientAgent::instance().userId(), mira);
+    settleScreen();
+    for (const auto& button : {screen->followButton(), screen->unfollowButton(), screen->chatButton(),
+                               screen->badUserButton()})
+        EXPECT_TRUE(button->isHidden()) << "nothing one does to oneself is offered";
+    svc.clearRequests();
+    const size_t windows = ui::Application::instance().windows().size();
+    const size_t screens = nav_->viewControllers().size();
+    for (const auto& button : {screen->followButton(), screen->chatButton(), screen->badUserButton()})
+        button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    settleScreen();
+    EXPECT_EQ(count("favoriteAdd"), 0u) << "no follow of oneself";
+    EXPECT_EQ(nav_->viewControllers().size(), screens) << "no chat with oneself";
+    EXPECT_EQ(ui::Application::instance().windows().size(), windows) << "no block or report of oneself";
+
+    // Reached from a list's row with the user object, or by id: the own profile.
+    for (const auto& object :
+         {foundation::Value::object(VelkoraAgentInternal::instance().velkoraUser()), foundation::Value(mira)}) {
+        auto own = VelkoraScreenRegistry::instance().makeScreen(
+            "profile", foundation::Value(foundation::Dictionary{{"object1", object}}));
+        ASSERT_TRUE(own);
+        EXPECT_EQ(std::string(own->className()), "VelkoraUserProfileViewController");
+    }
+
+    ASSERT_TRUE(accounts::logOut());
+    settleScreen();
+    EXPECT_FALSE(screen->followButton()->isHidden());
+    EXPECT_FALSE(screen->chatButton()->isHidden());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // place and score texts, the section around the user's own place, taps on rows, usage events, pictures,
 // and what a late, failed or dropped request leaves on the screen.
 #include "LeaderboardScreensFixture.h"
+#include "support/AccountMoves.h"
 #include "TabletColumn.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -234,6 +235,43 @@ TEST_F(LeaderboardTest, TapsOnRowsOpenProfilesOrAskAnAnonymousUserToSignIn) {
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->velkoraUser()->userId(), ada);
     EXPECT_EQ(profile->featureTabDelegate(), container_);
+}
+
+// Logging in elsewhere while the board is open (here through the host's call): the shown period is asked
+// again, and the user's own row is the account's, with its name; logging out brings the guest's row back.
+TEST_F(LeaderboardTest, LoggingInAndOutWhileTheBoardIsOpenAsksThePeriodAgain) {
+    startUser("", ""); // anonymous
+    const std::string device = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    ASSERT_NE(nora, device);
+    score(nora, 300);
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_EQ(me(), device);
+    score(device, 100);
+    loadMyData();
+    auto screen = openLeaderboard();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{nora, device}));
+    ASSERT_EQ(cellAt(*screen, 0, 1)->userLocationLabel()->text(), "That's you! Sign in to show your name.");
+
+    svc.clearRequests();
+    ASSERT_TRUE(accounts::logIn("nora@example.org"));
+    ASSERT_EQ(me(), nora);
+    ASSERT_TRUE(waitForRequests("getScores", 1));
+    settleScreen();
+    EXPECT_EQ(count("getScores"), 1u) << "one asking for one change of account";
+    ASSERT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{nora, device}));
+    EXPECT_EQ(cellAt(*screen, 0, 0)->userNameLabel()->text(), "Nora N.");
+    for (int row = 0; row < 2; ++row)
+        EXPECT_NE(cellAt(*screen, 0, row)->userLocationLabel()->text(), "That's you! Sign in to show your name.")
+            << "row " << row;
+
+    svc.clearRequests();
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_TRUE(waitForRequests("getScores", 1));
+    settleScreen();
+    EXPECT_EQ(cellAt(*screen, 0, 1)->userLocationLabel()->text(), "That's you! Sign in to show your name.");
 }
 
 TEST_F(LeaderboardTest, TheSignedInUsersOwnRowDoesNothing) {

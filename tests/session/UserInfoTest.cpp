@@ -280,6 +280,42 @@ TEST_F(UserInfoTest, ResetTakesTheDeviceIdSavesEmptiesUsersAndPostsLast) {
     EXPECT_EQ(order, (std::vector<std::string>{"server:D1:saved=D1", "posted"}));
 }
 
+// A record written before accounts kept marks of their own holds one set of read and deleted marks and
+// liked objects: the account signed in when the record moves on takes them with it, the next account
+// starts with none, and each finds its own again on its return, after a restart too.
+TEST_F(UserInfoTest, MarksGoWithTheAccountThatMadeThemAcrossResetsAndRestarts) {
+    agent().initUserInfo("A1");
+    auto info = agent().getUserInfo();
+    info->setDeviceId(std::string("D1"));
+    info->setUserId(std::string("CORA"));
+    info->setUsersLastViewedChangeNumbersMap(VelkoraUserInfo::ChangeNumbersMap{{"BOB", 7}});
+    info->setUsersDeletedChangeNumbersMap(VelkoraUserInfo::ChangeNumbersMap{{"BOB", 9}});
+    info->setObjectsMeLiked(std::set<std::string>{"IMAGE:pic-1"});
+    agent().setUserResetHandler([](const std::optional<std::string>&) {});
+
+    agent().resetUserInfoWithUserId(std::string("ANN"));
+    EXPECT_FALSE(info->usersLastViewedChangeNumbersMap());
+    EXPECT_FALSE(info->usersDeletedChangeNumbersMap());
+    EXPECT_FALSE(info->objectsMeLiked());
+    info->setUsersDeletedChangeNumbersMap(VelkoraUserInfo::ChangeNumbersMap{{"BOB", 30}});
+    agent().resetUserInfoWithUserId(std::nullopt); // signed out: the device's own user
+    EXPECT_FALSE(info->usersDeletedChangeNumbersMap());
+
+    // A restart reads the record as saved.
+    foundation::waitForBackgroundWrites();
+    auto read = std::dynamic_pointer_cast<VelkoraUserInfo>(
+        foundation::KeyedUnarchiver::unarchiveObjectWithFile(docPath("persist_velkora_user_info.dat")));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->userId(), "D1");
+    read->switchAccountMarks(read->userId(), std::string("CORA"));
+    EXPECT_EQ(read->usersLastViewedChangeNumbersMap(), (VelkoraUserInfo::ChangeNumbersMap{{"BOB", 7}}));
+    EXPECT_EQ(read->usersDeletedChangeNumbersMap(), (VelkoraUserInfo::ChangeNumbersMap{{"BOB", 9}}));
+    EXPECT_EQ(read->objectsMeLiked(), (std::set<std::string>{"IMAGE:pic-1"}));
+    read->switchAccountMarks(std::string("CORA"), std::string("ANN"));
+    EXPECT_EQ(read->usersDeletedChangeNumbersMap(), (VelkoraUserInfo::ChangeNumbersMap{{"BOB", 30}}));
+    EXPECT_FALSE(read->usersLastViewedChangeNumbersMap());
+}
+
 TEST_F(UserInfoTest, AKilledSaveLeavesTheOldRecordOrTheNewOneWhole) {
     agent().initUserInfo("A1");
     agent().getUserInfo()->setUserId(std::string("OLD"));
