@@ -478,6 +478,8 @@ void VelkoraFeedViewController::updateViewOnAnonymous() {
 }
 
 void VelkoraFeedViewController::gotSuggestedPersons(const foundation::Value& users) {
+    // Asked for an account that has signed out since: the header is the invitation's again.
+    if (!signedIn()) return;
     suggestedUsersToFollow_.clear();
     if (const auto* list = users.asArray())
         for (const auto& v : *list)

@@ -341,9 +341,17 @@ void VelkoraLeaderboardViewController::didSignin() {
 }
 
 void VelkoraLeaderboardViewController::accountChanged() {
+    const std::string now = VelkoraAccountWatch::currentAccount();
+    auto idOf = [](const std::string& account) { return account.substr(0, account.find('|')); };
     // The question's own connect may have asked already for this account.
-    if (leaderboardMode_ != kModeNone && scoresAccount_ != VelkoraAccountWatch::currentAccount())
+    if (leaderboardMode_ == kModeNone || scoresAccount_ == now) return;
+    if (idOf(scoresAccount_) != idOf(now)) {
         loadScores(leaderboardMode_);
+        return;
+    }
+    // The same user, whose own data came since: the rows hold that user's object, and only need drawing.
+    scoresAccount_ = now;
+    if (leadersTable_) leadersTable_->reloadData();
 }
 
 void VelkoraLeaderboardViewController::pushScreen(const std::shared_ptr<ui::ViewController>& screen) {

@@ -88,7 +88,10 @@ std::string VelkoraChatsRepository::currentAccount() {
 }
 
 void VelkoraChatsRepository::accountMayHaveChanged() {
+    // A list asked for before the device had any user went out once it had one: that user's.
+    if (listAccount_.empty()) listAccount_ = currentAccount();
     if (currentAccount() == listAccount_) return;
+    ++resets_;
     reset();
 }
 
@@ -102,10 +105,10 @@ void VelkoraChatsRepository::requestChats() {
     listAccount_ = currentAccount();
     VelkoraServerApi::getChats(VelkoraCallback::make(
         shared_from_this(),
-        [this, account = listAccount_](const Value& reply) {
+        [this, asked = resets_](const Value& reply) {
             // A list asked for before the account changed answers for the previous account; the list of
             // the present one has been asked for since.
-            if (account == currentAccount()) gotChats(reply);
+            if (asked == resets_) gotChats(reply);
         },
         [this](const foundation::ErrorPtr&) { chatsFailed(); }));
 }

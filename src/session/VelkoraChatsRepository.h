@@ -92,6 +92,8 @@ private:
 
     bool didFinishLoading_ = false;
     std::string listAccount_;
+    // Counts the changes of account: a list asked for before the last one is dropped.
+    uint64_t resets_ = 0;
     foundation::NotificationObserver accountObserver_;
     std::unordered_set<int32_t> announcedMessageIds_;
     std::shared_ptr<foundation::Timer> chatsRetryTimer_;
