@@ -1,7 +1,8 @@
 // velkora-demo --window: the kit live in a desktop window against the service, with the demo's data. The
 // host's screen carries the kit's activation button, which opens the sidebar; from there a person clicks
-// and types through every feature. SIGUSR1 writes the screen as the headless drawing shows it, and a list
-// of what is on it with its place, beside the --snapshot path (for scripts that drive the window).
+// and types through every feature; F7 and F8 turn the device a quarter each way, the window with it.
+// SIGUSR1 writes the screen as the headless drawing shows it, and a list of what is on it with its place,
+// beside the --snapshot path (for scripts that drive the window).
 #include "LiveMode.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "DemoHost.h"
 #include "VelkoraKitScreens.h"
 #include "velkora/Velkora.h"
+#include "velkora/VelkoraHost.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/services/OutsideEndpoints.h"
@@ -143,16 +145,31 @@ int runLiveWindow(Demo& demo, const LiveOptions& options) {
     VelkoraAgentInternal::instance().addSidebar(window, true);
 
     std::string error;
+    // F7 and F8 turn the device as a host's own code would, with VelkoraDevice::setOrientation; the window
+    // follows, its width and height swapped sideways.
     auto live = ui::LiveWindow::open({"Velkora demo", options.scale}, &error);
     if (!live) {
         demo.say("no window could be opened: " + error);
         return 1;
     }
+    live->setTurnDevice([&demo](int orientation) {
+        VelkoraDevice::setOrientation(static_cast<VelkoraOrientation>(orientation));
+        const bool sideways = orientation == int(VelkoraOrientation::LandscapeRight) ||
+                              orientation == int(VelkoraOrientation::LandscapeLeft);
+        static constexpr const char* kNames[] = {"", "portrait", "portrait-upside-down", "landscape-right",
+                                                 "landscape-left"};
+        const int w = int(VelkoraDevice::screenWidth()), h = int(VelkoraDevice::screenHeight());
+        demo.say(std::string("the device turns to ") + kNames[orientation] + " (" + std::to_string(orientation) +
+                 "): the window is " + std::to_string(sideways ? h : w) + " x " + std::to_string(sideways ? w : h) +
+                 " points");
+    });
     std::signal(SIGUSR1, askSnapshot);
     live->drawIfNeeded();
     char id[32];
     std::snprintf(id, sizeof id, "%lu", live->nativeId());
-    demo.say(std::string("live window ") + id + " ready; close it to end");
+    demo.say(std::string("live window ") + id +
+             " ready; close it to end; F7 and F8 turn the device anticlockwise and clockwise "
+             "(VelkoraDevice::setOrientation)");
     const auto stopAsked = [&options] { return options.stopAsked && options.stopAsked->load(); };
     size_t linksSeen = ui::Application::instance().openedURLs().size();
     std::shared_ptr<ui::AlertView> handOff;

@@ -176,5 +176,100 @@ TEST_F(LiveJourneysTest, RateUsSaysWhereThePhoneWouldGoAndFacebookConnectsAndSha
     EXPECT_TRUE(posted()) << demoProcess_.log() << onScreen();
 }
 
+// The device turned by the window's key (F7 anticlockwise, F8 clockwise, as a host turns it with
+// VelkoraDevice::setOrientation): the window takes the turned size, and the screen on show keeps taking the
+// person's taps and drags, whichever way it is held.
+class LiveTurningTest : public LiveJourneysTest {
+protected:
+    // The host's own screen covers the kit when its label lies on the screen.
+    bool hostCoversTheKit() {
+        for (auto& l : look())
+            if (l.text == "The host's own screen" && l.x >= 0 && l.x < kScreenWidth && l.y >= 0 && l.y < kScreenHeight)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(LiveTurningTest, AChatTurnedWithTheKeyboardUpAndAPaneOpenStillTakesTheNextTapAndDrag) {
+    auto chat = openFromSidebar(
+        "Messages", [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; });
+    ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
+    auto field = clickUntil(*chat, [](const Listed& l) { return l.cls == "TextField"; });
+    ASSERT_TRUE(field) << onScreen();
+    // The keyboard up, then the sticker pane in its place from the smiley at the field's right end.
+    click(*field);
+    pause(1);
+    // The bar rose with the keyboard: its smiley is found where it stands now.
+    field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+    ASSERT_TRUE(field) << onScreen();
+    std::optional<Listed> tab;
+    for (int attempt = 0; attempt < 5 && !tab; ++attempt) {
+        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+        tab = waitFor([](const Listed& l) { return l.cls == "VelkoraStickersKeyboardToolbarItemView"; }, 3);
+    }
+    ASSERT_TRUE(tab) << demoProcess_.log() << onScreen();
+
+    ASSERT_EQ(turnDevice(false), 3) << demoProcess_.log();
+    EXPECT_TRUE(windowBecomes(int(kScreenHeight), int(kScreenWidth))) << "the window did not turn";
+    pause(1);
+    // The bar stands on the screen, and the next tap on the field reaches it: the pane or the keys come up.
+    field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+    ASSERT_TRUE(field) << onScreen();
+    ASSERT_GE(field->x, 0) << "the bar is lifted off the screen\n" << onScreen();
+    ASSERT_LE(field->x + field->w, kScreenWidth) << "the bar is lifted off the screen\n" << onScreen();
+    click(*field);
+    auto typingShows = [](const Listed& l) {
+        return l.cls.rfind("VelkoraStickersKeyboard", 0) == 0 || l.cls == "VelkoraKeyboardStickerView" ||
+               (l.cls == "Button" && l.text == "q");
+    };
+    ASSERT_TRUE(waitFor(typingShows, 10)) << demoProcess_.log() << onScreen();
+
+    // A drag across what the person sees goes to the chat, never slides the host back over it.
+    dragOnScreen(kScreenWidth / 2, 40, kScreenWidth / 2, 400);
+    pause(1);
+    EXPECT_FALSE(hostCoversTheKit()) << onScreen();
+    EXPECT_TRUE(waitFor([](const Listed& l) { return l.cls == "TextField"; }, 5)) << onScreen();
+
+    // Back upright, the window is as it was and the chat still answers.
+    ASSERT_EQ(turnDevice(true), 1) << demoProcess_.log();
+    EXPECT_TRUE(windowBecomes(int(kScreenWidth), int(kScreenHeight))) << "the window did not turn back";
+    pause(1);
+    field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
+    ASSERT_TRUE(field) << onScreen();
+    EXPECT_LE(field->y + field->h, kScreenHeight) << onScreen();
+    EXPECT_FALSE(hostCoversTheKit()) << onScreen();
+}
+
+TEST_F(LiveTurningTest, AScreenFromTheSidebarTurnedEachWayKeepsItsTapsAndDrags) {
+    auto today = openFromSidebar("Leaderboard", withText("Today", "Button"));
+    ASSERT_TRUE(today) << demoProcess_.log() << onScreen();
+
+    ASSERT_EQ(turnDevice(true), 4) << demoProcess_.log();
+    EXPECT_TRUE(windowBecomes(int(kScreenHeight), int(kScreenWidth))) << "the window did not turn";
+    pause(1);
+    // Turned, a tap on the screen's tab reaches it.
+    auto allTime = waitFor(withText("All time", "Button"), 5);
+    ASSERT_TRUE(allTime) << onScreen();
+    ASSERT_TRUE(clickUntil(*allTime, withText("Mira O."))) << demoProcess_.log() << onScreen();
+
+    ASSERT_EQ(turnDevice(false), 1) << demoProcess_.log();
+    EXPECT_TRUE(windowBecomes(int(kScreenWidth), int(kScreenHeight))) << "the window did not turn back";
+    pause(1);
+    // Upright again: a sideways drag over the screen leaves it in place, and a tap on its right part
+    // (where the host's strip took it before) reaches it.
+    dragOnScreen(200, 300, 60, 300);
+    pause(1);
+    EXPECT_FALSE(hostCoversTheKit()) << onScreen();
+    today = waitFor(withText("Today", "Button"), 5);
+    ASSERT_TRUE(today) << onScreen();
+    allTime = waitFor(withText("All time", "Button"), 5);
+    ASSERT_TRUE(allTime) << onScreen();
+    EXPECT_FALSE(hostCoversTheKit()) << onScreen();
+    click(*today);
+    EXPECT_TRUE(waitFor([](const Listed& l) { return l.text.find("No scores") != std::string::npos; }, 10))
+        << onScreen();
+    EXPECT_FALSE(hostCoversTheKit()) << onScreen();
+}
+
 } // namespace
 } // namespace velkora::testing

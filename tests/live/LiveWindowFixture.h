@@ -158,10 +158,73 @@ protected:
         return texts;
     }
     void click(const Listed& l) { clickAt(l.x + l.w / 2, l.y + l.h / 2); }
+    // At a point of the screen as the demo lists it (upright points): the window shows the screen the way up
+    // the device is held, so the point is found in it by the turn.
     void clickAt(double x, double y) {
-        ASSERT_EQ(xdotool({"mousemove", "--window", windowId_, std::to_string(int(x)), std::to_string(int(y)),
-                           "click", "1"}),
+        auto [wx, wy] = inWindow(x, y);
+        ASSERT_EQ(xdotool({"mousemove", "--window", windowId_, std::to_string(wx), std::to_string(wy), "click", "1"}),
                   0);
+    }
+    // A finger's drag between two points of the screen, in steps, as a person drags the mouse.
+    void dragOnScreen(double x0, double y0, double x1, double y1, int steps = 10) {
+        auto [ax, ay] = inWindow(x0, y0);
+        std::vector<std::string> args{"mousemove",        "--window",  windowId_, std::to_string(ax),
+                                      std::to_string(ay), "mousedown", "1"};
+        for (int i = 1; i <= steps; ++i) {
+            auto [wx, wy] = inWindow(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+            for (std::string a : {std::string("sleep"), std::string("0.03"), std::string("mousemove"),
+                                  std::string("--window"), windowId_, std::to_string(wx), std::to_string(wy)})
+                args.push_back(a);
+        }
+        args.push_back("mouseup");
+        args.push_back("1");
+        ASSERT_EQ(xdotool(args), 0);
+    }
+    // The demo's phone screen, in points (the window's pixels at scale 1), upright.
+    static constexpr double kScreenWidth = 320, kScreenHeight = 568;
+    std::pair<int, int> inWindow(double x, double y) const {
+        switch (orientation_) {
+        case 3: // landscape-right: the screen's right edge is up
+            return {int(y), int(kScreenWidth - x)};
+        case 4: // landscape-left: its left edge is up
+            return {int(kScreenHeight - y), int(x)};
+        case 2:
+            return {int(kScreenWidth - x), int(kScreenHeight - y)};
+        default:
+            return {int(x), int(y)};
+        }
+    }
+    // The device turned a quarter by the window's key (F8 clockwise, F7 anticlockwise), as the demo says;
+    // answers the orientation it turned to (1 to 4), 0 when the demo said nothing.
+    int turnDevice(bool clockwise) {
+        if (xdotool({"key", clockwise ? "F8" : "F7"}) != 0) return 0;
+        auto said = demoProcess_.lineMatching(
+            [](const std::string& l) { return l.find("the device turns to ") != std::string::npos; }, 10);
+        if (!said) return 0;
+        const size_t open = said->find('(');
+        orientation_ = open == std::string::npos ? 0 : std::atoi(said->c_str() + open + 1);
+        return orientation_;
+    }
+    // The window's size in pixels, as the window system has it.
+    std::pair<int, int> windowSize() {
+        const std::string out = scratch_ + "/geometry.txt";
+        runTool({"/bin/sh", "-c", xdotool_ + " getwindowgeometry --shell " + windowId_ + " > " + out}, env());
+        std::ifstream in(out);
+        int w = 0, h = 0;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("WIDTH=", 0) == 0) w = std::atoi(line.c_str() + 6);
+            if (line.rfind("HEIGHT=", 0) == 0) h = std::atoi(line.c_str() + 7);
+        }
+        return {w, h};
+    }
+    // Waits until the window is of the size given.
+    bool windowBecomes(int w, int h, double seconds = 5) {
+        auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (Clock::now() < deadline) {
+            if (windowSize() == std::pair{w, h}) return true;
+            pause(0.1);
+        }
+        return false;
     }
     // The kit's button on the host's screen, then a row of the sidebar, until the screen shows `wanted`.
     std::optional<Listed> openFromSidebar(const std::string& row, const std::function<bool(const Listed&)>& wanted) {
@@ -182,6 +245,7 @@ protected:
     }
 
     std::string xvfb_, xdotool_, xwd_, demo_, scratch_, display_, windowId_;
+    int orientation_ = 1; // as the demo last said the device turned
     Child x_, demoProcess_;
 };
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -89,10 +91,25 @@ unsigned modifiersFor(Uint16 mod) {
 
 } // namespace
 
+// The next orientation a quarter turn of the device away. Turned clockwise, the screen's left edge comes up
+// (the status bar's side in landscape-left); anticlockwise, its right edge.
+int turnedOrientation(int from, bool clockwise) {
+    static constexpr int kClockwise[] = {InterfaceOrientationPortrait, InterfaceOrientationLandscapeLeft,
+                                         InterfaceOrientationPortraitUpsideDown, InterfaceOrientationLandscapeRight};
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        if (kClockwise[i] == from) at = i;
+    return kClockwise[(at + (clockwise ? 1 : 3)) % 4];
+}
+
 struct LiveWindow::Impl : foundation::IoSource {
     SDL_Window* window = nullptr;
     ScreenRenderer renderer;
     double scale;
+    std::function<void(int)> turnDevice;
+    // The frame turned the way up the person holds the device, when it is not upright.
+    std::vector<uint32_t> turned;
+    int shownOrientation = InterfaceOrientationPortrait;
     int displayFd = -1;
     bool wayland = false;
     std::chrono::steady_clock::time_point lastKey;
@@ -126,9 +143,42 @@ struct LiveWindow::Impl : foundation::IoSource {
 
     void dispatch(const pollfd*, size_t) override { handleEvents(); }
 
+    static int orientation() { return Application::instance().statusBarOrientation(); }
+    // A point of the window (in pixels) on the screen: the window shows the screen turned so that the
+    // edge the person holds up is at its top.
     Point toScreen(int x, int y) const {
         Rect s = Screen::main().bounds();
-        return {s.x() + x / scale, s.y() + y / scale};
+        const double u = x / scale, v = y / scale;
+        switch (orientation()) {
+        case InterfaceOrientationLandscapeRight:
+            return {s.x() + s.width() - v, s.y() + u};
+        case InterfaceOrientationLandscapeLeft:
+            return {s.x() + v, s.y() + s.height() - u};
+        case InterfaceOrientationPortraitUpsideDown:
+            return {s.x() + s.width() - u, s.y() + s.height() - v};
+        default:
+            return {s.x() + u, s.y() + v};
+        }
+    }
+    // A movement seen in the window, on the screen.
+    static std::pair<double, double> toScreenVector(double dx, double dy) {
+        switch (orientation()) {
+        case InterfaceOrientationLandscapeRight:
+            return {-dy, dx};
+        case InterfaceOrientationLandscapeLeft:
+            return {dy, -dx};
+        case InterfaceOrientationPortraitUpsideDown:
+            return {-dx, -dy};
+        default:
+            return {dx, dy};
+        }
+    }
+    void turn(bool clockwise) {
+        const int next = turnedOrientation(orientation(), clockwise);
+        if (turnDevice)
+            turnDevice(next);
+        else
+            Application::instance().setStatusBarOrientation(next);
     }
     Point mirrored(Point p) const {
         Rect s = Screen::main().bounds();
@@ -176,7 +226,8 @@ struct LiveWindow::Impl : foundation::IoSource {
             SDL_GetMouseState(&x, &y);
             double dy = -e.wheel.preciseY * kWheelStep, dx = e.wheel.preciseX * kWheelStep;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
-            ScreenPointer::scroll(toScreen(x, y), dx, dy);
+            auto [sx, sy] = toScreenVector(dx, dy);
+            ScreenPointer::scroll(toScreen(x, y), sx, sy);
             break;
         }
         case SDL_KEYUP:
@@ -190,6 +241,10 @@ struct LiveWindow::Impl : foundation::IoSource {
             break;
         case SDL_KEYDOWN:
             lastKey = std::chrono::steady_clock::now();
+            if (e.key.keysym.sym == SDLK_F7 || e.key.keysym.sym == SDLK_F8) {
+                if (!e.key.repeat) turn(e.key.keysym.sym == SDLK_F8);
+                break;
+            }
             if (auto key = keyFor(e.key.keysym.sym)) KeyInput::instance().keyDown(*key, modifiersFor(e.key.keysym.mod));
             break;
         default:
@@ -204,9 +259,44 @@ struct LiveWindow::Impl : foundation::IoSource {
         if (closed || stopped) foundation::RunLoop::main().wakeUp();
     }
 
+    // The frame as the window shows it: the renderer's own upright, or a copy turned the way up the person
+    // holds the device (width and height swapped sideways).
+    const uint8_t* shownPixels(int& w, int& h, int& bytesPerRow) {
+        const int o = orientation();
+        const int sw = renderer.pixelWidth(), sh = renderer.pixelHeight();
+        const auto* source = reinterpret_cast<const uint32_t*>(renderer.pixels());
+        if (o == InterfaceOrientationPortrait || !source) {
+            w = sw, h = sh, bytesPerRow = renderer.bytesPerRow();
+            return renderer.pixels();
+        }
+        const bool sideways = o == InterfaceOrientationLandscapeRight || o == InterfaceOrientationLandscapeLeft;
+        w = sideways ? sh : sw, h = sideways ? sw : sh, bytesPerRow = w * 4;
+        const int stride = renderer.bytesPerRow() / 4;
+        turned.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int from_x = x, from_y = y;
+                if (o == InterfaceOrientationLandscapeRight)
+                    from_x = sw - 1 - y, from_y = x;
+                else if (o == InterfaceOrientationLandscapeLeft)
+                    from_x = y, from_y = sh - 1 - x;
+                else
+                    from_x = sw - 1 - x, from_y = sh - 1 - y;
+                turned[size_t(y) * size_t(w) + size_t(x)] = source[size_t(from_y) * size_t(stride) + size_t(from_x)];
+            }
+        return reinterpret_cast<const uint8_t*>(turned.data());
+    }
+
     void present(const std::vector<PixelRect>& rects) {
-        const int w = renderer.pixelWidth(), h = renderer.pixelHeight();
         if (!renderer.pixels()) return;
+        // A turn shows the whole frame anew: the changed parts are the renderer's, upright.
+        if (orientation() != shownOrientation) {
+            shownOrientation = orientation();
+            presentAll = true;
+        }
+        if (shownOrientation != InterfaceOrientationPortrait) presentAll = true;
+        int w = 0, h = 0, bytesPerRow = 0;
+        const uint8_t* pixels = shownPixels(w, h, bytesPerRow);
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window, &ww, &wh);
         if (ww != w || wh != h) {
@@ -219,8 +309,8 @@ struct LiveWindow::Impl : foundation::IoSource {
         // rows instead of converting each pixel.
         const Uint32 format =
             target->format->format == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(renderer.pixels()), w, h, 32,
-                                                                 renderer.bytesPerRow(), format);
+        SDL_Surface* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(pixels), w, h, 32, bytesPerRow, format);
         if (!source) return;
         SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
         std::vector<SDL_Rect> parts;
@@ -241,7 +331,7 @@ struct LiveWindow::Impl : foundation::IoSource {
     bool drawIfNeeded() {
         PixelRect changed = renderer.drawFrame();
         if (changed.isEmpty()) {
-            if (presentAll) present({});
+            if (presentAll || orientation() != shownOrientation) present({});
             return false;
         }
         present(renderer.changedRects());
@@ -266,6 +356,7 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const Options& options, std::string
     auto impl = std::make_unique<Impl>(options.scale > 0 ? options.scale : 1.0);
     Rect s = Screen::main().bounds();
     int w = int(std::ceil(s.width() * impl->scale - 1e-9)), h = int(std::ceil(s.height() * impl->scale - 1e-9));
+    if (isLandscapeOrientation(Impl::orientation())) std::swap(w, h);
     impl->window =
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!impl->window) {
@@ -314,6 +405,10 @@ bool LiveWindow::drawIfNeeded() {
 ScreenRenderer& LiveWindow::renderer() {
     return impl_->renderer;
 }
+void LiveWindow::setTurnDevice(std::function<void(int orientation)> turn) {
+    impl_->turnDevice = std::move(turn);
+}
+
 unsigned long LiveWindow::nativeId() const {
     // Asked each time: the window system's window can be made again behind the same SDL window.
     SDL_SysWMinfo info;

@@ -3,9 +3,12 @@
 // finger mirrors the first about the window's centre, for pinching; the wheel scrolls. The host's
 // keyboard types into the focused input (text, composition, Backspace, Return, arrows, Tab), and the
 // on-screen keyboard shows its keys, so both kinds of typing work. A frame is drawn only when something
-// on screen changed, and only the part that changed is copied to the window.
+// on screen changed, and only the part that changed is copied to the window. Turned (F7, F8), the window
+// shows the screen the way up the person holds it, its width and height swapped sideways, and a click lands
+// on the point of the screen under it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,6 +39,9 @@ public:
     ScreenRenderer& renderer();
     // The window's id on its display (for tools that find windows), 0 when unknown.
     unsigned long nativeId() const;
+    // F7 and F8 turn the device a quarter anticlockwise and clockwise: the host turns it (to the orientation
+    // given) as it would on a phone; without a host's way the window turns the status bar itself.
+    void setTurnDevice(std::function<void(int orientation)> turn);
 
     struct Impl;
 
