@@ -361,6 +361,7 @@ void VelkoraChatOneViewController::viewWillAppear(bool animated) {
 
 void VelkoraChatOneViewController::viewDidAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidAppear(animated);
+    if (unseenMessages_) userSawChatMessages();
     if (shouldReturnToStickersKeyboard_) {
         openStickersKeyboard();
         if (sendMessageText_) {
@@ -411,6 +412,13 @@ void VelkoraChatOneViewController::scrollToEnd() {
 }
 
 void VelkoraChatOneViewController::userSawChatMessages() {
+    // Only what the person can see is read: a chat left on a stack behind the host's screens, or taken
+    // away by the host while something still holds it, reads nothing.
+    if (!VelkoraAgentInternal::instance().isScreenOnShow(*this)) {
+        unseenMessages_ = true;
+        return;
+    }
+    unseenMessages_ = false;
     if (chatUser_ && chatUser_->userId()) VelkoraChatsRepository::instance().setChatWasViewed(*chatUser_->userId());
 }
 
@@ -528,8 +536,7 @@ void VelkoraChatOneViewController::backTapped(ui::Control* sender) {
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(self()));
     backTappedPending_ = true;
     backTappedSender_ = sender;
-    ui::View* window = ui::Application::instance().keyWindow();
-    popup->showInView(window ? window : view().get());
+    popup->showInWindowFor(view().get());
 }
 
 void VelkoraChatOneViewController::popupOkTapped() {
@@ -687,8 +694,7 @@ void VelkoraChatOneViewController::sendMessageButtonTapped(ui::Control*) {
             popup->messageLable()->setNumberOfLines(0);
             popup->messageLable()->setText(text("velkora_text_message_too_long_description"));
         }
-        ui::View* window = ui::Application::instance().keyWindow();
-        popup->showInView(window ? window : view().get());
+        popup->showInWindowFor(view().get());
         return;
     }
     auto e = VelkoraChatOutbox::instance().sendText(chatUser_, "text/plain", typed);

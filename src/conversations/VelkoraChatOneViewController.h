@@ -187,6 +187,9 @@ private:
     int keyboardType_ = kSystemKeyboard;
     bool shouldReturnToStickersKeyboard_ = false;
     bool backTappedPending_ = false;
+    // Messages came while the chat was not on show (the host's screens over it, the sidebar closed, not yet
+    // in its window): they are read when the chat shows again, not before.
+    bool unseenMessages_ = false;
     ui::Control* backTappedSender_ = nullptr;
     bool loaded_ = false;
     bool loading_ = false;

@@ -263,6 +263,14 @@ void VelkoraChatRoomsTopicViewController::viewWillAppear(bool animated) {
     if (topic_ && entered_ && (!agent.withinTopic() || agent.topicId() != topic_->topicId())) postEntered();
 }
 
+// Taken away by any means (the host's pop or dismissal, the sidebar's stack emptied): the poll stops
+// following this topic now, not when the last holder of the screen lets it go.
+void VelkoraChatRoomsTopicViewController::screenWasTakenAway() {
+    VelkoraGeneralFeatureViewController::screenWasTakenAway();
+    auto& agent = VelkoraServerClientAgent::instance();
+    if (entered_ && !exited_ && topic_ && agent.withinTopic() && agent.topicId() == topic_->topicId()) postExited();
+}
+
 void VelkoraChatRoomsTopicViewController::viewDidAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidAppear(animated);
     const int32_t id = topicId_ != 0 ? topicId_ : (topic_ ? topic_->topicId() : 0);
@@ -912,9 +920,8 @@ void VelkoraChatRoomsTopicViewController::startPosting() {
     if (!user || user->isAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-        ui::View* host = ui::Application::instance().keyWindow();
-        signinHelper_->showSigninPopupInView(host ? host : view().get(), text("velkora_text_post_connect_message"),
-                                             std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(self()));
+        signinHelper_->showSigninPopupFor(view().get(), text("velkora_text_post_connect_message"),
+                                          std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(self()));
         return;
     }
     performCommentPost();
@@ -1177,8 +1184,7 @@ void VelkoraChatRoomsTopicViewController::confirm(const std::string& title, cons
     confirmPopup_->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(self()));
     if (confirmPopup_->titleLabel()) confirmPopup_->titleLabel()->setText(title);
     if (confirmPopup_->messageLable()) confirmPopup_->messageLable()->setText(message);
-    ui::View* host = ui::Application::instance().keyWindow();
-    confirmPopup_->showInView(host ? host : view().get());
+    confirmPopup_->showInWindowFor(view().get());
 }
 
 void VelkoraChatRoomsTopicViewController::clickedButtonAtIndex(ui::ActionSheet& sheet, int index) {

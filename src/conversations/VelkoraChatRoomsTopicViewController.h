@@ -78,6 +78,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void screenWasTakenAway() override;
     void viewDidAppear(bool animated) override;
     void backTapped(ui::Control* sender) override;
     void performBack(ui::Control* sender);

@@ -839,8 +839,7 @@ void VelkoraChatsHistoryViewController::deleteTapped(VelkoraChatsHistoryTableCel
         popup->messageLable()->setText(text("velkora_text_delete_message_description"));
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraChatsHistoryViewController>()));
-    ui::View* window = ui::Application::instance().keyWindow();
-    popup->showInView(window ? window : view().get());
+    popup->showInWindowFor(view().get());
 }
 
 void VelkoraChatsHistoryViewController::closeToDeleteRow() {

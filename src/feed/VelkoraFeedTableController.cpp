@@ -483,10 +483,10 @@ void VelkoraFeedTableController::actionTapped(VelkoraFeedTableCell& cell) {
     if (!me || me->isAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-        auto* window = ui::Application::instance().keyWindow();
-        signinHelper_->showSigninPopupInView(
-            window, velkoraFeedText("velkora_text_follow_connect_message"),
-            std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(shared_from_this()));
+        // The question belongs to the screen that shows the table and goes with it.
+        auto table = feedTable_.lock();
+        signinHelper_->showSigninPopupFor(table.get(), velkoraFeedText("velkora_text_follow_connect_message"),
+                                          std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(shared_from_this()));
         return;
     }
     didSignin();

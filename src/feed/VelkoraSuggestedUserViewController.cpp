@@ -212,8 +212,8 @@ void VelkoraSuggestedUserViewController::followTapped(VelkoraUserListCell& cell)
     if (!me || me->isAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-        signinHelper_->showSigninPopupInView(
-            ui::Application::instance().keyWindow(), velkoraFeedText("velkora_text_follow_connect_message"),
+        signinHelper_->showSigninPopupFor(
+            view().get(), velkoraFeedText("velkora_text_follow_connect_message"),
             std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(sharedAs<VelkoraSuggestedUserViewController>()));
         return;
     }

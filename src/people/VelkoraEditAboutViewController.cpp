@@ -147,8 +147,7 @@ void VelkoraEditAboutViewController::cancelTapped(ui::Control*) {
         popup->messageLable()->setText(profiles::text("velkora_text_cancel_edit_message_description"));
     popup->setDelegate(
         std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraEditAboutViewController>()));
-    auto window = ui::Application::instance().keyWindowShared();
-    popup->showInView(window ? static_cast<ui::View*>(window.get()) : view().get());
+    popup->showInWindowFor(view().get());
     cancelQuestion_ = popup;
 }
 

@@ -379,11 +379,9 @@ void VelkoraOtherUserProfileViewController::followingDidChanged(const foundation
 void VelkoraOtherUserProfileViewController::askToSignIn(const std::string& messageKey) {
     if (signinHelper_) signinHelper_->setDelegate({});
     signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-    auto window = ui::Application::instance().keyWindowShared();
-    signinHelper_->showSigninPopupInView(window ? static_cast<ui::View*>(window.get()) : view().get(),
-                                         profiles::text(messageKey),
-                                         std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
-                                             sharedAs<VelkoraOtherUserProfileViewController>()));
+    signinHelper_->showSigninPopupFor(view().get(), profiles::text(messageKey),
+                                      std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
+                                          sharedAs<VelkoraOtherUserProfileViewController>()));
 }
 
 // Only the last action asked for is repeated after signing in.

@@ -736,9 +736,8 @@ void VelkoraRadarMapViewController::orientationDidChange() {
 void VelkoraRadarMapViewController::showSigninPopup(const std::string& messageKey) {
     if (signinHelper_) signinHelper_->setDelegate({});
     signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-    auto window = ui::Application::instance().keyWindowShared();
-    signinHelper_->showSigninPopupInView(
-        window ? window.get() : view().get(), profiles::text(messageKey),
+    signinHelper_->showSigninPopupFor(
+        view().get(), profiles::text(messageKey),
         std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(sharedAs<VelkoraRadarMapViewController>()));
 }
 

@@ -228,11 +228,9 @@ void VelkoraUserListViewController::followTapped(VelkoraUserListCell& cell) {
     if (profiles::viewerIsAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-        auto window = ui::Application::instance().keyWindowShared();
-        signinHelper_->showSigninPopupInView(window ? window.get() : view().get(),
-                                             profiles::text("velkora_text_follow_connect_message"),
-                                             std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
-                                                 sharedAs<VelkoraUserListViewController>()));
+        signinHelper_->showSigninPopupFor(view().get(), profiles::text("velkora_text_follow_connect_message"),
+                                          std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
+                                              sharedAs<VelkoraUserListViewController>()));
         return;
     }
     // The button stays off until the service's answer redraws the row, so one tap sends one follow.

@@ -338,9 +338,7 @@ void VelkoraUserProfileViewController::showSignoutPopup(int origin, const std::s
         std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraUserProfileViewController>()));
     pendingSignout_ = origin;
     signoutView_ = at ? at->sharedView() : nullptr;
-    auto window = ui::Application::instance().keyWindowShared();
-    ui::View* host = window && window->rootViewController() ? window->rootViewController()->view().get() : view().get();
-    popup->showInView(host);
+    popup->showInWindowFor(view().get());
     signoutPopup_ = popup;
 }
 

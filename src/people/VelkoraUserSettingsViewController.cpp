@@ -320,7 +320,7 @@ void VelkoraUserSettingsViewController::backTapped(ui::Control*) {
     if (popup->messageLable())
         popup->messageLable()->setText(account::localized("velkora_text_discard_changes_description"));
     popup->setDelegate(std::dynamic_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(shared_from_this()));
-    popup->showInView(ui::Application::instance().keyWindow());
+    popup->showInWindowFor(view().get());
 }
 
 void VelkoraUserSettingsViewController::popupOkTapped() {

@@ -315,11 +315,9 @@ void VelkoraLeaderboardViewController::didSelectRowAtIndexPath(ui::TableView& ta
 void VelkoraLeaderboardViewController::suggestConnect() {
     if (signinHelper_) signinHelper_->setDelegate({});
     signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
-    auto window = ui::Application::instance().keyWindowShared();
-    signinHelper_->showSigninPopupInView(window ? window.get() : view().get(),
-                                         text("velkora_text_leaderboard_connect_message"),
-                                         std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
-                                             sharedAs<VelkoraLeaderboardViewController>()));
+    signinHelper_->showSigninPopupFor(view().get(), text("velkora_text_leaderboard_connect_message"),
+                                      std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
+                                          sharedAs<VelkoraLeaderboardViewController>()));
 }
 
 void VelkoraLeaderboardViewController::openUserProfile(const VelkoraUserPtr& user) {

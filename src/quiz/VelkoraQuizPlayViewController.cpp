@@ -338,8 +338,7 @@ void VelkoraQuizPlayViewController::getQuizFailed(const foundation::ErrorPtr&) {
     }
     loadFailedPopup_->setDelegate(
         std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraQuizPlayViewController>()));
-    auto window = ui::Application::instance().keyWindowShared();
-    loadFailedPopup_->showInView(window ? window.get() : view().get());
+    loadFailedPopup_->showInWindowFor(view().get());
 }
 
 void VelkoraQuizPlayViewController::startQuiz() {
@@ -550,8 +549,7 @@ void VelkoraQuizPlayViewController::showLeavePopup() {
     }
     leavePopup_->setDelegate(
         std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraQuizPlayViewController>()));
-    auto window = ui::Application::instance().keyWindowShared();
-    leavePopup_->showInView(window ? window.get() : view().get());
+    leavePopup_->showInWindowFor(view().get());
 }
 
 bool VelkoraQuizPlayViewController::isShowingQuizEnd() const {

@@ -262,7 +262,7 @@ void VelkoraQuizzesViewController::handleQuizPurchase(const VelkoraQuizPtr& quiz
         popup->messageLable()->setText(text("velkora_text_quiz_unlock_quiz_popup_message"));
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraQuizzesViewController>()));
-    popup->showInView(ui::Application::instance().keyWindow());
+    popup->showInWindowFor(view().get());
 }
 
 void VelkoraQuizzesViewController::purchaseSingleQuiz() {

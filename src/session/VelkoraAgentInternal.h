@@ -179,7 +179,7 @@ public:
     // (with what is above it), or dismissed when it was presented.
     void closeFeatureScreen(const std::shared_ptr<ui::ViewController>& screen);
     std::shared_ptr<ui::NavigationController> featureNavController() const { return featureNavController_.lock(); }
-    std::shared_ptr<ui::ViewController> currentPresentedFeatureVC() const { return currentPresentedFeatureVC_; }
+    std::shared_ptr<ui::ViewController> currentPresentedFeatureVC() const { return currentPresentedFeatureVC_.lock(); }
     // The feature-screen container the session object answers as.
     std::shared_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureContainer() const;
 
@@ -196,6 +196,12 @@ public:
     void openPanel();
     void closePanel();
     bool isPanelOpen() const;
+    // Whether the person sees the screen now: in a shown window, the top of its stack, the chosen tab,
+    // nothing presented over it, and, in the sidebar's stack, the sidebar open (a host's screen under an
+    // open sidebar is slid aside). A screen acts for the person (reads, follows) only while this holds.
+    bool isScreenOnShow(const ui::ViewController& screen) const;
+    // The screens the person sees now: the top of each shown window's stack and of the sidebar's.
+    std::vector<std::shared_ptr<ui::ViewController>> screensOnShow() const;
     void pauseGestureHandler();
     void resumeGestureHandler();
     bool isSwipeEnabled() const;
@@ -388,7 +394,9 @@ private:
     std::optional<bool> pendingSidebarLeft_;
     bool isTopPanelHidden_ = false;
     std::weak_ptr<ui::NavigationController> featureNavController_;
-    std::shared_ptr<ui::ViewController> currentPresentedFeatureVC_;
+    // Not held: the stack, tab or presentation that shows the screen holds it, and a screen the host takes
+    // away by its own means (its pop, its dismissal) goes with that, whatever the session remembers.
+    std::weak_ptr<ui::ViewController> currentPresentedFeatureVC_;
     // The screens presented in stacks of the kit's own, in the order shown.
     std::vector<std::weak_ptr<ui::ViewController>> presentedFeatures_;
     // A menu opened elsewhere while the sidebar is in the host's window: its container holds it.

@@ -277,7 +277,7 @@ void VelkoraAgentInternal::featureScreenWent(const ui::ViewController* screen) {
         auto s = w.lock();
         return !s || s.get() == screen;
     });
-    if (currentPresentedFeatureVC_.get() != screen) return;
+    if (currentPresentedFeatureVC_.lock().get() != screen) return;
     currentPresentedFeatureVC_.reset();
     // The screen shown before it, in a stack of the kit's own, is the one on show again.
     while (!presentedFeatures_.empty()) {
@@ -334,14 +334,14 @@ void VelkoraAgentInternal::handleFeatureBackToPanel(bool backToPanel, bool close
         ui::ViewController* top = root.get();
         while (top->presentedViewController())
             top = top->presentedViewController().get();
-        auto current = currentPresentedFeatureVC_;
+        auto current = currentPresentedFeatureVC_.lock();
         const bool wasCurrent = current && (current.get() == top || current->navigationController() == top);
         top->dismissViewController(true, [] {});
         if (wasCurrent) featureScreenWent(current.get());
     };
     if (close) {
-        if (!currentPresentedFeatureVC_) return;
-        auto screen = currentPresentedFeatureVC_;
+        auto screen = currentPresentedFeatureVC_.lock();
+        if (!screen) return;
         if (!closePushedScreen(screen)) {
             std::weak_ptr<ui::ViewController> weak = screen;
             screen->dismissViewController(true, [this, weak] {
@@ -353,12 +353,13 @@ void VelkoraAgentInternal::handleFeatureBackToPanel(bool backToPanel, bool close
     auto nav = featureNavController();
     if (backToPanel) {
         std::vector<ui::ViewControllerPtr> popped;
-        const std::string name = currentPresentedFeatureVC_ ? currentPresentedFeatureVC_->className() : "";
+        auto current = currentPresentedFeatureVC_.lock();
+        const std::string name = current ? current->className() : "";
         if (nav && (name == "VelkoraLoginViewController" || name == "VelkoraSignUpViewController")) {
             popped = nav->popToRootViewController(true);
             currentPresentedFeatureVC_.reset();
-        } else if (nav && currentPresentedFeatureVC_) {
-            popped = nav->popToViewController(currentPresentedFeatureVC_.get(), true);
+        } else if (nav && current) {
+            popped = nav->popToViewController(current.get(), true);
         }
         if (!popped.empty()) return;
         dismissPresented();
@@ -366,7 +367,7 @@ void VelkoraAgentInternal::handleFeatureBackToPanel(bool backToPanel, bool close
     }
     if (nav) {
         if (auto popped = nav->popViewController(true)) {
-            if (popped == currentPresentedFeatureVC_) featureScreenWent(popped.get());
+            if (popped == currentPresentedFeatureVC_.lock()) featureScreenWent(popped.get());
             return;
         }
     }
@@ -374,7 +375,7 @@ void VelkoraAgentInternal::handleFeatureBackToPanel(bool backToPanel, bool close
 }
 
 void VelkoraAgentInternal::dismissTalkToUs() {
-    closeFeatureScreen(currentPresentedFeatureVC_);
+    closeFeatureScreen(currentPresentedFeatureVC_.lock());
 }
 
 void VelkoraAgentInternal::closeFeatureScreen(const std::shared_ptr<ui::ViewController>& screen) {
@@ -538,6 +539,64 @@ void VelkoraAgentInternal::closePanel() {
 
 bool VelkoraAgentInternal::isPanelOpen() const {
     return gesturesHandler_ && gesturesHandler_->menuVisible();
+}
+
+bool VelkoraAgentInternal::isScreenOnShow(const ui::ViewController& screen) const {
+    auto view = screen.viewIfLoaded();
+    ui::Window* window = view ? view->window() : nullptr;
+    if (!window || window->isHidden() || window->windowLevel() >= ui::WindowLevel::Alert) return false;
+    for (const ui::View* v = view.get(); v; v = v->superview())
+        if (v->isHidden()) return false;
+    // Up through the containers: each shows this one.
+    const ui::ViewController* c = &screen;
+    while (true) {
+        if (c->isBeingDismissed()) return false;
+        auto* parent = c->parentViewController();
+        if (!parent) break;
+        if (auto* nav = dynamic_cast<const ui::NavigationController*>(parent);
+            nav && nav->topViewController().get() != c)
+            return false;
+        if (auto* tab = dynamic_cast<const ui::TabBarController*>(parent);
+            tab && tab->selectedViewController().get() != c)
+            return false;
+        c = parent;
+    }
+    if (const auto& over = c->presentedViewController(); over && !over->isBeingDismissed()) return false;
+    auto sidebarNav = velkoraVC_ ? velkoraVC_->velkoraNavController() : nullptr;
+    if (!sidebarNav || !sidebarNav->viewIfLoaded() || sidebarNav->viewIfLoaded()->window() != window) return true;
+    // In the sidebar's window: its stack shows while the sidebar is open, the host's screens otherwise.
+    return (c == sidebarNav.get()) == isPanelOpen();
+}
+
+std::vector<std::shared_ptr<ui::ViewController>> VelkoraAgentInternal::screensOnShow() const {
+    std::vector<std::shared_ptr<ui::ViewController>> tops;
+    auto descend = [](std::shared_ptr<ui::ViewController> c) {
+        while (c) {
+            if (const auto& over = c->presentedViewController(); over && !over->isBeingDismissed()) {
+                c = over;
+            } else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) {
+                auto top = nav->topViewController();
+                if (!top) break;
+                c = top;
+            } else if (auto tab = std::dynamic_pointer_cast<ui::TabBarController>(c)) {
+                auto chosen = tab->selectedViewController();
+                if (!chosen) break;
+                c = chosen;
+            } else {
+                break;
+            }
+        }
+        return c;
+    };
+    for (const auto& window : ui::Application::instance().windows())
+        if (window && !window->isHidden() && window->windowLevel() < ui::WindowLevel::Alert)
+            tops.push_back(descend(window->rootViewController()));
+    if (velkoraVC_) tops.push_back(descend(velkoraVC_->velkoraNavController()));
+    std::vector<std::shared_ptr<ui::ViewController>> shown;
+    for (auto& top : tops)
+        if (top && isScreenOnShow(*top) && std::find(shown.begin(), shown.end(), top) == shown.end())
+            shown.push_back(std::move(top));
+    return shown;
 }
 
 void VelkoraAgentInternal::pauseGestureHandler() {

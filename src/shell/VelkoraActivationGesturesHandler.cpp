@@ -7,9 +7,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Touch.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
+#include "session/VelkoraKitObjects.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 
 namespace velkora {
 
@@ -305,6 +308,11 @@ void VelkoraActivationGesturesHandler::hideFullMenu() {
             if (auto self = weak.lock()) self->isShowingFullMenu_ = false;
         });
     menuVisible_ = false;
+    // The screens of the sidebar's stack are no longer on show: a question one of them asked would stay
+    // over the host's screens and take their touches. It goes, as a tap outside it would take it.
+    if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC())
+        if (auto nav = sidebar->velkoraNavController())
+            if (auto v = nav->viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v, true);
     resumeIfUserAllows();
     disableTappingRecognition();
     askForStatusBarUpdate(window);

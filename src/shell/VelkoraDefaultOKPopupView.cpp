@@ -119,12 +119,7 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point p
     if (!alertWindow_) return; // closed already
     std::weak_ptr<VelkoraDefaultOKPopupView> weak = sharedAs<VelkoraDefaultOKPopupView>();
     shownIn_.reset();
-    if (view && !dynamic_cast<ui::Window*>(view)) {
-        shownIn_ = view->sharedView();
-        auto& shown = okPopupsShownInViews();
-        std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
-        shown.push_back(weak);
-    }
+    if (view && !dynamic_cast<ui::Window*>(view)) belongTo(view);
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [weak](const foundation::Notification& n) {
                                                                 if (auto self = weak.lock())
@@ -156,6 +151,30 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point p
     alertWindow_->makeKeyAndVisible();
 }
 
+void VelkoraDefaultOKPopupView::showInWindowFor(ui::View* owner, bool disableTouchesOutside) {
+    ui::View* window = ui::Application::instance().keyWindow();
+    if (!window && owner) window = owner->window();
+    if (!window) window = owner;
+    showInView(window, disableTouchesOutside);
+    if (owner && alertWindow_) belongTo(owner);
+}
+
+void VelkoraDefaultOKPopupView::belongTo(ui::View* owner) {
+    shownIn_ = owner->sharedView();
+    auto& shown = okPopupsShownInViews();
+    std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
+    shown.push_back(sharedAs<VelkoraDefaultOKPopupView>());
+}
+
+size_t VelkoraDefaultOKPopupView::dialogsOnShow() {
+    size_t n = 0;
+    for (const auto& window : ui::Application::instance().windows())
+        if (window && !window->isHidden())
+            for (const auto& v : window->subviews())
+                if (dynamic_cast<const VelkoraDefaultOKPopupView*>(v.get())) ++n;
+    return n;
+}
+
 void VelkoraDefaultOKPopupView::okTapped(ui::Control* /*sender*/) {
     // The delegate may drop the last reference to whatever shows the dialog; the dialog stays alive until
     // this handler is done with it.
@@ -185,14 +204,14 @@ void VelkoraDefaultOKPopupView::close() {
     releaseAlertWindow(*this, alertWindow_);
 }
 
-void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view) {
+void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view, bool withoutChoice) {
     std::vector<std::shared_ptr<VelkoraDefaultOKPopupView>> going;
     for (const auto& weak : okPopupsShownInViews())
         if (auto popup = weak.lock())
             if (auto in = popup->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
                 going.push_back(popup);
     for (auto& popup : going)
-        popup->close();
+        withoutChoice ? popup->closeWithoutChoice() : popup->close();
 }
 
 void VelkoraDefaultOKPopupView::closeWithoutChoice() {

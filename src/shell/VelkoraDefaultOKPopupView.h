@@ -52,6 +52,11 @@ public:
     void showInView(ui::View* view, bool disableTouchesOutside = false);
     // With the dialog's top left corner at the point; the view serves only for centring.
     void showInViewAtPosition(ui::View* view, ui::Point position, bool disableTouchesOutside);
+    // Centred on the key window, for the screen whose view (or a view inside it) is `owner`: the dialog
+    // belongs to that screen and goes with it, as one shown in the screen's own view does.
+    void showInWindowFor(ui::View* owner, bool disableTouchesOutside = false);
+    // The dialogs on show, for checks that nothing of a gone screen stays.
+    static size_t dialogsOnShow();
 
     void okTapped(ui::Control* sender);
     void cancelTapped(ui::Control* sender);
@@ -59,7 +64,8 @@ public:
     void close();
     // Closes, as close() does, every dialog shown in the view or in a view inside it: the screen that
     // showed them is going, and a dialog left over the screens after it would take their touches.
-    static void closeDialogsShownIn(const ui::View& view);
+    // With `withoutChoice`, each closes as a tap outside does: for a screen that stays, and hears the answer.
+    static void closeDialogsShownIn(const ui::View& view, bool withoutChoice = false);
     // Closes as a tap outside or a rotation does: the delegate hears popupClosedWithoutChoice first.
     void closeWithoutChoice();
 
@@ -96,6 +102,7 @@ protected:
 
 private:
     void removeGestureHandler();
+    void belongTo(ui::View* owner);
 
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
@@ -103,7 +110,7 @@ private:
     std::shared_ptr<ui::Button> okButton_;
     std::shared_ptr<ui::Button> cancelButton_;
     std::shared_ptr<ui::Window> alertWindow_;
-    // The view it was shown in (not a window): the dialog goes with that view's screen.
+    // The view it was shown in (not a window), or shown for: the dialog goes with that view's screen.
     std::weak_ptr<ui::View> shownIn_;
     std::weak_ptr<VelkoraDefaultOKPopupViewDelegate> delegate_;
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> keptDelegate_;

@@ -301,13 +301,16 @@ void VelkoraGeneralFeatureViewController::viewDidAppear(bool animated) {
 void VelkoraGeneralFeatureViewController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     auto* nav = navigationController();
-    if (isBeingDismissed() || (nav && nav->isBeingDismissed()))
-        if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) screenWasTakenAway();
 }
 
 void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::ViewController* parent) {
     ui::ViewController::didMoveToParentViewController(parent);
     if (parent) return;
+    screenWasTakenAway();
+}
+
+void VelkoraGeneralFeatureViewController::screenWasTakenAway() {
     if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
 }
 

@@ -85,6 +85,10 @@ public:
     // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it.
     void viewDidDisappear(bool animated) override;
     void didMoveToParentViewController(ui::ViewController* parent) override;
+    // The screen was taken off its stack or dismissed, by the kit or by the host: its questions and popups
+    // go, and a screen that acts for the person (follows a topic, reads a chat) stops. The screen may still
+    // be held a while (a reply on its way); it acts no more for that.
+    virtual void screenWasTakenAway();
     int preferredStatusBarStyle() const override;
 
     // Actions of the panel and the text bar.

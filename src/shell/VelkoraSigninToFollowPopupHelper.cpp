@@ -5,6 +5,7 @@
 #include "social/VelkoraTwitterConnector.h"
 #include "social/VelkoraUserSignUpHelper.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Application.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
@@ -31,6 +32,23 @@ void VelkoraSigninToFollowPopupHelper::setView(ui::View* view) {
 
 std::shared_ptr<VelkoraDefaultOKPopupView> VelkoraSigninToFollowPopupHelper::showSigninPopupInView(
     ui::View* view, const std::string& message, std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate) {
+    auto popup = makePopup(view, message, std::move(delegate));
+    popup->showInView(view);
+    return popup;
+}
+
+std::shared_ptr<VelkoraDefaultOKPopupView>
+VelkoraSigninToFollowPopupHelper::showSigninPopupFor(ui::View* owner, const std::string& message,
+                                                     std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate) {
+    ui::View* window = ui::Application::instance().keyWindow();
+    auto popup = makePopup(window ? window : owner, message, std::move(delegate));
+    popup->showInWindowFor(owner);
+    return popup;
+}
+
+std::shared_ptr<VelkoraDefaultOKPopupView>
+VelkoraSigninToFollowPopupHelper::makePopup(ui::View* view, const std::string& message,
+                                            std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate) {
     delegate_ = std::move(delegate);
     setView(view);
     auto appData = VelkoraAgentInternal::instance().appData();
@@ -51,7 +69,6 @@ std::shared_ptr<VelkoraDefaultOKPopupView> VelkoraSigninToFollowPopupHelper::sho
         popup->titleLabel()->setText(foundation::format(account::localized("velkora_text_welcome_to_app"),
                                                         VelkoraAppSettings::appName().value_or("")));
     if (popup->messageLable()) popup->messageLable()->setText(message);
-    popup->showInView(view);
     return popup;
 }
 

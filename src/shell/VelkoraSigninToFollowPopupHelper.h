@@ -43,6 +43,11 @@ public:
     std::shared_ptr<VelkoraDefaultOKPopupView>
     showSigninPopupInView(ui::View* view, const std::string& message,
                           std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate);
+    // The same, centred on the key window, for the screen whose view (or a view inside it) is `owner`:
+    // the popup goes with that screen.
+    std::shared_ptr<VelkoraDefaultOKPopupView>
+    showSigninPopupFor(ui::View* owner, const std::string& message,
+                       std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate);
 
     void popupOkTapped() override;
     void popupCancelTapped() override;
@@ -65,6 +70,9 @@ public:
     const std::shared_ptr<VelkoraUserSignUpHelper>& userSignUpHelper() const { return userSignUpHelper_; }
 
 private:
+    std::shared_ptr<VelkoraDefaultOKPopupView>
+    makePopup(ui::View* view, const std::string& message,
+              std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate);
     VelkoraSigninToFollowPopupHelper() = default;
     void connect(const foundation::Value& details, int32_t method);
     void connectedServer();

@@ -674,11 +674,13 @@ void VelkoraViewController::velkoraWasDeactivated(const foundation::Notification
 // ---- Incoming messages
 
 void VelkoraViewController::gotNewMessages(const foundation::Notification& notification) {
-    auto nav = velkoraNavController();
-    auto top = nav ? nav->topViewController() : nullptr;
-    auto* chat = dynamic_cast<VelkoraChatPartnerScreen*>(top.get());
-    auto partner = chat ? chat->chatUser() : nullptr;
-    if (!partner || !partner->userId()) {
+    // What the person sees decides, wherever it was opened: a chat on show in the host's stack or in the
+    // kit's, not a chat left on the kit's stack while the host's screens are back.
+    std::vector<std::string> partners;
+    for (const auto& screen : VelkoraAgentInternal::instance().screensOnShow())
+        if (auto* chat = dynamic_cast<VelkoraChatPartnerScreen*>(screen.get()))
+            if (auto partner = chat->chatUser(); partner && partner->userId()) partners.push_back(*partner->userId());
+    if (partners.empty()) {
         notifyUserOnNewMessages(notification);
         return;
     }
@@ -686,9 +688,12 @@ void VelkoraViewController::gotNewMessages(const foundation::Notification& notif
     if (users.size() == 0) return;
     bool fromOthers = false;
     if (const auto* array = users.asArray())
-        for (const auto& u : *array)
-            if (auto user = u.asObject<VelkoraUserInternal>(); !user || user->userId() != partner->userId())
+        for (const auto& u : *array) {
+            auto user = u.asObject<VelkoraUserInternal>();
+            if (!user || !user->userId() ||
+                std::find(partners.begin(), partners.end(), *user->userId()) == partners.end())
                 fromOthers = true;
+        }
     if (fromOthers) notifyUserOnNewMessages(notification);
 }
 
