@@ -5,7 +5,10 @@
 #include <cstdlib>
 
 #include "ads/VelkoraAdNetwork.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraFeedMessage.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -24,10 +27,7 @@
 #include "server/VelkoraServerApi.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
-#include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraResizeableButton.h"
 
@@ -139,7 +139,8 @@ void VelkoraQuizPlayViewController::loadQuizEndPanel() {
         // touching the face's edges.
         constexpr double kTitlePadding = 16;
         const ui::Rect f = postScoreButton_->frame();
-        const double needed = std::ceil(postScoreButton_->titleLabel()->intrinsicContentSize().width) + 2 * kTitlePadding;
+        const double needed =
+            std::ceil(postScoreButton_->titleLabel()->intrinsicContentSize().width) + 2 * kTitlePadding;
         if (needed > f.width()) postScoreButton_->setFrame({f.midX() - needed / 2, f.y(), needed, f.height()});
     }
 }
@@ -238,6 +239,8 @@ int VelkoraQuizPlayViewController::quizEndOptionForRow(int row) const {
 }
 
 void VelkoraQuizPlayViewController::quizEndDidSelectOption(int option) {
+    // The options belong to the game that ended: once a new one is on its way they do nothing.
+    if (playState_ != PlayState::Ended || gone_) return;
     switch (option) {
     case QuizEndUseLife: {
         auto me = VelkoraAgentInternal::instance().velkoraUser();
@@ -336,6 +339,7 @@ void VelkoraQuizPlayViewController::openSuggestQuestionView() {
 }
 
 void VelkoraQuizPlayViewController::quizEndPurchaseLivesClicked(ui::Control*) {
+    if (playState_ != PlayState::Ended || gone_) return;
     openPurchaseView();
 }
 
@@ -371,8 +375,9 @@ void VelkoraQuizPlayViewController::parseRewardUrl(const std::string& html) {
 }
 
 void VelkoraQuizPlayViewController::quizEndRewardsClicked(ui::Control*) {
-    // The offer is taken once: a second tap while the first is followed reports nothing.
-    if (rewardClicked_ || !rewardWebView_) return;
+    // The offer is taken once: a second tap while the first is followed reports nothing. It belongs to
+    // the end panel of the game that ended.
+    if (rewardClicked_ || !rewardWebView_ || playState_ != PlayState::Ended) return;
     rewardClicked_ = true;
     VelkoraLogEventsManager::instance().logEvent(foundation::format("quiz;reward-clicked;%d", quizId_));
     auto app = VelkoraAgentInternal::instance().appData();

@@ -24,39 +24,49 @@ void VelkoraQuizPlayViewController::helpClicked(ui::Control*) {
 }
 
 void VelkoraQuizPlayViewController::showQuizHints() {
-    if (!currentQuestion() || !hintsView_) return;
+    // Hints help with the question being played: not once it is answered, not at the end of the game, not
+    // while a question or a panel is over it.
+    if (!currentQuestion() || !hintsView_ || playState_ != PlayState::Question || holds_) return;
     hintsView_->setHidden(false);
-    if (quizTimerView_) quizTimerView_->pause();
-    // The panel covers the top panel's Back; the navigation bar's Back (top panel hidden) waits for it too.
-    if (auto back = navigationItem().leftBarButtonItem()) back->setEnabled(false);
+    // The countdown waits while the panel is open. The panel covers the top panel's Back; the navigation
+    // bar's Back (top panel hidden) waits for it too.
+    setHold(HoldHints, true);
+    syncControls();
     updateQuizHints();
 }
 
-void VelkoraQuizPlayViewController::closeQuizHints(bool resume) {
-    if (hintsView_) hintsView_->setHidden(true);
-    if (auto back = navigationItem().leftBarButtonItem()) back->setEnabled(true);
-    if (buyOptionsActivityIndicator_) buyOptionsActivityIndicator_->stopAnimating();
-    if (resume && quizTimerView_) quizTimerView_->continueTimer();
+// The countdown goes on when the panel closes, from where it stood; a replaced question's countdown is
+// already its own.
+void VelkoraQuizPlayViewController::closeQuizHints(bool) {
+    hideQuizHints();
 }
 
 void VelkoraQuizPlayViewController::quizHintsCloseClicked(ui::Control*) {
     closeQuizHints(true);
 }
 
+// A hint acts only from the open panel, over the question being played.
 void VelkoraQuizPlayViewController::quizHintsLeaveTwoClicked(ui::Control*) {
+    if (!hintsOpenOverQuestion()) return;
     leaveTwoAnswers();
     closeQuizHints(true);
 }
 
 void VelkoraQuizPlayViewController::quizHintsReplaceQuestionClicked(ui::Control*) {
+    if (!hintsOpenOverQuestion()) return;
     // The replacement starts a countdown of its own; without one the old countdown goes on.
     const bool replaced = replaceQuestion();
     closeQuizHints(!replaced);
 }
 
 void VelkoraQuizPlayViewController::quizHintsPopularAnswerClicked(ui::Control*) {
+    if (!hintsOpenOverQuestion()) return;
     showPopularAnswers();
     closeQuizHints(true);
+}
+
+bool VelkoraQuizPlayViewController::hintsOpenOverQuestion() const {
+    return playState_ == PlayState::Question && hintsView_ && !hintsView_->isHidden();
 }
 
 int32_t VelkoraQuizPlayViewController::updateQuizHintsLabel() {
@@ -121,7 +131,7 @@ bool VelkoraQuizPlayViewController::checkIfNoPopularAnswers() const {
 bool VelkoraQuizPlayViewController::didUseHint(int32_t cost) {
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     auto q = currentQuestion();
-    if (!me || !q || me->coins() < cost) return false;
+    if (!me || !q || playState_ != PlayState::Question || me->coins() < cost) return false;
     me->setCoins(me->coins() - cost);
     VelkoraServerApi::updateQuizUsedHints({}, cost, 1, quizId_, q->questionId());
     return true;

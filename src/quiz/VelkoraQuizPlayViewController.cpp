@@ -16,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/UiNotifications.h"
@@ -28,8 +29,10 @@
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
+#include "session/VelkoraKitObjects.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "shell/VelkoraWidgetClasses.h"
 
@@ -97,6 +100,9 @@ VelkoraQuizPlayViewController::VelkoraQuizPlayViewController(int32_t quizId)
 VelkoraQuizPlayViewController::~VelkoraQuizPlayViewController() {
     // Nothing of a screen that left may score, report or play: its timers stop with it.
     stopAnswerTimer();
+    if (endPanelGuardTimer_) endPanelGuardTimer_->invalidate();
+    for (const auto& popup : {leavePopup_, loadFailedPopup_})
+        if (popup) popup->close();
     if (quizTimerView_) {
         quizTimerView_->setDelegate({});
         quizTimerView_->stop();
@@ -225,6 +231,32 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
                                                          nullptr, [weak](const foundation::Notification&) {
                                                              if (auto self = weak.lock()) self->orientationChanged();
                                                          });
+    // The game waits while nobody sees it: the application in the background, the host's view slid over
+    // the kit's, or the sidebar's menu slid over the host's.
+    backgroundObserver_ = foundation::NotificationObserver("UIApplicationDidEnterBackgroundNotification", nullptr,
+                                                           [weak](const foundation::Notification&) {
+                                                               if (auto self = weak.lock()) {
+                                                                   self->inBackground_ = true;
+                                                                   self->updateOnShow();
+                                                               }
+                                                           });
+    foregroundObserver_ = foundation::NotificationObserver("UIApplicationWillEnterForegroundNotification", nullptr,
+                                                           [weak](const foundation::Notification&) {
+                                                               if (auto self = weak.lock()) {
+                                                                   self->inBackground_ = false;
+                                                                   self->updateOnShow();
+                                                               }
+                                                           });
+    sidebarShownObserver_ = foundation::NotificationObserver("VelkoraNotificationWasActivated", nullptr,
+                                                             [weak](const foundation::Notification&) {
+                                                                 if (auto self = weak.lock()) self->updateOnShow();
+                                                             });
+    sidebarHiddenObserver_ = foundation::NotificationObserver("VelkoraNotificationWasDeactivated", nullptr,
+                                                              [weak](const foundation::Notification&) {
+                                                                  if (auto self = weak.lock()) self->updateOnShow();
+                                                              });
+    // Until it has appeared, nothing of the screen is seen.
+    holds_ |= HoldOffScreen;
 
     if (scoreTitleLabel_) scoreTitleLabel_->setText(text("velkora_text_score_title"));
     if (auto step = VelkoraQuizScrollScoreView::initFromNib())
@@ -258,6 +290,126 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
     getQuiz();
 }
 
+void VelkoraQuizPlayViewController::viewWillAppear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewWillAppear(animated);
+    updateOnShow();
+}
+
+void VelkoraQuizPlayViewController::viewDidAppear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewDidAppear(animated);
+    updateOnShow();
+}
+
+void VelkoraQuizPlayViewController::viewWillDisappear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewWillDisappear(animated);
+    // A screen pushed or presented over this one, or this one leaving: the game waits from the first
+    // moment of the slide.
+    setHold(HoldOffScreen, true);
+}
+
+void VelkoraQuizPlayViewController::viewDidDisappear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewDidDisappear(animated);
+    auto* nav = navigationController();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) closeWindowQuestions();
+}
+
+void VelkoraQuizPlayViewController::didMoveToParentViewController(ui::ViewController* parent) {
+    VelkoraGeneralFeatureViewController::didMoveToParentViewController(parent);
+    if (!parent) closeWindowQuestions();
+}
+
+// "Leave the quiz?" and the load failure stand in the window, over every screen: when the host takes this
+// screen away they would stay over the host's own screens and take their touches.
+void VelkoraQuizPlayViewController::closeWindowQuestions() {
+    for (auto* popup : {&leavePopup_, &loadFailedPopup_}) {
+        if (!*popup) continue;
+        (*popup)->setDelegate({});
+        (*popup)->close();
+        popup->reset();
+    }
+    appButtonClicked_ = false;
+    setHold(HoldLeaveQuestion, false);
+}
+
+// ---- what holds the game
+
+bool VelkoraQuizPlayViewController::isCoveredBySidebar() const {
+    auto v = viewIfLoaded();
+    auto gestures = VelkoraActivationGesturesHandler::current();
+    if (!v || !gestures) return false;
+    // The host's view, slid aside, shows the sidebar's menu or a kit screen instead.
+    const auto& host = gestures->origViewController();
+    if (auto hostView = host ? host->viewIfLoaded() : nullptr; hostView && v->isDescendantOfView(hostView.get()))
+        return gestures->menuVisible();
+    // The kit's own stack lies under the host's view: it is seen only while the host's view is slid aside.
+    auto sidebar = VelkoraAgentInternal::instance().velkoraVC();
+    auto kit = sidebar ? sidebar->viewController() : nullptr;
+    if (auto kitView = kit ? kit->viewIfLoaded() : nullptr; kitView && v->isDescendantOfView(kitView.get()))
+        return !sidebar->isMenuMode() && !sidebar->usingPopover() && !gestures->menuVisible();
+    return false;
+}
+
+bool VelkoraQuizPlayViewController::isOnShow() const {
+    // A screen sliding in is already seen; one sliding out no longer is.
+    const auto state = appearanceState();
+    const bool shown = state == ui::AppearanceState::Appearing || state == ui::AppearanceState::Appeared;
+    return isViewLoaded() && shown && !inBackground_ && !isCoveredBySidebar();
+}
+
+void VelkoraQuizPlayViewController::updateOnShow() {
+    if (gone_) return;
+    setHold(HoldOffScreen, !isOnShow());
+}
+
+void VelkoraQuizPlayViewController::setHold(Hold reason, bool on) {
+    const unsigned before = holds_;
+    holds_ = on ? (holds_ | reason) : (holds_ & ~static_cast<unsigned>(reason));
+    if (holds_ != before) applyHolds();
+}
+
+void VelkoraQuizPlayViewController::applyHolds() {
+    if (gone_) return;
+    if (holds_) {
+        // The countdown and the answer's delay both stop where they stand.
+        if (quizTimerView_) quizTimerView_->pause();
+        if (answerTimer_) {
+            answerDelayLeft_ = std::max(0.0, answerTimer_->fireDate() - foundation::RunLoop::main().now());
+            answerDelayHeld_ = true;
+            stopAnswerTimer();
+        }
+        return;
+    }
+    if (quizTimerView_) quizTimerView_->continueTimer();
+    if (answerDelayHeld_) {
+        answerDelayHeld_ = false;
+        scheduleAnswerTimer(answerDelayLeft_);
+    }
+}
+
+void VelkoraQuizPlayViewController::syncControls() {
+    const bool playing = playState_ == PlayState::Question;
+    const bool hintsOpen = hintsView_ && !hintsView_->isHidden();
+    // Help is for the question on show, and for nothing else.
+    if (helpButton_) helpButton_->setEnabled(playing);
+    // Back works whenever no panel covers the screen.
+    if (auto back = navigationItem().leftBarButtonItem()) back->setEnabled(!hintsOpen);
+    // The end panel's options belong to the game that ended: inert once another is on its way, and for
+    // a moment after the panel replaced the question. The panel itself still takes the touches, so none
+    // reaches the answers under it.
+    const bool endLive = playState_ == PlayState::Ended && !endPanelGuarded_;
+    for (ui::View* v :
+         {static_cast<ui::View*>(quizEndTable_.get()), static_cast<ui::View*>(quizEndPurchaseButton_.get()),
+          quizEndRewardView_.get(), static_cast<ui::View*>(postScoreButton_.get())})
+        if (v) v->setUserInteractionEnabled(endLive);
+}
+
+void VelkoraQuizPlayViewController::hideQuizHints() {
+    if (hintsView_) hintsView_->setHidden(true);
+    if (buyOptionsActivityIndicator_) buyOptionsActivityIndicator_->stopAnimating();
+    syncControls();
+    setHold(HoldHints, false);
+}
+
 // ---- sounds
 
 void VelkoraQuizPlayViewController::createSounds() {
@@ -288,6 +440,13 @@ void VelkoraQuizPlayViewController::playSound(bool correct) {
 // ---- the game
 
 void VelkoraQuizPlayViewController::getQuiz() {
+    // The game that ended is over: its panel may stay in view while the next one comes, but its options
+    // no longer act.
+    playState_ = PlayState::Loading;
+    stopAnswerTimer();
+    answerDelayHeld_ = false;
+    hideQuizHints();
+    syncControls();
     for (ui::View* v : {static_cast<ui::View*>(questionLabel_.get()), static_cast<ui::View*>(qaScrollView_.get()),
                         timerContainerView_.get()})
         if (v) v->setHidden(true);
@@ -366,8 +525,8 @@ void VelkoraQuizPlayViewController::updateWithQuestion(int32_t index) {
     currentQuestionIndex_ = index;
     auto q = currentQuestion();
     if (!q) return;
-    if (hintsView_) hintsView_->setHidden(true);
-    if (buyOptionsActivityIndicator_) buyOptionsActivityIndicator_->stopAnimating();
+    playState_ = PlayState::Question;
+    hideQuizHints();
     if (questionLabel_) questionLabel_->setText(q->question().value_or(""));
     hintLeaveTwoUsed_ = hintReplaceQuestionUsed_ = hintPopularAnswerUsed_ = false;
     updateScoreLabel();
@@ -381,11 +540,15 @@ void VelkoraQuizPlayViewController::updateWithQuestion(int32_t index) {
             quizTimerView_->setDelegate(
                 std::static_pointer_cast<VelkoraQuizTimerViewDelegate>(sharedAs<VelkoraQuizPlayViewController>()));
             quizTimerView_->start();
+            // A question shown while the game is held (asked to leave, covered, in the background) starts
+            // its countdown paused: it runs once the question is seen.
+            if (holds_) quizTimerView_->pause();
         }
     } else if (timerContainerView_) {
         // A negative limit is no limit: the question plays untimed.
         timerContainerView_->setHidden(true);
     }
+    syncControls();
 }
 
 void VelkoraQuizPlayViewController::updateAnswers(const std::vector<VelkoraQuizAnswerPtr>& answers) {
@@ -425,7 +588,9 @@ int32_t VelkoraQuizPlayViewController::timeBonusFor(const VelkoraQuizQuestion& q
 
 void VelkoraQuizPlayViewController::updateWithAnswer(int32_t slot) {
     auto q = currentQuestion();
-    if (!q || answerTimer_ || slot < 0 || slot >= 4 || static_cast<size_t>(slot) >= q->answers().size()) return;
+    if (!q || playState_ != PlayState::Question || holds_ || slot < 0 || slot >= 4 ||
+        static_cast<size_t>(slot) >= q->answers().size())
+        return;
     const double e = isTimed(*q) && quizTimerView_ ? quizTimerView_->stop() : 0;
     // An answer given after the limit, before the tick that would have noticed, is the timeout.
     if (isTimed(*q) && e > q->timeLimit()) {
@@ -453,20 +618,47 @@ void VelkoraQuizPlayViewController::updateWithAnswer(int32_t slot) {
     if (auto& b = answerButtonsArray_[static_cast<size_t>(slot)].button)
         b->setBackgroundImage(bundleImage(correct ? kCorrectImage : kWrongImage));
     view()->setUserInteractionEnabled(false);
-    std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
-    answerTimer_ = foundation::Timer::scheduled(kNextQuestionDelay, false, [weak, correct](foundation::Timer&) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->answerTimer_.reset();
-        if (correct)
-            self->nextQuestion();
-        else
-            self->showQuizEnd();
-    });
+    playState_ = PlayState::Answered;
+    answerCorrect_ = correct;
+    answerEndsGame_ =
+        !correct || (quiz_ && static_cast<size_t>(currentQuestionIndex_) + 1 >= quiz_->questions().size());
+    syncControls();
+    scheduleAnswerTimer(kNextQuestionDelay);
     playSound(correct);
 }
 
+// The delay runs only while nothing holds the game: a question or panel over it, or the screen unseen,
+// keeps the answered question on show until it is seen again.
+void VelkoraQuizPlayViewController::scheduleAnswerTimer(double delay) {
+    stopAnswerTimer();
+    if (holds_) {
+        answerDelayHeld_ = true;
+        answerDelayLeft_ = delay;
+        return;
+    }
+    std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
+    answerTimer_ = foundation::Timer::scheduled(delay, false, [weak](foundation::Timer&) {
+        if (auto self = weak.lock()) {
+            self->answerTimer_.reset();
+            self->answerDelayEnded();
+        }
+    });
+}
+
+void VelkoraQuizPlayViewController::answerDelayEnded() {
+    if (gone_ || playState_ != PlayState::Answered) return;
+    if (answerCorrect_)
+        nextQuestion();
+    else
+        showQuizEnd();
+}
+
 void VelkoraQuizPlayViewController::nextQuestion() {
+    // From an answered question, or from the end panel's life: never over a question being played.
+    if (gone_ || (playState_ != PlayState::Answered && playState_ != PlayState::Ended)) return;
+    if (endPanelGuardTimer_) endPanelGuardTimer_->invalidate();
+    endPanelGuardTimer_.reset();
+    endPanelGuarded_ = false;
     if (quizEndView_) quizEndView_->setHidden(true);
     view()->setUserInteractionEnabled(true);
     ++currentQuestionIndex_;
@@ -479,8 +671,12 @@ void VelkoraQuizPlayViewController::nextQuestion() {
 }
 
 void VelkoraQuizPlayViewController::showQuizEnd() {
-    if (gone_) return;
+    // One end, and one score, per game: a second end of the same game has nothing more to count.
+    if (gone_ || playState_ == PlayState::Ended) return;
+    playState_ = PlayState::Ended;
     stopAnswerTimer();
+    answerDelayHeld_ = false;
+    if (quizTimerView_) quizTimerView_->stop();
     VelkoraLogEventsManager::instance().logEvent(foundation::format("quiz;end;%d", quizId_));
     setUserScore();
     view()->setUserInteractionEnabled(true);
@@ -494,9 +690,22 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
         // The green and red of the answer buttons, not the screen's pure primaries.
         gameOverLabel_->setTextColor(won ? ui::Color::fromHex("#3DB24B") : ui::Color::fromHex("#D9453B"));
     }
-    if (hintsView_) hintsView_->setHidden(true);
+    hideQuizHints();
     showQuizEndPanel();
     if (quizEndView_) quizEndView_->setHidden(false);
+    // The panel takes the place of the answers at once (a timeout): the finger on its way to an answer
+    // lands on the panel, which lets it pass for a moment.
+    endPanelGuarded_ = true;
+    if (endPanelGuardTimer_) endPanelGuardTimer_->invalidate();
+    std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
+    endPanelGuardTimer_ = foundation::Timer::scheduled(kEndPanelTapGuard, false, [weak](foundation::Timer&) {
+        if (auto self = weak.lock()) {
+            self->endPanelGuardTimer_.reset();
+            self->endPanelGuarded_ = false;
+            self->syncControls();
+        }
+    });
+    syncControls();
 }
 
 void VelkoraQuizPlayViewController::setUserScore() {
@@ -538,7 +747,8 @@ void VelkoraQuizPlayViewController::updateScoreLabel() {
 void VelkoraQuizPlayViewController::showLeavePopup() {
     // One question at a time: a second tap while it shows asks nothing more.
     if (leavePopup_ && leavePopup_->alertWindow()) return;
-    if (quizTimerView_) quizTimerView_->pause();
+    // Nothing runs against the player while they are asked: neither the countdown nor the answer's delay.
+    setHold(HoldLeaveQuestion, true);
     leavePopup_ = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
                                                                text("velkora_text_cancel_button"));
     if (!leavePopup_) return;
@@ -575,6 +785,9 @@ void VelkoraQuizPlayViewController::appTapped(ui::Control*) {
 }
 
 void VelkoraQuizPlayViewController::reportAndLeave(bool closeKit) {
+    // An answer that ended the game was given before the player chose to leave: its score counts, as it
+    // would have 0.6 s later.
+    if (playState_ == PlayState::Answered && answerEndsGame_) setUserScore();
     reportQuiz();
     goBack();
     if (closeKit) VelkoraGeneralFeatureViewController::appTapped(nullptr);
@@ -593,9 +806,8 @@ void VelkoraQuizPlayViewController::popupOkTapped() {
 void VelkoraQuizPlayViewController::popupCancelTapped() {
     leavePopup_.reset();
     appButtonClicked_ = false;
-    // Open hints keep the countdown paused; closing them resumes it.
-    const bool hintsOpen = hintsView_ && !hintsView_->isHidden();
-    if (quizTimerView_ && !hintsOpen) quizTimerView_->continueTimer();
+    // Open hints still hold the game; closing them lets it go on.
+    setHold(HoldLeaveQuestion, false);
 }
 
 // The leave question closed by a tap outside or a rotation is a Cancel: the player stays, and the countdown
@@ -612,6 +824,8 @@ void VelkoraQuizPlayViewController::goBack() {
     // A screen on its way out neither scores nor moves on to another question.
     gone_ = true;
     stopAnswerTimer();
+    answerDelayHeld_ = false;
+    if (endPanelGuardTimer_) endPanelGuardTimer_->invalidate();
     if (quizTimerView_) {
         quizTimerView_->setDelegate({});
         quizTimerView_->stop();
@@ -638,13 +852,16 @@ void VelkoraQuizPlayViewController::quizProductUpdated(const foundation::Notific
     if (!isViewLoaded()) return;
     updateQuizHints();
     if (quizEndTable_) quizEndTable_->reloadData();
-    view()->setUserInteractionEnabled(true);
+    // A purchase settled during an answer's delay leaves the answers locked until the delay ends.
+    view()->setUserInteractionEnabled(playState_ != PlayState::Answered);
 }
 
 // ---- countdown
 
 void VelkoraQuizPlayViewController::quizTimerDidExpire() {
     if (helpButton_) helpButton_->stopPulse();
+    // Only the question on show runs out of time.
+    if (playState_ != PlayState::Question) return;
     showQuizEnd();
 }
 

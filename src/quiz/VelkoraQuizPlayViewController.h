@@ -73,7 +73,23 @@ public:
     static void setRandomSourceForTests(std::function<uint32_t()> source);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
+
+    // Where a game stands. Each state acts only while it is the one on show: its countdown, its timer,
+    // its buttons and its charges stop with it.
+    enum class PlayState { Loading, Question, Answered, Ended };
+    PlayState playState() const { return playState_; }
+    // What holds the game where it stands: the question or panel over it, or the screen not being seen.
+    enum Hold : unsigned { HoldLeaveQuestion = 1u << 0, HoldHints = 1u << 1, HoldOffScreen = 1u << 2 };
+    unsigned holds() const { return holds_; }
+    // How long the end panel ignores taps after it replaced the question: a tap aimed at an answer a
+    // moment too late is not taken for one of its options.
+    static constexpr double kEndPanelTapGuard = 0.5;
 
     // Actions.
     void helpClicked(ui::Control* sender);
@@ -167,8 +183,8 @@ public:
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     const std::shared_ptr<VelkoraDefaultOKPopupView>& leavePopup() const { return leavePopup_; }
     const std::shared_ptr<VelkoraDefaultOKPopupView>& loadFailedPopup() const { return loadFailedPopup_; }
-    // The answer's 0.6 s timer is waiting.
-    bool isAnswerPending() const { return answerTimer_ != nullptr; }
+    // The answer's 0.6 s delay is under way (or held).
+    bool isAnswerPending() const { return playState_ == PlayState::Answered; }
 
     // Outlets.
     const std::shared_ptr<VelkoraResizeableButton>& helpButton() const { return helpButton_; }
@@ -240,6 +256,21 @@ private:
     void playSound(bool correct);
     void showLeavePopup();
     void stopAnswerTimer();
+    void scheduleAnswerTimer(double delay);
+    void answerDelayEnded();
+    void setHold(Hold reason, bool on);
+    void applyHolds();
+    // Seen by the person: appeared, the application in front, and not behind the host's view or the
+    // sidebar's menu.
+    bool isOnShow() const;
+    bool isCoveredBySidebar() const;
+    void updateOnShow();
+    // Help, the bar's Back and the end panel's options follow the state on show.
+    void syncControls();
+    void hideQuizHints();
+    // The questions this screen shows in the window go with it.
+    void closeWindowQuestions();
+    bool hintsOpenOverQuestion() const;
     void setHintEnabled(ui::View* view, bool enabled);
     void buyCoins(const char* key);
     void redrawPopularAnswers();
@@ -270,10 +301,22 @@ private:
     bool werePopInAdsEnabled_ = false;
     bool appButtonClicked_ = false;
     bool gone_ = false;
+    PlayState playState_ = PlayState::Loading;
+    unsigned holds_ = 0;
+    bool inBackground_ = false;
+    // The answer given: whether it was right, and whether its delay ends the game.
+    bool answerCorrect_ = false, answerEndsGame_ = false;
+    // The answer's delay, stopped by a hold: what was left of it.
+    bool answerDelayHeld_ = false;
+    double answerDelayLeft_ = 0;
+    // The end panel is deaf to taps until this runs.
+    bool endPanelGuarded_ = false;
 
-    std::shared_ptr<foundation::Timer> answerTimer_;
+    std::shared_ptr<foundation::Timer> answerTimer_, endPanelGuardTimer_;
     std::shared_ptr<VelkoraDefaultOKPopupView> leavePopup_, loadFailedPopup_;
     foundation::NotificationObserver productObserver_, rotationObserver_;
+    foundation::NotificationObserver backgroundObserver_, foregroundObserver_, sidebarShownObserver_,
+        sidebarHiddenObserver_;
 
     std::shared_ptr<VelkoraResizeableButton> helpButton_;
     std::shared_ptr<ui::Label> scoreTitleLabel_, scoreNumberLabel_;

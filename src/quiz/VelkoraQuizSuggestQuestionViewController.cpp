@@ -1,6 +1,5 @@
 #include "quiz/VelkoraQuizSuggestQuestionViewController.h"
 
-#include "shell/VelkoraProfileSupport.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
@@ -9,8 +8,9 @@
 #include "platform/ui/ScrollView.h"
 #include "quiz/VelkoraLeaderboardScreens.h"
 #include "server/VelkoraServerApi.h"
-#include "shell/VelkoraResizeableButton.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraProfileSupport.h"
+#include "shell/VelkoraResizeableButton.h"
 
 namespace velkora {
 
@@ -154,6 +154,10 @@ void VelkoraQuizSuggestQuestionViewController::sendClicked(ui::Control*) {
 void VelkoraQuizSuggestQuestionViewController::setSending(bool sending) {
     sending_ = sending;
     if (sendQuestionButton_) sendQuestionButton_->setEnabled(!sending);
+    // A question on its way can no longer be discarded: the form waits for its answer, which thanks the
+    // person or gives the form back.
+    if (cancelQuestionButton_) cancelQuestionButton_->setEnabled(!sending);
+    if (cancelButton()) cancelButton()->setEnabled(!sending);
 }
 
 void VelkoraQuizSuggestQuestionViewController::questionSent() {
@@ -174,6 +178,7 @@ void VelkoraQuizSuggestQuestionViewController::questionFailed(const foundation::
 // ---- cancelling and the popups
 
 void VelkoraQuizSuggestQuestionViewController::cancelClicked(ui::Control*) {
+    if (sending_) return;
     if (questionIsEmpty()) {
         dismissForm();
         return;

@@ -1,6 +1,6 @@
 // The circular countdown of the quiz play screen: the time spent on the shown question drawn as a pie
 // growing clockwise from 12 o'clock, blinking in the last seconds, with events for the warning, the
-// expiry and a stop. Paused time does not count; time away from the application does.
+// expiry and a stop. Paused time does not count; the play screen pauses it while nobody sees it.
 #pragma once
 
 #include <array>

@@ -108,6 +108,29 @@ std::shared_ptr<VelkoraQuizzesViewController> VelkoraQuizzesViewController::crea
 
 VelkoraQuizzesViewController::~VelkoraQuizzesViewController() {
     VelkoraServerApi::clearUserDelegate(this);
+    if (auto popup = buyPopup_.lock()) popup->close();
+}
+
+// The unlock question is shown in the window, over every screen: when the host takes the list away it
+// would stay over the host's own screens, and its buttons would act for a list that is gone.
+void VelkoraQuizzesViewController::closeBuyPopup() {
+    if (auto popup = buyPopup_.lock()) {
+        popup->setDelegate({});
+        popup->close();
+    }
+    buyPopup_.reset();
+    quizToUnlock_.reset();
+}
+
+void VelkoraQuizzesViewController::viewDidDisappear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewDidDisappear(animated);
+    auto* nav = navigationController();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) closeBuyPopup();
+}
+
+void VelkoraQuizzesViewController::didMoveToParentViewController(ui::ViewController* parent) {
+    VelkoraGeneralFeatureViewController::didMoveToParentViewController(parent);
+    if (!parent) closeBuyPopup();
 }
 
 void VelkoraQuizzesViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {
@@ -263,6 +286,7 @@ void VelkoraQuizzesViewController::handleQuizPurchase(const VelkoraQuizPtr& quiz
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraQuizzesViewController>()));
     popup->showInWindowFor(view().get());
+    buyPopup_ = popup;
 }
 
 void VelkoraQuizzesViewController::purchaseSingleQuiz() {

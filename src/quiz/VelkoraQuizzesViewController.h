@@ -88,6 +88,8 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(ui::ViewController* parent) override;
 
     void getAllQuizzes();
     void gotQuizzes(const foundation::Value& reply);
@@ -135,6 +137,9 @@ private:
     std::vector<VelkoraQuizPtr> quizzes_;
     int32_t unlockAllQuizzesCoins_ = kDefaultUnlockAllQuizzesCoins;
     VelkoraQuizPtr quizToUnlock_;
+    // The unlock question stands in the window: it goes with this screen.
+    std::weak_ptr<VelkoraDefaultOKPopupView> buyPopup_;
+    void closeBuyPopup();
     std::shared_ptr<ui::TableView> quizzesTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraQuizCell> measuringCell_;

@@ -5,6 +5,8 @@
 
 #include "QuizPlayFixture.h"
 #include "TabletColumn.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -13,8 +15,6 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraQuizEndTableCell.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraUserInfo.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
 
@@ -66,6 +66,8 @@ protected:
             loop().advance(0.6);
         }
         ASSERT_FALSE(screen_->quizEndView()->isHidden());
+        // The panel lets taps pass for a moment after it replaced the question.
+        loop().advance(VelkoraQuizPlayViewController::kEndPanelTapGuard);
         window_->layoutIfNeeded();
     }
     std::shared_ptr<VelkoraQuizEndTableCell> row(int r) {

@@ -94,7 +94,8 @@ TEST_F(QuizList, ShowsTheSeededQuizzesAndPlaysTheOpenOne) {
         EXPECT_LE(desc.frame().maxY(), cell->bounds().height());
         EXPECT_LE(desc.frame().maxX(), cell->actionButton()->frame().minX());
     }
-    EXPECT_GT(capitals->descriptionLabel()->frame().height(), cellOf(*list, "Solar System")->descriptionLabel()->frame().height());
+    EXPECT_GT(capitals->descriptionLabel()->frame().height(),
+              cellOf(*list, "Solar System")->descriptionLabel()->frame().height());
     EXPECT_GT(capitals->bounds().height(), cellOf(*list, "Solar System")->bounds().height());
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("quiz_list_phone");
@@ -175,6 +176,21 @@ TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOn
     EXPECT_EQ(actionTitle(*list, "Night Sky"), "Play");
     EXPECT_FALSE(list->quizToUnlock());
     EXPECT_EQ(toastShowing(), "");
+}
+
+// The unlock question goes with the list when the host takes the list away: it neither stays over the
+// host's screen nor unlocks anything for a list that is gone.
+TEST_F(QuizList, TheUnlockQuestionGoesWithTheListTheHostTakesAway) {
+    startDemo();
+    setCoins(120);
+    auto list = openList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(openPopup(*list));
+    nav_->popToRootViewController(false);
+    loop().advance(1);
+    EXPECT_FALSE(popupShowing<VelkoraQuizBuyQuizPopupView>()) << "the question stayed over the host's screen";
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(serviceCoins(), 120);
 }
 
 TEST_F(QuizList, UnlockingAllAsksForTheListAgainAndBuyingCoinsOpensTheStore) {

@@ -212,6 +212,32 @@ TEST_F(QuizSuggestQuestionTest, CancellingAnEmptyFormClosesItATypedOneAsksFirst)
     EXPECT_EQ(count("suggestQuizQuestion"), 0u);
 }
 
+// Cancel while the question is on its way offers no "Discard?": nothing could be discarded. The form waits
+// for the answer, whose thanks close it.
+TEST_F(QuizSuggestQuestionTest, AQuestionOnItsWayIsNotOfferedForDiscarding) {
+    startUser();
+    const size_t storedBefore = svc.quizSuggestions(kDemo).size();
+    svc.addFault(Fault{"suggestQuizQuestion", Fault::Kind::Delay, "", 500, 2.0});
+    auto form = presentForm();
+    ASSERT_TRUE(form);
+    typeQuestion(*form, "Capital of Chile?");
+    fill(*form, "Santiago", "Valparaiso");
+    send(*form);
+    ASSERT_TRUE(form->isSending());
+    form->cancelButton()->tap();
+    loop().advance(0.1);
+    EXPECT_FALSE(form->popupIsConfirmCancel()) << "a question on its way was offered for discarding";
+    EXPECT_TRUE(presented(form));
+    ASSERT_TRUE(waitFor([&] { return form->popup() != nullptr; }));
+    settleScreen();
+    EXPECT_EQ(popupTitle(*form), "Thank you!");
+    EXPECT_EQ(svc.quizSuggestions(kDemo).size(), storedBefore + 1);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    loop().advance(1);
+    EXPECT_FALSE(presented(form));
+    svc.clearFaults();
+}
+
 TEST_F(QuizSuggestQuestionTest, TheKeyboardInsetsTheFieldsAndGivesTheRoomBack) {
     startUser();
     auto form = presentForm();
