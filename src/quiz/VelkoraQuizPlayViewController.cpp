@@ -247,6 +247,10 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
                                                                    self->updateOnShow();
                                                                }
                                                            });
+    navigationObserver_ = foundation::NotificationObserver(ui::kNavigationControllerDidShowViewControllerNotification,
+                                                           nullptr, [weak](const foundation::Notification&) {
+                                                               if (auto self = weak.lock()) self->updateOnShow();
+                                                           });
     sidebarShownObserver_ = foundation::NotificationObserver("VelkoraNotificationWasActivated", nullptr,
                                                              [weak](const foundation::Notification&) {
                                                                  if (auto self = weak.lock()) self->updateOnShow();
@@ -309,6 +313,7 @@ void VelkoraQuizPlayViewController::viewWillDisappear(bool animated) {
 
 void VelkoraQuizPlayViewController::viewDidDisappear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidDisappear(animated);
+    updateOnShow();
     auto* nav = navigationController();
     if (isBeingDismissed() || (nav && nav->isBeingDismissed())) closeWindowQuestions();
 }
@@ -343,17 +348,29 @@ bool VelkoraQuizPlayViewController::isCoveredBySidebar() const {
         return gestures->menuVisible();
     // The kit's own stack lies under the host's view: it is seen only while the host's view is slid aside.
     auto sidebar = VelkoraAgentInternal::instance().velkoraVC();
-    auto kit = sidebar ? sidebar->viewController() : nullptr;
-    if (auto kitView = kit ? kit->viewIfLoaded() : nullptr; kitView && v->isDescendantOfView(kitView.get()))
-        return !sidebar->isMenuMode() && !sidebar->usingPopover() && !gestures->menuVisible();
+    if (!sidebar || sidebar->isMenuMode() || sidebar->usingPopover()) return false;
+    auto kit = sidebar->viewController();
+    auto kitNav = sidebar->velkoraNavController();
+    for (const auto& kitView : {kit ? kit->viewIfLoaded() : nullptr, kitNav ? kitNav->viewIfLoaded() : nullptr})
+        if (kitView && v->isDescendantOfView(kitView.get())) return !gestures->menuVisible();
     return false;
 }
 
 bool VelkoraQuizPlayViewController::isOnShow() const {
+    auto v = viewIfLoaded();
+    if (!v || inBackground_) return false;
     // A screen sliding in is already seen; one sliding out no longer is.
     const auto state = appearanceState();
-    const bool shown = state == ui::AppearanceState::Appearing || state == ui::AppearanceState::Appeared;
-    return isViewLoaded() && shown && !inBackground_ && !isCoveredBySidebar();
+    if (state == ui::AppearanceState::Disappearing) return false;
+    if (state == ui::AppearanceState::Disappeared) {
+        // The sidebar's own stack tells its screens nothing of their appearance: there, being in the window
+        // on top of the stack, with nothing presented over it, is what counts.
+        if (!v->window()) return false;
+        if (auto* nav = navigationController(); nav && nav->topViewController().get() != this) return false;
+        for (const ui::ViewController* c = this; c; c = c->parentViewController())
+            if (const auto& over = c->presentedViewController(); over && !over->isBeingDismissed()) return false;
+    }
+    return !isCoveredBySidebar();
 }
 
 void VelkoraQuizPlayViewController::updateOnShow() {
@@ -525,6 +542,8 @@ void VelkoraQuizPlayViewController::updateWithQuestion(int32_t index) {
     currentQuestionIndex_ = index;
     auto q = currentQuestion();
     if (!q) return;
+    // Whether the player sees the question decides whether its countdown runs from the start.
+    updateOnShow();
     playState_ = PlayState::Question;
     hideQuizHints();
     if (questionLabel_) questionLabel_->setText(q->question().value_or(""));

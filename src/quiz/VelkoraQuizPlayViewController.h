@@ -316,7 +316,7 @@ private:
     std::shared_ptr<VelkoraDefaultOKPopupView> leavePopup_, loadFailedPopup_;
     foundation::NotificationObserver productObserver_, rotationObserver_;
     foundation::NotificationObserver backgroundObserver_, foregroundObserver_, sidebarShownObserver_,
-        sidebarHiddenObserver_;
+        sidebarHiddenObserver_, navigationObserver_;
 
     std::shared_ptr<VelkoraResizeableButton> helpButton_;
     std::shared_ptr<ui::Label> scoreTitleLabel_, scoreNumberLabel_;
