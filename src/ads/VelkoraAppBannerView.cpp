@@ -12,9 +12,11 @@
 #include "platform/ui/DataDetector.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/UiNotifications.h"
 #include "server/VelkoraServerApi.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
+#include "shell/VelkoraActivationView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 
@@ -118,8 +120,15 @@ bool VelkoraAppBannerView::loadInterface() {
 VelkoraAppBannerView::~VelkoraAppBannerView() {
     keyboardShowObserver_.reset();
     keyboardHideObserver_.reset();
+    orientationObserver_.reset();
     if (bannerTimer_) bannerTimer_->invalidate();
+    if (holdTimer_) holdTimer_->invalidate();
+    if (touchPassTimer_) touchPassTimer_->invalidate();
     if (webView_) webView_->setDelegate(nullptr);
+    if (pendingWebView_) {
+        pendingWebView_->setDelegate(nullptr);
+        pendingWebView_->stopLoading();
+    }
     if (bannerDelayTimer_) bannerDelayTimer_->invalidate();
     if (bannerChangeTimer_) bannerChangeTimer_->invalidate();
     if (alertWindow_) alertWindow_->setHidden(true);
@@ -150,18 +159,97 @@ void VelkoraAppBannerView::registerInterfaceBindings(ui::InterfaceBindings& bind
 
 void VelkoraAppBannerView::startSchedule() {
     stopSchedule();
+    // A banner the configuration stopped runs again when a later one places it.
+    retired_ = false;
     std::weak_ptr<VelkoraAppBannerView> weak = sharedAs<VelkoraAppBannerView>();
     bannerTimer_ = foundation::RunLoop::main().schedule(settings().interval, true, [weak](foundation::Timer&) {
         if (auto self = weak.lock()) self->handleBannerTimeout();
     });
-    keyboardShowObserver_ = foundation::NotificationObserver(ui::kKeyboardWillShowNotification, nullptr,
-                                                             [weak](const foundation::Notification&) {
-                                                                 if (auto self = weak.lock()) self->keyboardWillShow();
-                                                             });
-    keyboardHideObserver_ = foundation::NotificationObserver(ui::kKeyboardWillHideNotification, nullptr,
-                                                             [weak](const foundation::Notification&) {
-                                                                 if (auto self = weak.lock()) self->keyboardWillHide();
-                                                             });
+    observeScreen();
+}
+
+void VelkoraAppBannerView::observeScreen() {
+    std::weak_ptr<VelkoraAppBannerView> weak = sharedAs<VelkoraAppBannerView>();
+    if (!keyboardShowObserver_)
+        keyboardShowObserver_ = foundation::NotificationObserver(
+            ui::kKeyboardWillShowNotification, nullptr, [weak](const foundation::Notification&) {
+                if (auto self = weak.lock()) self->keyboardWillShow();
+            });
+    if (!keyboardHideObserver_)
+        keyboardHideObserver_ = foundation::NotificationObserver(
+            ui::kKeyboardWillHideNotification, nullptr, [weak](const foundation::Notification&) {
+                if (auto self = weak.lock()) self->keyboardWillHide();
+            });
+    if (!orientationObserver_)
+        orientationObserver_ = foundation::NotificationObserver(
+            ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
+            [weak](const foundation::Notification&) {
+                if (auto self = weak.lock()) self->orientationChanged();
+            });
+}
+
+AdMoment VelkoraAppBannerView::moment() const {
+    if (isKeyboardShowing_ && !isFullView_) return AdMoment::Never;
+    return popInAdMoment(isFullView_, isDisabled_ || retired_);
+}
+
+void VelkoraAppBannerView::holdForAMoment(std::function<void(VelkoraAppBannerView&)> retry) {
+    if (holdTimer_) holdTimer_->invalidate();
+    std::weak_ptr<VelkoraAppBannerView> weak = sharedAs<VelkoraAppBannerView>();
+    holdTimer_ = foundation::RunLoop::main().schedule(kAdTouchMoment, false,
+                                                      [weak, retry = std::move(retry)](foundation::Timer&) {
+                                                          auto self = weak.lock();
+                                                          if (!self) return;
+                                                          self->holdTimer_.reset();
+                                                          retry(*self);
+                                                      });
+}
+
+void VelkoraAppBannerView::dropPending() {
+    if (holdTimer_) holdTimer_->invalidate();
+    holdTimer_.reset();
+    dropPendingPage();
+    // A first page still loading (or loaded and held) is given up: nothing it brings shows.
+    if (auto awaited = awaitedPage_.lock()) awaited->stopLoading();
+    awaitedPage_.reset();
+}
+
+void VelkoraAppBannerView::retire() {
+    auto keep = sharedAs<VelkoraAppBannerView>();
+    retired_ = true;
+    stopSchedule();
+    orientationObserver_.reset();
+    {
+        std::lock_guard lock(timersMutex_);
+        duringClosure_ = false;
+    }
+    closeBannerTapped(nullptr);
+}
+
+void VelkoraAppBannerView::orientationChanged() {
+    if (!alertWindow_) return;
+    auto keep = sharedAs<VelkoraAppBannerView>();
+    if (isFullView_) {
+        // The interstitial fills the screen the person now holds.
+        ui::Rect full = fullScreenFrameInOrientation();
+        setFrame(full);
+        if (topLevelView_) topLevelView_->setFrame(full);
+        // Its bounds take the turned size first, then the turn: the window covers the screen again.
+        alertWindow_->setTransform(ui::AffineTransform::rotation(0));
+        alertWindow_->setFrame(full);
+        alertWindow_->setTransform(transformForOrientation());
+        ui::Rect frame = alertWindow_->frame();
+        frame.origin = {0, 0};
+        alertWindow_->setFrame(frame);
+        return;
+    }
+    // A banner turned and placed for the old orientation would stand along a side edge: it goes, as the
+    // kit's popups do, and the next tick shows one the new way up.
+    {
+        std::lock_guard lock(timersMutex_);
+        duringClosure_ = false;
+    }
+    closeBannerTapped(nullptr);
 }
 
 void VelkoraAppBannerView::stopSchedule() {
@@ -171,15 +259,36 @@ void VelkoraAppBannerView::stopSchedule() {
     keyboardHideObserver_.reset();
 }
 
+// A field about to be edited: no banner stands over it or over what the keyboard pushes up, at the top or
+// at the bottom. The interstitial covers the whole screen and no field is within reach under it.
 void VelkoraAppBannerView::keyboardWillShow() {
-    if (settings().location != 2) return;
-    closeBannerTapped(nullptr);
+    if (isFullView_) return;
     isKeyboardShowing_ = true;
+    if (!alertWindow_) {
+        dropPending();
+        return;
+    }
+    {
+        std::lock_guard lock(timersMutex_);
+        duringClosure_ = false;
+    }
+    closeBannerTapped(nullptr);
 }
 
 void VelkoraAppBannerView::handleBannerTimeout() {
-    if (isDisabled_ || isKeyboardShowing_ || !loadInterface()) return;
+    if (!loadInterface()) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
+    // An interstitial on show stays as it is until it is closed: a tick neither reloads nor blanks it.
+    if (isFullView_ && alertWindow_) return;
+    switch (moment()) {
+    case AdMoment::Never:
+        return;
+    case AdMoment::Wait:
+        holdForAMoment([](VelkoraAppBannerView& self) { self.handleBannerTimeout(); });
+        return;
+    case AdMoment::Show:
+        break;
+    }
     closeBannerTimers();
     if (isFullView_) {
         prepareFullView();
@@ -298,6 +407,7 @@ void VelkoraAppBannerView::setUpWebView(ui::WebView& view, const std::string& ap
     view.setScalesPageToFit(false);
     view.setDataDetectorTypes(ui::DataDetectorTypes::All);
     linkTapped_ = false;
+    awaitedPage_ = std::dynamic_pointer_cast<ui::WebView>(view.sharedView());
     view.loadRequest(foundation::UrlRequest::get(VelkoraAdNetwork::adRequestUrl("", size, appId)));
 }
 
@@ -326,7 +436,14 @@ void VelkoraAppBannerView::dropPendingPage() {
 
 void VelkoraAppBannerView::setIsDisabled(bool disabled) {
     isDisabled_ = disabled;
-    if (disabled && alertWindow_ && !duringClosure_) closeBanner();
+    if (!disabled) return;
+    auto keep = sharedAs<VelkoraAppBannerView>();
+    dropPending();
+    if (!alertWindow_ || duringClosure_) return;
+    if (isFullView_)
+        closeFullView();
+    else
+        closeBanner();
 }
 
 void VelkoraAppBannerView::updateDataForWebViewWithAppId(const std::string& appId) {
@@ -355,6 +472,9 @@ void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
     // Frames finish one by one: only the whole page is a banner to show.
     if (webView.isLoading()) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
+    // Only the page this banner asked for and still waits on, once: one showing, one impression.
+    if (awaitedPage_.lock().get() != &webView) return;
+    awaitedPage_.reset();
     const bool rotated = pendingWebView_ && &webView == pendingWebView_.get();
     // The network's error page is no banner: a failed load, ignored until the next tick. A rotation's page
     // without an ad leaves the banner on show as it was.
@@ -366,6 +486,34 @@ void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
         Log::line("Velkora - No Ad Content Received");
         if (rotated) dropPendingPage();
         return;
+    }
+    presentArrivedPage(webView);
+}
+
+void VelkoraAppBannerView::presentArrivedPage(ui::WebView& webView) {
+    auto keep = sharedAs<VelkoraAppBannerView>();
+    const bool rotated = pendingWebView_ && &webView == pendingWebView_.get();
+    if (!rotated && &webView != webView_.get()) return;
+    switch (moment()) {
+    case AdMoment::Never:
+        // Switched off, no longer configured, or the person is typing or picking: nothing shows, and a
+        // banner still on show for this page goes.
+        if (rotated) dropPendingPage();
+        if (alertWindow_ && !duringClosure_) closeBanner();
+        return;
+    case AdMoment::Wait: {
+        awaitedPage_ = std::dynamic_pointer_cast<ui::WebView>(webView.sharedView());
+        std::weak_ptr<ui::WebView> page = awaitedPage_;
+        holdForAMoment([page](VelkoraAppBannerView& self) {
+            auto arrived = page.lock();
+            if (!arrived || self.awaitedPage_.lock() != arrived) return;
+            self.awaitedPage_.reset();
+            self.presentArrivedPage(*arrived);
+        });
+        return;
+    }
+    case AdMoment::Show:
+        break;
     }
     if (rotated) {
         // The new page takes the place of the one on show.
@@ -434,9 +582,9 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
     double start = 0, end = 0;
     if (fromBottom) {
         start = adjusted;
-        end = adjusted - h;
+        end = adjusted - h - clearBottomEdge(h);
     } else {
-        start = end = VelkoraMessageNotificationView::topBarsBottom();
+        start = end = clearTopEdge(h);
     }
     double cx = (ui::Screen::main().applicationFrame().size.width - w) / 2;
     double cy = (view->frame().size.height - w) / 2;
@@ -468,6 +616,8 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
     topLevelView_->setFrame({{0, 0}, root.size});
     setFrame({{0, fromBottom ? 0 : -h}, root.size});
     window->setHidden(false);
+    letTapsThroughForAMoment(*window, true);
+    observeScreen();
 
     std::weak_ptr<VelkoraAppBannerView> weak = keep;
     std::weak_ptr<ui::Window> weakWindow = window;
@@ -498,10 +648,121 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
             if (now.changeInterval > 0 && (now.delay > now.changeInterval || now.delay == 0))
                 self->bannerChangeTimer_ =
                     foundation::RunLoop::main().schedule(now.changeInterval, true, [weak](foundation::Timer&) {
-                        // Switched off meanwhile: nothing turns and nothing is reported.
-                        if (auto banner = weak.lock(); banner && !banner->isDisabled_) banner->selectAppToShow();
+                        auto banner = weak.lock();
+                        if (!banner) return;
+                        switch (banner->moment()) {
+                        case AdMoment::Never:
+                            // Switched off or no longer configured meanwhile: nothing turns and nothing is
+                            // reported, and the banner goes.
+                            if (!banner->duringClosure_) banner->closeBanner();
+                            return;
+                        case AdMoment::Wait:
+                            // Not under a finger: this turn is skipped.
+                            return;
+                        case AdMoment::Show:
+                            banner->selectAppToShow();
+                            return;
+                        }
                     });
         });
+}
+
+namespace {
+
+// The host's sidebar buttons on show, in screen coordinates.
+void collectActivationButtons(const ui::View& view, ui::Point origin, std::vector<ui::Rect>& out, int depth = 0) {
+    if (view.isHidden() || view.alpha() < 0.01 || depth > 64) return;
+    if (dynamic_cast<const VelkoraActivationView*>(&view)) {
+        ui::Rect r = view.convertRectToView(view.bounds(), nullptr);
+        r.origin.x += origin.x;
+        r.origin.y += origin.y;
+        out.push_back(r);
+        return;
+    }
+    for (const auto& sub : view.subviews())
+        if (sub) collectActivationButtons(*sub, origin, out, depth + 1);
+}
+
+std::vector<ui::Rect> activationButtonsOnShow() {
+    std::vector<ui::Rect> out;
+    for (const auto& window : ui::Application::instance().windows()) {
+        if (!window || window->isHidden() || window->windowLevel() > ui::WindowLevel::Normal) continue;
+        collectActivationButtons(*window, window->frame().origin, out);
+    }
+    return out;
+}
+
+// A rectangle of the screen as the distances of its near and far sides from the person's top edge.
+std::pair<double, double> fromUsersTop(const ui::Rect& r, int o) {
+    const ui::Size screen = ui::Screen::main().bounds().size;
+    switch (o) {
+    case ui::InterfaceOrientationPortraitUpsideDown:
+        return {screen.height - r.maxY(), screen.height - r.minY()};
+    case ui::InterfaceOrientationLandscapeRight:
+        return {screen.width - r.maxX(), screen.width - r.minX()};
+    case ui::InterfaceOrientationLandscapeLeft:
+        return {r.minX(), r.maxX()};
+    default:
+        return {r.minY(), r.maxY()};
+    }
+}
+
+double usersHeight(int o) {
+    const ui::Size screen = ui::Screen::main().bounds().size;
+    return isPortrait(o) ? screen.height : screen.width;
+}
+
+} // namespace
+
+double VelkoraAppBannerView::clearTopEdge(double h) const {
+    double top = VelkoraMessageNotificationView::topBarsBottom();
+    const int o = orientation();
+    const auto buttons = activationButtonsOnShow();
+    // The host's sidebar button stays in sight and within reach: the banner stands below it.
+    for (size_t pass = 0; pass <= buttons.size(); ++pass) {
+        bool moved = false;
+        for (const auto& b : buttons) {
+            auto [near, far] = fromUsersTop(b, o);
+            if (near < top + h && far > top) {
+                top = far;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return top;
+}
+
+double VelkoraAppBannerView::clearBottomEdge(double h) const {
+    const int o = orientation();
+    const double height = usersHeight(o);
+    const auto buttons = activationButtonsOnShow();
+    double lift = 0;
+    for (size_t pass = 0; pass <= buttons.size(); ++pass) {
+        bool moved = false;
+        for (const auto& b : buttons) {
+            auto [near, far] = fromUsersTop(b, o);
+            const double bottomNear = height - far, bottomFar = height - near;
+            if (bottomNear < lift + h && bottomFar > lift) {
+                lift = bottomFar;
+                moved = true;
+            }
+        }
+        if (!moved) break;
+    }
+    return lift;
+}
+
+// A banner that has just come is not yet what the person aims at: a tap in the first moment goes to what
+// lies under a banner, and an interstitial, which covers everything, takes it and does nothing with it.
+void VelkoraAppBannerView::letTapsThroughForAMoment(ui::Window& window, bool passThrough) {
+    if (touchPassTimer_) touchPassTimer_->invalidate();
+    ui::View& deaf = passThrough ? static_cast<ui::View&>(window) : static_cast<ui::View&>(*this);
+    deaf.setUserInteractionEnabled(false);
+    std::weak_ptr<ui::View> weakDeaf = deaf.sharedView();
+    touchPassTimer_ = foundation::RunLoop::main().schedule(kAdTouchMoment, false, [weakDeaf](foundation::Timer&) {
+        if (auto view = weakDeaf.lock()) view->setUserInteractionEnabled(true);
+    });
 }
 
 void VelkoraAppBannerView::closeBanner() {
@@ -566,7 +827,12 @@ void VelkoraAppBannerView::releaseWindow(const std::shared_ptr<ui::Window>& wind
 
 void VelkoraAppBannerView::closeBannerTapped(ui::Control* /*sender*/) {
     auto keep = sharedAs<VelkoraAppBannerView>();
+    // Closed stays closed until the next tick: the page it was loading is dropped, not shown when it comes.
+    dropPending();
     if (webView_) webView_->setDelegate(nullptr);
+    if (touchPassTimer_) touchPassTimer_->invalidate();
+    touchPassTimer_.reset();
+    setUserInteractionEnabled(true);
     auto window = std::move(alertWindow_);
     alertWindow_.reset();
     releaseWindow(window);
@@ -627,6 +893,8 @@ void VelkoraAppBannerView::showFullView() {
     window->addSubview(sharedView());
     window->setWindowLevel(ui::WindowLevel::Alert);
     window->setHidden(false);
+    letTapsThroughForAMoment(*window, false);
+    observeScreen();
     double delay = settings().delay;
     std::lock_guard lock(timersMutex_);
     if (delay > 0) {

@@ -4,10 +4,12 @@
 // tapped.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "ads/VelkoraAdsSupport.h"
 #include "data/VelkoraAppDeal.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -42,8 +44,11 @@ public:
     void stopSchedule() override;
     void showNow() override { handleBannerTimeout(); }
     bool isDisabled() const override { return isDisabled_; }
-    // Switched off, a banner on show slides out: it neither turns to another deal nor reports one.
+    // Switched off, a banner on show slides out: it neither turns to another deal nor reports one, and the
+    // page it was loading is dropped.
     void setIsDisabled(bool disabled) override;
+    void retire() override;
+    bool isRetired() const { return retired_; }
 
     void appBannerTapped(ui::Control* sender);
     void closeBannerTapped(ui::Control* sender);
@@ -107,6 +112,22 @@ private:
     }
     void keyboardWillShow();
     void keyboardWillHide() { isKeyboardShowing_ = false; }
+    // The keyboard's and the orientation's observers, for as long as a schedule runs or a banner shows.
+    void observeScreen();
+    void orientationChanged();
+    // What the one gate for pop-in ads answers for this banner now.
+    AdMoment moment() const;
+    // Asks again once the moment after a touch has passed.
+    void holdForAMoment(std::function<void(VelkoraAppBannerView&)> retry);
+    // A page this banner asked for has arrived whole, with an ad: it shows now, a moment later, or not.
+    void presentArrivedPage(ui::WebView& webView);
+    // Whatever this banner was waiting on to show: the next page, a page loading, a held show.
+    void dropPending();
+    // A top banner's start below the bars, and clear of the host's sidebar button; a bottom banner's
+    // distance from the bottom edge, clear of the button too. In the person's upright frame.
+    double clearTopEdge(double h) const;
+    double clearBottomEdge(double h) const;
+    void letTapsThroughForAMoment(ui::Window& window, bool passThrough);
     void setUpWebView(const std::string& appId, const char* size);
     void setUpWebView(ui::WebView& view, const std::string& appId, const char* size);
     // The rotation timer runs only while a banner shows.
@@ -141,6 +162,13 @@ private:
     std::shared_ptr<ui::WebView> webView_;
     // The next page of a rotation, hidden below the one on show until it has come.
     std::shared_ptr<ui::WebView> pendingWebView_;
+    // The page this banner waits for: a page that arrives unasked (a link followed inside the page, a load
+    // this banner gave up) shows nothing and reports nothing.
+    std::weak_ptr<ui::WebView> awaitedPage_;
+    std::shared_ptr<foundation::Timer> holdTimer_;
+    std::shared_ptr<foundation::Timer> touchPassTimer_;
+    foundation::NotificationObserver orientationObserver_;
+    bool retired_ = false;
     std::shared_ptr<ui::Button> closeButton_;
     double origCloseButtonY_ = 0;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_;

@@ -47,16 +47,32 @@ void VelkoraNativeAdsController::resetForTests() {
     }
 }
 
-void VelkoraNativeAdsController::reset() {
+namespace {
+
+bool nativeAdsConfigured() {
     auto data = VelkoraAgentInternal::instance().appData();
-    if (!data || data->nAdsPerPeriod() == 0 || data->adsPeriodSecs() == 0) {
+    return data && data->nAdsPerPeriod() > 0 && data->adsPeriodSecs() > 0;
+}
+
+} // namespace
+
+void VelkoraNativeAdsController::reset() {
+    if (!nativeAdsConfigured()) {
+        // Switched off by a new configuration: the ads held go, and so do those on their way, with the rows
+        // that wait for them.
         ads_.clear();
+        auto fetchers = std::move(adFetchers_);
+        adFetchers_.clear();
+        for (auto& fetcher : fetchers)
+            fetcher->cancel();
+        if (!fetchers.empty()) foundation::RunLoop::main().post([fetchers] {});
         return;
     }
     if (ads_.empty()) fetchAds(nullptr);
 }
 
 void VelkoraNativeAdsController::pullNativeAd(AdBlock block) {
+    if (!nativeAdsConfigured()) return;
     bool served = false;
     if (!ads_.empty() && block) {
         auto ad = ads_.back();

@@ -6,6 +6,7 @@
 
 #include "ads/VelkoraAdsSupport.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
 #include "data/VelkoraAppData.h"
 
@@ -28,6 +29,11 @@ void VelkoraSuggestedAppDealsScrollView::applyNewAppDeals(const std::vector<Velk
                                                                    if (auto self = weak.lock())
                                                                        self->velkoraWasActivated(n);
                                                                });
+        deactivationObserver_ = foundation::NotificationObserver("VelkoraNotificationWasDeactivated", nullptr,
+                                                                 [weak](const foundation::Notification&) {
+                                                                     if (auto self = weak.lock())
+                                                                         self->sidebarShowing_ = false;
+                                                                 });
     }
     std::set<std::string> placed;
     std::vector<size_t> reusable;
@@ -96,7 +102,7 @@ void VelkoraSuggestedAppDealsScrollView::clearAllAppDeals() {
 
 void VelkoraSuggestedAppDealsScrollView::sendEventForViewedDeals(double visibleWidth) {
     double width = cardWidth();
-    if (width <= 0 || dealViews_.empty()) return;
+    if (width <= 0 || dealViews_.empty() || !isOnScreen()) return;
     // A bounce can take the offset below 0, and the visible width past the last card.
     double x = std::max(0.0, contentOffset().x);
     auto last = static_cast<int64_t>(dealViews_.size()) - 1;
@@ -121,11 +127,26 @@ void VelkoraSuggestedAppDealsScrollView::sendImpressionForAppDeal(const VelkoraA
     fetcher->getUrl(*url);
 }
 
+// The sidebar showing again after a kit screen's Back is still the same showing: the cards counted in it
+// count again only once the sidebar has closed and opened anew.
 void VelkoraSuggestedAppDealsScrollView::velkoraWasActivated(const foundation::Notification& notification) {
     if (!notification.userInfo["panelShowing"].boolOr(false)) return;
-    for (auto& card : dealViews_)
-        card->setImpressionSent(false);
+    if (!sidebarShowing_) {
+        for (auto& card : dealViews_)
+            card->setImpressionSent(false);
+    }
+    sidebarShowing_ = true;
     sendEventForViewedDeals(notification.userInfo["panelWidth"].doubleOr(0));
+}
+
+// A card is seen only where the row itself is: in a window on show, within the window's bounds.
+bool VelkoraSuggestedAppDealsScrollView::isOnScreen() const {
+    const ui::Window* w = window();
+    if (!w || w->isHidden()) return false;
+    for (const ui::View* v = this; v; v = v->superview())
+        if (v->isHidden() || v->alpha() < 0.01) return false;
+    const ui::Rect inWindow = convertRectToView(bounds(), nullptr);
+    return !inWindow.intersection(w->bounds()).isEmpty();
 }
 
 void VelkoraSuggestedAppDealsScrollView::urlGotError(VelkoraUrlFetcher& /*fetcher*/,

@@ -1,5 +1,5 @@
 // The sideways row of promoted-application cards in the sidebar. Cards are matched to deals by name and
-// reused; each card reports its impression once per opening of the sidebar.
+// reused; each card reports its impression once per showing of the sidebar, from its opening to its closing.
 #pragma once
 
 #include <memory>
@@ -36,12 +36,17 @@ public:
     int32_t nAppDeals() const { return nAppDeals_; }
     // The width of one card as its file makes it.
     static double cardWidth();
+    // The row lies in a window on show, within its bounds.
+    bool isOnScreen() const;
 
 private:
     std::vector<std::shared_ptr<VelkoraSuggestedAppDealView>> dealViews_;
     bool notificationSet_ = false;
     int32_t nAppDeals_ = 0;
     foundation::NotificationObserver activationObserver_;
+    foundation::NotificationObserver deactivationObserver_;
+    // Between the sidebar's opening and its closing: the cards' impressions belong to this showing.
+    bool sidebarShowing_ = false;
 };
 
 } // namespace velkora

@@ -251,12 +251,22 @@ void VelkoraAgentInternal::disableSideBarAds(bool disable) {
 }
 
 void VelkoraAgentInternal::configureAppBannerHandling(bool newAppData) {
-    if (!appData_ || appData_->appBannerLocation() == 0) return;
+    if (!appData_ || appData_->appBannerLocation() == 0) {
+        // A configuration that places no banner ends the one running: no tick, no banner left on show. The
+        // view stays, still holding the host's switch for a later configuration's banner.
+        if (appBannerView_) appBannerView_->retire();
+        if (entryBannerTimer_) entryBannerTimer_->invalidate();
+        entryBannerTimer_.reset();
+        navigationObserver_.reset();
+        return;
+    }
     if (newAppData) {
         auto banner = VelkoraScreenRegistry::instance().makeObject<VelkoraAppBanner>(VelkoraKitObjectNames::kAppBanner);
         if (banner && appBannerView_) {
             banner->setIsDisabled(appBannerView_->isDisabled());
-            appBannerView_->stopSchedule();
+            // The old banner goes with its schedule: a banner it still shows would go on turning deals and
+            // reporting them in its own window, beyond the reach of the host's switch.
+            appBannerView_->retire();
         }
         if (banner) appBannerView_ = banner;
     } else {
@@ -271,6 +281,9 @@ void VelkoraAgentInternal::configureAppBannerHandling(bool newAppData) {
                                      [this](const foundation::Notification& n) { traceViewControllerChanges(n); });
     } else {
         navigationObserver_.reset();
+        // An entry banner already armed belongs to the configuration that asked for it.
+        if (entryBannerTimer_) entryBannerTimer_->invalidate();
+        entryBannerTimer_.reset();
     }
 }
 

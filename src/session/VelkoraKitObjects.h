@@ -87,6 +87,9 @@ public:
     virtual void showNow() = 0;
     virtual bool isDisabled() const = 0;
     virtual void setIsDisabled(bool disabled) = 0;
+    // Another banner takes this one's place, or the configuration places none: the schedule stops, and a
+    // banner on show goes at once, with the pages and timers it was waiting on.
+    virtual void retire() { stopSchedule(); }
 };
 
 // The process's buffer of native ads. Others only keep the ads it serves and hand them to the ad row.

@@ -473,8 +473,21 @@ void VelkoraViewController::backToAppWithGestureAnimation() {
         return;
     }
     if (isMenuMode_) {
-        if (auto nav = velkoraNavController()) nav->popToRootViewController(true);
-        dismissViewController(true, [] {});
+        auto nav = velkoraNavController();
+        if (!isKitNavController_) {
+            // The host's own stack, which the host may itself present: the menu leaves it for the host's
+            // screen it was opened from, and whatever the host presented stays. The kit dismisses only what
+            // it presented.
+            if (!nav) return;
+            const auto& stack = nav->viewControllers();
+            auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+            if (at != stack.end() && at != stack.begin())
+                nav->popToViewController(std::prev(at)->get(), true);
+            return;
+        }
+        if (nav) nav->popToRootViewController(true);
+        // The stack the kit made and presented goes; a stack of the kit's that nobody presented is left.
+        if (nav && nav->presentingViewController()) dismissViewController(true, [] {});
         return;
     }
     if (auto g = gestures()) {

@@ -238,12 +238,56 @@ TEST_F(AppBannerTest, DisabledKeyboardAndNoKeyWindow) {
     loop().advance(60);
     EXPECT_TRUE(banner->alertWindow());
 
-    // A top banner stays.
+    // A top banner goes too: it would stand over the field being typed or what the keyboard pushes up.
     useBanner({0, 1, 60, 0, 0});
     banner->showNow();
+    ASSERT_TRUE(banner->alertWindow());
     foundation::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification);
-    EXPECT_TRUE(banner->alertWindow());
+    EXPECT_FALSE(banner->alertWindow());
+    banner->showNow();
+    EXPECT_FALSE(banner->alertWindow());
+    foundation::NotificationCenter::defaultCenter().post(ui::kKeyboardWillHideNotification);
     EXPECT_EQ(reports("adImpress", 3).size(), 3u);
+}
+
+// Turned while it shows, the banner turned and placed for the old orientation goes at once and turns no
+// more deals there; the next one comes turned to the person's top edge. The interstitial fills the screen
+// the new way up.
+TEST_F(AppBannerTest, ARotationTakesTheBannerOnShowAwayAndTurnsTheInterstitial) {
+    threeDeals();
+    showHostWindow();
+    auto banner = makeBanner({0, 1, 60, 5, 0});
+    banner->showNow();
+    loop().advance(0.3);
+    auto window = banner->alertWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(reports("adImpress", 1).size(), 1u);
+    ui::Application::instance().setStatusBarOrientation(3);
+    EXPECT_FALSE(banner->alertWindow());
+    EXPECT_TRUE(window->isHidden());
+    loop().advance(6);
+    EXPECT_EQ(reports("adImpress").size(), 1u) << "the banner went on turning deals in the old orientation";
+    banner->showNow();
+    loop().advance(0.3);
+    ASSERT_TRUE(banner->alertWindow());
+    EXPECT_NEAR(std::atan2(banner->alertWindow()->transform().b, banner->alertWindow()->transform().a),
+                std::numbers::pi / 2, 1e-9);
+    banner->setIsDisabled(true);
+    loop().advance(1);
+    ui::Application::instance().setStatusBarOrientation(1);
+
+    VelkoraAppSettings::instance().setAppId(std::string(service::Service::kDemoAppId));
+    auto full = makeBanner({2, 4, 60, 0, 0});
+    full->showNow();
+    ASSERT_TRUE(waitFor([&] { return full->alertWindow() != nullptr; }));
+    auto fullWindow = full->alertWindow();
+    ui::Application::instance().setStatusBarOrientation(4);
+    EXPECT_EQ(full->alertWindow(), fullWindow);
+    EXPECT_EQ(fullWindow->frame(), ui::Screen::main().bounds());
+    EXPECT_NEAR(std::atan2(fullWindow->transform().b, fullWindow->transform().a), -std::numbers::pi / 2, 1e-9);
+    EXPECT_EQ(full->frame().size.width, ui::Screen::main().bounds().height());
+    ui::Application::instance().setStatusBarOrientation(1);
+    full->setIsDisabled(true);
 }
 
 // A top banner that comes on a fresh start stands under the host's bars as it slides in, while it shows and

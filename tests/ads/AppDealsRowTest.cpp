@@ -30,19 +30,33 @@ protected:
         row_ = VelkoraSuggestedAppDealsScrollView::create();
         row_->setFrame({0, 0, 250, 112});
     }
+    // The row as the sidebar shows it: on screen, where its cards can be seen.
+    void putRowOnScreen() {
+        rowWindow_ = ui::Window::createFullScreen();
+        rowWindow_->addSubview(row_);
+        rowWindow_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        if (rowWindow_) rowWindow_->setHidden(true);
+        rowWindow_.reset();
+        AdsTest::TearDown();
+    }
     std::vector<std::string> shownNames() const {
         std::vector<std::string> names;
         for (auto& card : row_->dealViews())
             if (!card->isHidden() && card->superview()) names.push_back(card->appDeal()->name().value_or(""));
         return names;
     }
+    // The sidebar closes, then opens: a new showing of the cards.
     void openSidebar(double width) {
+        foundation::NotificationCenter::defaultCenter().post("VelkoraNotificationWasDeactivated");
         foundation::NotificationCenter::defaultCenter().post(
             "VelkoraNotificationWasActivated", nullptr,
             foundation::Value(foundation::Dictionary{{"panelShowing", foundation::Value(true)},
                                                      {"panelWidth", foundation::Value(width)}}));
     }
     std::shared_ptr<VelkoraSuggestedAppDealsScrollView> row_;
+    std::shared_ptr<ui::Window> rowWindow_;
 };
 
 TEST_F(AppDealsRowTest, CardsAreMatchedByNameReusedAndPacked) {
@@ -70,6 +84,7 @@ TEST_F(AppDealsRowTest, CardsAreMatchedByNameReusedAndPacked) {
 
 TEST_F(AppDealsRowTest, ImpressionsOncePerOpeningWithTrackingCalls) {
     data_->setAppDealsVendor(1);
+    putRowOnScreen();
     std::string tracking = svc.addPicture("track/row", "seen", "text/plain");
     row_->applyNewAppDeals({deal("Alpha", 0, 4, tracking), deal("Beta", 7), deal("Gamma", 8), deal("Delta", 9)});
 

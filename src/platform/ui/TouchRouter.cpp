@@ -59,6 +59,7 @@ void TouchRouter::reset() {
     for (auto& r : participants_) r->reset();
     participants_.clear();
     controlInside_.clear();
+    lastTouchTime_.reset();
 }
 
 void TouchRouter::touchDown(Window& window, Point p, int finger) {
@@ -67,6 +68,7 @@ void TouchRouter::touchDown(Window& window, Point p, int finger) {
     auto touch = std::make_shared<Touch>();
     touch->finger_ = finger;
     touch->timestamp_ = foundation::RunLoop::main().now();
+    lastTouchTime_ = touch->timestamp_;
     touch->location_ = touch->previous_ = p;
     touch->window_ = window.sharedView();
     View* hit = window.hitTest(p);
@@ -93,6 +95,7 @@ std::shared_ptr<Touch> TouchRouter::advanceTouch(int finger, std::optional<Point
         touch->location_ = *p;
     }
     touch->timestamp_ = foundation::RunLoop::main().now();
+    lastTouchTime_ = touch->timestamp_;
     touch->phase_ = phase;
     if (phase == TouchPhase::Ended || phase == TouchPhase::Cancelled) active_.erase(it);
     return touch;

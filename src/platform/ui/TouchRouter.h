@@ -27,6 +27,9 @@ public:
     void touchUp(int finger, Point p);
     void touchCancel(int finger);
     bool isFingerDown(int finger) const { return active_.count(finger) > 0; }
+    bool isAnyFingerDown() const { return !active_.empty(); }
+    // When a finger last came down, moved or lifted, on the run loop's clock; none before the first.
+    std::optional<double> lastTouchTime() const { return lastTouchTime_; }
     Point fingerLocation(int finger) const;
 
     // Settles recognisers after a decision taken outside a touch event (a timer).
@@ -51,6 +54,7 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> participants_;
     std::map<const Control*, bool> controlInside_;
     Event* currentEvent_ = nullptr;
+    std::optional<double> lastTouchTime_;
 };
 
 class TouchDriver {
