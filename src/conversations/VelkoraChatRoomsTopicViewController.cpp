@@ -246,6 +246,14 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
         foundation::NotificationObserver("VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) {
             if (commentsTableView_) commentsTableView_->reloadData();
         });
+    // A comment waiting for its author's sign-in goes once the person is signed in, by whichever way the
+    // question offered: its own Facebook or Twitter connect, or the log-in and sign-up screens it opened.
+    signinObserver_ = foundation::NotificationObserver(
+        "VelkoraUserSigninChanged", nullptr, [this](const foundation::Notification& n) {
+            if (!awaitingSignin_ || n.userInfo["loginState"].int32Or(0) != 1) return;
+            awaitingSignin_ = false;
+            performCommentPost();
+        });
     if (commentsTableView_) {
         commentsTableView_->setHidden(true);
         if (topicHeader_) commentsTableView_->setTableHeaderView(topicHeader_);
@@ -920,6 +928,7 @@ void VelkoraChatRoomsTopicViewController::startPosting() {
     if (!user || user->isAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
+        awaitingSignin_ = true;
         signinHelper_->showSigninPopupFor(view().get(), text("velkora_text_post_connect_message"),
                                           std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(self()));
         return;
@@ -928,7 +937,13 @@ void VelkoraChatRoomsTopicViewController::startPosting() {
 }
 
 void VelkoraChatRoomsTopicViewController::didSignin() {
+    awaitingSignin_ = false;
     performCommentPost();
+}
+
+void VelkoraChatRoomsTopicViewController::signinDismissed() {
+    // Declined: nothing goes by a later sign-in; a typed text stays in the field.
+    awaitingSignin_ = false;
 }
 
 void VelkoraChatRoomsTopicViewController::performLogin() {

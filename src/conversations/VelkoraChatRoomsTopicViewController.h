@@ -134,6 +134,7 @@ public:
 
     // Sign-in gate.
     void didSignin() override;
+    void signinDismissed() override;
     void performLogin() override;
     void performSignUp() override;
 
@@ -287,7 +288,10 @@ private:
     std::shared_ptr<ui::ImageView> postBackgroundImageView_;
 
     foundation::NotificationObserver newCommentsObserver_, gotTopicsObserver_, keyboardShowObserver_,
-        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_, resendObserver_;
+        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_, resendObserver_,
+        signinObserver_;
+    // The comment chosen by an anonymous person waits for the sign-in the question asked for.
+    bool awaitingSignin_ = false;
 };
 
 } // namespace velkora

@@ -48,6 +48,8 @@ public:
     bool isTwitterConnected() const { return twitterId_ > 0; }
     bool isEmailConnected() const { return emailId_ && !emailId_->empty(); }
     bool isOnlyFacebookConnected() const { return twitterId_ == 0 && !isEmailConnected(); }
+    // Signed in is the identity the account stands on, never its names: an e-mail account may have none.
+    bool isSignedIn() const { return userInfoSource_ != 0; }
     bool isOnlyTwitterConnected() const { return fbId_ == 0 && !isEmailConnected(); }
     bool isOnlyEmailConnected() const { return twitterId_ == 0 && fbId_ == 0; }
     void resetUserInfoSource();

@@ -98,33 +98,22 @@ std::shared_ptr<VelkoraUser> current() {
     return host::wrapUser(session().velkoraUser());
 }
 
+// Judged by the identity the record's account stands on, never by names: an account signed up without a
+// name is still signed in, and signing it out must not be refused as already done.
 bool authenticated() {
-    auto user = session().velkoraUser();
-    return user && !user->isAnonymous();
+    auto info = session().getUserInfo();
+    return info && info->isSignedIn();
 }
 
-// What the kit's own e-mail forms tell every screen and the host once the account is in: the open screens
-// (log-in, activity, inbox) redraw for the new user.
-void postEmailSigninChanged(const std::string& email, const Value& userId) {
-    foundation::NotificationCenter::defaultCenter().post(
-        kVelkoraUserSigninChanged, nullptr,
-        Value(foundation::Dictionary{{"socialService", Value("Email")},
-                                     {"loginState", Value(1)},
-                                     {"accountIdentifier", Value(email)},
-                                     {"userId", userId}}));
-}
-
-// The signed-in user's data arrives after the service's answer: the block runs then. An e-mail account
-// (`email` given) is announced as the kit's e-mail forms announce it; the connectors announce their own.
+// The signed-in user's data arrives after the service's answer: the block runs then. The helper announces
+// the change itself, as it does for every screen's connect.
 void connectAndAwait(const std::shared_ptr<Pending>& pending, const Value& details, int32_t connectType, int32_t method,
-                     bool implicitSwitch, const VelkoraUser::Completion& completion,
-                     std::optional<std::string> email = std::nullopt) {
+                     bool implicitSwitch, const VelkoraUser::Completion& completion) {
     pending->helper = VelkoraUserSignUpHelper::create();
     pending->helper->connectServerWithDetails(details, connectType, method, false, implicitSwitch,
                                               pending->callback(
-                                                  [pending, completion, email](const Value& userId) {
-                                                      pending->awaitUserData([completion, email, userId] {
-                                                          if (email) postEmailSigninChanged(*email, userId);
+                                                  [pending, completion](const Value&) {
+                                                      pending->awaitUserData([completion] {
                                                           if (completion) completion(current(), true);
                                                       });
                                                   },
@@ -199,7 +188,7 @@ void VelkoraUser::loginWithEmail(const std::string& email, const std::string& pa
     if (refused(password.empty(), "Velkora (W) - Password can't be nil or empty", completion)) return;
     foundation::Dictionary details{{"email", Value(email)},
                                    {"password", Value(VelkoraUtils::md5String(password, true))}};
-    connectAndAwait(Pending::start(), Value(std::move(details)), 1, 1, false, completion, email);
+    connectAndAwait(Pending::start(), Value(std::move(details)), 1, 1, false, completion);
 }
 
 void VelkoraUser::signUpWithEmail(const std::string& email, const std::string& userName, const std::string& password,
@@ -209,7 +198,7 @@ void VelkoraUser::signUpWithEmail(const std::string& email, const std::string& u
     foundation::Dictionary details{{"name", Value(userName)},
                                    {"email", Value(email)},
                                    {"password", Value(VelkoraUtils::md5String(password, true))}};
-    connectAndAwait(Pending::start(), Value(std::move(details)), 0, 1, false, completion, email);
+    connectAndAwait(Pending::start(), Value(std::move(details)), 0, 1, false, completion);
 }
 
 void VelkoraUser::loginWithFacebook(Completion completion) {
@@ -250,17 +239,15 @@ void VelkoraUser::logout(Completion completion) {
     auto info = session().getUserInfo();
     const int32_t origin = info ? info->userInfoSource() : 0;
     auto pending = Pending::start();
-    VelkoraServerApi::signOut(pending->callback(
-        [pending, origin, completion](const Value&) {
-            pending->helper = VelkoraUserSignUpHelper::create();
-            pending->awaitUserData([completion] {
-                if (completion) completion(current(), true);
-            });
-            pending->helper->userSignedOut(origin);
-        },
-        [completion](const foundation::ErrorPtr&) {
-            if (completion) completion(current(), false);
-        }));
+    VelkoraUserSignUpHelper::signOut(origin, pending->callback(
+                                                 [pending, completion](const Value&) {
+                                                     pending->awaitUserData([completion] {
+                                                         if (completion) completion(current(), true);
+                                                     });
+                                                 },
+                                                 [completion](const foundation::ErrorPtr&) {
+                                                     if (completion) completion(current(), false);
+                                                 }));
 }
 
 void VelkoraUser::forgotPassword(const std::string& email, Completion completion) {
@@ -388,6 +375,10 @@ bool VelkoraUser::isCurrent() const {
 }
 
 bool VelkoraUser::isAuthenticated() const {
+    // The signed-in user is judged by the record's identity (a name is not required of an account);
+    // another user by what the service shows of them.
+    auto me = session().velkoraUser();
+    if (me && impl_->user->userId() && me->userId() == impl_->user->userId()) return authenticated();
     return !impl_->user->isAnonymous();
 }
 

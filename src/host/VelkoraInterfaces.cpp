@@ -7,6 +7,7 @@
 #include "social/VelkoraFBConnector.h"
 #include "platform/foundation/Log.h"
 #include "session/VelkoraAgentInternal.h"
+#include "data/VelkoraUserInfo.h"
 #include "session/VelkoraKitObjects.h"
 #include "velkora/VelkoraAds.h"
 #include "velkora/VelkoraAgent.h"
@@ -500,8 +501,9 @@ void VelkoraAgent::setUserScore(std::int32_t score) {
     VelkoraAgentInternal::setUserScore(score, std::string());
 }
 bool VelkoraAgent::isUserLoggedIn() {
-    auto user = session().velkoraUser();
-    return user && !user->isAnonymous();
+    // The record's identity decides, not the names: an account may have none.
+    auto info = session().getUserInfo();
+    return info && info->isSignedIn();
 }
 std::optional<std::string> VelkoraAgent::getUserId() {
     auto user = session().velkoraUser();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/VelkoraUtils.h"
+#include "people/VelkoraSocialEntryViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -92,16 +93,12 @@ bool VelkoraEmailFormViewController::send() {
     return true;
 }
 
-void VelkoraEmailFormViewController::connectedServer(const Value& userId) {
+// The helper has taken the account into the record and announced it, whether or not this form is still
+// there; the form only stops its spinner and goes back.
+void VelkoraEmailFormViewController::connectedServer(const Value&) {
     attemptRunning_ = false;
     if (activityIndicator_) activityIndicator_->stopAnimating();
-    foundation::NotificationCenter::defaultCenter().post(
-        "VelkoraUserSigninChanged", nullptr,
-        Value(foundation::Dictionary{{"socialService", Value("Email")},
-                                     {"loginState", Value(1)},
-                                     {"accountIdentifier", Value(emailTextField_ ? emailTextField_->text() : "")},
-                                     {"userId", userId}}));
-    if (auto container = featureTabDelegate()) container->backToPanel();
+    VelkoraSocialEntryViewController::returnAfterSignin(*this);
 }
 
 void VelkoraEmailFormViewController::serverConnectFailed(const ErrorPtr& error) {

@@ -1,5 +1,11 @@
 #include "people/VelkoraSocialEntryViewController.h"
 
+#include <algorithm>
+
+#include "people/VelkoraEmailFormViewController.h"
+#include "people/VelkoraPasswordScreens.h"
+#include "platform/ui/NavigationController.h"
+
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
 #include "platform/foundation/Log.h"
@@ -238,7 +244,28 @@ void VelkoraSocialEntryViewController::twitterServerConnectFailed(const ErrorPtr
 
 void VelkoraSocialEntryViewController::attemptSucceeded() {
     stopIndicator();
-    if (auto container = featureTabDelegate()) container->backToPanel();
+    returnAfterSignin(*this);
+}
+
+void VelkoraSocialEntryViewController::returnAfterSignin(VelkoraGeneralFeatureViewController& from) {
+    auto isAccountScreen = [](const ui::ViewController* vc) {
+        return dynamic_cast<const VelkoraSocialEntryViewController*>(vc) ||
+               dynamic_cast<const VelkoraEmailFormViewController*>(vc) ||
+               dynamic_cast<const VelkoraPasswordFieldViewController*>(vc);
+    };
+    if (auto* nav = from.navigationController()) {
+        const auto& stack = nav->viewControllers();
+        auto it = std::find_if(stack.begin(), stack.end(),
+                               [&](const ui::ViewControllerPtr& vc) { return vc.get() == &from; });
+        while (it != stack.begin() && it != stack.end() && isAccountScreen(it->get()))
+            --it;
+        if (it != stack.end() && !isAccountScreen(it->get()) &&
+            std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(*it)) {
+            nav->popToViewController(it->get(), true);
+            return;
+        }
+    }
+    if (auto container = from.featureTabDelegate()) container->backToPanel();
 }
 
 void VelkoraSocialEntryViewController::attemptFailed(const ErrorPtr& error) {

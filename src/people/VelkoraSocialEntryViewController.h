@@ -80,6 +80,11 @@ public:
     void setupPrivacyMessage();
     void linkTapped(const ui::TextCheckingResult& result);
 
+    // After the account screens signed the person in: back to the kit screen whose question opened them,
+    // which keeps what it was doing (a draft, a comment waiting for the sign-in), or, when the menu or the
+    // host opened them, to the menu's root as before.
+    static void returnAfterSignin(VelkoraGeneralFeatureViewController& from);
+
     // Whether a Facebook or Twitter attempt is running; the buttons do nothing meanwhile.
     bool isAttemptRunning() const { return attemptRunning_; }
     const Twin& twin() const { return twin_; }

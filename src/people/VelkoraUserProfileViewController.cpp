@@ -294,27 +294,10 @@ void VelkoraUserProfileViewController::requestFailed(const foundation::ErrorPtr&
     stopSpinner();
 }
 
+// The helper that made the connect announces it; this screen only redraws.
 void VelkoraUserProfileViewController::didConnect(int network) {
     updateWithVelkoraUser(session().velkoraUser());
-    bool& announced = network == 1 ? isFacebookConnected_ : isTwitterConnected_;
-    if (announced) return;
-    auto record = session().userInfo();
-    foundation::Value account = network == 1
-                                    ? foundation::Value(static_cast<long long>(record ? record->fbId() : 0))
-                                    : foundation::Value(record ? record->twitterAccountIdentifier().value_or("") : "");
-    postSigninChanged(network == 1 ? "Facebook" : "Twitter", 1, &account);
-    announced = true;
-}
-
-void VelkoraUserProfileViewController::postSigninChanged(const std::string& service, int state,
-                                                         const foundation::Value* account) {
-    auto record = session().userInfo();
-    foundation::Dictionary info{{"socialService", foundation::Value(service)},
-                                {"loginState", foundation::Value(static_cast<long long>(state))},
-                                {"userId", foundation::Value(record ? record->userId().value_or("") : "")}};
-    if (account) info.set("accountIdentifier", *account);
-    foundation::NotificationCenter::defaultCenter().post("VelkoraUserSigninChanged", nullptr,
-                                                         foundation::Value(std::move(info)));
+    (network == 1 ? isFacebookConnected_ : isTwitterConnected_) = true;
 }
 
 void VelkoraUserProfileViewController::fbSignoutClickedInView(ui::View* at) {
@@ -347,91 +330,44 @@ void VelkoraUserProfileViewController::popupOkTapped() {
     signoutFrom(pendingSignout_);
 }
 
+// The sign-out or disconnect, and its local half, belong to the sign-up helper, which lives until the
+// answer: Back meanwhile loses nothing. This screen only shows the result while it is there.
 void VelkoraUserProfileViewController::signoutFrom(int origin) {
-    auto record = session().userInfo();
-    if (!record) return;
-    auto self = sharedAs<VelkoraUserProfileViewController>();
-    const bool signsOut = origin == 3 ||
-                          (origin == 1 && record->userInfoSource() == 1 && record->isOnlyFacebookConnected()) ||
-                          (origin == 2 && record->userInfoSource() == 2 && record->isOnlyTwitterConnected());
-    if (signsOut) {
-        signoutOrigin_ = origin;
-        VelkoraServerApi::signOut(VelkoraCallback(self, &VelkoraUserProfileViewController::userSignedOut,
-                                                  &VelkoraUserProfileViewController::requestFailed));
-    } else if (origin == 1) {
-        VelkoraServerApi::disconnectSocial(VelkoraCallback(self,
-                                                           &VelkoraUserProfileViewController::userDisconnectedFacebook,
-                                                           &VelkoraUserProfileViewController::requestFailed),
-                                           2);
-    } else if (origin == 2) {
-        VelkoraServerApi::disconnectSocial(VelkoraCallback(self,
-                                                           &VelkoraUserProfileViewController::userDisconnectedTwitter,
-                                                           &VelkoraUserProfileViewController::requestFailed),
-                                           3);
-    }
+    signoutOrigin_ = origin;
+    std::weak_ptr<VelkoraUserProfileViewController> weak = sharedAs<VelkoraUserProfileViewController>();
+    VelkoraUserSignUpHelper::signOutOrDisconnect(origin, VelkoraCallback::make(
+                                                             sharedAs<VelkoraUserProfileViewController>(),
+                                                             [weak, origin](const foundation::Value& signedOut) {
+                                                                 auto s = weak.lock();
+                                                                 if (!s) return;
+                                                                 if (signedOut.int32Or(0) == 1)
+                                                                     s->userSignedOut(signedOut);
+                                                                 else if (origin == 1)
+                                                                     s->userDisconnectedFacebook(signedOut);
+                                                                 else
+                                                                     s->userDisconnectedTwitter(signedOut);
+                                                             },
+                                                             [weak](const foundation::ErrorPtr& error) {
+                                                                 if (auto s = weak.lock()) s->requestFailed(error);
+                                                             }));
 }
 
 void VelkoraUserProfileViewController::userSignedOut(const foundation::Value&) {
     stopSpinner();
-    auto record = session().userInfo();
-    if (!record) return;
-    std::string service;
-    if (signoutOrigin_ == 1) {
-        record->setFbId(0);
-        isFacebookConnected_ = false;
-        service = "Facebook";
-    } else if (signoutOrigin_ == 2) {
-        record->setTwitterId(0);
-        isTwitterConnected_ = false;
-        service = "Twitter";
-    } else if (signoutOrigin_ == 3) {
-        record->setEmailId(std::string());
-        record->setFbId(0);
-        record->setTwitterId(0);
-        isFacebookConnected_ = isTwitterConnected_ = false;
-        service = "Email";
-    }
-    record->resetUserInfoSource();
-    session().saveUserInfo();
-    session().resetUserInfoWithUserId(std::nullopt);
-    // The id of the record after the reset: the device's own anonymous user.
-    postSigninChanged(service, 0, nullptr);
+    isFacebookConnected_ = isTwitterConnected_ = false;
     if (auto container = featureTabDelegate()) container->backToPanel();
 }
 
 void VelkoraUserProfileViewController::userDisconnectedFacebook(const foundation::Value&) {
     stopSpinner();
     isFacebookConnected_ = false;
-    auto record = session().userInfo();
-    if (!record) return;
-    record->setFbId(0);
-    record->resetUserInfoSource();
-    session().saveUserInfo();
-    if (auto me = session().velkoraUser()) {
-        me->setFacebookId(0);
-        me->updateWithUserInfoSource(*record);
-        VelkoraServerApi::setUserData(me);
-    }
     updateWithVelkoraUser(session().velkoraUser());
-    postSigninChanged("Facebook", 0, nullptr);
 }
 
 void VelkoraUserProfileViewController::userDisconnectedTwitter(const foundation::Value&) {
     stopSpinner();
     isTwitterConnected_ = false;
-    auto record = session().userInfo();
-    if (!record) return;
-    record->setTwitterId(0);
-    record->setTwitterAccountIdentifier(std::nullopt);
-    record->resetUserInfoSource();
-    session().saveUserInfo();
-    if (auto me = session().velkoraUser()) {
-        me->setTwitterId(0);
-        me->updateWithUserInfoSource(*record);
-        VelkoraServerApi::setUserData(me);
-    }
     updateWithVelkoraUser(session().velkoraUser());
-    postSigninChanged("Twitter", 0, nullptr);
 }
 
 void VelkoraUserProfileViewController::privateModeSwitchedValue(bool on) {

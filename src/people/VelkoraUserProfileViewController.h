@@ -90,7 +90,6 @@ private:
     void stopSpinner();
     void showSignoutPopup(int origin, const std::string& service, ui::View* view);
     void signoutFrom(int origin);
-    void postSigninChanged(const std::string& service, int state, const foundation::Value* account);
     void pushFeature(const std::string& name, foundation::Value object1 = {});
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     VelkoraUserSignUpHelper& signUpHelper();

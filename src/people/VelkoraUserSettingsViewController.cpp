@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
 
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
@@ -31,6 +32,51 @@ using foundation::Log;
 using foundation::Value;
 
 namespace {
+
+// A save the person confirmed with Update: it lives until the service's answer, and only then does the
+// one current user take the new name and picture, whether or not the settings screen is still there, so
+// the device and the service end up holding the same. The screen is told afterwards to show it.
+class UserDataSave : public std::enable_shared_from_this<UserDataSave> {
+public:
+    static void start(const std::shared_ptr<VelkoraUserInternal>& changed,
+                      std::weak_ptr<VelkoraPanelProfileViewDelegate> profile, VelkoraCallback shown) {
+        auto save = std::shared_ptr<UserDataSave>(new UserDataSave());
+        save->changed_ = changed;
+        save->profile_ = std::move(profile);
+        save->shown_ = std::move(shown);
+        held().insert(save);
+        VelkoraServerApi::setUserData(changed, VelkoraCallback(save, &UserDataSave::saved, &UserDataSave::failed));
+    }
+    void saved(const Value&) {
+        auto self = shared_from_this();
+        held().erase(self);
+        auto current = VelkoraAgentInternal::instance().velkoraUser();
+        // Saved for the account that asked: a sign-out meanwhile leaves the device's own user alone.
+        if (current && current->userId() == changed_->userId()) {
+            current->setFirstName(changed_->firstName());
+            current->setLastName(changed_->lastName());
+            current->setUserPhotoUrl(changed_->userPhotoUrl());
+            if (auto profile = profile_.lock()) profile->updateWithVelkoraUser(current);
+        }
+        shown_.answer(Value());
+    }
+    void failed(const ErrorPtr& error) {
+        auto self = shared_from_this();
+        held().erase(self);
+        Log::line("Velkora (E) - setUserData failed: %@", error ? error->domain : std::string("(null)"));
+        shown_.fail(error);
+    }
+
+private:
+    UserDataSave() = default;
+    static std::set<std::shared_ptr<UserDataSave>>& held() {
+        static std::set<std::shared_ptr<UserDataSave>> all;
+        return all;
+    }
+    std::shared_ptr<VelkoraUserInternal> changed_;
+    std::weak_ptr<VelkoraPanelProfileViewDelegate> profile_;
+    VelkoraCallback shown_;
+};
 const std::optional<std::string> kNoAddress;
 
 void showRow(bool connected, ui::View* name, ui::View* signOut, ui::View* logo, ui::View* connect,
@@ -251,6 +297,8 @@ const std::optional<std::string>& VelkoraUserSettingsViewController::uploadedIma
 }
 
 bool VelkoraUserSettingsViewController::hasChanges() const {
+    // What is being saved is no longer the person's to discard: Back leaves, and the save goes on.
+    if (saving_) return false;
     auto user = VelkoraAgentInternal::instance().velkoraUser();
     const std::string typed = userNameTextField_ ? userNameTextField_->text() : "";
     return typed != VelkoraUserDetailsDisplayer::nameFull(user.get()) || uploadedImageUrl().has_value();
@@ -282,29 +330,23 @@ void VelkoraUserSettingsViewController::updateClicked(ui::Control*) {
     saving_ = true;
     pendingUser_ = changed;
     auto self = std::static_pointer_cast<VelkoraUserSettingsViewController>(shared_from_this());
-    VelkoraServerApi::setUserData(changed, VelkoraCallback(self, &VelkoraUserSettingsViewController::userDataSaved,
-                                                           &VelkoraUserSettingsViewController::userDataSaveFailed));
+    UserDataSave::start(changed, delegate_,
+                        VelkoraCallback(self, &VelkoraUserSettingsViewController::userDataSaved,
+                                        &VelkoraUserSettingsViewController::userDataSaveFailed));
 }
 
+// The current user has taken the saved values already (the save does that); the screen shows them.
 void VelkoraUserSettingsViewController::userDataSaved(const Value&) {
     saving_ = false;
-    auto saved = std::move(pendingUser_);
-    auto current = VelkoraAgentInternal::instance().velkoraUser();
-    if (!saved || !current) return;
-    // The one current user object the other screens hold takes the saved values.
-    current->setFirstName(saved->firstName());
-    current->setLastName(saved->lastName());
-    current->setUserPhotoUrl(saved->userPhotoUrl());
+    pendingUser_.reset();
     if (pictureUploader_) pictureUploader_->setUploadedImageUrl(std::nullopt);
-    updateWithVelkoraUser(current);
-    if (auto d = delegate()) d->updateWithVelkoraUser(current);
+    updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
     leave();
 }
 
-void VelkoraUserSettingsViewController::userDataSaveFailed(const ErrorPtr& error) {
+void VelkoraUserSettingsViewController::userDataSaveFailed(const ErrorPtr&) {
     saving_ = false;
     pendingUser_.reset();
-    Log::line("Velkora (E) - setUserData failed: %@", error ? error->domain : std::string("(null)"));
     account::showOKPopup("velkora_text_error_title", "velkora_text_request_failed_message");
 }
 

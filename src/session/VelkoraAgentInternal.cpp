@@ -1,4 +1,5 @@
 #include "session/VelkoraAgentInternal.h"
+#include "social/VelkoraUserSignUpHelper.h"
 
 #include "social/VelkoraSocialConnectors.h"
 
@@ -122,6 +123,7 @@ void VelkoraAgentInternal::resetForTests() {
     std::lock_guard lock(instanceLock());
     instanceSlot().reset(new VelkoraAgentInternal());
     resetStartFlagForTests();
+    VelkoraUserSignUpHelper::resetForTests();
 }
 
 std::shared_ptr<VelkoraAppData> VelkoraAgentInternal::appDataOfInstance() {

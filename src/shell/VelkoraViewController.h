@@ -226,12 +226,9 @@ private:
     // Makes a row's screen through the registry and opens it; a screen not in this build opens nothing.
     void openRowScreen(const std::string& featureName, const std::optional<std::string>& title,
                        foundation::Dictionary extra, bool forceEntireWidth);
-    void signoutOrDisconnect(int source, bool onlyThisNetwork,
-                             void (VelkoraViewController::*disconnected)(const foundation::Value&),
-                             void (VelkoraViewController::*failed)(const foundation::ErrorPtr&));
+    void signoutOrDisconnect(int source);
     void networkDisconnected(bool facebook);
     void showSignoutPopupWithSelector(Action action, const std::string& app, ui::View* view);
-    void postSigninChanged(const std::string& service, int loginState, const foundation::Value& accountIdentifier);
     using Handler = std::function<void(VelkoraViewController&, const foundation::Notification&)>;
     void observe(const char* name, const void* object, Handler handler);
     void velkoraWasDeactivated(const foundation::Notification& notification);

@@ -1,6 +1,6 @@
 // The sidebar header's account actions: connecting Facebook or Twitter, signing out of a network or of the
 // e-mail account (or only disconnecting a network the account does not stand on), the private-mode switch,
-// and telling the host through "VelkoraUserSigninChanged".
+// with the sign-up helper carrying out each of them and telling the host through "VelkoraUserSigninChanged".
 #include "data/VelkoraUserInternal.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -8,6 +8,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "shell/VelkoraActivationGesturesHandler.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraUserInfo.h"
@@ -125,32 +126,15 @@ void VelkoraViewController::twitterServerConnectFailed(const foundation::ErrorPt
     stopActivityIndicator();
 }
 
+// The helper that made the connect announces it; the header only redraws.
 void VelkoraViewController::didConnectFacebook(const foundation::Notification& /*notification*/) {
     if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    if (isFacebookConnected_ || !speaksForSession()) return;
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    postSigninChanged("Facebook", 1, foundation::Value(static_cast<long long>(info ? info->fbId() : 0)));
     isFacebookConnected_ = true;
 }
 
 void VelkoraViewController::didConnectTwitter(const foundation::Notification& /*notification*/) {
     if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    if (isTwitterConnected_ || !speaksForSession()) return;
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    auto identifier = info ? info->twitterAccountIdentifier() : std::nullopt;
-    postSigninChanged("Twitter", 1, identifier ? foundation::Value(*identifier) : foundation::Value());
     isTwitterConnected_ = true;
-}
-
-void VelkoraViewController::postSigninChanged(const std::string& service, int loginState,
-                                              const foundation::Value& accountIdentifier) {
-    foundation::Dictionary info{{"socialService", foundation::Value(service)},
-                                {"loginState", foundation::Value(loginState)}};
-    if (loginState == 1 && !accountIdentifier.isNull()) info.set("accountIdentifier", accountIdentifier);
-    auto record = VelkoraAgentInternal::instance().userInfo();
-    if (record && record->userId()) info.set("userId", foundation::Value(*record->userId()));
-    foundation::NotificationCenter::defaultCenter().post("VelkoraUserSigninChanged", nullptr,
-                                                         foundation::Value(std::move(info)));
 }
 
 // ---- Signing out
@@ -188,101 +172,68 @@ void VelkoraViewController::popupOkTapped() {
 
 void VelkoraViewController::popupCancelTapped() {}
 
-void VelkoraViewController::signoutOrDisconnect(int source, bool onlyThisNetwork,
-                                                void (VelkoraViewController::*disconnected)(const foundation::Value&),
-                                                void (VelkoraViewController::*failed)(const foundation::ErrorPtr&)) {
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    auto self = std::static_pointer_cast<VelkoraViewController>(shared_from_this());
-    // The account stands on this network alone: signing out of it signs out of the account. Otherwise
-    // only the network goes and the user stays signed in.
-    if (info && info->userInfoSource() == source && onlyThisNetwork) {
-        signoutOrigin_ = source;
-        VelkoraServerApi::signOut(
-            VelkoraCallback(self, &VelkoraViewController::userSignedOut, &VelkoraViewController::userFailedSigningOut));
-    } else {
-        VelkoraServerApi::disconnectSocial(VelkoraCallback(self, disconnected, failed), source + 1);
-    }
+// The sign-out or disconnect, and its local half, belong to the sign-up helper, which lives until the
+// answer: a menu closed or gone meanwhile loses nothing. The menu only shows the result.
+void VelkoraViewController::signoutOrDisconnect(int source) {
+    signoutOrigin_ = source;
+    std::weak_ptr<VelkoraViewController> weak = std::static_pointer_cast<VelkoraViewController>(shared_from_this());
+    VelkoraUserSignUpHelper::signOutOrDisconnect(source, VelkoraCallback::make(
+                                                             shared_from_this(),
+                                                             [weak, source](const foundation::Value& signedOut) {
+                                                                 auto s = weak.lock();
+                                                                 if (!s) return;
+                                                                 if (signedOut.int32Or(0) == 1)
+                                                                     s->userSignedOut(signedOut);
+                                                                 else if (source == 1)
+                                                                     s->userDisconnectedFacebook(signedOut);
+                                                                 else
+                                                                     s->userDisconnectedTwitter(signedOut);
+                                                             },
+                                                             [weak, source](const foundation::ErrorPtr& error) {
+                                                                 auto s = weak.lock();
+                                                                 if (!s) return;
+                                                                 if (source == 1)
+                                                                     s->userFailedDisconnectFacebook(error);
+                                                                 else if (source == 2)
+                                                                     s->userFailedDisconnectTwitter(error);
+                                                                 else
+                                                                     s->userFailedSigningOut(error);
+                                                             }));
 }
 
 void VelkoraViewController::signoutFromFacebook() {
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    signoutOrDisconnect(1, info && info->isOnlyFacebookConnected(), &VelkoraViewController::userDisconnectedFacebook,
-                        &VelkoraViewController::userFailedDisconnectFacebook);
+    signoutOrDisconnect(1);
 }
 
 void VelkoraViewController::signoutFromTwitter() {
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    signoutOrDisconnect(2, info && info->isOnlyTwitterConnected(), &VelkoraViewController::userDisconnectedTwitter,
-                        &VelkoraViewController::userFailedDisconnectTwitter);
+    signoutOrDisconnect(2);
 }
 
 void VelkoraViewController::signoutFromEmail() {
-    signoutOrigin_ = 3;
-    auto self = std::static_pointer_cast<VelkoraViewController>(shared_from_this());
-    VelkoraServerApi::signOut(
-        VelkoraCallback(self, &VelkoraViewController::userSignedOut, &VelkoraViewController::userFailedSigningOut));
+    signoutOrDisconnect(3);
 }
 
 void VelkoraViewController::userSignedOut(const foundation::Value& /*answer*/) {
     stopActivityIndicator();
-    auto& agent = VelkoraAgentInternal::instance();
-    auto info = agent.userInfo();
-    std::string service;
-    if (info) {
-        switch (signoutOrigin_) {
-        case 1:
-            info->setFbId(0);
-            isFacebookConnected_ = false;
-            service = "Facebook";
-            break;
-        case 2:
-            info->setTwitterId(0);
-            isTwitterConnected_ = false;
-            service = "Twitter";
-            break;
-        case 3:
-            info->setEmailId(std::string());
-            info->setFbId(0);
-            info->setTwitterId(0);
-            isFacebookConnected_ = isTwitterConnected_ = false;
-            service = "Email";
-            break;
-        default:
-            break;
+    isFacebookConnected_ = isTwitterConnected_ = false;
+    if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
+    // Back to the menu's root, whose header now invites to sign in; a sidebar the person closed meanwhile
+    // stays closed, its stack only let go of the signed-out account's screens.
+    if (drivesSidebar()) {
+        if (auto g = VelkoraActivationGesturesHandler::current(); g && !g->menuVisible()) {
+            if (auto nav = velkoraNavController()) nav->popToRootViewController(false);
+            g->setHideEntireOriginalApp(false);
+            g->setForceEntireWidth(false);
+            return;
         }
-        info->resetUserInfoSource();
     }
-    agent.saveUserInfo();
-    agent.resetUserInfoWithUserId(std::nullopt);
-    postSigninChanged(service, 0, {});
     closeFeatureScreenWithGestureAnimation(true);
 }
 
 void VelkoraViewController::networkDisconnected(bool facebook) {
     stopActivityIndicator();
     (facebook ? isFacebookConnected_ : isTwitterConnected_) = false;
-    auto& agent = VelkoraAgentInternal::instance();
-    auto info = agent.userInfo();
-    if (info) {
-        if (facebook) {
-            info->setFbId(0);
-        } else {
-            info->setTwitterId(0);
-            info->setTwitterAccountIdentifier(std::nullopt);
-        }
-        info->resetUserInfoSource();
-    }
-    agent.saveUserInfo();
-    if (auto user = agent.velkoraUser()) {
-        if (facebook)
-            user->setFacebookId(0);
-        else
-            user->setTwitterId(0);
-        if (info) user->updateWithUserInfoSource(*info);
-        VelkoraServerApi::setUserData(user);
-        if (panelView_) panelView_->updateWithVelkoraUser(user);
-    }
-    postSigninChanged(facebook ? "Facebook" : "Twitter", 0, {});
+    if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
 }
 
 void VelkoraViewController::userDisconnectedFacebook(const foundation::Value&) {

@@ -83,8 +83,9 @@ void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int
             if (auto id = people::idIn(details)) VelkoraIdentityFields::putBackReplaced(method, *id);
         refuse(to, why);
     };
-    // A second conversation would mix its answers and record writes with the running one's.
-    if (connecting_) return refuseAndPutBack(callback, "another connection is running");
+    // A second conversation, from this screen or any other, would mix its answers and record writes with
+    // the running one's.
+    if (connecting_ || isAnyConversationRunning()) return refuseAndPutBack(callback, "another connection is running");
     auto& agent = VelkoraSessionRecords::current();
     auto info = agent.getUserInfo();
     if (!info) return refuseAndPutBack(callback, "no local user");
@@ -125,8 +126,7 @@ void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int
             VelkoraFBConnector::updateUserWithFBDetails(meUserUpdated_, details, justUid);
         connectValue_ = std::to_string(*id);
         if (infoSource_ != 0) {
-            connecting_ = true;
-            running()[this] = shared_from_this();
+            hold();
             sendConnectSocial(false, &VelkoraUserSignUpHelper::attemptConnectOverride);
             return;
         }
@@ -139,16 +139,27 @@ void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int
                                                             : &VelkoraUserSignUpHelper::attemptLogin)
                                         : &VelkoraUserSignUpHelper::userConnectError;
     if (connectType == 1) {
-        connecting_ = true;
-        running()[this] = shared_from_this();
+        hold();
         VelkoraServerApi::login(to(&VelkoraUserSignUpHelper::userSignedUp, errorSelector), method, connectValue_,
                                 password_);
     } else if (connectType == 0) {
-        connecting_ = true;
-        running()[this] = shared_from_this();
+        hold();
         VelkoraServerApi::signUp(to(&VelkoraUserSignUpHelper::userSignedUp, errorSelector), method, connectValue_,
                                  password_, meUserUpdated_);
     }
+}
+
+void VelkoraUserSignUpHelper::hold() {
+    connecting_ = true;
+    running()[this] = shared_from_this();
+}
+
+bool VelkoraUserSignUpHelper::isAnyConversationRunning() {
+    return !running().empty();
+}
+
+void VelkoraUserSignUpHelper::resetForTests() {
+    running().clear();
 }
 
 void VelkoraUserSignUpHelper::sendConnectSocial(bool overrideOtherUser,
@@ -285,6 +296,106 @@ void VelkoraUserSignUpHelper::notifyConnection() {
         return;
     }
     foundation::NotificationCenter::defaultCenter().post(kNames[method_ - 1], this);
+    // Announced here, where every connect ends, and only here: the screen that started it may be gone, and
+    // the screens that redraw on the notice above must not announce it again.
+    auto info = VelkoraSessionRecords::current().getUserInfo();
+    if (method_ == 1) {
+        announceSigninChanged("Email", 1, connectValue_ ? Value(*connectValue_) : Value());
+    } else if (method_ == 2) {
+        announceSigninChanged("Facebook", 1, Value(static_cast<long long>(info ? info->fbId() : 0)));
+    } else {
+        auto identifier = info ? info->twitterAccountIdentifier() : std::nullopt;
+        announceSigninChanged("Twitter", 1, identifier ? Value(*identifier) : Value());
+    }
+}
+
+void VelkoraUserSignUpHelper::announceSigninChanged(const std::string& service, int loginState,
+                                                    const Value& accountIdentifier) {
+    foundation::Dictionary change{{"socialService", Value(service)}, {"loginState", Value(loginState)}};
+    // Only a connect names the account.
+    if (loginState == 1 && !accountIdentifier.isNull()) change.set("accountIdentifier", accountIdentifier);
+    // The record's id as it is after the change: the account's, or the device's own after a sign-out.
+    auto info = VelkoraSessionRecords::current().getUserInfo();
+    change.set("userId", info && info->userId() ? Value(*info->userId()) : Value());
+    foundation::NotificationCenter::defaultCenter().post("VelkoraUserSigninChanged", nullptr, Value(std::move(change)));
+}
+
+void VelkoraUserSignUpHelper::signOut(int32_t accountSource, VelkoraCallback shown) {
+    auto helper = create();
+    helper->delegate_ = std::move(shown);
+    if (isAnyConversationRunning()) return helper->refuse(helper->delegate_, "another connection is running");
+    helper->method_ = accountSource;
+    helper->hold();
+    VelkoraServerApi::signOut(
+        helper->to(&VelkoraUserSignUpHelper::signOutAnswered, &VelkoraUserSignUpHelper::accountActionFailed));
+}
+
+void VelkoraUserSignUpHelper::signOutOrDisconnect(int32_t network, VelkoraCallback shown) {
+    auto info = VelkoraSessionRecords::current().getUserInfo();
+    if (!info) {
+        Log::line("Velkora (E) - signOutOrDisconnect: no local user");
+        shown.fail(internalError());
+        return;
+    }
+    // The account stands on this network alone: leaving it leaves the account. Otherwise only the network
+    // goes and the user stays signed in with the other identity.
+    const bool signsOut = network == 3 ||
+                          (network == 1 && info->userInfoSource() == 1 && info->isOnlyFacebookConnected()) ||
+                          (network == 2 && info->userInfoSource() == 2 && info->isOnlyTwitterConnected());
+    if (signsOut) return signOut(network, std::move(shown));
+    auto helper = create();
+    helper->delegate_ = std::move(shown);
+    if (network != 1 && network != 2) return helper->refuse(helper->delegate_, "no such network");
+    if (isAnyConversationRunning()) return helper->refuse(helper->delegate_, "another connection is running");
+    helper->method_ = network;
+    helper->hold();
+    VelkoraServerApi::disconnectSocial(
+        helper->to(&VelkoraUserSignUpHelper::disconnectAnswered, &VelkoraUserSignUpHelper::accountActionFailed),
+        network + 1);
+}
+
+void VelkoraUserSignUpHelper::signOutAnswered(const Value&) {
+    auto hold = endConversation(this);
+    connecting_ = false;
+    userSignedOut(method_);
+    delegate_.answer(Value(1));
+}
+
+void VelkoraUserSignUpHelper::disconnectAnswered(const Value&) {
+    auto hold = endConversation(this);
+    connecting_ = false;
+    userDisconnected(method_);
+    delegate_.answer(Value(0));
+}
+
+void VelkoraUserSignUpHelper::accountActionFailed(const ErrorPtr& error) {
+    auto hold = endConversation(this);
+    connecting_ = false;
+    Log::line("Velkora - The account action failed: %@", error ? error->domain : std::string("(null)"));
+    delegate_.fail(error);
+}
+
+void VelkoraUserSignUpHelper::userDisconnected(int32_t network) {
+    auto& agent = VelkoraSessionRecords::current();
+    auto info = agent.getUserInfo();
+    if (!info) return;
+    if (network == 1) {
+        info->setFbId(0);
+    } else {
+        info->setTwitterId(0);
+        info->setTwitterAccountIdentifier(std::nullopt);
+    }
+    info->resetUserInfoSource();
+    agent.saveUserInfo();
+    if (auto me = agent.velkoraUser()) {
+        if (network == 1)
+            me->setFacebookId(0);
+        else
+            me->setTwitterId(0);
+        me->updateWithUserInfoSource(*info);
+        VelkoraServerApi::setUserData(me);
+    }
+    announceSigninChanged(network == 1 ? "Facebook" : "Twitter", 0);
 }
 
 void VelkoraUserSignUpHelper::userSignedOut(int32_t accountSource) {
@@ -309,10 +420,7 @@ void VelkoraUserSignUpHelper::userSignedOut(int32_t accountSource) {
         agent.saveUserInfo();
     }
     agent.resetUserInfoWithUserId(std::nullopt);
-    Value userId = info && info->userId() ? Value(*info->userId()) : Value();
-    foundation::NotificationCenter::defaultCenter().post(
-        "VelkoraUserSigninChanged", nullptr,
-        Value(foundation::Dictionary{{"socialService", Value(service)}, {"loginState", Value(0)}, {"userId", userId}}));
+    announceSigninChanged(service, 0);
 }
 
 } // namespace velkora

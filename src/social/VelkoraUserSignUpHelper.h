@@ -27,6 +27,23 @@ public:
                                   bool implicitSwitch, VelkoraCallback callback);
     // The local half of signing out (account source 1 Facebook, 2 Twitter, 3 e-mail).
     void userSignedOut(int32_t accountSource);
+
+    // The account actions a person confirms on a screen, each carried out by a helper that lives until
+    // the answer: the record, the current user and the announcement follow the service whether or not the
+    // screen that asked is still there, and `shown` (held weakly, as any caller) is told afterwards.
+    // Signs out of the account standing on `accountSource`; answers 1.
+    static void signOut(int32_t accountSource, VelkoraCallback shown);
+    // Signs out when the account stands on this network alone (1 Facebook, 2 Twitter, 3 e-mail), else
+    // only disconnects the network and the account stays signed in; answers 1 signed out, 0 disconnected.
+    static void signOutOrDisconnect(int32_t network, VelkoraCallback shown);
+    // Whether a conversation with the service about the account runs anywhere in the kit: one at a time,
+    // as two would write their identities over each other in the one record.
+    static bool isAnyConversationRunning();
+    // Lets go of every conversation held, for a kit made anew (its requests went with the old one).
+    static void resetForTests();
+    // The one announcement of a change of the signed-in identity, to every screen and the host.
+    static void announceSigninChanged(const std::string& service, int loginState,
+                                      const foundation::Value& accountIdentifier = foundation::Value());
     // Clears the caller, or leaves it when it is another.
     void removeDelegate(const void* object);
     void setDelegate(VelkoraCallback callback) { delegate_ = std::move(callback); }
@@ -60,6 +77,12 @@ private:
     void sendConnectSocial(bool overrideOtherUser,
                            void (VelkoraUserSignUpHelper::*errorSelector)(const foundation::ErrorPtr&));
     void notifyConnection();
+    void hold();
+    void signOutAnswered(const foundation::Value& ignored);
+    void disconnectAnswered(const foundation::Value& ignored);
+    void accountActionFailed(const foundation::ErrorPtr& error);
+    // The local half of disconnecting one network (1 Facebook, 2 Twitter) from an account that stays.
+    void userDisconnected(int32_t network);
 
     bool justUid_ = false;
     VelkoraCallback delegate_;

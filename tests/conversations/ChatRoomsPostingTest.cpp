@@ -2,6 +2,9 @@
 // flagging comments, the bar's panes and keyboard, leaving with text, and sharing by mail.
 #include "ChatRoomsFixture.h"
 #include "conversations/VelkoraEnhancedKeyboardView.h"
+#include "data/VelkoraUtils.h"
+#include "people/VelkoraEmailLoginViewController.h"
+#include "people/VelkoraSocialEntryViewController.h"
 #include "platform/services/Device.h"
 #include "platform/services/MailOutbox.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -10,6 +13,8 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "platform/ui/ComposeViewController.h"
+#include "social/VelkoraUserSignUpHelper.h"
+#include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
 
@@ -134,6 +139,49 @@ TEST_F(ChatRoomsPostingTest, AnAnonymousUsersStickerGoesAfterSignIn) {
     const auto posted = svc.requestsFor("addComment");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(param(posted[0], "contentType"), "sticker");
+}
+
+TEST_F(ChatRoomsPostingTest, ACommentWaitingForSignInGoesAfterAnEmailLogInFromTheQuestionBackOnTheTopic) {
+    startSignedIn("", "");
+    VelkoraAgentInternal::instance().getAppData()->setEmailSignUpEnabled(true);
+    // An e-mail account of the service, made and then left on this device.
+    {
+        auto helper = VelkoraUserSignUpHelper::create();
+        auto heard = std::make_shared<Caller>();
+        helper->connectServerWithDetails(
+            foundation::Value(
+                foundation::Dictionary{{"name", foundation::Value("Nora Newman")},
+                                       {"email", foundation::Value("nora@x.org")},
+                                       {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
+            0, 1, false, false, Caller::of(heard));
+        ASSERT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
+        helper->userSignedOut(3);
+        ASSERT_TRUE(settle());
+    }
+    loadTopics();
+    auto screen = openTopic(topicId_);
+    ASSERT_TRUE(topicShown(screen, 0));
+    screen->postCommentText()->setText("Nice lap! Привет мир");
+    screen->postButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    loop().advance(1);
+    EXPECT_EQ(count("addComment"), 0u);
+    // "Log in" on the question, then the e-mail log-in screen.
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+    loop().advance(1);
+    auto entry = std::dynamic_pointer_cast<VelkoraSocialEntryViewController>(nav_->viewControllers().back());
+    ASSERT_TRUE(entry);
+    entry->emailConnectButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    loop().advance(1);
+    auto form = std::dynamic_pointer_cast<VelkoraEmailLoginViewController>(nav_->viewControllers().back());
+    ASSERT_TRUE(form);
+    form->emailTextField()->setText("nora@x.org");
+    form->passwordTextField()->setText("secret1");
+    form->loginButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(waitAdvancing([&] { return serviceTexts().size() == 1; }, 30));
+    EXPECT_EQ(serviceTexts()[0], "Nice lap! Привет мир");
+    EXPECT_EQ(count("addComment"), 1u);
+    loop().advance(1);
+    EXPECT_EQ(nav_->viewControllers().back(), screen) << "back on the topic, not the menu";
 }
 
 TEST_F(ChatRoomsPostingTest, APhotoFromThePaneArrivesScaledWithItsSmallCopyWhichTheRowShows) {

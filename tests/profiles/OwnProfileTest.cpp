@@ -115,19 +115,17 @@ TEST_F(OwnProfileTest, OnATabletTheProfileKeepsAReadableColumn) {
     EXPECT_NEAR(block.midX(), 384, 1);
 }
 
-TEST_F(OwnProfileTest, ConnectingIsAnnouncedOncePerNetworkAndTheSwitchIsKept) {
+TEST_F(OwnProfileTest, AConnectNoticeRedrawsWithoutAnnouncingAndTheSwitchIsKept) {
     startSignedIn();
     auto screen = open();
     ASSERT_TRUE(screen);
     record().setFbId(4242);
+    // The helper that made a connect announces it (OwnProfileConnectTest); the screen only redraws, so a
+    // connect is never announced twice.
     for (int i = 0; i < 2; ++i)
         foundation::NotificationCenter::defaultCenter().post("VelkoraFacebookConnectedNotification");
-    EXPECT_EQ(signinChanges_, 1);
-    EXPECT_EQ(lastChange_["socialService"].textOr(""), "Facebook");
-    EXPECT_EQ(lastChange_["loginState"].int64Or(-1), 1);
-    EXPECT_EQ(lastChange_["accountIdentifier"].int64Or(0), 4242);
     foundation::NotificationCenter::defaultCenter().post("VelkoraTwitterConnectedNotification");
-    EXPECT_EQ(signinChanges_, 2);
+    EXPECT_EQ(signinChanges_, 0);
 
     auto& toggle = *screen->profileView()->privateModeSwitch();
     toggle.setOn(false);

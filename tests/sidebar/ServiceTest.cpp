@@ -14,6 +14,8 @@
 #include "ads/VelkoraSuggestedAppDealView.h"
 #include "ads/VelkoraSuggestedAppDealsScrollView.h"
 #include "conversations/VelkoraChatScreens.h"
+#include "people/VelkoraAccountScreens.h"
+#include "people/VelkoraUserSettingsViewController.h"
 #include "session/VelkoraChatsRepository.h"
 #include "shell/ShellServiceFixture.h"
 #include "shell/VelkoraActivationView.h"
@@ -291,6 +293,45 @@ TEST_F(SidebarServiceTest, SigningOutOfFacebookWithAnEmailIdentityOnlyDisconnect
     auto* changed = signin->last("VelkoraUserSigninChanged");
     EXPECT_EQ(changed->userInfo["socialService"].textOr(""), "Facebook");
     EXPECT_EQ(changed->userInfo["loginState"].int32Or(-1), 0);
+}
+
+TEST_F(SidebarServiceTest, ASignOutAnsweredAfterThePersonClosedTheSidebarLeavesItClosed) {
+    startAs(named("Dana", "Whitfield"));
+    record().setEmailId(std::string("dana@example.com"));
+    record().setUserInfoSource(3);
+    install();
+    registerAccountScreens();
+    sidebar->openPanel();
+    loop().advance(1);
+    // The settings screen the header opens, its sign-outs carried out by the sidebar.
+    auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(
+        VelkoraScreenRegistry::instance().makeScreen("settings"));
+    ASSERT_TRUE(settings);
+    settings->setFeatureTabDelegate(sidebar);
+    nav->pushViewController(settings, false);
+    window->layoutIfNeeded();
+    loop().advance(1);
+    svc.addFault({"signOut", service::Fault::Kind::Delay, "", 500, 1.5});
+    tapView(*settings->emailSignOutButton());
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    settings.reset();
+    const size_t activations = signin->count("VelkoraNotificationWasActivated");
+    sidebar->closePanel();
+    loop().advance(1);
+    ASSERT_DOUBLE_EQ(hostOffset(), 0);
+    ASSERT_TRUE(waitFor([&] { return signin->count("VelkoraUserSigninChanged") == 1; }));
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    EXPECT_EQ(record().userInfoSource(), 0);
+    EXPECT_FALSE(record().isEmailConnected());
+    EXPECT_DOUBLE_EQ(hostOffset(), 0) << "the sidebar stays closed";
+    EXPECT_FALSE(gestures->menuVisible());
+    EXPECT_EQ(signin->count("VelkoraNotificationWasActivated"), activations);
+    EXPECT_EQ(nav->viewControllers().size(), 1u) << "the signed-out account's screens are let go";
+    // Opened again by the person, it shows the menu's root.
+    sidebar->openPanel();
+    loop().advance(1);
+    EXPECT_DOUBLE_EQ(hostOffset(), 270);
 }
 
 TEST_F(SidebarServiceTest, AFailedSignOutOnlyStopsTheSpinner) {
