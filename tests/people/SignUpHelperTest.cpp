@@ -89,8 +89,12 @@ TEST_F(SignUpHelperTest, UnknownTwitterIdentityLogsInThenSignsUpWithoutPasswordA
     EXPECT_EQ(info().userId(), userId);
     EXPECT_TRUE(info().joinedFeedSent());
     EXPECT_TRUE(waitForRequests("sendJoinedFeed", 1));
-    ASSERT_EQ(posted_.size(), 1u);
+    // The connected notice for the screens to redraw, then the one announcement of the change.
+    ASSERT_EQ(posted_.size(), 2u);
     EXPECT_EQ(posted_[0].name, "VelkoraTwitterConnectedNotification");
+    EXPECT_EQ(posted_[1].name, "VelkoraUserSigninChanged");
+    EXPECT_EQ(posted_[1].userInfo["socialService"].textOr(""), "Twitter");
+    EXPECT_EQ(posted_[1].userInfo["loginState"].int64Or(-1), 1);
     EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->twitterId(), 9007199254740993LL);
     EXPECT_FALSE(helper_->isConnecting());
 }
@@ -219,8 +223,12 @@ TEST_F(SignUpHelperTest, KnownFacebookIdentitySigningUpLogsInAndTheJoinedItemGoe
     EXPECT_TRUE(logged("Velkora - User already signed up, trying to login"));
     EXPECT_EQ(info().userInfoSource(), 1);
     EXPECT_EQ(info().userId(), account);
-    ASSERT_EQ(posted_.size(), 1u);
+    // The connected notice for the screens to redraw, then the one announcement of the change.
+    ASSERT_EQ(posted_.size(), 2u);
     EXPECT_EQ(posted_[0].name, "VelkoraFacebookConnectedNotification");
+    EXPECT_EQ(posted_[1].name, "VelkoraUserSigninChanged");
+    EXPECT_EQ(posted_[1].userInfo["socialService"].textOr(""), "Facebook");
+    EXPECT_EQ(posted_[1].userInfo["loginState"].int64Or(-1), 1);
     EXPECT_TRUE(waitForRequests("sendJoinedFeed", 1));
 
     // Signed out and in again: the joined item is the record's, sent once whatever the sign-outs.
@@ -263,8 +271,12 @@ TEST_F(SignUpHelperTest, AJustUidConnectAttachesTheIdentityButKeepsTheSourceAndT
     ASSERT_TRUE(me);
     EXPECT_EQ(me->twitterId(), 4711);
     EXPECT_EQ(me->firstName(), std::string("Mary")) << "the profile stays the account's";
-    ASSERT_EQ(posted_.size(), 1u);
+    // The connected notice for the screens to redraw, then the one announcement of the change.
+    ASSERT_EQ(posted_.size(), 2u);
     EXPECT_EQ(posted_[0].name, "VelkoraTwitterConnectedNotification");
+    EXPECT_EQ(posted_[1].name, "VelkoraUserSigninChanged");
+    EXPECT_EQ(posted_[1].userInfo["socialService"].textOr(""), "Twitter");
+    EXPECT_EQ(posted_[1].userInfo["loginState"].int64Or(-1), 1);
     EXPECT_EQ(svc.userColumn(kApp, account, "twitter_id"), "4711");
 }
 

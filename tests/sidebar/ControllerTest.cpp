@@ -9,13 +9,9 @@
 #include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraProfileScreens.h"
 #include "people/VelkoraUserProfileViewController.h"
-#include "platform/services/OutsideEndpoints.h"
-#include "social/VelkoraFBConnector.h"
-#include "platform/services/facebook/Session.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Switch.h"
-#include "services/SocialFixture.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/WidgetSnapshot.h"
 #include "support/Taps.h"
@@ -240,24 +236,15 @@ TEST_F(ControllerTest, TheProfileButtonTwiceLeavesTheOffsetsOfSetUp) {
 namespace velkora::testing {
 namespace {
 
-TEST_F(ControllerTest, ANetworksConnectFromTheOwnProfileReachesTheHostOnce) {
-    // Dana's Facebook user on the device, its stand-in served by the service.
-    services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::FacebookGraph, svc.baseUrl() + "/graph");
-    services::Device::instance().update([](services::DeviceProfile& p) {
-        p.facebookUser = services::FacebookUser{kDanaOnFacebook, "Dana Whitfield", "dana-facebook-password"};
-    });
-    services::facebook::Session::resetForTests();
-    services::facebook::Session::setDefaultAppID(kFacebookAppId);
-    ui::Application::instance().setOpenURLHandler([](const std::string& url, const std::string&) {
-        auto fb = VelkoraAgentInternal::instance().fbConnector();
-        return fb && fb->handleOpenURL(url);
-    });
+TEST_F(ControllerTest, AConnectNoticeIsAnnouncedByNeitherTheSidebarNorTheOwnProfile) {
     startAs(named("Dana", "Whitfield"));
     record().setEmailId(std::string("dana@example.com"));
     record().setUserInfoSource(3);
     install();
     registerProfileScreens();
-    // The own profile on the sidebar's stack, the sidebar installed beside it: both redraw on a connect.
+    // The own profile on the sidebar's stack, the sidebar installed beside it: both redraw on a connect's
+    // notice, and the helper that made the connect is the one to announce it (OwnProfileConnectTest), so
+    // the host hears it once.
     auto profile = std::dynamic_pointer_cast<VelkoraUserProfileViewController>(
         VelkoraScreenRegistry::instance().makeScreen("myprofile"));
     ASSERT_TRUE(profile);
@@ -265,24 +252,11 @@ TEST_F(ControllerTest, ANetworksConnectFromTheOwnProfileReachesTheHostOnce) {
     nav->pushViewController(profile, false);
     window->layoutIfNeeded();
     loop().advance(1);
-    ASSERT_TRUE(profile->profileView());
+    record().setFbId(77);
     Recorder posted{"VelkoraUserSigninChanged"};
-    tapView(*profile->profileView()->fbConnectButton());
-    ASSERT_TRUE(waitFor([] { return services::Device::instance().isPromptWaiting(services::Prompt::FacebookLogin); }));
-    services::Device::instance().answerPrompt(services::Prompt::FacebookLogin, true);
-    ASSERT_TRUE(waitFor([&] { return posted.count("VelkoraUserSigninChanged") >= 1 && !profile->isSpinning(); }));
-    ASSERT_TRUE(settle());
-    loop().advance(1);
-    ASSERT_EQ(posted.count("VelkoraUserSigninChanged"), 1u);
-    const auto& info = posted.seen[0].userInfo;
-    EXPECT_EQ(info["socialService"].textOr(""), "Facebook");
-    EXPECT_EQ(info["loginState"].int32Or(-1), 1);
-    EXPECT_EQ(std::to_string(info["accountIdentifier"].int64Or(0)), kDanaOnFacebook);
-    EXPECT_EQ(info["userId"].textOr(""), myId());
-    EXPECT_TRUE(sidebar->isFacebookConnected());
-    // The connected notice alone, with no connect behind it, announces nothing.
     foundation::NotificationCenter::defaultCenter().post("VelkoraFacebookConnectedNotification");
-    EXPECT_EQ(posted.count("VelkoraUserSigninChanged"), 1u);
+    EXPECT_EQ(posted.count("VelkoraUserSigninChanged"), 0u);
+    EXPECT_TRUE(sidebar->isFacebookConnected()) << "the header redrew";
 }
 
 TEST_F(ControllerTest, ATwitterConnectWithoutTwitterOnTheDeviceExplains) {
