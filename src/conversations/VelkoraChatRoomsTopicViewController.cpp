@@ -777,7 +777,8 @@ void VelkoraChatRoomsTopicViewController::shareCloseClicked(ui::Control*) {
 VelkoraFBConnector::FeedParameters VelkoraChatRoomsTopicViewController::topicShareParameters() const {
     VelkoraFBConnector::FeedParameters story{{"name", topic_ ? topic_->title().value_or("") : std::string()},
                                              {"link", VelkoraAppSettings::facebookInviteTitleLink().value_or("")}};
-    if (topic_ && topic_->photoUrl() && !topic_->photoUrl()->empty()) story.emplace_back("picture", *topic_->photoUrl());
+    if (topic_ && topic_->photoUrl() && !topic_->photoUrl()->empty())
+        story.emplace_back("picture", *topic_->photoUrl());
     return story;
 }
 
@@ -823,12 +824,11 @@ void VelkoraChatRoomsTopicViewController::shareTwitterClicked(ui::Control*) {
         return;
     }
     const int32_t topicId = topic_->topicId();
-    tw->sendTweet(this, topic_->title(), VelkoraAppSettings::facebookInviteTitleLink(), std::nullopt,
-                  [topicId](bool posted) {
-                      if (posted)
-                          VelkoraLogEventsManager::instance().logEvent(
-                              foundation::format("blog-shared;twitter;%d", topicId));
-                  });
+    tw->sendTweet(
+        this, topic_->title(), VelkoraAppSettings::facebookInviteTitleLink(), std::nullopt, [topicId](bool posted) {
+            if (posted)
+                VelkoraLogEventsManager::instance().logEvent(foundation::format("blog-shared;twitter;%d", topicId));
+        });
 }
 
 void VelkoraChatRoomsTopicViewController::commentsClicked(ui::Control*) {

@@ -7,6 +7,7 @@
 #include "data/VelkoraFeedMessage.h"
 #include "data/VelkoraLikeObject.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUsersRepository.h"
 #include "data/VelkoraUtils.h"
 #include "feed/VelkoraFeedActivityOrder.h"
@@ -349,7 +350,10 @@ void VelkoraOtherUserProfileViewController::accountChanged() {
     if (!velkoraUser_ || !velkoraUser_->userId()) return;
     // The follow, block and report flags shown were the previous account's: they are asked for again as
     // the signed-in account sees this user, and meanwhile only what that account may do is offered.
-    isFollowTapped_ = isChatTapped_ = false;
+    // A follow or chat asked for before signing in is still wanted when this change is that sign-in, whose
+    // question may answer after the announcement; signed out, nothing asked for stays pending.
+    auto record = VelkoraAgentInternal::instance().userInfo();
+    if (!record || !record->isSignedIn()) isFollowTapped_ = isChatTapped_ = false;
     showActions();
     VelkoraServerApi::getOtherUserData(*velkoraUser_->userId(),
                                        VelkoraCallback(sharedAs<VelkoraOtherUserProfileViewController>(),
