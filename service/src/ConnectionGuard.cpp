@@ -191,11 +191,20 @@ void ConnectionGuard::run() {
                 cut = now - w.since > limits_.bodySeconds;
             }
             // Others wait for a worker: one held by a client sending slower than the floor goes to them.
-            // Unhurried clients are left alone while no one waits, and idle kept-alive connections are the
-            // server's keep-alive time-out's to end.
+            // Unhurried clients are left alone while no one waits.
             if (!cut && queued_ > 0 && w.phase != Phase::Answering && (w.phase == Phase::Body || w.started)) {
                 const double held = now - (w.phase == Phase::Head ? w.firstByte : w.since);
                 cut = held > limits_.slowGraceSeconds && double(w.phaseBytes) < held * limits_.slowBytesPerSecond;
+            }
+            // A kept-alive connection that has sat idle past the grace while others wait for a worker gives its
+            // worker up: a client keeping dozens of idle connections would otherwise starve everyone until the
+            // keep-alive time-out, and go on doing so by sending a request now and then. Only the reading side
+            // is shut, as for waiting connections, and the client opens a new connection for its next request.
+            if (!cut && queued_ > 0 && w.phase == Phase::Head && !w.started &&
+                now - w.since > limits_.slowGraceSeconds) {
+                ::shutdown(fd, SHUT_RD);
+                it = watched_.erase(it);
+                continue;
             }
             if (!cut) {
                 ++it;

@@ -192,6 +192,31 @@ TEST_F(SlowClients, ANormalRequestIsServedWithinASecondWhileEveryWorkerHoldsADri
     RecordProperty("normal_request_ms", std::to_string(int(took * 1000)));
 }
 
+TEST_F(SlowClients, ANormalRequestIsServedWithinASecondWhileEveryWorkerHoldsAnIdleKeptAliveConnection) {
+    const size_t clients = ServiceOptions{}.workerThreads;
+    std::vector<std::unique_ptr<httplib::SSLClient>> idle;
+    for (size_t i = 0; i < clients; ++i) {
+        idle.push_back(client());
+        idle.back()->set_keep_alive(true);
+        auto res = idle.back()->Get(
+            ("/VelkoraServer2/api?" + tagged("command=getAppData&appId=velkora-demo&changeNumber=0")).c_str());
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+    }
+
+    auto c = client();
+    c->set_read_timeout(5, 0);
+    double begun = steadyNow();
+    auto res =
+        c->Get(("/VelkoraServer2/api?" + tagged("command=getAppData&appId=velkora-demo&changeNumber=0")).c_str());
+    double took = steadyNow() - begun;
+    ASSERT_TRUE(res) << "no answer within 5 s";
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(took, 1.0);
+    std::printf("A normal request while %zu kept-alive connections sit idle: served in %.0f ms (bound 1000 ms)\n",
+                clients, took * 1000);
+}
+
 class SlowClientsWithShortDeadlines : public ServiceTest {
 protected:
     ServiceOptions options() override {
