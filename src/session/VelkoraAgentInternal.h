@@ -19,7 +19,7 @@
 namespace velkora::foundation {
 class ArchiveReading;
 class Codable;
-}
+} // namespace velkora::foundation
 
 namespace velkora {
 
@@ -284,6 +284,8 @@ private:
     void sendHeldBackground();
     void writeHeldUserInfo();
     void scheduleEntryBanner();
+    // Whether an entry banner may come: the host root screen's answer, else the configuration's switch.
+    bool entryBannerWanted();
     // Friends a fetcher found (none: the session itself refreshes the count with emptied lists).
     void friendsArrived(VelkoraUsersFetcher* fetcher);
     void armEntryBannerTimer();

@@ -281,10 +281,20 @@ void VelkoraAgentInternal::configureAppBannerHandling(bool newAppData) {
                                      [this](const foundation::Notification& n) { traceViewControllerChanges(n); });
     } else {
         navigationObserver_.reset();
-        // An entry banner already armed belongs to the configuration that asked for it.
-        if (entryBannerTimer_) entryBannerTimer_->invalidate();
-        entryBannerTimer_.reset();
+        // An entry banner already armed belongs to the configuration that asked for it, unless the host's
+        // root screen asked for it, whose answer decides over the configuration's switch.
+        if (!entryBannerWanted()) {
+            if (entryBannerTimer_) entryBannerTimer_->invalidate();
+            entryBannerTimer_.reset();
+        }
     }
+}
+
+bool VelkoraAgentInternal::entryBannerWanted() {
+    if (!appData_) return false;
+    if (auto window = appWindow())
+        if (auto answer = popinAnswer(window->rootViewController().get())) return *answer;
+    return appData_->appBannerEntryEnabled();
 }
 
 void VelkoraAgentInternal::traceViewControllerChanges(const foundation::Notification& n) {
@@ -295,11 +305,7 @@ void VelkoraAgentInternal::traceViewControllerChanges(const foundation::Notifica
 }
 
 void VelkoraAgentInternal::scheduleEntryBanner() {
-    if (!appData_) return;
-    bool entry = appData_->appBannerEntryEnabled();
-    if (auto window = appWindow())
-        if (auto answer = popinAnswer(window->rootViewController().get())) entry = *answer;
-    if (entry) armEntryBannerTimer();
+    if (entryBannerWanted()) armEntryBannerTimer();
 }
 
 void VelkoraAgentInternal::armEntryBannerTimer() {
