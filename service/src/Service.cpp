@@ -212,11 +212,11 @@ struct Service::Impl {
     void waitFor(double seconds, uint64_t releasesBefore);
     void record(RecordedRequest request);
     CommandReply runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
-                    const std::optional<std::string>& resendKey, const PasswordWork* passwords = nullptr);
+                            const std::optional<std::string>& resendKey, const PasswordWork* passwords = nullptr);
     CommandReply runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
-                    const std::string& baseUrl, const PasswordWork* passwords = nullptr);
+                            const std::string& baseUrl, const PasswordWork* passwords = nullptr);
     CommandReply runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
-                   const std::string& baseUrl, const PasswordWork* passwords); // with dbMutex held
+                           const std::string& baseUrl, const PasswordWork* passwords); // with dbMutex held
 };
 
 bool Service::Impl::open() {
@@ -336,14 +336,16 @@ void Service::Impl::record(RecordedRequest request) {
     }
 }
 
-CommandReply Service::Impl::runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
-                               const std::string& baseUrl, const PasswordWork* passwords) {
+CommandReply Service::Impl::runHandler(const CommandHandler& handler, const std::string& command,
+                                       const QueryText& params, const std::string& baseUrl,
+                                       const PasswordWork* passwords) {
     std::lock_guard lock(dbMutex);
     return runLocked(handler, command, params, baseUrl, passwords);
 }
 
-CommandReply Service::Impl::runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
-                                      const std::string& baseUrl, const PasswordWork* passwords) {
+CommandReply Service::Impl::runLocked(const CommandHandler& handler, const std::string& command,
+                                      const QueryText& params, const std::string& baseUrl,
+                                      const PasswordWork* passwords) {
     try {
         CommandContext ctx(table, *db, params, now(), baseUrl, passwords);
         Json reply = handler(ctx);
@@ -370,6 +372,10 @@ LocalReply Service::Impl::runOutside(const OutsideRoute& route, const std::strin
     // A POST's form fields follow the query's, as one list.
     bool withBody = method == "POST" && !body.empty();
     QueryText params = QueryText::parse(withBody ? (query.empty() ? body : query + "&" + body) : query);
+    // The stand-ins keep what they are sent (an account, a tweet, a post's fields, a nonce) as the service's
+    // own commands do, so they refuse bytes that are not UTF-8 alike, before anything is stored.
+    if (holdsTextThatIsNotUtf8(params))
+        return outside::json(400, R"({"error":{"message":"The request holds text that is not UTF-8.","code":400}})");
     std::lock_guard lock(dbMutex);
     try {
         OutsideRequest request{*db,
@@ -1067,7 +1073,8 @@ void Service::removeTopic(const std::string& appId, int64_t topicId) {
            {db.nextSequence("topics"), topicId, appId});
 }
 
-void Service::editTopic(const std::string& appId, int64_t topicId, const std::string& title, const std::string& photoUrl) {
+void Service::editTopic(const std::string& appId, int64_t topicId, const std::string& title,
+                        const std::string& photoUrl) {
     std::lock_guard lock(impl_->dbMutex);
     Database& db = *impl_->db;
     SqlValue photo = photoUrl.empty() ? SqlValue(std::monostate{}) : SqlValue(photoUrl);

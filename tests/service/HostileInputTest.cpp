@@ -86,6 +86,29 @@ TEST_F(HostileInput, TextsWithBytesThatAreNotUtf8AreRefusedAndNothingIsStored) {
     EXPECT_EQ(service().userColumn(app(), user, "email"), "\xE8\xAE\xBE@example.com");
 }
 
+// The outside stand-ins keep what they are sent too (the store its accounts and transactions): they refuse
+// such bytes alike, in the query or in a form, and store nothing.
+TEST_F(HostileInput, TheOutsideStandInsRefuseTextThatIsNotUtf8) {
+    const struct {
+        const char* what;
+        std::string path, form;
+    } cases[] = {
+        {"a store account in a form", "/store/purchase", "account=acct%FFx&password=p&productId=coins100&quantity=1"},
+        {"a product in a form", "/store/purchase", "account=acct&password=p&productId=c%C0%AF&quantity=1"},
+        {"a store account in the query", "/store/purchases?account=acct%ED%A0%80&password=p", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = c.form.empty() ? client()->Get(c.path.c_str())
+                                  : client()->Post(c.path.c_str(), c.form, "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+    }
+    EXPECT_EQ(service().rowCount("store_accounts", "account", "acct\xFFx"), 0);
+    EXPECT_EQ(service().rowCount("store_transactions", "account", "acct"), 0);
+    EXPECT_EQ(service().rowCount("store_accounts", "account", "acct\xED\xA0\x80"), 0);
+}
+
 // One user's absurd score once broke the overall leaderboard of every user: scores past a 32-bit count are
 // refused, and the boards of every period still answer.
 TEST_F(HostileInput, ScoresPastTheirRangeAreRefusedAndTheBoardsStillAnswer) {
@@ -143,8 +166,8 @@ TEST_F(HostileInput, ChatPageFarPastTheEndIsEmptyNotAnError) {
 }
 
 TEST_F(HostileInput, CreateUserRefusesAnIdThatCouldNotComeBackAsStored) {
-    const std::string base = std::string("command=createUser&clientType=1&build=2.5.7&appId=") + app() +
-                             "&clientVersion=15&test=0&userId=";
+    const std::string base =
+        std::string("command=createUser&clientType=1&build=2.5.7&appId=") + app() + "&clientVersion=15&test=0&userId=";
     struct Case {
         const char* what;
         std::string id;
@@ -227,14 +250,14 @@ TEST_F(HostileInput, RequestLinePastTheLimitIsAnsweredWithAJsonError) {
 TEST_F(HostileInput, OneValuePastItsLimitIsRefusedBeforeItIsKept) {
     const std::string user = newUser(), other = newUser();
     const std::string big(1024 * 1024, 'x');
-    Json reply = post(ids("sendMessage", other) + "&message=" + big + "&senderAppId=" + app() + "&senderUserId=" +
-                      user + "&contentType=text/plain&messageType=0&rating=0");
+    Json reply = post(ids("sendMessage", other) + "&message=" + big + "&senderAppId=" + app() +
+                      "&senderUserId=" + user + "&contentType=text/plain&messageType=0&rating=0");
     EXPECT_EQ(errorOf(reply), "REQUEST_TOO_LARGE");
     EXPECT_TRUE(service().messagesTo(app(), other).empty());
     // Up to the limit a value is taken.
     const std::string long_(60 * 1024, 'y');
-    reply = post(ids("sendMessage", other) + "&message=" + long_ + "&senderAppId=" + app() + "&senderUserId=" +
-                 user + "&contentType=text/plain&messageType=0&rating=0");
+    reply = post(ids("sendMessage", other) + "&message=" + long_ + "&senderAppId=" + app() + "&senderUserId=" + user +
+                 "&contentType=text/plain&messageType=0&rating=0");
     EXPECT_EQ(errorOf(reply), "");
     auto received = service().messagesTo(app(), other);
     ASSERT_EQ(received.size(), 1u);
@@ -287,23 +310,77 @@ TEST_F(BadInputTable, EveryCommandAnswersEveryBadInputClearly) {
     const std::string app = Service::kDemoAppId;
     const std::string user = service.createUser(app);
     const std::string other = service.createUser(app);
-    const char* const commands[] = {
-        "addComment", "addImageComment", "addPaidStickerPack", "addStickerPack", "changePassword", "connectSocial",
-        "createUser", "deleteComment", "deleteFeed2", "deleteResend2", "disconnectSocial", "dumpAppPlist",
-        "favoriteAdd", "favoriteRemove", "forgotPassword", "getAppData", "getApps", "getChat", "getChatroomData",
-        "getChats", "getFavorites", "getFeed2", "getLikes", "getNearbyUsers", "getOneFeed2", "getOtherFavorites",
-        "getOtherFeed2", "getOtherUserData", "getQuiz", "getQuizzes", "getResenders2", "getScores",
-        "getSocialNetworkFriends", "getStickerData", "getStickerPack", "getStickerStore", "getSuggestions",
-        "getTopic", "getTopics", "getUserData", "like", "login", "markMessages", "query", "reportEvent",
-        "reportQuiz", "resendFeed2", "savePhoto", "sendCommentFeed", "sendFeed2", "sendImageMessage", "sendJoinedFeed",
-        "sendMessage", "setDeviceToken", "setScore", "setUserData", "setUserRelation", "signOut", "signUp",
-        "signUpBackComp", "suggestQuizQuestion", "unlike", "update", "updateQuizProduct"};
+    const char* const commands[] = {"addComment",
+                                    "addImageComment",
+                                    "addPaidStickerPack",
+                                    "addStickerPack",
+                                    "changePassword",
+                                    "connectSocial",
+                                    "createUser",
+                                    "deleteComment",
+                                    "deleteFeed2",
+                                    "deleteResend2",
+                                    "disconnectSocial",
+                                    "dumpAppPlist",
+                                    "favoriteAdd",
+                                    "favoriteRemove",
+                                    "forgotPassword",
+                                    "getAppData",
+                                    "getApps",
+                                    "getChat",
+                                    "getChatroomData",
+                                    "getChats",
+                                    "getFavorites",
+                                    "getFeed2",
+                                    "getLikes",
+                                    "getNearbyUsers",
+                                    "getOneFeed2",
+                                    "getOtherFavorites",
+                                    "getOtherFeed2",
+                                    "getOtherUserData",
+                                    "getQuiz",
+                                    "getQuizzes",
+                                    "getResenders2",
+                                    "getScores",
+                                    "getSocialNetworkFriends",
+                                    "getStickerData",
+                                    "getStickerPack",
+                                    "getStickerStore",
+                                    "getSuggestions",
+                                    "getTopic",
+                                    "getTopics",
+                                    "getUserData",
+                                    "like",
+                                    "login",
+                                    "markMessages",
+                                    "query",
+                                    "reportEvent",
+                                    "reportQuiz",
+                                    "resendFeed2",
+                                    "savePhoto",
+                                    "sendCommentFeed",
+                                    "sendFeed2",
+                                    "sendImageMessage",
+                                    "sendJoinedFeed",
+                                    "sendMessage",
+                                    "setDeviceToken",
+                                    "setScore",
+                                    "setUserData",
+                                    "setUserRelation",
+                                    "signOut",
+                                    "signUp",
+                                    "signUpBackComp",
+                                    "suggestQuizQuestion",
+                                    "unlike",
+                                    "update",
+                                    "updateQuizProduct"};
     // The number fields the commands read, each given in every row that sets numbers.
-    const char* const numbers[] = {"offset", "topicId", "commentId", "feedId", "quizId", "questionId", "packId",
-                                   "score", "scoreId", "coins", "changeNumber", "messageType", "rating", "type",
-                                   "limit", "method", "lives", "hints", "unlockQuizId", "resendId", "page"};
-    const char* const texts[] = {"message", "text", "object", "objectType", "firstName", "email", "password",
-                                 "otherUserId", "deviceId", "question", "correct", "wrong1", "level", "token"};
+    const char* const numbers[] = {"offset",       "topicId",  "commentId", "feedId", "quizId",       "questionId",
+                                   "packId",       "score",    "scoreId",   "coins",  "changeNumber", "messageType",
+                                   "rating",       "type",     "limit",     "method", "lives",        "hints",
+                                   "unlockQuizId", "resendId", "page"};
+    const char* const texts[] = {"message",     "text",     "object",   "objectType", "firstName", "email", "password",
+                                 "otherUserId", "deviceId", "question", "correct",    "wrong1",    "level", "token"};
     auto all = [&](const char* const* keys, size_t count, const std::string& value) {
         std::string out;
         for (size_t i = 0; i < count; ++i)
@@ -329,7 +406,10 @@ TEST_F(BadInputTable, EveryCommandAnswersEveryBadInputClearly) {
         {"a megabyte in every text", who + "&message=" + megabyte, true, true},
         {"bytes that are not UTF-8", who + all(texts, std::size(texts), "%FF%C0%ED%A0%80"), true, false},
         // The application's configuration names no user; a device that is signed in nowhere is signed out.
-        {"ids that are not UTF-8", "&appId=" + app + "&userId=%FF%FE&deviceId=%C0%AF&clientType=1", true, false,
+        {"ids that are not UTF-8",
+         "&appId=" + app + "&userId=%FF%FE&deviceId=%C0%AF&clientType=1",
+         true,
+         false,
          {"getAppData", "signOut"}},
         {"negative ids", who + all(numbers, std::size(numbers), "-1"), false, false},
         {"ids past 64 bits", who + all(numbers, std::size(numbers), "99999999999999999999"), false, false},
