@@ -40,7 +40,7 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. Both trees compile at -O1
+# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. Both trees compile the kit at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
