@@ -40,7 +40,7 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree at the end, so both compilers' warnings stop CI. Both trees compile the kit at -O1
+# ThreadSanitizer tree beside the later stages, so both compilers' warnings stop CI. Both trees compile the kit at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
@@ -49,6 +49,27 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_SANI
     -DVELKORA_BENCH=ON -DVELKORA_WARNINGS_AS_ERRORS=ON "${compilers[@]}"
 cmake --build "$build" -j "$jobs"
 stage_done "sanitizer build"
+# The tests marked for ThreadSanitizer ("TSan" in their names), in a build of their own that holds only them.
+# It compiles the kit once more (with GCC) and needs nothing of the stages below, which wait on the loopback
+# service and the disk as much as on the cores: so it builds beside them, at the lowest priority, and takes
+# the time they leave idle instead of adding its own at the end. Its output goes to a log, shown if it fails.
+tsan=${VELKORA_TSAN_BUILD_DIR:-build/tsan}
+# The build runs the kit's image generator too, so the suppressions apply from here on.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}
+tsan_build() {
+    fresh_for "$tsan" "${VELKORA_TSAN_CXX:-g++}"
+    cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_TSAN=ON -DVELKORA_TESTS=ON \
+        -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_TSAN_CC:-gcc}" \
+        -DCMAKE_CXX_COMPILER="${VELKORA_TSAN_CXX:-g++}" &&
+        cmake --build "$tsan" -j "$jobs" --target velkora_tsan_tests
+}
+export -f tsan_build fresh_for
+export tsan jobs
+mkdir -p "$(dirname "$tsan")"
+# A process group of its own, so that a run ending early (a stage failed) takes the build down with it.
+setsid -w nice -n 19 bash -c tsan_build >"$tsan.build.log" 2>&1 &
+tsan_pid=$!
+trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # An executable that fails is run once more, whole: the suite runs its folders' loopback services side by
@@ -100,15 +121,13 @@ stage_done "fuzz targets"
 # The kit installed, the prefix moved and the build tree out of sight: the host guide's program runs.
 bash tests/consumer/relocated.sh "$build"
 stage_done "relocated consumer"
-# The tests marked for ThreadSanitizer ("TSan" in their names), in a build of their own that holds only them.
-tsan=${VELKORA_TSAN_BUILD_DIR:-build/tsan}
-fresh_for "$tsan" "${VELKORA_TSAN_CXX:-g++}"
-cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKORA_TSAN=ON -DVELKORA_TESTS=ON \
-    -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_TSAN_CC:-gcc}" -DCMAKE_CXX_COMPILER="${VELKORA_TSAN_CXX:-g++}"
-# The build runs the kit's image generator too, so the suppressions apply from here on.
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}
-cmake --build "$tsan" -j "$jobs" --target velkora_tsan_tests
-stage_done "thread sanitizer build"
+# The ThreadSanitizer tree, built beside the stages above (see tsan_build), is waited for.
+if ! wait "$tsan_pid"; then
+    echo "thread sanitizer build: FAILED"
+    tail -80 "$tsan.build.log"
+    exit 1
+fi
+stage_done "thread sanitizer build (what was left of it)"
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 300)
 stage_done "thread sanitizer tests"
 # GCC's warnings in every target: the sanitizer tree is clang's and the ThreadSanitizer tree holds only the
