@@ -40,7 +40,8 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree beside the later stages, so both compilers' warnings stop CI. Both trees compile the kit at -O1
+# ThreadSanitizer tree and reads the tests, benchmarks and demo beside the later stages, so both compilers'
+# warnings stop CI. Both trees compile the kit at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
@@ -70,6 +71,38 @@ mkdir -p "$(dirname "$tsan")"
 setsid -w nice -n 19 bash -c tsan_build >"$tsan.build.log" 2>&1 &
 tsan_pid=$!
 trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
+# GCC's front end over the programs around the kit: the ThreadSanitizer tree compiles the kit, the service
+# and the tools with GCC, and of the tests only the folders marked for it, so the tests, the benchmarks and
+# the demo are read once more by GCC, as the Release build reads them, with -Werror: what its parser warns of
+# (a dangling else, an unused name, a comparison of signs) stops CI. Nothing is compiled to code, which is
+# what makes it cheap; the warnings GCC's optimiser gives (an overlapping copy seen once it inlined at -O3)
+# need the full Release compile below (VELKORA_GCC_WARNINGS=1). Beside the later stages, as the
+# ThreadSanitizer tree.
+gcc_syntax=${VELKORA_GCC_SYNTAX_DIR:-build/gcc-syntax}
+gcc_syntax_check() {
+    fresh_for "$gcc_syntax" "${VELKORA_GCC_CXX:-g++}"
+    cmake -S . -B "$gcc_syntax" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=ON -DVELKORA_BENCH=ON \
+        -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_GCC_CC:-gcc}" \
+        -DCMAKE_CXX_COMPILER="${VELKORA_GCC_CXX:-g++}" || return 1
+    local objects
+    mapfile -t objects < <(ninja -C "$gcc_syntax" -t targets all | sed -n 's/^\(\(tests\|bench\|demo\)\/[^:]*\.o\): .*/\1/p')
+    [ ${#objects[@]} -gt 0 ] || { echo "gcc syntax: no sources to read"; return 1; }
+    # Each object's compile line, made to stop after the front end (and to bypass the compiler cache).
+    ninja -C "$gcc_syntax" -t commands -s "${objects[@]}" |
+        sed 's|^[^ ]*ccache ||; s/ -MD -MT [^ ]* -MF [^ ]* -o [^ ]* -c / -fsyntax-only -c /' |
+        grep -- ' -fsyntax-only -c ' >"$gcc_syntax/syntax-only.txt"
+    [ "$(wc -l <"$gcc_syntax/syntax-only.txt")" = ${#objects[@]} ] ||
+        { echo "gcc syntax: compile lines not understood"; return 1; }
+    (cd "$gcc_syntax" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
+}
+gcc_syntax_pid=
+if [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
+    export -f gcc_syntax_check
+    export gcc_syntax
+    setsid -w nice -n 19 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &
+    gcc_syntax_pid=$!
+    trap 'kill -- -"$tsan_pid" 2>/dev/null || true; [ -z "$gcc_syntax_pid" ] || kill -- -"$gcc_syntax_pid" 2>/dev/null || true; print_stage_times' EXIT
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # An executable that fails is run once more, whole: the suite runs its folders' loopback services side by
@@ -128,6 +161,15 @@ if ! wait "$tsan_pid"; then
     exit 1
 fi
 stage_done "thread sanitizer build (what was left of it)"
+if [ -n "$gcc_syntax_pid" ]; then
+    if ! wait "$gcc_syntax_pid"; then
+        echo "gcc syntax: FAILED"
+        grep -E -B2 -A6 'error:|warning:' "$gcc_syntax.log" | head -120 || tail -60 "$gcc_syntax.log"
+        exit 1
+    fi
+    echo "gcc syntax: $(wc -l <"$gcc_syntax/syntax-only.txt") sources of the tests, benchmarks and demo read, no warning"
+    stage_done "GCC front end over the tests, benchmarks and demo (what was left of it)"
+fi
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 300)
 stage_done "thread sanitizer tests"
 # GCC's warnings in every target: the sanitizer tree is clang's and the ThreadSanitizer tree holds only the
