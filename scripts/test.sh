@@ -40,8 +40,8 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree and reads the tests, benchmarks and demo beside the later stages, so both compilers'
-# warnings stop CI. Both trees compile the kit at -O1
+# ThreadSanitizer tree beside the later stages (and, with VELKORA_GCC_SYNTAX=1, reads the tests, benchmarks
+# and demo), so both compilers' warnings stop CI. Both trees compile the kit at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
 fresh_for "$build" "${VELKORA_SANITIZE_CXX:-clang++-14}"
@@ -52,8 +52,9 @@ cmake --build "$build" -j "$jobs"
 stage_done "sanitizer build"
 # The tests marked for ThreadSanitizer ("TSan" in their names), in a build of their own that holds only them.
 # It compiles the kit once more (with GCC) and needs nothing of the stages below, which wait on the loopback
-# service and the disk as much as on the cores: so it builds beside them, at the lowest priority, and takes
-# the time they leave idle instead of adding its own at the end. Its output goes to a log, shown if it fails.
+# service and the disk as much as on the cores: so it builds beside them and takes the time they leave idle
+# instead of adding its own at the end. It runs in the idle scheduling class (not merely niced), so a test
+# thread that wakes takes the core from it at once. Its output goes to a log, shown if it fails.
 tsan=${VELKORA_TSAN_BUILD_DIR:-build/tsan}
 # The build runs the kit's image generator too, so the suppressions apply from here on.
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp}
@@ -68,7 +69,7 @@ export -f tsan_build fresh_for
 export tsan jobs
 mkdir -p "$(dirname "$tsan")"
 # A process group of its own, so that a run ending early (a stage failed) takes the build down with it.
-setsid -w nice -n 19 bash -c tsan_build >"$tsan.build.log" 2>&1 &
+setsid -w chrt --idle 0 bash -c tsan_build >"$tsan.build.log" 2>&1 &
 tsan_pid=$!
 trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
 # GCC's front end over the programs around the kit: the ThreadSanitizer tree compiles the kit, the service
@@ -77,7 +78,8 @@ trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
 # (a dangling else, an unused name, a comparison of signs) stops CI. Nothing is compiled to code, which is
 # what makes it cheap; the warnings GCC's optimiser gives (an overlapping copy seen once it inlined at -O3)
 # need the full Release compile below (VELKORA_GCC_WARNINGS=1). Beside the later stages, as the
-# ThreadSanitizer tree.
+# ThreadSanitizer tree. It costs some 7 minutes of one core: on two cores it does not fit the time the run is
+# allowed beside everything else yet, so it runs when VELKORA_GCC_SYNTAX=1.
 gcc_syntax=${VELKORA_GCC_SYNTAX_DIR:-build/gcc-syntax}
 gcc_syntax_check() {
     fresh_for "$gcc_syntax" "${VELKORA_GCC_CXX:-g++}"
@@ -96,10 +98,10 @@ gcc_syntax_check() {
     (cd "$gcc_syntax" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
 }
 gcc_syntax_pid=
-if [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
+if [ "${VELKORA_GCC_SYNTAX:-0}" = 1 ]; then
     export -f gcc_syntax_check
     export gcc_syntax
-    setsid -w nice -n 19 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &
+    setsid -w chrt --idle 0 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &
     gcc_syntax_pid=$!
     trap 'kill -- -"$tsan_pid" 2>/dev/null || true; [ -z "$gcc_syntax_pid" ] || kill -- -"$gcc_syntax_pid" 2>/dev/null || true; print_stage_times' EXIT
 fi
