@@ -89,17 +89,33 @@ void ComposeSheetViewController::refreshForm() {
     for (const auto& sub : std::vector<ViewPtr>(rows_->subviews()))
         sub->removeFromSuperview();
     double y = 0;
-    for (const auto& [name, value] : formFields()) {
-        auto label = Label::create({12, y, 90, kRowHeight});
+    const auto fields = formFields();
+    // The names' column as wide as its widest name, so the values keep all the room there is; a value
+    // longer than a line (two addresses, a long sender) goes on over more lines, never cut.
+    double nameWidth = 0;
+    for (const auto& field : fields) {
+        auto probe = Label::create({0, 0, width, kRowHeight});
+        probe->setText(field.first);
+        probe->setFont(Font::systemFont(15));
+        nameWidth = std::max(nameWidth, std::ceil(measureLabel(*probe, {width, kRowHeight}).width));
+    }
+    const double valueX = 12 + nameWidth + 10;
+    for (const auto& [name, value] : fields) {
+        auto shown = Label::create({valueX, y, width - valueX - 12, kRowHeight});
+        shown->setText(value);
+        shown->setFont(Font::systemFont(15));
+        shown->setNumberOfLines(0);
+        shown->setLineBreakMode(LineBreakMode::WordWrap);
+        const double valueHeight = measureLabel(*shown, {width - valueX - 12, 1000}).height;
+        const double rowHeight = std::max(kRowHeight, std::ceil(valueHeight) + 22);
+        shown->setFrame({valueX, y, width - valueX - 12, rowHeight});
+        auto label = Label::create({12, y, nameWidth, kRowHeight});
         label->setText(name);
         label->setTextColor(kComposeSheetSecondaryText);
         label->setFont(Font::systemFont(15));
-        auto shown = Label::create({102, y, width - 114, kRowHeight});
-        shown->setText(value);
-        shown->setFont(Font::systemFont(15));
         rows_->addSubview(label);
         rows_->addSubview(shown);
-        y += kRowHeight;
+        y += rowHeight;
         rows_->addSubview(line(y - 0.5, width));
     }
     rows_->setFrame({0, kBarHeight, width, y});
