@@ -92,7 +92,17 @@ Json update(CommandContext& ctx) {
             "INSERT INTO devices(device_id, app_id, user_id, last_seen) VALUES(?, ?, ?, ?) "
             "ON CONFLICT(app_id, device_id) DO UPDATE SET user_id = excluded.user_id, last_seen = excluded.last_seen",
             {*deviceId, appId, userId, ctx.now()});
-    if (auto logs = ctx.optText("logs"); logs && !logs->empty()) recordEvent(ctx, appId, userId, "logs", *logs);
+    if (auto logs = ctx.optText("logs"); logs && !logs->empty()) {
+        // A batch the kit names is stored once, however often it comes (a re-sent poll, the next poll
+        // after an answer that never arrived); one without a name is stored as it comes.
+        bool fresh = true;
+        if (auto batch = ctx.optText("logsId"); batch && !batch->empty()) {
+            db.run("INSERT OR IGNORE INTO log_batches(app_id, user_id, batch_id, time) VALUES(?, ?, ?, ?)",
+                   {appId, userId, *batch, ctx.now()});
+            fresh = db.changes() > 0;
+        }
+        if (fresh) recordEvent(ctx, appId, userId, "logs", *logs);
+    }
 
     Json reply = Json::object();
     reply["numFollowers"] = rows::followerCount(db, appId, userId);

@@ -437,6 +437,13 @@ CREATE TABLE IF NOT EXISTS reply_records (
 );
 CREATE INDEX IF NOT EXISTS reply_records_time ON reply_records(time);
 
+-- The batches of usage events already stored, by the id the kit gives each batch: a poll re-sent after
+-- its answer was lost, or a batch sent again with the next poll, stores its events once.
+CREATE TABLE IF NOT EXISTS log_batches (
+    app_id TEXT NOT NULL, user_id TEXT NOT NULL, batch_id TEXT NOT NULL, time REAL NOT NULL,
+    PRIMARY KEY (app_id, user_id, batch_id)
+);
+
 CREATE TABLE IF NOT EXISTS welcome_follows (   -- seed users who follow (or are followed by) every new user
     app_id TEXT NOT NULL, user_id TEXT NOT NULL, follower INTEGER NOT NULL,
     PRIMARY KEY (app_id, user_id, follower)

@@ -4,6 +4,11 @@
 #include <unordered_set>
 
 #include "conversations/VelkoraInboxScreens.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
+#include "data/VelkoraUserInfo.h"
+#include "data/VelkoraUsersRepository.h"
 #include "people/VelkoraInviteHeaderView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/TextFolding.h"
@@ -15,12 +20,8 @@
 #include "platform/ui/TextField.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
-#include "data/VelkoraUserInfo.h"
-#include "shell/VelkoraLazyImageView.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
-#include "data/VelkoraUserDetailsDisplayer.h"
+#include "shell/VelkoraLazyImageView.h"
 
 namespace velkora {
 
@@ -463,7 +464,9 @@ void VelkoraNewMessageChooserViewController::gotNearbyUsers(const Value& users) 
     std::vector<VelkoraUserPtr> list;
     if (const auto* array = users.asArray())
         for (const auto& u : *array)
-            if (auto user = u.asObject<VelkoraUserInternal>()) list.push_back(user);
+            // A person without a name is offered nowhere as nearby (and counted nowhere).
+            if (auto user = u.asObject<VelkoraUserInternal>(); user && VelkoraUsersRepository::isShownNearby(*user))
+                list.push_back(user);
     nearbyUsersList_ = uniqueUsers({&list});
     sortByNameFull(nearbyUsersList_);
     if (filtering()) filterContentForSearchText(filterText_->text());

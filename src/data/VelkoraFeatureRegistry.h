@@ -6,11 +6,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velkora {
 
 // One entry of the session's registry: a feature, whether it was marked for preloading (its badge counts
-// from then on) and the host's block waiting for its first load.
+// from then on) and the host's blocks waiting for its first load.
 class VelkoraFeatureDetails {
 public:
     VelkoraFeatureDetails() = default;
@@ -19,13 +20,17 @@ public:
     void setFeatureId(int32_t id) { featureId_ = id; }
     const std::string& name() const { return name_; }
     void setName(std::string name) { name_ = std::move(name); }
-    const std::function<void()>& completionBlock() const { return completionBlock_; }
-    void setCompletionBlock(std::function<void()> block) { completionBlock_ = std::move(block); }
-    // Hands the waiting block out once and forgets it.
-    std::function<void()> takeCompletionBlock() {
-        auto block = std::move(completionBlock_);
-        completionBlock_ = nullptr;
-        return block;
+    // Every block a host handed in waits for the first load and runs once: a second preload adds its block
+    // beside the first, and a preload without one (the sidebar's own) takes none away.
+    void addCompletionBlock(std::function<void()> block) {
+        if (block) completionBlocks_.push_back(std::move(block));
+    }
+    size_t waitingBlocks() const { return completionBlocks_.size(); }
+    // Hands the waiting blocks out once, in the order they came, and forgets them.
+    std::vector<std::function<void()>> takeCompletionBlocks() {
+        auto blocks = std::move(completionBlocks_);
+        completionBlocks_.clear();
+        return blocks;
     }
     bool wasPreloaded() const { return wasPreloaded_; }
     void setWasPreloaded(bool preloaded) { wasPreloaded_ = preloaded; }
@@ -33,7 +38,7 @@ public:
 private:
     int32_t featureId_ = 0;
     std::string name_;
-    std::function<void()> completionBlock_;
+    std::vector<std::function<void()>> completionBlocks_;
     bool wasPreloaded_ = false;
 };
 

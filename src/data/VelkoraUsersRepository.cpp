@@ -36,6 +36,13 @@ VelkoraUserPtr VelkoraUsersRepository::userWithId(const std::string& userId) {
     return slot;
 }
 
+int32_t VelkoraUsersRepository::shownNearbyUsersNumber() const {
+    int32_t n = 0;
+    for (const auto& user : nearbyUsers_)
+        n += user && isShownNearby(*user);
+    return n;
+}
+
 void VelkoraUsersRepository::reset() {
     users_.clear();
     nearbyUsers_.clear();

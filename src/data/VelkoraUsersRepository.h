@@ -24,6 +24,10 @@ public:
     void setUsers(std::unordered_map<std::string, VelkoraUserPtr> users) { users_ = std::move(users); }
     const std::vector<VelkoraUserPtr>& nearbyUsers() const { return nearbyUsers_; }
     void setNearbyUsers(std::vector<VelkoraUserPtr> users) { nearbyUsers_ = std::move(users); }
+    // The nearby people the kit shows anyone: a user without a name (an anonymous one) is listed nowhere,
+    // so is counted nowhere either.
+    static bool isShownNearby(const VelkoraUserInternal& user) { return !user.isAnonymous(); }
+    int32_t shownNearbyUsersNumber() const;
 
 private:
     VelkoraUsersRepository();

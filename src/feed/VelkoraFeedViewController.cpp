@@ -29,6 +29,7 @@
 #include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraNetworkMark.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraResizedImagesCache.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -147,6 +148,16 @@ void VelkoraFeedViewController::registerInterfaceBindings(ui::InterfaceBindings&
     b.action("emailShareTapped:", forward(&VelkoraFeedTableController::emailShareTapped));
 }
 
+namespace {
+
+// Whose posts these are, in the words the other screens use for a person without a name.
+std::string postsOwnerName(const VelkoraUserInternal& user) {
+    return profiles::nameOrGuest(user.isAnonymous() ? std::string()
+                                                    : VelkoraUserDetailsDisplayer::nameWithInitial(&user));
+}
+
+} // namespace
+
 void VelkoraFeedViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
     serialDispatchQ_ = foundation::DispatchQueue::create("com.velkora.feed");
@@ -155,8 +166,7 @@ void VelkoraFeedViewController::viewDidLoad() {
         const auto& me = VelkoraServerClientAgent::instance().userId();
         setTitleText(me && oneUser_->userId() == me
                          ? velkoraFeedText("velkora_text_my_posts_title")
-                         : velkoraFeedTextWith("velkora_text_person_posts_title",
-                                               VelkoraUserDetailsDisplayer::nameWithInitial(oneUser_.get())));
+                         : velkoraFeedTextWith("velkora_text_person_posts_title", postsOwnerName(*oneUser_)));
         requestOneUserFeed();
     } else {
         // Opened without a title, the feed is named as its sidebar row is.

@@ -162,6 +162,19 @@ void VelkoraInviteSelectionViewController::viewDidLoad() {
     if (auto probe = VelkoraInviteViewCell::initFromNib({})) optionsTable_->setRowHeight(probe->frame().height());
     optionsTable_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     optionsTable_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    // The find row's badge counts friends not followed; a follow from any screen changes that number.
+    followingObserver_ = friends::observeFollowing(std::weak_ptr<VelkoraInviteSelectionViewController>(self));
+}
+
+// Back from find friends, or from any screen pushed over this one: the badge is read again from the
+// friends it counts, never kept from the last drawing.
+void VelkoraInviteSelectionViewController::viewWillAppear(bool animated) {
+    VelkoraGeneralFeatureViewController::viewWillAppear(animated);
+    if (optionsTable_) optionsTable_->reloadData();
+}
+
+void VelkoraInviteSelectionViewController::followingDidChanged(const foundation::Notification&) {
+    if (optionsTable_) optionsTable_->reloadData();
 }
 
 void VelkoraInviteSelectionViewController::viewDidAppear(bool animated) {

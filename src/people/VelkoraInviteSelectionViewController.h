@@ -101,8 +101,10 @@ public:
     const char* className() const override { return "VelkoraInviteSelectionViewController"; }
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
+    void followingDidChanged(const foundation::Notification& n);
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -133,6 +135,7 @@ private:
     std::shared_ptr<VelkoraInviteHeaderView> findHeaderView_;
     std::shared_ptr<VelkoraInviteHeaderView> inviteHeaderView_;
     std::shared_ptr<friends::NetworkConnect> connect_;
+    foundation::NotificationObserver followingObserver_;
 };
 
 // Offers the application's e-mail invitation from the screen that owns it: the mail sheet with the

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "data/VelkoraUsersRepository.h"
 #include "people/VelkoraUserIdTable.h"
 
 namespace velkora {
@@ -178,7 +179,8 @@ void VelkoraRadarListDataSource::sortUsers() {
 }
 
 bool VelkoraRadarListDataSource::passes(const VelkoraUserInternal& user) const {
-    return viewFavoritesOnly_ ? user.isFavorite() : !user.isAnonymous();
+    // Whoever the kit counts as nearby is listed, and no one else: a person without a name is in neither.
+    return VelkoraUsersRepository::isShownNearby(user) && (!viewFavoritesOnly_ || user.isFavorite());
 }
 
 namespace {

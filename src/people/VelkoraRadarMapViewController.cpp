@@ -8,6 +8,7 @@
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
+#include "data/VelkoraUsersRepository.h"
 #include "data/VelkoraUtils.h"
 #include "people/VelkoraFriendsSupport.h"
 #include "people/VelkoraInviteSelectionViewController.h"
@@ -68,6 +69,8 @@ size_t VelkoraUserAnnotationMap::pinnedFrom(size_t from) const {
     const auto& all = users();
     for (; from < all.size(); ++from) {
         const auto& user = *all[from];
+        // A person without a name is listed and counted nowhere, so has no pin either.
+        if (!VelkoraUsersRepository::isShownNearby(user)) continue;
         // A user without a place now keeps a pin only while its annotation is held.
         if (user.location() || (!made_.empty() && made_.count(*user.userId()))) return from;
     }
@@ -138,7 +141,8 @@ void VelkoraUserAnnotationMap::mapViewAnnotationsInRect(ui::MapView&, const ui::
     for (const auto& entry : made_)
         out.push_back(entry.second);
     for (uint32_t at : users_->places().positionsIn(rect, placeOf))
-        if (!held(*all[at]->userId())) out.push_back(annotationAt(at));
+        if (VelkoraUsersRepository::isShownNearby(*all[at]) && !held(*all[at]->userId()))
+            out.push_back(annotationAt(at));
 }
 
 std::shared_ptr<VelkoraRadarOverlayButton> VelkoraRadarOverlayButton::create(const ui::Rect& frame) {
@@ -558,9 +562,11 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
 }
 
 VelkoraRadarMapViewController::EmptyReason VelkoraRadarMapViewController::emptyReason() const {
-    const bool someone = radarListView_ && radarListView_->dataSource()
-                             ? !radarListView_->dataSource()->sortedUsers().empty()
-                             : ownUsers_ && !ownUsers_->sortedUsers().empty();
+    // Someone the list can show: a held user without a name is listed nowhere, so is no one here.
+    const auto& held = radarListView_ && radarListView_->dataSource() ? radarListView_->dataSource() : ownUsers_;
+    const bool someone =
+        held && std::any_of(held->sortedUsers().begin(), held->sortedUsers().end(),
+                            [](const VelkoraUserPtr& u) { return u && VelkoraUsersRepository::isShownNearby(*u); });
     if (someone) return EmptyReason::None;
     const auto status = services::LocationManager::authorizationStatus();
     if (!services::LocationManager::locationServicesEnabled() || status == services::AuthorizationStatus::Denied ||

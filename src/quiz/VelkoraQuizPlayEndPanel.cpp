@@ -395,6 +395,16 @@ bool VelkoraQuizPlayViewController::rewardShouldStartLoad(const foundation::UrlR
 // ---- the post to the feed
 
 void VelkoraQuizPlayViewController::postToFeed(VelkoraCallback caller) {
+    // The feed shows no post of a player without a name: such a post would be stored and seen by nobody.
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    if (!me || me->isAnonymous()) {
+        if (signinHelper_) signinHelper_->setDelegate({});
+        signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
+        signinHelper_->showSigninPopupFor(view().get(), text("velkora_text_quiz_post_score_connect_message"),
+                                          std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
+                                              sharedAs<VelkoraQuizPlayViewController>()));
+        return;
+    }
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     if (info && info->isPrivateMode()) {
         Log::line("Velkora - Skipping feed for private users");
@@ -418,6 +428,16 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
         if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message))
             toast->showInView(ui::Application::instance().keyWindow());
     };
+    // The feed shows no post of a player without a name: such a post would be stored and seen by nobody.
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    if (!me || me->isAnonymous()) {
+        if (signinHelper_) signinHelper_->setDelegate({});
+        signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
+        signinHelper_->showSigninPopupFor(view().get(), text("velkora_text_quiz_post_score_connect_message"),
+                                          std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
+                                              sharedAs<VelkoraQuizPlayViewController>()));
+        return;
+    }
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     if (info && info->isPrivateMode()) {
         postToFeed();
@@ -438,6 +458,37 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
                     message = *said;
             notice(message);
         }));
+}
+
+void VelkoraQuizPlayViewController::didSignin() {
+    // The score asked to be posted is still the one on the panel; posted once the player has a name.
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    if (me && !me->isAnonymous() && postScoreButton_ && postScoreButton_->isEnabled()) postScoreClicked(nullptr);
+}
+
+namespace {
+
+void pushAccountScreen(VelkoraQuizPlayViewController& from, const char* name) {
+    auto& registry = VelkoraScreenRegistry::instance();
+    if (!registry.hasScreen(name)) {
+        VelkoraScreenRegistry::logNotInBuild(name);
+        return;
+    }
+    auto screen = registry.makeScreen(name);
+    if (!screen) return;
+    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(screen))
+        feature->setFeatureTabDelegate(from.featureTabDelegate());
+    if (auto* nav = from.navigationController()) nav->pushViewController(screen, true);
+}
+
+} // namespace
+
+void VelkoraQuizPlayViewController::performLogin() {
+    pushAccountScreen(*this, "login");
+}
+
+void VelkoraQuizPlayViewController::performSignUp() {
+    pushAccountScreen(*this, "signup");
 }
 
 } // namespace velkora

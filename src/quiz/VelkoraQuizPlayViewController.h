@@ -18,6 +18,7 @@
 #include "server/VelkoraCallback.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraSigninToFollowPopupHelper.h"
 
 namespace velkora {
 
@@ -52,7 +53,8 @@ public:
 
 class VelkoraQuizPlayViewController : public VelkoraGeneralFeatureViewController,
                                       public VelkoraQuizTimerViewDelegate,
-                                      public VelkoraDefaultOKPopupViewDelegate {
+                                      public VelkoraDefaultOKPopupViewDelegate,
+                                      public VelkoraSigninToFollowPopupHelperDelegate {
 public:
     static constexpr uint32_t kScreenId = 31;
     static constexpr double kNextQuestionDelay = 0.6;
@@ -373,7 +375,12 @@ public:
     // Sends the score to the feed; the caller hears how it went when it asks to.
     void postToFeed(VelkoraCallback caller = {});
     // The person's post: a notice says it is on the feed, or why it is not; the button rests while it goes.
+    // A player without a name is asked to sign in first: the feed shows no post of a nameless poster.
     void postScoreClicked(ui::Control*);
+    // The sign-in asked for before posting: once signed in, the score is posted.
+    void didSignin() override;
+    void performLogin() override;
+    void performSignUp() override;
     const std::string& rewardUrlStr() const { return rewardUrlStr_; }
     bool rewardClicked() const { return rewardClicked_; }
     const std::shared_ptr<ui::WebView>& rewardWebView() const { return rewardWebView_; }
@@ -394,6 +401,7 @@ private:
     std::string rewardUrlStr_;
     bool rewardClicked_ = false;
     std::shared_ptr<ui::Button> postScoreButton_;
+    std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
 };
 
 } // namespace velkora

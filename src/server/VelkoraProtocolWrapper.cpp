@@ -260,7 +260,7 @@ bool VelkoraProtocolWrapper::update(const VelkoraUpdateRequest& r) {
                           : "Velkora - update(no location): AppId or UserId not set");
         return false;
     }
-    loggedEvents_ = VelkoraLogEventsManager::instance().takeLoggedEvents();
+    logBatch_ = VelkoraLogEventsManager::instance().takeBatch();
     std::string text = head("update") + "&appId=" + *r.appId + "&deviceId=" + str(r.deviceId) +
                        "&userId=" + *r.userId + "&wantMessages=" + flag(r.wantMessages) +
                        "&changeNumber=" + num(r.changeNumber) + "&wantFeed2=" + flag(r.wantFeed) +
@@ -269,8 +269,10 @@ bool VelkoraProtocolWrapper::update(const VelkoraUpdateRequest& r) {
     if (located) text += "&longitude=" + formatDouble(*r.longitude) + "&latitude=" + formatDouble(*r.latitude);
     text += "&wantTopics=" + std::string(flag(r.wantTopics)) + "&topicsChangeNumber=" + num(r.topicsChangeNumber) +
             "&wantTopic=" + flag(r.wantTopic) + "&topicChangeNumber=" + num(r.topicChangeNumber) +
-            "&topicId=" + num(r.topicId) + "&logs=" + VelkoraLogEventsManager::escapedLoggedEvents(loggedEvents_) +
-            "&protocolVersion=" + num(kVelkoraProtocolVersion);
+            "&topicId=" + num(r.topicId) + "&logs=" + VelkoraLogEventsManager::escapedLoggedEvents(logBatch_.records);
+    // The batch's id lets the service store these records once, whichever poll carrying them it ran.
+    if (!logBatch_.empty()) text += "&logsId=" + logBatch_.id;
+    text += "&protocolVersion=" + num(kVelkoraProtocolVersion);
     send(located ? VelkoraCommand::Update : VelkoraCommand::UpdateNoLocation, text);
     return true;
 }

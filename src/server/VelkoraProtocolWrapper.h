@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "data/VelkoraChatRoomsTopic.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/Value.h"
 #include "server/VelkoraCallback.h"
 #include "server/VelkoraReplyParsers.h"
+#include "server/utils/VelkoraLogEventsManager.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 
 namespace velkora {
@@ -302,9 +304,9 @@ public:
 
     // The command this object sent, once it sent one.
     std::optional<VelkoraCommand> command() const { return command_; }
-    // The usage-event records this poll carries, to put back when it fails.
-    const std::vector<std::string>& loggedEvents() const { return loggedEvents_; }
-    std::vector<std::string> takeLoggedEvents() { return std::move(loggedEvents_); }
+    // The usage-event batch this poll carries, to put back when it fails.
+    const std::vector<std::string>& loggedEvents() const { return logBatch_.records; }
+    VelkoraLogEventsManager::Batch takeLogBatch() { return std::exchange(logBatch_, {}); }
 
     // The device model identifier.
     static std::string platform();
@@ -493,7 +495,7 @@ private:
     VelkoraUserPtr theOtherUser_;
     std::map<VelkoraCommand, std::shared_ptr<VelkoraUrlFetcher>> fetchers_;
     std::optional<VelkoraCommand> command_;
-    std::vector<std::string> loggedEvents_;
+    VelkoraLogEventsManager::Batch logBatch_;
 };
 
 }  // namespace velkora

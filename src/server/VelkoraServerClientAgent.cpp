@@ -155,6 +155,7 @@ bool VelkoraServerClientAgent::replaceUnknownUser(const OptString& unknownUserId
     deviceId_.reset();
     isSessionInitialized_ = false;
     lastChangeNumber_ = lastFeedChangeNumber_ = lastLikesChangeNumber_ = lastTopicsChangeNumber_ = 0;
+    forgetHandedOn();
     if (auto info = userInfo()) {
         info->setMessagesChangeNumber(0);
         info->setFeedChangeNumber(0);
@@ -235,6 +236,8 @@ void VelkoraServerClientAgent::didEnterTopic(const foundation::Notification& n) 
 void VelkoraServerClientAgent::didExitTopic(const foundation::Notification&) { withinTopic_ = false; }
 
 void VelkoraServerClientAgent::setMessagesChangeNumber(int32_t changeNumber) {
+    // A cursor set back (a new user's, a reset one) asks for messages again on purpose.
+    if (changeNumber < lastChangeNumber_) forgetHandedOn();
     lastChangeNumber_ = changeNumber;
     if (auto info = userInfo()) {
         info->setMessagesChangeNumber(changeNumber);
@@ -344,7 +347,7 @@ void VelkoraServerClientAgent::updated(VelkoraProtocolWrapper&, const std::optio
     if (messages) {
         if (advance(lastChangeNumber_, changeNumber)) saveCursors(&lastChangeNumber_, nullptr, nullptr);
         if (delegate && delegate->gotMessages)
-            delegate->gotMessages(messages);
+            delegate->gotMessages(notHandedOnYet(*messages));
         else
             Log::line("Velkora - WARNING: messages received but no delegate assigned");
         lastUpdateTimeout_ = kMessagesTimeout;
@@ -355,6 +358,32 @@ void VelkoraServerClientAgent::updated(VelkoraProtocolWrapper&, const std::optio
     }
     armUpdateTimer(lastUpdateTimeout_);
     firstUpdate_ = false;
+}
+
+std::vector<VelkoraMessagePtr>
+VelkoraServerClientAgent::notHandedOnYet(const std::vector<VelkoraMessagePtr>& messages) {
+    // Enough numbers for the polls that can be out at once, each bringing a batch.
+    constexpr size_t kRemembered = 1024;
+    std::vector<VelkoraMessagePtr> fresh;
+    fresh.reserve(messages.size());
+    for (const auto& m : messages) {
+        // A message without a number cannot be told from another: it goes on as it came.
+        if (m && m->messageId() != 0) {
+            if (!handedOn_.insert(m->messageId()).second) continue;
+            handedOnOrder_.push_back(m->messageId());
+            if (handedOnOrder_.size() > kRemembered) {
+                handedOn_.erase(handedOnOrder_.front());
+                handedOnOrder_.pop_front();
+            }
+        }
+        fresh.push_back(m);
+    }
+    return fresh;
+}
+
+void VelkoraServerClientAgent::forgetHandedOn() {
+    handedOn_.clear();
+    handedOnOrder_.clear();
 }
 
 void VelkoraServerClientAgent::feedUpdated(VelkoraProtocolWrapper&, const std::vector<VelkoraFeedMessagePtr>& items,
@@ -488,8 +517,9 @@ void VelkoraServerClientAgent::urlGotError(VelkoraProtocolWrapper& w, const foun
     }
     relationChangeFailed(w);
     newScoreFailed(w);
-    // The usage events this poll carried go back in front of anything logged since.
-    if (!w.loggedEvents().empty()) VelkoraLogEventsManager::instance().putBackLoggedEvents(w.takeLoggedEvents());
+    // The usage events this poll carried go again, as the same batch, before anything logged since: the
+    // service may have stored them already, and stores a batch it knows only once.
+    if (!w.loggedEvents().empty()) VelkoraLogEventsManager::instance().putBackBatch(w.takeLogBatch());
     performUserErrorSelector(w, error);
     if (!updateTimer_) {
         lastUpdateTimeout_ = kFailureTimeout;

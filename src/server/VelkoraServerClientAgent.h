@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -409,6 +410,12 @@ private:
     std::shared_ptr<services::LocationManager> locationManager_;
     int32_t lastUpdateTimeout_ = 0;
     int32_t lastChangeNumber_ = 0, lastFeedChangeNumber_ = 0, lastLikesChangeNumber_ = 0, lastTopicsChangeNumber_ = 0;
+    // The messages the latest polls handed on, by their numbers: two polls out with one cursor bring the
+    // same messages, which the delegate and the notification's observers hear of once.
+    std::deque<int32_t> handedOnOrder_;
+    std::unordered_set<int32_t> handedOn_;
+    std::vector<VelkoraMessagePtr> notHandedOnYet(const std::vector<VelkoraMessagePtr>& messages);
+    void forgetHandedOn();
     std::vector<VelkoraClientPendingRequestPtr> pendingRequests_;
     std::vector<std::shared_ptr<VelkoraProtocolWrapper>> workingProtocolsWrappers_;
     // A createUser request is on its way: the retry timer must not send a second one.

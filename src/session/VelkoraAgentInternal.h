@@ -108,6 +108,9 @@ public:
     bool isFeaturePreloaded(int32_t featureId) const;
     // 0 unless the feature was preloaded.
     int32_t getFeatureBadgeNumber(uint32_t featureId) const;
+    // What a feature's badge counts, read from its repository now (0 feed, 1 inbox, 2 chat rooms, 3 friends
+    // not followed, 4 nearby people the lists show): the one place every badge of the kit is read from.
+    static int32_t countedBadgeNumber(uint32_t featureId);
     // Posts "VelkoraBadgeNumberChangedNotification" with the feature's "tabId" and "tabName".
     void sendBadgeNumberChangeNotificationForFeature(uint32_t featureId);
     // The sidebar's gestures; none until the sidebar is installed.

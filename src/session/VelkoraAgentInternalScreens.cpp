@@ -130,7 +130,7 @@ void VelkoraAgentInternal::markFeatureForPreload(int32_t featureId, std::functio
     if (entry.details.name().empty())
         entry.details = VelkoraFeatureDetails(
             featureId, *VelkoraFeatureRegistry::featureNameById(static_cast<uint32_t>(featureId)));
-    entry.details.setCompletionBlock(std::move(completion));
+    entry.details.addCompletionBlock(std::move(completion));
     entry.details.setWasPreloaded(true);
 }
 
@@ -155,8 +155,8 @@ void VelkoraAgentInternal::preloadFeature(int32_t featureId, std::function<void(
         return;
     }
     if (feature->finished) {
-        auto& entry = preloads().entries[featureId];
-        if (auto block = entry.details.takeCompletionBlock()) block();
+        for (auto& block : preloads().entries[featureId].details.takeCompletionBlocks())
+            block();
         // The list came before anyone asked: its badge is announced from now on all the same.
         observeBadgeUpdates(featureId, feature->updateNotifications, feature->repository);
         return;
@@ -185,8 +185,9 @@ void VelkoraAgentInternal::observeBadgeUpdates(int32_t featureId, const std::vec
 }
 
 void VelkoraAgentInternal::featureLoaded(int32_t featureId, const char* notificationName) {
+    for (auto& block : preloads().entries[featureId].details.takeCompletionBlocks())
+        block();
     auto& entry = preloads().entries[featureId];
-    if (auto block = entry.details.takeCompletionBlock()) block();
     // The one-shot wait for the list ends here; the handler running now stays alive until it returns.
     if (notificationName) foundation::NotificationCenter::defaultCenter().removeObserver(entry.loadObserver.release());
     sendBadgeNumberChangeNotificationForFeature(static_cast<uint32_t>(featureId));
@@ -194,6 +195,10 @@ void VelkoraAgentInternal::featureLoaded(int32_t featureId, const char* notifica
 
 int32_t VelkoraAgentInternal::getFeatureBadgeNumber(uint32_t featureId) const {
     if (!isFeaturePreloaded(static_cast<int32_t>(featureId))) return 0;
+    return countedBadgeNumber(featureId);
+}
+
+int32_t VelkoraAgentInternal::countedBadgeNumber(uint32_t featureId) {
     switch (featureId) {
     case 0:
         return VelkoraFeedMessagesRepository::instance().numNewFeedMessages();
@@ -204,7 +209,7 @@ int32_t VelkoraAgentInternal::getFeatureBadgeNumber(uint32_t featureId) const {
     case 3:
         return VelkoraSNFriendsRepository::instance().totalNonFollowedFriendsNumber();
     case 4:
-        return static_cast<int32_t>(VelkoraUsersRepository::instance().nearbyUsers().size());
+        return VelkoraUsersRepository::instance().shownNearbyUsersNumber();
     default:
         return 0;
     }

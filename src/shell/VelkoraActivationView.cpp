@@ -147,12 +147,9 @@ void VelkoraActivationView::setButtonType(unsigned type, int direction) {
     std::shared_ptr<ui::ImageView> icon;
     if (direction == 1) {
         hide(ribbonToLeftView_, false);
-        hide(badgeLeftView_, false);
-        hide(landscapeBadgeLeftView_, false);
         icon = buttonLeftImageView_;
     } else {
         hide(ribbonToRightView_, false);
-        hide(badgeRightView_, false);
         icon = buttonRightImageView_;
     }
     hide(icon, false);
@@ -169,6 +166,9 @@ void VelkoraActivationView::setButtonType(unsigned type, int direction) {
         const ui::Rect mark = icon->frame(), b = badge->frame();
         badge->setFrame({mark.midX() - b.width() / 2, mark.maxY() + 2, b.width(), b.height()});
     }
+    // The chosen side's badge shows only when there is something to count: read the total now rather than
+    // leaving an empty oval until the next badge notification.
+    updateButton();
 }
 
 void VelkoraActivationView::buttonTapped(ui::Control* /*sender*/) {

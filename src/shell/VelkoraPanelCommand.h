@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,16 @@ public:
     void setDelegate(std::weak_ptr<VelkoraPanelViewDelegate> delegate) { delegate_ = std::move(delegate); }
     Selector selector() const { return selector_; }
     void setSelector(Selector selector) { selector_ = selector; }
-    int32_t badgeNumber() const { return badgeNumber_; }
-    void setBadgeNumber(int32_t n) { badgeNumber_ = n; }
+    // The row's badge, read from what it counts each time it is asked for: a row that counts something
+    // (new messages, friends not followed…) is given where to read it, and keeps no number of its own.
+    using BadgeSource = std::function<int32_t()>;
+    int32_t badgeNumber() const { return badgeSource_ ? badgeSource_() : badgeNumber_; }
+    void setBadgeSource(BadgeSource source) { badgeSource_ = std::move(source); }
+    // A fixed number, for a row that counts nothing of the kit's.
+    void setBadgeNumber(int32_t n) {
+        badgeSource_ = nullptr;
+        badgeNumber_ = n;
+    }
     bool useBadge2() const { return useBadge2_; }
     void setUseBadge2(bool use) { useBadge2_ = use; }
     bool isCustom() const { return isCustom_; }
@@ -44,6 +53,7 @@ private:
     std::shared_ptr<ui::Image> icon_;
     std::weak_ptr<VelkoraPanelViewDelegate> delegate_;
     Selector selector_ = nullptr;
+    BadgeSource badgeSource_;
     int32_t badgeNumber_ = 0;
     bool useBadge2_ = false;
     bool isCustom_ = false;

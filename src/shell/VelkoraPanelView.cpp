@@ -203,15 +203,9 @@ void VelkoraPanelView::observeRepositories() {
     const void* chats = &VelkoraChatsRepository::instance();
     const void* topics = &VelkoraChatRoomsTopicsRepository::instance();
     const void* feed = &VelkoraFeedMessagesRepository::instance();
-    auto inbox = [](VelkoraPanelView& p, const foundation::Notification&) {
-        p.setBadge(p.inboxCommandIdx_, VelkoraChatsRepository::instance().numNewMessageThreads(), 1);
-    };
-    auto blog = [](VelkoraPanelView& p, const foundation::Notification&) {
-        p.setBadge(p.blogCommandIdx_, VelkoraChatRoomsTopicsRepository::instance().numUpdatedTopicThreads(), 2);
-    };
-    auto feeds = [](VelkoraPanelView& p, const foundation::Notification&) {
-        p.setBadge(p.feedCommandIdx_, VelkoraFeedMessagesRepository::instance().numNewFeedMessages(), 0);
-    };
+    auto inbox = [](VelkoraPanelView& p, const foundation::Notification&) { p.setBadge(p.inboxCommandIdx_, 1); };
+    auto blog = [](VelkoraPanelView& p, const foundation::Notification&) { p.setBadge(p.blogCommandIdx_, 2); };
+    auto feeds = [](VelkoraPanelView& p, const foundation::Notification&) { p.setBadge(p.feedCommandIdx_, 0); };
     on("VelkoraNewMessagesNotification", chats,
        [](VelkoraPanelView& p, const foundation::Notification& n) { p.gotNewMessages(n); });
     on("VelkoraMessagesViewedNotification", chats, inbox);
@@ -225,18 +219,21 @@ void VelkoraPanelView::observeRepositories() {
     auto rebuild = [](VelkoraPanelView& p, const foundation::Notification&) { p.recreateSideBar(); };
     on("VelkoraAppDataReceived", nullptr, rebuild);
     on("VelkoraUserInfoModifiedByUser", nullptr, rebuild);
+    // A follow from any screen changes the number of friends not followed.
+    on("VelkoraChangedFollowingNotification", nullptr,
+       [](VelkoraPanelView& p, const foundation::Notification&) { p.setBadge(p.findFriendsCommandIdx_, 3); });
 }
 
 void VelkoraPanelView::gotNewMessages(const foundation::Notification& n) {
     const auto& info = n.userInfo;
     bool anything = info["newUsers"].int32Or(0) != 0 || info["messages"].size() > 0 || info["users"].size() > 0;
     if (!anything) return;
-    setBadge(inboxCommandIdx_, VelkoraChatsRepository::instance().numNewMessageThreads(), 1);
+    setBadge(inboxCommandIdx_, 1);
 }
 
-void VelkoraPanelView::setBadge(int index, int32_t value, uint32_t featureId) {
+// The row reads its badge from what it counts whenever it is drawn; this redraws it and tells the host.
+void VelkoraPanelView::setBadge(int index, uint32_t featureId) {
     if (index < 0 || size_t(index) >= commands_.size()) return;
-    commands_[size_t(index)]->setBadgeNumber(value);
     reloadRows();
     sendBadgeNumberChangeNotificationForFeature(featureId);
 }
@@ -263,6 +260,10 @@ std::shared_ptr<VelkoraPanelCommand> VelkoraPanelView::makeCommand(const std::st
     command->setDelegate(delegate_);
     command->setIsCustom(false);
     command->setFeatureId(featureId);
+    // A rebuilt row shows what its feature counts at once, as the row it replaces did.
+    if (featureId >= 0 && featureId <= 4)
+        command->setBadgeSource(
+            [featureId] { return VelkoraAgentInternal::countedBadgeNumber(static_cast<uint32_t>(featureId)); });
     return command;
 }
 
@@ -360,15 +361,11 @@ void VelkoraPanelView::updateAppDeals() {
 
 void VelkoraPanelView::refreshRadarBadge() {
     if (radarCommandIdx_ < 0 || size_t(radarCommandIdx_) >= commands_.size()) return;
-    commands_[size_t(radarCommandIdx_)]->setBadgeNumber(
-        int32_t(VelkoraUsersRepository::instance().nearbyUsers().size()));
     reloadRows();
 }
 
 void VelkoraPanelView::refreshFindFriendsBadge() {
     if (findFriendsCommandIdx_ < 0 || size_t(findFriendsCommandIdx_) >= commands_.size()) return;
-    commands_[size_t(findFriendsCommandIdx_)]->setBadgeNumber(
-        VelkoraSNFriendsRepository::instance().totalNonFollowedFriendsNumber());
     reloadRows();
 }
 

@@ -165,7 +165,7 @@ private:
     // -1: worked out from the rows themselves, so a row inserted later shifts every index exactly once.
     void reindexRows();
     std::shared_ptr<ui::TableViewCell> makeAppDealsCell() const;
-    void setBadge(int index, int32_t value, uint32_t featureId);
+    void setBadge(int index, uint32_t featureId);
     void observeRepositories();
     void gotNewMessages(const foundation::Notification& n);
     void styleHeader();

@@ -194,6 +194,13 @@ TEST_F(FeedTest, OwnAndAnotherUsersPostsAndTheirFailures) {
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("feed_user_posts");
 
+    // A user without a name is named as the other screens name them.
+    auto nameless =
+        openFeature("userPosts", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(anonymous)}}));
+    ASSERT_TRUE(nameless);
+    EXPECT_EQ(nameless->titleText(), "Guest's Posts");
+    settleScreen();
+
     // An error reply and a dropped connection both end the spinner with the notice.
     for (auto kind : {service::Fault::Kind::ErrorCode, service::Fault::Kind::Drop}) {
         service::Fault fault;

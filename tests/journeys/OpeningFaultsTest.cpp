@@ -4,9 +4,11 @@
 
 #include "JourneyFixture.h"
 #include "conversations/VelkoraFeedbackViewController.h"
-#include "session/VelkoraChatsRepository.h"
 #include "people/VelkoraUserSettingsViewController.h"
 #include "server/VelkoraServerApi.h"
+#include "session/VelkoraChatRoomsTopicsRepository.h"
+#include "session/VelkoraChatsRepository.h"
+#include "session/VelkoraFeedMessagesRepository.h"
 #include "support/PopupDriver.h"
 
 namespace velkora::testing {
@@ -154,6 +156,36 @@ TEST_F(Journey, ThePreloadOfAListAlreadyThereStillAnnouncesItsLaterBadges) {
     ASSERT_TRUE(waitFor([&] { return Velkora::getFeatureBadgeNumber(kVelkoraFeatureInbox) == 1; }));
     ASSERT_GE(badges.count(kVelkoraBadgeNumberChangedNotification), 1u);
     EXPECT_EQ(badges.last(kVelkoraBadgeNumberChangedNotification)->userInfo["tabId"].int32Or(-1), 1);
+}
+
+// Every completion a host hands in runs once: a menu the kit builds meanwhile (which preloads the same lists
+// for its own badges) takes none away, and a second preload of one list keeps the first one's block.
+TEST_F(Journey, EveryPreloadCompletionRunsOnceWhateverTheKitBuildsMeanwhile) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    // The lists are not there yet: each block waits for its list.
+    ASSERT_FALSE(VelkoraChatsRepository::instance().didFinishLoading());
+    int activity = 0, inboxFirst = 0, inboxSecond = 0, rooms = 0;
+    Velkora::preloadActivityWithCompletion([&] { ++activity; });
+    Velkora::preloadInboxWithCompletion([&] { ++inboxFirst; });
+    Velkora::preloadChatRoomsWithCompletion([&] { ++rooms; });
+    Velkora::openMenuWithNavigationController(publicNav(), true);
+    Velkora::preloadInboxWithCompletion([&] { ++inboxSecond; });
+    ASSERT_TRUE(waitFor([] {
+        return VelkoraChatsRepository::instance().didFinishLoading() &&
+               VelkoraFeedMessagesRepository::instance().didFinishLoading() &&
+               VelkoraChatRoomsTopicsRepository::instance().didFinishLoading();
+    }));
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    EXPECT_EQ(activity, 1);
+    EXPECT_EQ(inboxFirst, 1);
+    EXPECT_EQ(inboxSecond, 1);
+    EXPECT_EQ(rooms, 1);
+    // A later poll or a reopened menu runs none of them again.
+    Velkora::openMenuWithNavigationController(publicNav(), true);
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(activity + inboxFirst + inboxSecond + rooms, 4);
 }
 
 TEST_F(Journey, TalkToUsOnTheHostsStackClosesOnceTheFeedbackIsSent) {

@@ -4,12 +4,14 @@
 #include <algorithm>
 
 #include "FriendsFixture.h"
+#include "data/VelkoraUserInfo.h"
+#include "people/VelkoraFindFriendsViewController.h"
 #include "people/VelkoraInviteSelectionViewController.h"
 #include "people/VelkoraInviteSocialNetworkViewController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Snapshot.h"
 #include "support/SnapshotCompare.h"
-#include "data/VelkoraUserInfo.h"
+#include "support/Taps.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -74,6 +76,44 @@ TEST_F(FindInviteMenuTest, TheBadgeCountsFriendsNotFollowedAndHidesAtZero) {
     auto cell = row(*screen, 0, 0);
     EXPECT_FALSE(cell->badgeView()->isHidden());
     EXPECT_EQ(cell->badgeNumberLabel()->text(), "12");
+}
+
+// The badge is the reason to open the row: back from following friends there, it counts the friends still
+// not followed.
+TEST_F(FindInviteMenuTest, TheBadgeFollowsTheFriendsFollowedFromFindFriends) {
+    start(friendsConfiguration());
+    loadMyData();
+    signIn();
+    auto friends = servicePeople(14, "Pal");
+    friends[12]->setIsFavorite(true);
+    friends[13]->setIsFavorite(true);
+    VelkoraSNFriendsRepository::instance().setFacebookFriends(friends);
+    auto screen = openMenu();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(row(*screen, 0, 0)->badgeNumberLabel()->text(), "12");
+
+    tapView(*row(*screen, 0, 0));
+    loop().advance(1);
+    auto find = std::dynamic_pointer_cast<VelkoraFindFriendsViewController>(top());
+    ASSERT_TRUE(find) << "the find row opens find friends";
+    host->layoutIfNeeded();
+    int followed = 0;
+    for (int r = 0; r < 4 && followed < 3; ++r) {
+        auto cell = std::dynamic_pointer_cast<VelkoraFindFriendsCell>(
+            find->friendsTable()->cellForRowAtIndexPath(ui::IndexPath::of(r, 0)));
+        ASSERT_TRUE(cell && cell->user());
+        if (cell->followButton()->isHidden()) continue;
+        tapView(*cell->followButton());
+        ASSERT_TRUE(waitFor([&] { return !cell->unfollowButton()->isHidden(); }));
+        ++followed;
+    }
+    ASSERT_EQ(followed, 3);
+    EXPECT_EQ(VelkoraSNFriendsRepository::instance().totalNonFollowedFriendsNumber(), 9);
+
+    nav->popViewController(false);
+    loop().advance(1);
+    EXPECT_EQ(row(*screen, 0, 0)->badgeNumberLabel()->text(), "9");
+    EXPECT_FALSE(row(*screen, 0, 0)->badgeView()->isHidden());
 }
 
 TEST_F(FindInviteMenuTest, UnconnectedNetworkRowsOpenNothingConnectedOnesAndContactsOpenTheInviteList) {

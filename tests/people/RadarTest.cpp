@@ -3,6 +3,7 @@
 // the map and list switch; and the screens without an answer (no location, no fix, nobody near, an
 // error), none of which hangs or asks the service for nothing.
 #include "RadarFixture.h"
+#include "data/VelkoraUsersRepository.h"
 #include "people/VelkoraFindFriendsSelctionViewController.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/foundation/Log.h"
@@ -33,7 +34,7 @@ std::vector<std::string> distancesOf(VelkoraRadarMapViewController& radar) {
     return out;
 }
 
-TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsEveryoneListsTheNamedAndZoomsToTheNearest) {
+TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsAndListsTheNamedAndZoomsToTheNearest) {
     startRadar(kLisbon);
     const auto near = placeUser("Nora", 300);
     placeUser("Felix", 900);
@@ -50,12 +51,13 @@ TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsEveryoneListsTheNamedAndZooms
 
     ASSERT_TRUE(waitAdvancing([&] { return radar->nearbyUsersWereFetched(); }));
     settleRadar();
-    EXPECT_EQ(userPins(), 3u);
+    // The person without a name is listed nowhere, so has no pin either.
+    EXPECT_EQ(userPins(), 2u);
     size_t anonymous = 0;
     for (const auto& [id, annotation] : radar->usersToAnnotationsMap())
         if (auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation)))
             anonymous += view->look() == VelkoraUserAnnotationView::Look::AnonymousFriend;
-    EXPECT_EQ(anonymous, 1u);
+    EXPECT_EQ(anonymous, 0u);
     EXPECT_EQ(distancesOf(*radar), (std::vector<std::string>{"0.3 km", "0.9 km"}));
     const auto zoomed = map.regionThatFits({map.centerCoordinate(), {0.0117, 0.0117}});
     EXPECT_NEAR(map.region().span.latitudeDelta, zoomed.span.latitudeDelta, 1e-6) << "1,170 m from the second user";
@@ -91,6 +93,29 @@ TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsEveryoneListsTheNamedAndZooms
     EXPECT_FALSE(map.isHidden());
     EXPECT_DOUBLE_EQ(radar->buttonsPanelImageView()->alpha(), 0.8);
     drain();
+}
+
+// A person nearby without a name is listed nowhere, so is counted and pinned nowhere either: the list says
+// nobody is near instead of staying white, the map has no pin that opens nothing, and the sidebar's count
+// of the people nearby leaves them out.
+TEST_F(RadarTest, APersonWithoutANameIsCountedListedAndPinnedNowhere) {
+    startRadar(kLisbon);
+    placeUser("", 500, true);
+    auto radar = openRadarSettled();
+    ASSERT_TRUE(radar);
+    EXPECT_EQ(userPins(), 0u);
+    const auto& screen = *radar->view();
+    ASSERT_NO_FATAL_FAILURE(tapView(*radar->listViewButton()));
+    settleRadar();
+    ASSERT_FALSE(radar->radarListView()->isHidden());
+    EXPECT_EQ(radar->radarListView()->usersTable()->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(showsText(screen, "Nobody near you uses this app yet. Find friends to follow with the button below."))
+        << ::testing::PrintToString(visibleTexts(screen));
+
+    // The sidebar's badge asks the same service for the people nearby.
+    VelkoraAgentInternal::instance().updateBadgeData();
+    ASSERT_TRUE(waitAdvancing([] { return !VelkoraUsersRepository::instance().nearbyUsers().empty(); }));
+    EXPECT_EQ(VelkoraAgentInternal::countedBadgeNumber(4), 0);
 }
 
 TEST_F(RadarTest, DistancesInMiles) {

@@ -45,6 +45,16 @@ struct StandIn {
 
 class QuizEndTest : public QuizPlayTest {
 protected:
+    // The player takes a name, on the service too: a poster the feed shows.
+    void nameThePlayer(const std::string& first = "Vera") {
+        auto me = VelkoraAgentInternal::instance().velkoraUser();
+        ASSERT_TRUE(me);
+        me->setFirstName(first);
+        auto caller = std::make_shared<Caller>();
+        VelkoraServerApi::setUserData(me, Caller::of(caller));
+        ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
+        ASSERT_TRUE(settle());
+    }
     // Untimed questions (no bonus blurs the points), 10, 20, 30... points each.
     int64_t addPlainQuiz(int questions) {
         std::string json;
@@ -321,6 +331,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
 
 TEST_F(QuizEndTest, PostToFeedStoresThePlayActionAndPrivateUsersSkipIt) {
     startPlayer(0);
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
     const int64_t id = addPlainQuiz(2);
     open(id);
     play(1);
@@ -352,6 +363,21 @@ TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
     open(addPlainQuiz(2));
     play(1);
     auto& button = *screen_->postScoreButton();
+    // A player without a name is asked to sign in first: the feed shows no post of a nameless poster, so
+    // "on the activity feed" would be untrue, and nothing is sent.
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+    ASSERT_TRUE(settle());
+    auto ask = shownPopup();
+    ASSERT_TRUE(ask) << "no sign-in question";
+    EXPECT_EQ(ask->messageLable()->text(), "Sign in to post your score on the activity feed.");
+    EXPECT_EQ(toastShowing(), "");
+    EXPECT_EQ(count("sendFeed2"), 0u);
+    EXPECT_TRUE(button.isEnabled());
+    ASSERT_TRUE(leavePopup(PopupExit::TapOutside));
+    ASSERT_TRUE(settle());
+
+    // With a name, the score goes to the feed.
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
     ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
     ASSERT_TRUE(waitForRequests("sendFeed2", 1));
     ASSERT_TRUE(settle());

@@ -111,6 +111,35 @@ TEST_F(ServerClientTest, FailedPollArmsFifteenAndPutsItsUsageEventsBack) {
     EXPECT_NE(events[0].find("feature-viewed;feed"), std::string::npos);
 }
 
+// A poll the service ran but whose answer was lost is sent again (by the fetcher, then with the next poll);
+// its usage events land once whichever copy the service ran, for one lost answer or for every try lost.
+TEST_F(ServerClientTest, UsageEventsOfAPollWhoseAnswerWasLostAreStoredOnce) {
+    startNewUser();
+    loop().advance(15);
+    ASSERT_TRUE(waitForRequests("update", 2));
+    for (int times : {1, -1}) {
+        SCOPED_TRACE(times);
+        const std::string event = "feature-viewed;lost-answer-" + std::to_string(times + 1);
+        VelkoraLogEventsManager::instance().logEvent(event);
+        Fault lost{"update", Fault::Kind::RunThenDrop, ""};
+        lost.times = times;
+        svc.addFault(lost);
+        // The poll and the fetcher's own tries a second apart, then, after the fifteen seconds a failed poll
+        // waits, the next polls with the service answering again.
+        for (int second = 0; second < 70; ++second) {
+            if (second == 30) svc.clearFaults();
+            loop().advance(1);
+            loop().runUntil([] { return false; }, 0.25);
+        }
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(VelkoraLogEventsManager::instance().loggedEvents().empty());
+        size_t stored = 0;
+        for (const auto& e : svc.events(kApp))
+            stored += e.find(event) != std::string::npos;
+        EXPECT_EQ(stored, 1u);
+    }
+}
+
 TEST_F(ServerClientTest, TopicScreenNotificationsChangeTheNextPoll) {
     startNewUser();
     auto topics = std::make_shared<VelkoraMessagesDelegate>();

@@ -114,7 +114,11 @@ TEST_F(ActivationTest, TheRibbonsLookByTypeAndDirection) {
         EXPECT_TRUE(shown(icon));
         EXPECT_EQ(icon->image(), c.icon ? ui::Image::named(c.icon) : nullptr);
         EXPECT_FALSE(ribbon->activationButton()->imageForState(ui::ControlStateNormal));
-        // Chosen sides show their badge even at a total of 0, until the next badge notification.
+        // At a total of 0 no side shows a badge, not even an empty oval; once there is a count, the chosen
+        // side shows it.
+        EXPECT_FALSE(shown(ribbon->badgeLeftView()));
+        EXPECT_FALSE(shown(ribbon->badgeRightView()));
+        badges(0, 1, 0);
         EXPECT_TRUE(shown(left ? ribbon->badgeLeftView() : ribbon->badgeRightView()));
         // The count hangs under the menu's mark, not over it, and inside the ribbon.
         const auto& badge = left ? ribbon->badgeLeftView() : ribbon->badgeRightView();

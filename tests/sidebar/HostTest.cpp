@@ -137,8 +137,12 @@ TEST_F(SidebarHostTest, ASeededUsersMessageReachesTheBadgesTheBannerAndTheActiva
     auto leftRibbon = std::dynamic_pointer_cast<VelkoraActivationView>(toLeft->impl()->button->subviews().at(0));
     auto rightRibbon = std::dynamic_pointer_cast<VelkoraActivationView>(toRight->impl()->button->subviews().at(0));
     ASSERT_TRUE(button && leftRibbon && rightRibbon);
-    // Nothing new: no badge anywhere.
+    // Nothing new: no badge anywhere, not even an empty oval on either ribbon.
     EXPECT_TRUE(button->badgeLeftView()->isHidden());
+    EXPECT_TRUE(leftRibbon->badgeLeftView()->isHidden());
+    EXPECT_TRUE(leftRibbon->badgeRightView()->isHidden());
+    EXPECT_TRUE(rightRibbon->badgeRightView()->isHidden());
+    EXPECT_TRUE(rightRibbon->badgeLeftView()->isHidden());
     auto badges = listen("VelkoraBadgeNumberChangedNotification");
     auto activated = listen("VelkoraNotificationWasActivated");
 

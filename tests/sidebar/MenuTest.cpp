@@ -241,7 +241,7 @@ TEST_F(MenuTest, TheBadgeStylesAndARecycledCell) {
     }
 }
 
-TEST_F(MenuTest, BadgesComeFromTheRepositoriesAndARebuildZeroesThem) {
+TEST_F(MenuTest, BadgesComeFromTheRepositoriesAndARebuildReadsThemAgain) {
     serve({{"feed", "F"}, {"inbox", "I"}, {"radar", "R"}});
     install();
     Recorder posted{"VelkoraBadgeNumberChangedNotification"};
@@ -266,9 +266,12 @@ TEST_F(MenuTest, BadgesComeFromTheRepositoriesAndARebuildZeroesThem) {
     for (auto& row : panel().commands())
         row->setBadgeNumber(4);
     EXPECT_EQ(sidebar->getTotalBadges(), 8); // the radar's is left out
+    // A rebuild makes rows that read their badges from the repositories again (empty here), not numbers
+    // set on the rows it replaced, nor zeroes.
     foundation::NotificationCenter::defaultCenter().post("VelkoraAppDataReceived");
     for (auto& row : panel().commands())
-        EXPECT_EQ(row->badgeNumber(), 0);
+        EXPECT_EQ(row->badgeNumber(), VelkoraAgentInternal::countedBadgeNumber(uint32_t(row->featureId())))
+            << row->commandId().value_or("");
     EXPECT_EQ(posted.seen.size(), 1u);
 }
 

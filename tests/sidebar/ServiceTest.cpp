@@ -7,8 +7,6 @@
 #include <map>
 
 #include "SidebarFixture.h"
-#include "support/PopupDriver.h"
-#include "support/Taps.h"
 #include "ads/VelkoraAdsScreens.h"
 #include "ads/VelkoraPanelViewAppDealsCell.h"
 #include "ads/VelkoraSuggestedAppDealView.h"
@@ -25,7 +23,10 @@
 #include "shell/VelkoraPanelViewCell.h"
 #include "shell/VelkoraWidgetClasses.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/PopupDriver.h"
+#include "support/Taps.h"
 #include "velkora/Velkora.h"
+#include "velkora/VelkoraAds.h"
 #include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
@@ -127,6 +128,61 @@ TEST_F(SidebarServiceTest, AMessageFromASeededUserSetsTheInboxBadgeAndShowsTheBa
     ASSERT_TRUE(waitForRequests("update", 3));
     EXPECT_EQ(inbox.badgeNumber(), 1);
     EXPECT_EQ(signin->count("VelkoraBadgeNumberChangedNotification"), posts);
+}
+
+// Switching the promoted applications off rebuilds the rows; the rebuilt rows read their badges again, so
+// the inbox row, the sidebar's total and the button still agree with the inbox.
+TEST_F(SidebarServiceTest, RowsRebuiltWhenThePromotedApplicationsGoKeepTheirBadges) {
+    install();
+    ASSERT_TRUE(waitFor([] { return VelkoraChatsRepository::instance().didFinishLoading(); }) && settle());
+    auto button = VelkoraActivationView::create();
+    service::UserFields dana;
+    dana.firstName = "Dana";
+    auto other = svc.createUser(kApp, dana);
+    svc.sendMessage(kApp, other, myId(), "See you at eight?");
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(waitFor([&] { return panel().commands()[1]->badgeNumber() == 1; }) && settle());
+    ASSERT_EQ(button->badgeNumberLabel()->text(), "1");
+
+    VelkoraAds::disableSideBarAds(true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(VelkoraChatsRepository::instance().numNewMessageThreads(), 1);
+    const auto ids = rowIds();
+    const auto at = std::find(ids.begin(), ids.end(), "inbox");
+    ASSERT_NE(at, ids.end());
+    auto cell = std::dynamic_pointer_cast<VelkoraPanelViewCell>(
+        panel().cellForRowAtIndexPath(*panel().commandsTable(), ui::IndexPath::of(int(at - ids.begin()), 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(cell->badgeLabel()->isHidden());
+    EXPECT_EQ(cell->badgeLabel()->text(), "1");
+    EXPECT_EQ(sidebar->getTotalBadges(), 1);
+    EXPECT_EQ(Velkora::getFeatureBadgeNumber(1), 1);
+    EXPECT_EQ(button->badgeNumberLabel()->text(), "1");
+}
+
+// Two polls out at once with one cursor (the host's updateNow while the timer's poll is out) both bring the
+// same message: the notification's observers and the inbox hear of it once.
+TEST_F(SidebarServiceTest, TwoPollsOutWithOneCursorHandTheirMessageOnOnce) {
+    install();
+    ASSERT_TRUE(waitFor([] { return VelkoraChatsRepository::instance().didFinishLoading(); }) && settle());
+    service::UserFields dana;
+    dana.firstName = "Dana";
+    auto other = svc.createUser(kApp, dana);
+    svc.sendMessage(kApp, other, myId(), "Twice?");
+    Recorder polls{"VelkoraNewMessagesNotification"};
+    const size_t before = count("update");
+    VelkoraServerApi::updateNow();
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(waitForRequests("update", before + 2));
+    ASSERT_TRUE(settle());
+    size_t heard = 0;
+    for (const auto& n : polls.seen)
+        if (const auto* list = n.userInfo["messages"].asArray())
+            for (const auto& m : *list)
+                if (auto message = m.asObject<VelkoraMessageInternal>(); message && message->message() == "Twice?")
+                    ++heard;
+    EXPECT_EQ(heard, 1u);
+    EXPECT_EQ(VelkoraChatsRepository::instance().numNewMessageThreads(), 1);
 }
 
 TEST_F(SidebarServiceTest, TheHeaderShowsThePhotoTheServiceServes) {
