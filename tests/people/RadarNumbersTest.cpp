@@ -169,7 +169,8 @@ TEST(RadarList, RowsInEachModeAreTheUsersTheModePicksInOrder) {
             source.setViewFavoritesOnly(favorites);
             std::vector<VelkoraUserPtr> expected;
             for (const auto& u : source.sortedUsers())
-                if (favorites ? u->isFavorite() : !u->isAnonymous()) expected.push_back(u);
+                // A person without a name is listed in neither mode: the kit counts them nowhere.
+                if (!u->isAnonymous() && (!favorites || u->isFavorite())) expected.push_back(u);
             ASSERT_EQ(source.numUsersInMode(), static_cast<int>(expected.size())) << when;
             for (int row = 0; row < source.numUsersInMode(); ++row)
                 ASSERT_EQ(source.getUserInModeAtIndex(row), expected[static_cast<size_t>(row)])
