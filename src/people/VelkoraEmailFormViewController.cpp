@@ -134,14 +134,28 @@ void VelkoraEmailFormViewController::keyboardWasShown(const foundation::Notifica
     const ui::EdgeInsets insets{0, 0, scroll.height() - visible.height(), 0};
     scrollView_->setContentInset(insets);
     scrollView_->setScrollIndicatorInsets(insets);
-    if (!activeField_ || !activeField_->superview()) return;
+    scrollActiveFieldIntoView();
+}
+
+// Run when the keyboard comes and when the focus moves to another field under it.
+void VelkoraEmailFormViewController::scrollActiveFieldIntoView() {
+    if (!scrollView_ || !activeField_ || !activeField_->superview()) return;
+    const ui::Rect scroll = scrollView_->frame();
+    const ui::EdgeInsets insets = scrollView_->contentInset();
+    if (insets.bottom <= 0) return; // no keyboard over the form
     // Only as far as the focused field needs to clear the keyboard, with a little air: the form's top (the
-    // photo, the fields above) stays in sight below the bar whenever the field allows it. The button comes
-    // back with the keyboard's going (Return on any field).
+    // photo, the fields above) stays in sight below the bar whenever the field allows it.
     constexpr double kAirAroundField = 8;
-    const ui::Rect field =
-        activeField_->superview()->convertRectToView(activeField_->frame(), scrollView_.get());
+    ui::Rect field = activeField_->superview()->convertRectToView(activeField_->frame(), scrollView_.get());
     const double shown = scroll.height() - insets.bottom;
+    // In the password field, the form's last, the person's next tap is the form's button: it comes into
+    // sight with the field whenever both fit above the keyboard.
+    if (auto button = mainButton();
+        button && activeField_ == passwordTextField_.get() && button->superview() && !button->isHidden()) {
+        const ui::Rect target = button->superview()->convertRectToView(button->frame(), scrollView_.get());
+        const ui::Rect both = field.unionWith(target);
+        if (target.minY() >= field.minY() && both.height() + 2 * kAirAroundField <= shown) field = both;
+    }
     double y = scrollView_->contentOffset().y;
     if (field.maxY() + kAirAroundField > y + shown) y = field.maxY() + kAirAroundField - shown;
     if (field.minY() - kAirAroundField < y) y = field.minY() - kAirAroundField;
@@ -162,6 +176,8 @@ void VelkoraEmailFormViewController::keyboardWillBeHidden(const foundation::Noti
 
 void VelkoraEmailFormViewController::textFieldDidBeginEditing(ui::TextField& field) {
     activeField_ = &field;
+    // The keyboard already up stays: a field the focus moves to is brought into sight above it.
+    scrollActiveFieldIntoView();
 }
 
 void VelkoraEmailFormViewController::textFieldDidEndEditing(ui::TextField& field) {

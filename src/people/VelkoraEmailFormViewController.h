@@ -42,6 +42,7 @@ public:
 
     void registerForKeyboardNotifications();
     void keyboardWasShown(const foundation::Notification& notification);
+    void scrollActiveFieldIntoView();
     void keyboardWillBeHidden(const foundation::Notification& notification);
     void textFieldDidBeginEditing(ui::TextField& field) override;
     void textFieldDidEndEditing(ui::TextField& field) override;

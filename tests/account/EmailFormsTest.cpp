@@ -7,16 +7,16 @@
 #include "people/VelkoraEmailSignUpViewController.h"
 #include "people/VelkoraPasswordScreens.h"
 #include "people/VelkoraUserPictureUploader.h"
-#include "social/VelkoraUserSignUpHelper.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextLayout.h"
 #include "server/utils/VelkoraBase64.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "social/VelkoraUserSignUpHelper.h"
 #include "support/Taps.h"
-#include "platform/ui/TextLayout.h"
-#include "platform/ui/TextField.h"
 
 namespace email_forms_test {
 
@@ -31,13 +31,24 @@ const std::string kRequirements =
 const std::string kPictureRequired = "Please check / Add a picture of yourself to sign up.";
 
 // A photo of 640 by 480: a red square in the middle on blue, so the crop can be seen.
+// A portrait as a camera gives it: a person before a warm wall, the 480-point square in the middle
+// between blue bands that the crop must leave out. Drawn the same on both sides of the middle.
 std::shared_ptr<ui::Image> photo() {
     auto image = ui::Image::create(640, 480);
     auto g = ui::GraphicsContext::forImage(image);
     g->setFillColor(ui::Color::fromHex("#2050C0"));
     g->fillRect({0, 0, 640, 480});
-    g->setFillColor(ui::Color::fromHex("#D03020"));
-    g->fillRect({80, 0, 480, 480});
+    g->drawLinearGradient({ui::Color::fromHex("#E8A060"), ui::Color::fromHex("#C0503A")}, {0, 1}, {0, 0}, {0, 480});
+    g->setFillColor(ui::Color::fromHex("#2050C0"));
+    g->fillRect({0, 0, 80, 480});
+    g->fillRect({560, 0, 80, 480});
+    g->setFillColor(ui::Color::fromHex("#2F3B52")); // shoulders
+    g->fillEllipseInRect({170, 330, 300, 260});
+    g->setFillColor(ui::Color::fromHex("#F1C7A3")); // neck and face
+    g->fillRect({295, 260, 50, 90});
+    g->fillEllipseInRect({245, 120, 150, 180});
+    g->setFillColor(ui::Color::fromHex("#3A2618")); // hair
+    g->fillEllipseInRect({240, 100, 160, 80});
     return image;
 }
 
@@ -204,11 +215,26 @@ TEST_F(EmailFormsTest, SignUpSendsTheCroppedPictureAndTheDigestAndAnnouncesTheAc
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->pixelWidth(), 200);
     EXPECT_EQ(sent->pixelHeight(), 200);
-    EXPECT_EQ(sent->pixelAt(5, 100) & 0xff0000, sent->pixelAt(195, 100) & 0xff0000) << "no blue edge on one side";
+    // The same wall on both sides, within the JPEG's rounding; a blue band would bring red down by far more.
+    const auto redAt = [&](int x) { return static_cast<int>((sent->pixelAt(x, 100) >> 16) & 0xff); };
+    EXPECT_NEAR(redAt(5), redAt(195), 4) << "no blue edge on one side";
+    EXPECT_GT(redAt(5), 0x90) << "a blue edge on the left";
 
     form->nameTextField()->setText("Mira Okafor");
     fill(*form, "mira@x.org", "secret1");
+    // The person is in the password field, the keyboard up: the button they tap next is in sight above it.
+    form->passwordTextField()->becomeFirstResponder();
+    loop().advance(1);
+    ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+    const auto& button = form->doneButton();
+    ASSERT_TRUE(button);
+    EXPECT_LE(button->convertPointToScreen({0, button->bounds().maxY()}).y, 568 - 216)
+        << "the button is under the keyboard";
+    const auto& password = form->passwordTextField();
+    EXPECT_GE(password->convertPointToScreen({0, 0}).y, 84) << "the field went under the bar";
     snapshot("email_signup_filled");
+    form->passwordTextField()->resignFirstResponder();
+    loop().advance(1);
     EXPECT_TRUE(form->signUp());
     EXPECT_FALSE(form->signUp()) << "a second tap while the first is on its way sends nothing";
     ASSERT_TRUE(waitFor([&] { return !container->calls.empty(); }));
@@ -381,11 +407,13 @@ TEST_F(EmailFormsTest, AKeyboardOverTheFocusedFieldSetsTheInsetsAndScrollsOneBel
     EXPECT_EQ(form->activeField(), form->passwordTextField().get());
     EXPECT_EQ(form->scrollView()->contentInset(), (ui::EdgeInsets{0, 0, 216, 0}));
     EXPECT_EQ(form->scrollView()->scrollIndicatorInsets(), (ui::EdgeInsets{0, 0, 216, 0}));
-    // The form scrolls only as far as the field needs to clear the keyboard, 8 points of air below it.
-    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 256 + 8 - (480 - 84 - 216)}));
+    // The form scrolls only as far as the field and, below it, the button the person taps next need to clear
+    // the keyboard, 8 points of air below the button.
     const double keyboardTop = 480 - 216;
     const auto& field = form->passwordTextField();
-    EXPECT_EQ(field->convertPointToScreen({0, field->bounds().maxY()}).y, keyboardTop - 8);
+    const auto& button = form->doneButton();
+    EXPECT_EQ(button->convertPointToScreen({0, button->bounds().maxY()}).y, keyboardTop - 8);
+    EXPECT_LE(field->convertPointToScreen({0, field->bounds().maxY()}).y, keyboardTop - 8);
     EXPECT_GE(field->convertPointToScreen({0, 0}).y, 84) << "the field stays below the panel";
     form->passwordTextField()->resignFirstResponder();
     loop().advance(1);
@@ -443,4 +471,4 @@ TEST_F(EmailFormsTest, OnATabletTheLogInFormComesFromItsTabletFile) {
 
 } // namespace
 
-}  // namespace email_forms_test
+} // namespace email_forms_test
