@@ -451,7 +451,7 @@ std::vector<Rect> WebView::pictureRects() const {
     std::vector<Rect> out;
     for (const Piece& piece : pieces())
         if (!piece.text && piece.picture)
-            out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins()));
+            out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, pageMargins()));
     return out;
 }
 
@@ -474,7 +474,7 @@ bool WebView::isLoading() const {
 }
 
 const std::vector<WebView::Piece>& WebView::pieces() const {
-    const WebViewMargins& margins = document_.margins();
+    const WebViewMargins margins = pageMargins();
     double width = std::max(1.0, bounds().size.width - margins.left - margins.right);
     if (piecesWidth_ == width && !pieces_.empty()) return pieces_;
     pieces_.clear();
@@ -492,8 +492,7 @@ const std::vector<WebView::Piece>& WebView::pieces() const {
         options.width = width;
         if (block != std::string::npos) {
             const WebViewBlock& b = blocks[block];
-            options.width =
-                std::max(1.0, width - b.padding.left - b.padding.right - b.margin.left - b.margin.right);
+            options.width = std::max(1.0, width - b.padding.left - b.padding.right - b.margin.left - b.margin.right);
             if (b.alignment != TextAlignment::Natural) options.alignment = b.alignment;
             piece.textOrigin = {b.margin.left + b.padding.left, b.margin.top + b.padding.top};
         }
@@ -579,7 +578,7 @@ const std::vector<WebView::Piece>& WebView::pieces() const {
 }
 
 double WebView::documentHeight() const {
-    const WebViewMargins& margins = document_.margins();
+    const WebViewMargins margins = pageMargins();
     if (document_.text().empty()) return margins.top + margins.bottom;
     const auto& all = pieces();
     if (all.empty()) return margins.top + margins.bottom;
@@ -609,11 +608,11 @@ std::vector<Rect> WebView::rectsForLink(size_t index) const {
             size_t to = std::min(range.location + range.length, piece.range.location + piece.range.length);
             if (from >= to) continue;
             if (!piece.text) {
-                out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins()));
+                out.push_back(offset(Rect({0, 0}, piece.pictureSize), piece.y, pageMargins()));
                 continue;
             }
             for (Rect r : piece.text->rectsForRange({from - piece.range.location, to - from}))
-                out.push_back(offset(r.offsetBy(piece.textOrigin.x, piece.textOrigin.y), piece.y, document_.margins()));
+                out.push_back(offset(r.offsetBy(piece.textOrigin.x, piece.textOrigin.y), piece.y, pageMargins()));
         }
     });
     return out;
@@ -621,7 +620,7 @@ std::vector<Rect> WebView::rectsForLink(size_t index) const {
 
 bool WebView::tapAt(Point p) {
     if (document_.text().empty()) return false;
-    Point inPage{p.x - document_.margins().left, p.y - document_.margins().top};
+    Point inPage{p.x - pageMargins().left, p.y - pageMargins().top};
     size_t index = kTextNotFound;
     for (const Piece& piece : pieces()) {
         if (inPage.y < piece.y || inPage.y >= piece.y + piece.height) continue;
@@ -674,7 +673,8 @@ void drawBoxCaption(GraphicsContext& context, const WebViewBox& box, const Rect&
     options.defaultColor = Color::rgba(0.35, 0.37, 0.42);
     if (centred) options.alignment = TextAlignment::Center;
     TextLayout caption(boxCaption(box), options.defaultFont, options);
-    caption.draw(context.cairo(), {area.x() + 6, area.y() + std::max(0.0, (area.height() - caption.size().height) / 2)});
+    caption.draw(context.cairo(),
+                 {area.x() + 6, area.y() + std::max(0.0, (area.height() - caption.size().height) / 2)});
 }
 
 // The mark of a video that plays when tapped: a white triangle on a dark disc, in the middle of `area`.
@@ -699,7 +699,7 @@ void drawPlayMark(GraphicsContext& context, const Rect& area) {
 // framed box naming it.
 void WebView::drawBox(GraphicsContext& context, const Piece& piece) const {
     const WebViewBox& box = document_.boxes()[piece.box];
-    const Rect area = offset(Rect({0, 0}, piece.pictureSize), piece.y, document_.margins());
+    const Rect area = offset(Rect({0, 0}, piece.pictureSize), piece.y, pageMargins());
     bool video = box.kind == WebViewBox::Kind::Video;
     if (box.kind == WebViewBox::Kind::Frame)
         if (auto still = frameStills_.find(box.source); still != frameStills_.end()) video = still->second.video;
@@ -708,8 +708,8 @@ void WebView::drawBox(GraphicsContext& context, const Piece& piece) const {
         context.drawImage(*piece.picture, area);
     } else if (piece.picture) {
         const Size natural = piece.picture->size();
-        const double scale = std::max(area.width() / std::max(1.0, natural.width),
-                                      area.height() / std::max(1.0, natural.height));
+        const double scale =
+            std::max(area.width() / std::max(1.0, natural.width), area.height() / std::max(1.0, natural.height));
         const Size drawn{natural.width * scale, natural.height * scale};
         context.clipToRect(area);
         context.drawImage(*piece.picture, Rect(area.center().x - drawn.width / 2, area.center().y - drawn.height / 2,
@@ -729,7 +729,7 @@ void WebView::drawBox(GraphicsContext& context, const Piece& piece) const {
 
 void WebView::drawRect(GraphicsContext& context, const Rect&) {
     if (document_.text().empty()) return;
-    const WebViewMargins& margins = document_.margins();
+    const WebViewMargins margins = pageMargins();
     const double width = std::max(0.0, bounds().width() - margins.left - margins.right);
     for (const Piece& piece : pieces()) {
         if (!piece.text) {
@@ -749,7 +749,8 @@ void WebView::drawRect(GraphicsContext& context, const Rect&) {
                 context.fillPath();
             }
         }
-        piece.text->draw(context.cairo(), {margins.left + piece.textOrigin.x, margins.top + piece.y + piece.textOrigin.y});
+        piece.text->draw(context.cairo(),
+                         {margins.left + piece.textOrigin.x, margins.top + piece.y + piece.textOrigin.y});
         // Each picture not (yet) come that has no size of its own is one framed box over the lines its label
         // takes, with a one-line caption.
         context.saveGState();
@@ -784,6 +785,20 @@ void WebView::boundsSizeDidChange(Size) {
     pieces_.clear();
     piecesWidth_ = -1;
     setNeedsDisplay();
+}
+
+// On a wide view (a tablet's) the page keeps a readable measure: lines of text longer than about 75
+// characters tire the eye, so the width past that goes to the sides in equal parts and the page stands as a
+// centred column. A page no wider than the measure keeps its own margins.
+WebViewMargins WebView::pageMargins() const {
+    WebViewMargins m = document_.margins();
+    constexpr double kReadableMeasure = 600;
+    const double spare = bounds().size.width - m.left - m.right - kReadableMeasure;
+    if (spare > 0) {
+        m.left += spare / 2;
+        m.right += spare / 2;
+    }
+    return m;
 }
 
 } // namespace velkora::ui

@@ -103,6 +103,8 @@ public:
     void setLocation(const std::string& url);
     const std::vector<WebViewLink>& links() const { return document_.links(); }
     const WebViewDocument& document() const { return document_; }
+    // The document's margins, widened on a wide view so the text keeps a readable measure.
+    WebViewMargins pageMargins() const;
     // Pictures of the page asked for and not yet come (nor failed). They are no part of isLoading(): the
     // page is there without them, and its delegate hears nothing of them.
     bool picturesLoading() const { return !pictureLoads_.empty(); }
@@ -133,12 +135,12 @@ private:
     struct Piece {
         TextRange range; // the characters of the document's text the piece stands for
         std::unique_ptr<TextLayout> text;
-        Point textOrigin;               // where the text starts in the piece (a styled block's padding)
+        Point textOrigin;                 // where the text starts in the piece (a styled block's padding)
         size_t block = std::string::npos; // the styled block the piece draws
         size_t box = std::string::npos;   // the picture, frame or video the piece draws at its size
         std::shared_ptr<Image> picture;   // a box's picture (a frame's or video's still); null until it comes
         Size pictureSize;                 // a box's size
-        double y = 0; // from the top of the drawn page, margins aside
+        double y = 0;                     // from the top of the drawn page, margins aside
         double height = 0;
     };
     // What a frame of the page shows: the first picture (or video's still) of its own page.
