@@ -75,9 +75,55 @@ VelkoraChatOneViewController::initFromNibWithUserId(const std::string& userId) {
     auto user = userId.empty() ? nullptr : VelkoraUsersRepository::instance().userWithId(userId);
     auto screen = create(user);
     if (user && (!user->appId() || !user->userId())) {
-        VelkoraServerApi::getOtherUserData(userId, VelkoraCallback(screen, &VelkoraChatOneViewController::gotUserData));
+        screen->askedUserId_ = userId;
+        screen->askUserData();
     }
     return screen;
+}
+
+void VelkoraChatOneViewController::askUserData() {
+    if (askedUserId_.empty()) return;
+    VelkoraServerApi::getOtherUserData(askedUserId_, VelkoraCallback(self(), &VelkoraChatOneViewController::gotUserData,
+                                                                     &VelkoraChatOneViewController::gotUserDataFailed));
+}
+
+void VelkoraChatOneViewController::gotUserDataFailed(const foundation::ErrorPtr& error) {
+    const std::string why = error ? error->domain : std::string();
+    Log::line("Velkora (W) - chat: the other user's data did not come: %@", why.empty() ? std::string("(none)") : why);
+    if (why == "USER_NOT_FOUND" || why == "APP_NOT_FOUND") {
+        // Asking again cannot help: the person reads that there is nobody to chat with.
+        userDataRetryObserver_.reset();
+        showNote(text("velkora_text_chat_user_not_found_message"));
+        return;
+    }
+    // Lost on the way, or the service failed: the person reads that it comes by itself, and it is asked
+    // again once the service answers a poll, as the chat's first page is.
+    showNote(text("velkora_text_chat_failed_message"));
+    auto once = std::make_shared<bool>(false);
+    std::weak_ptr<VelkoraChatOneViewController> weak = self();
+    userDataRetryObserver_ = foundation::NotificationObserver(VelkoraServerClientAgent::kUpdatePollAnsweredNotification,
+                                                              nullptr, [weak, once](const foundation::Notification&) {
+                                                                  if (*once) return;
+                                                                  *once = true;
+                                                                  if (auto s = weak.lock()) s->askUserData();
+                                                              });
+}
+
+void VelkoraChatOneViewController::showNote(const std::string& message) {
+    userNote_ = message;
+    if (!isViewLoaded()) return;
+    setActivity(false);
+    if (sendMessageView_) sendMessageView_->setHidden(true);
+    if (sendMessageText_ && sendMessageText_->isFirstResponder()) sendMessageText_->resignFirstResponder();
+    const auto& parent = velkoraContentView();
+    if (!parent) return;
+    parent->setHidden(false);
+    if (!selfChatNote_) {
+        selfChatNote_ = VelkoraEmptyStateView::create();
+        parent->addSubview(selfChatNote_);
+    }
+    selfChatNote_->showMessage(message);
+    selfChatNote_->fitInParent();
 }
 
 VelkoraChatOneViewController::~VelkoraChatOneViewController() {
@@ -176,15 +222,26 @@ void VelkoraChatOneViewController::viewDidLoad() {
     shouldReturnToStickersKeyboard_ = false;
     if (chatUser_ && chatUser_->appId() && chatUser_->userId())
         setViewWithUser();
+    else if (!userNote_.empty())
+        showNote(userNote_);
     else if (velkoraContentView())
         velkoraContentView()->setHidden(true);
 }
 
 void VelkoraChatOneViewController::gotUserData(const Value& user) {
     auto u = user.asObject<VelkoraUserInternal>();
-    if (!u) return;
+    if (!u || !u->userId()) {
+        gotUserDataFailed(nullptr);
+        return;
+    }
     chatUser_ = u;
-    if (isViewLoaded()) setViewWithUser();
+    askedUserId_.clear();
+    userNote_.clear();
+    userDataRetryObserver_.reset();
+    if (!isViewLoaded()) return;
+    if (selfChatNote_) selfChatNote_->hideMessage();
+    if (sendMessageView_) sendMessageView_->setHidden(false);
+    setViewWithUser();
 }
 
 bool VelkoraChatOneViewController::isWithSignedInUser() const {
@@ -323,11 +380,12 @@ void VelkoraChatOneViewController::gotChat(const Value& value) {
 }
 
 // The first page did not come: the user hears why, and it is asked again once the service answers a poll.
-void VelkoraChatOneViewController::gotChatFailed(const foundation::ErrorPtr&) {
+void VelkoraChatOneViewController::gotChatFailed(const foundation::ErrorPtr& error) {
     loading_ = false;
     if (loaded_) return;
     // The observer answers once; it goes when the page comes (not from inside its own call).
-    retryObserver_ = failedUntilNextPoll(activityIndicatorView_.get(), [this] { requestChat(); });
+    retryObserver_ = failedUntilNextPoll(
+        activityIndicatorView_.get(), [this] { requestChat(); }, error);
 }
 
 bool VelkoraChatOneViewController::isMessagesDelegate() const {

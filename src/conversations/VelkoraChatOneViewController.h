@@ -69,6 +69,7 @@ public:
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     void gotUserData(const foundation::Value& user);
+    void gotUserDataFailed(const foundation::ErrorPtr& error);
     void setViewWithUser();
     void gotChat(const foundation::Value& chat);
     void gotChatFailed(const foundation::ErrorPtr& error);
@@ -164,6 +165,10 @@ private:
     // Whether the other user of this chat is the signed-in user.
     bool isWithSignedInUser() const;
     void showCannotChatWithSelf();
+    // The other user's data, for a chat opened by id; asked again after the next poll when it fails.
+    void askUserData();
+    // A line in place of the chat saying why there is none (yet).
+    void showNote(const std::string& message);
     // Another account signed in, or the device's own user back: the chat shown is the new account's.
     void accountChanged();
 
@@ -204,6 +209,11 @@ private:
     // The signed-in user id the conversation shown belongs to.
     std::string shownFor_;
     std::shared_ptr<VelkoraEmptyStateView> selfChatNote_;
+    // The id the chat was opened with, while its user's data has not come.
+    std::string askedUserId_;
+    foundation::NotificationObserver userDataRetryObserver_;
+    // Why the chat cannot show yet, kept for a view not loaded when the answer came.
+    std::string userNote_;
 };
 
 } // namespace velkora

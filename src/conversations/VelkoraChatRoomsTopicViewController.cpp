@@ -217,6 +217,12 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
     style.customizePostMessageBackgroundView(postBackgroundImageView_.get(), kScreenId);
     if (shareView_) shareView_->setHidden(true);
     shareShade_ = shadeUnderPopup(view(), shareView_);
+    {
+        std::weak_ptr<VelkoraChatRoomsTopicViewController> weak = self();
+        closeOnTapOutside(shareShade_, shareView_, [weak] {
+            if (auto s = weak.lock()) s->shareCloseClicked(nullptr);
+        });
+    }
 
     // The header.
     if (!topicHeader_) topicHeader_ = VelkoraChatRoomsTopicHeaderView::initFromNib();

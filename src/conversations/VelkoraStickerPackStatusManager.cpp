@@ -141,8 +141,26 @@ bool VelkoraStickerPackStatusManager::isConnectionFailure(const foundation::Erro
 void VelkoraStickerPackStatusManager::showFailureToast(const foundation::ErrorPtr& error) {
     if (error && error->domain == services::kStoreErrorDomain && error->code == services::kStoreErrorPaymentCancelled)
         return; // the person said no: nothing went wrong
-    const char* key =
-        isConnectionFailure(error) ? "velkora_text_no_network_message" : "velkora_text_purchase_failed_message";
+    // The store's own refusals say why and that nothing was charged; they come before any money moves.
+    const char* key = "velkora_text_purchase_failed_message";
+    if (isConnectionFailure(error)) {
+        key = "velkora_text_no_network_message";
+    } else if (error && error->domain == services::kStoreErrorDomain) {
+        switch (error->code) {
+        case services::kStoreErrorPaymentNotAllowed:
+            key = "velkora_text_purchase_not_allowed_message";
+            break;
+        case services::kStoreErrorClientInvalid:
+            key = "velkora_text_purchase_no_store_account_message";
+            break;
+        case services::kStoreErrorPaymentInvalid:
+            key = "velkora_text_purchase_declined_message";
+            break;
+        default:
+            key = "velkora_text_purchase_store_failed_message";
+            break;
+        }
+    }
     showNotice(key);
 }
 

@@ -163,8 +163,9 @@ void VelkoraStickerPackViewController::gotStickerPack(const Value& value) {
 
 // The stickers did not come: the spinner stops, the user hears why, and they are asked for again once the
 // service answers polls.
-void VelkoraStickerPackViewController::gotStickerPackFailed(const foundation::ErrorPtr&) {
-    pollObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askPack(); });
+void VelkoraStickerPackViewController::gotStickerPackFailed(const foundation::ErrorPtr& error) {
+    pollObserver_ = failedUntilNextPoll(
+        activityIndicator_.get(), [this] { askPack(); }, error);
 }
 
 void VelkoraStickerPackViewController::updateActionButtonContent() {

@@ -66,6 +66,7 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
     button->setSelected(false);
     std::string label;
     bool waiting = false;
+    bool unavailable = false;
     if (pack.isFree()) {
         label = text("velkora_text_free_app_price");
     } else if (auto product = VelkoraStickersIAPServerManager::hasInstance()
@@ -78,6 +79,11 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
             price = 0;
         }
         label = VelkoraUtils::displayNumberAsCurrency(price, product->priceLocale().localeIdentifier);
+    } else if (VelkoraStickersIAPHelper::hasInstance() &&
+               VelkoraStickersIAPHelper::instance().isKnownMissing(*pack.productId())) {
+        // The store said it has no such product: no price will come, so the row says the pack cannot be
+        // bought instead of waiting for ever.
+        unavailable = true;
     } else {
         waiting = true;
     }
@@ -96,6 +102,9 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
         const unsigned installed = ui::ControlStateDisabled | ui::ControlStateSelected;
         button->setBackgroundImage(ui::Image::named("VelImg_DisabledBtn.png"), installed);
         button->setTitleColor(ui::Color::rgba(0.38, 0.38, 0.38, 1.0), installed);
+    } else if (unavailable) {
+        button->setTitle(text("velkora_text_sticker_pack_unavailable"));
+        button->setEnabled(false);
     } else {
         button->setTitle(label);
         button->setEnabled(!label.empty());
@@ -121,10 +130,11 @@ bool startStickerPackAction(const VelkoraStickerPackPtr& pack) {
     return true;
 }
 
-foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* indicator,
-                                                     std::function<void()> askAgain) {
+namespace {
+foundation::NotificationObserver askAgainAfterNextPoll(ui::ActivityIndicatorView* indicator,
+                                                       std::function<void()> askAgain, const char* noticeKey) {
     if (indicator) indicator->stopAnimating();
-    VelkoraStickerPackStatusManager::showNotice("velkora_text_no_network_message");
+    VelkoraStickerPackStatusManager::showNotice(noticeKey);
     // One answer at most: the observer is the caller's and goes with it.
     auto once = std::make_shared<bool>(false);
     return foundation::NotificationObserver(
@@ -135,6 +145,21 @@ foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* 
             if (indicator) indicator->startAnimating();
             askAgain();
         });
+}
+} // namespace
+
+foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* indicator,
+                                                     std::function<void()> askAgain) {
+    return askAgainAfterNextPoll(indicator, std::move(askAgain), "velkora_text_no_network_message");
+}
+
+foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* indicator,
+                                                     std::function<void()> askAgain, const foundation::ErrorPtr& why) {
+    // A lost network and a service that failed are told apart: only the first is the person's to mend.
+    return askAgainAfterNextPoll(indicator, std::move(askAgain),
+                                 VelkoraStickerPackStatusManager::isConnectionFailure(why)
+                                     ? "velkora_text_load_no_network_message"
+                                     : "velkora_text_load_service_failed_message");
 }
 
 double stickerLabelTextHeight(const ui::Label& label, double width) {
@@ -404,8 +429,9 @@ void VelkoraStickerStoreViewController::updateEmptyState() {
 
 // The list did not come: the spinner stops, the user hears why, and the list is asked for again once the
 // service answers polls.
-void VelkoraStickerStoreViewController::gotStickerStoreFailed(const foundation::ErrorPtr&) {
-    pollObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askStore(); });
+void VelkoraStickerStoreViewController::gotStickerStoreFailed(const foundation::ErrorPtr& error) {
+    pollObserver_ = failedUntilNextPoll(
+        activityIndicator_.get(), [this] { askStore(); }, error);
     storeState_ = StoreState::Failed;
     updateEmptyState();
 }

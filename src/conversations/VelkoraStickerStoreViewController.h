@@ -36,6 +36,9 @@ bool startStickerPackAction(const VelkoraStickerPackPtr& pack);
 // service answers a poll. Keep the observer for as long as the question stands.
 foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* indicator,
                                                      std::function<void()> askAgain);
+// The same, telling the cause: no network, or the service's own failure.
+foundation::NotificationObserver failedUntilNextPoll(ui::ActivityIndicatorView* indicator,
+                                                     std::function<void()> askAgain, const foundation::ErrorPtr& why);
 // The height of a label's text within a width, in its own font.
 double stickerLabelTextHeight(const ui::Label& label, double width);
 

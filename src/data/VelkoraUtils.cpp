@@ -108,9 +108,21 @@ const VelkoraInputDateFormatter& VelkoraUtils::getInputDateFormatter() {
     return formatter;
 }
 
-// The whole text must read as [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,4}. The local part holds no
-// "@", so the first "@" splits it; the top-level part holds no ".", so it follows the domain's last ".".
-bool VelkoraUtils::isValidEmail(std::string_view text) {
+std::string VelkoraUtils::trimmedEmail(std::string_view text) {
+    // A phone's autocomplete leaves a blank after the address, and a paste may bring a line break.
+    const char* blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
+}
+
+// Blanks around the address aside, the text must read as [A-Z0-9a-z._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}.
+// Top-level domains are as long as their owners chose ("studio", "museum", "online"): only one letter is
+// too short. The local part holds no "@", so the first "@" splits it; the top-level part holds no ".", so
+// it follows the domain's last ".".
+bool VelkoraUtils::isValidEmail(std::string_view untrimmed) {
+    const std::string trimmed = trimmedEmail(untrimmed);
+    const std::string_view text = trimmed;
     auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     auto alnum = [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); };
     size_t at = text.find('@');
@@ -125,7 +137,7 @@ bool VelkoraUtils::isValidEmail(std::string_view text) {
     size_t dot = domain.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return false;
     std::string_view top = domain.substr(dot + 1);
-    if (top.size() < 2 || top.size() > 4) return false;
+    if (top.size() < 2) return false;
     return std::all_of(top.begin(), top.end(), alpha);
 }
 

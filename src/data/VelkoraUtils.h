@@ -37,8 +37,10 @@ public:
     static const VelkoraInputDateFormatter& getInputDateFormatter();
     // MD5 of the text's bytes up to its first zero byte, as 32 hexadecimal digits.
     static std::string md5String(std::string_view text, bool upperCase);
-    // The whole text is an e-mail address of the sign-up forms' form.
+    // The text, blanks around it aside, is an e-mail address of the sign-up forms' form.
     static bool isValidEmail(std::string_view text);
+    // The address as it is sent: without the blanks a keyboard or a paste left around it.
+    static std::string trimmedEmail(std::string_view text);
     // The number as a price in the given locale ("en_US", "de_DE", ...).
     static std::string displayNumberAsCurrency(double number, std::string_view localeIdentifier);
     // The number with the grouping separators of the current locale (or of the one given).

@@ -645,6 +645,9 @@ void VelkoraFeedTableController::shareConnected(int32_t method) {
 }
 
 void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
+    // The choice is made: the popup goes, as it does on a topic, and what follows (the network's own
+    // sheet, or why it cannot share) is on its own.
+    closeTapped(nullptr);
     auto fb = VelkoraAgentInternal::instance().fbConnector();
     auto appId = VelkoraAppSettings::facebookAppId();
     if (!fb || !appId || appId->empty()) {
@@ -669,6 +672,7 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
 }
 
 void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
+    closeTapped(nullptr);
     auto twitter = VelkoraAgentInternal::instance().twitterConnector();
     auto parent = parentViewController_.lock();
     if (!twitter || !VelkoraTwitterConnector::isTwitterEnabled()) {
@@ -702,6 +706,7 @@ ui::ViewController* VelkoraFeedTableController::presenterForMail() const {
 }
 
 void VelkoraFeedTableController::emailShareTapped(ui::Control*) {
+    closeTapped(nullptr);
     if (!objectToShare_) return;
     // A composer needs an account to send from: without one nothing opens.
     auto composer = ui::MailComposeViewController::create();

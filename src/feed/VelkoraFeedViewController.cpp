@@ -201,6 +201,12 @@ void VelkoraFeedViewController::viewDidLoad() {
 
     if (shareView_) shareView_->setHidden(true);
     shareShade_ = shadeUnderPopup(view(), shareView_);
+    {
+        std::weak_ptr<VelkoraFeedViewController> weak = sharedAs<VelkoraFeedViewController>();
+        closeOnTapOutside(shareShade_, shareView_, [weak] {
+            if (auto s = weak.lock(); s && s->tableController_) s->tableController_->closeTapped(nullptr);
+        });
+    }
     for (const ui::ViewPtr& header : {ui::ViewPtr(suggestedPeopleView_), anonymousView_, signUpAnonymousView_}) {
         if (!header) continue;
         if (velkoraContentView()) removeConstraintsForView(header.get(), velkoraContentView().get());

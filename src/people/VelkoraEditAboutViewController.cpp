@@ -121,9 +121,22 @@ bool VelkoraEditAboutViewController::holdsRealText() const {
     return aboutTextView_ && aboutTextView_->textColor() == origTextViewColor_ && !aboutTextView_->text().empty();
 }
 
+bool VelkoraEditAboutViewController::removesBio() const {
+    // The field shows the person's own text (not the placeholder), nothing but blanks is left of it, and a
+    // bio is saved.
+    return aboutTextView_ && aboutTextView_->textColor() == origTextViewColor_ && isBlank(aboutTextView_->text()) &&
+           !currentBio().empty();
+}
+
 void VelkoraEditAboutViewController::doneTapped(ui::Control*) {
     if (closed_) return;
-    if (holdsRealText()) {
+    if (removesBio()) {
+        // Everything was deleted: Done takes the bio away, here and on the service, as the person asked.
+        if (auto me = VelkoraAgentInternal::instance().velkoraUser()) {
+            me->setCustomString1(std::string());
+            VelkoraServerApi::setUserData(me);
+        }
+    } else if (holdsRealText()) {
         if (auto me = VelkoraAgentInternal::instance().velkoraUser()) {
             me->setCustomString1(aboutTextView_->text());
             VelkoraServerApi::setUserData(me);

@@ -58,6 +58,7 @@ public:
 
 private:
     VelkoraEditAboutViewController() : VelkoraGeneralFeatureViewController(kInterface) {}
+    bool removesBio() const;
     bool holdsRealText() const;
     void showCharsLeft();
     // Posts the closed notification once for the editor's life, however it closes.

@@ -71,7 +71,7 @@ foundation::Dictionary VelkoraEmailFormViewController::details() const {
     foundation::Dictionary d;
     // Only the digest ever leaves the device.
     d.set("password", Value(VelkoraUtils::md5String(passwordTextField_ ? passwordTextField_->text() : "", true)));
-    d.set("email", Value(emailTextField_ ? emailTextField_->text() : std::string()));
+    d.set("email", Value(VelkoraUtils::trimmedEmail(emailTextField_ ? emailTextField_->text() : std::string())));
     return d;
 }
 

@@ -58,7 +58,8 @@ void VelkoraEmailLoginViewController::showFailure(const foundation::ErrorPtr& er
         return;
     }
     Log::line("Velkora - Sign up failed with error %@", error ? error->domain : std::string("(null)"));
-    account::showOKPopup("velkora_text_user_login_failed_title", "velkora_text_login_general_error_message");
+    account::showOKPopup("velkora_text_user_login_failed_title",
+                         account::failureMessageKey(error, "velkora_text_login_general_error_message"));
 }
 
 void VelkoraEmailLoginViewController::resignResponder() {

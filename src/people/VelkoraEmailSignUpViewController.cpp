@@ -102,7 +102,8 @@ void VelkoraEmailSignUpViewController::showFailure(const foundation::ErrorPtr& e
         return;
     }
     Log::line("Velkora - Sign up failed with error %@", error ? error->domain : std::string("(null)"));
-    account::showOKPopup("velkora_text_user_already_signed_up_title", "velkora_text_sign_up_general_error_message");
+    account::showOKPopup("velkora_text_user_already_signed_up_title",
+                         account::failureMessageKey(error, "velkora_text_sign_up_general_error_message"));
 }
 
 void VelkoraEmailSignUpViewController::imageAddClicked(ui::Control*) {

@@ -51,7 +51,8 @@ void VelkoraPasswordFieldViewController::requestAnswered(const Value&) {
 void VelkoraPasswordFieldViewController::requestFailed(const ErrorPtr& error) {
     if (countsAsDone(error)) return done();
     sending_ = false;
-    account::showOKPopup("velkora_text_error_title", "velkora_text_request_failed_message");
+    account::showOKPopup("velkora_text_error_title",
+                         account::failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 
 void VelkoraPasswordFieldViewController::done() {
@@ -106,7 +107,7 @@ bool VelkoraForgotPasswordViewController::isValid(const std::string& text) const
 }
 
 void VelkoraForgotPasswordViewController::sendRequest(const std::string& text, VelkoraCallback caller) {
-    VelkoraServerApi::forgotPassword(text, std::move(caller));
+    VelkoraServerApi::forgotPassword(VelkoraUtils::trimmedEmail(text), std::move(caller));
 }
 
 void VelkoraForgotPasswordViewController::showDone() {

@@ -344,10 +344,11 @@ void VelkoraUserSettingsViewController::userDataSaved(const Value&) {
     leave();
 }
 
-void VelkoraUserSettingsViewController::userDataSaveFailed(const ErrorPtr&) {
+void VelkoraUserSettingsViewController::userDataSaveFailed(const ErrorPtr& error) {
     saving_ = false;
     pendingUser_.reset();
-    account::showOKPopup("velkora_text_error_title", "velkora_text_request_failed_message");
+    account::showOKPopup("velkora_text_error_title",
+                         account::failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 
 void VelkoraUserSettingsViewController::leave() {

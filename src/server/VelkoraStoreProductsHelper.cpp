@@ -56,6 +56,7 @@ VelkoraStoreProductsHelper::~VelkoraStoreProductsHelper() {
 
 void VelkoraStoreProductsHelper::resetWithProducts(const std::set<std::string>& productIds) {
     productsDict_.clear();
+    missing_.clear();
     gotStoreData_ = false;
     for (const auto& id : productIds)
         productsDict_[id] = nullptr;
@@ -82,10 +83,13 @@ void VelkoraStoreProductsHelper::productsRequestDidReceiveResponse(services::Pro
     for (const auto& product : response.products) {
         if (!product) continue;
         productsDict_[product->productIdentifier()] = product;
+        missing_.erase(product->productIdentifier());
         gotStoreData_ = true;
     }
-    for (const auto& invalid : response.invalidProductIdentifiers)
+    for (const auto& invalid : response.invalidProductIdentifiers) {
         Log::line("Velkora (E) - %@: Found invalid product: %@", logName_, invalid);
+        missing_.insert(invalid);
+    }
     storeDataRetrievalInProgress_ = false;
     foundation::NotificationCenter::defaultCenter().post(dataGathered_, this);
 }

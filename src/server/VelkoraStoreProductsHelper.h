@@ -41,6 +41,8 @@ public:
     void requestProducts();
     // The store's product; null while it is asked for and not returned, and for an id never asked about.
     std::shared_ptr<services::Product> productById(const std::string& productId) const;
+    // The store answered that it has no such product: waiting for it cannot end in a price.
+    bool isKnownMissing(const std::string& productId) const { return missing_.count(productId) > 0; }
     // Asked for, and the store has not returned it (yet).
     bool isAwaitingProduct(const std::string& productId) const;
     // False, buying nothing (logged), when the store has not returned the product.
@@ -68,6 +70,7 @@ private:
     std::map<std::string, std::shared_ptr<services::Product>> productsDict_;
     std::shared_ptr<services::ProductsRequest> productRequest_;
     bool gotStoreData_ = false;
+    std::set<std::string> missing_;
     bool storeDataRetrievalInProgress_ = false;
 };
 

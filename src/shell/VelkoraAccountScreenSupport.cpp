@@ -5,6 +5,7 @@
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
@@ -40,6 +41,12 @@ std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(const std::string& titleK
     if (popup->messageLable()) popup->messageLable()->setText(localized(messageKey));
     popup->showInView(ui::Application::instance().keyWindow());
     return popup;
+}
+
+std::string failureMessageKey(const foundation::ErrorPtr& error, const std::string& otherwise) {
+    for (auto e = error; e; e = e->underlying)
+        if (e->domain == foundation::kUrlConnectionErrorDomain) return "velkora_text_account_no_network_message";
+    return otherwise;
 }
 
 bool isBlankName(const std::string& name) {

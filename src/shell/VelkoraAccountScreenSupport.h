@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/Error.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Geometry.h"
 
@@ -29,6 +30,9 @@ std::string localized(const std::string& key);
 std::string interfaceName(const std::string& base);
 // An OK popup with the titled message, shown over the key window.
 std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(const std::string& titleKey, const std::string& messageKey);
+// The message for a request that failed: a lost network says so (trying again once it is back helps);
+// anything else is told by `otherwise`.
+std::string failureMessageKey(const foundation::ErrorPtr& error, const std::string& otherwise);
 
 // A name of blanks is no name: the account would be anonymous everywhere.
 bool isBlankName(const std::string& name);

@@ -2,12 +2,28 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Touch.h"
 
 namespace velkora {
 
 namespace {
 // What is behind a question.
 const ui::Color kShade = ui::Color::white(0, 0.4);
+
+// Lets the shade's tap see only touches that land outside the popup.
+class OutsideOfPopup : public ui::GestureRecognizerDelegate {
+public:
+    explicit OutsideOfPopup(std::weak_ptr<ui::View> popup) : popup_(std::move(popup)) {}
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&, ui::Touch& touch) override {
+        auto popup = popup_.lock();
+        ui::View* touched = touch.view();
+        return !(popup && touched && touched->isDescendantOfView(popup.get()));
+    }
+
+private:
+    std::weak_ptr<ui::View> popup_;
+};
 } // namespace
 
 std::shared_ptr<ui::Window> installInAlertWindow(ui::View& popup, const std::shared_ptr<ui::View>& body,
@@ -57,6 +73,19 @@ void showPopupOnShade(const std::shared_ptr<ui::View>& popup, const std::shared_
     if (!shade) return;
     shade->setHidden(!shown);
     if (shown && shade->superview()) shade->superview()->bringSubviewToFront(shade.get());
+}
+
+void closeOnTapOutside(const std::shared_ptr<ui::View>& shade, const std::shared_ptr<ui::View>& popup,
+                       std::function<void()> close) {
+    if (!shade || !popup || !close) return;
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    auto outside = std::make_shared<OutsideOfPopup>(popup);
+    tap->setDelegate(outside);
+    // The recogniser keeps its delegate through its own action; the shade keeps the recogniser.
+    tap->addAction([outside, close = std::move(close)](ui::GestureRecognizer& r) {
+        if (r.state() == ui::GestureRecognizerState::Recognized) close();
+    });
+    shade->addGestureRecognizer(tap);
 }
 
 } // namespace velkora

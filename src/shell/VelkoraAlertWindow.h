@@ -2,6 +2,7 @@
 // level, placed by the view they are shown over.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/ui/View.h"
@@ -31,5 +32,9 @@ std::shared_ptr<ui::View> shadeUnderPopup(const std::shared_ptr<ui::View>& scree
                                           const std::shared_ptr<ui::View>& popup);
 // Shows or hides the popup and its shade (which may be null) together; a shown shade is brought to the front.
 void showPopupOnShade(const std::shared_ptr<ui::View>& popup, const std::shared_ptr<ui::View>& shade, bool shown);
+// A tap on the shade outside the popup runs `close`, as a tap outside the kit's other popups closes them;
+// taps on the popup's own buttons are theirs.
+void closeOnTapOutside(const std::shared_ptr<ui::View>& shade, const std::shared_ptr<ui::View>& popup,
+                       std::function<void()> close);
 
 } // namespace velkora

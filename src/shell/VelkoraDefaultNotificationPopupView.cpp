@@ -1,6 +1,12 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Snapshot.h"
+#include "platform/ui/Utf16.h"
 #include "shell/VelkoraAlertWindow.h"
 
 namespace velkora {
@@ -10,6 +16,7 @@ VelkoraDefaultNotificationPopupView::initFromNib(const std::string& text) {
     auto toast = std::make_shared<VelkoraDefaultNotificationPopupView>();
     ui::InterfaceLoader::instance().loadNibNamed(kInterface, toast.get());
     if (toast->titleLabel_) toast->titleLabel_->setText(text);
+    toast->fitText();
     toast->alertWindow_ = installInAlertWindow(*toast, toast->toplevelView_, AlertBackdrop::Clear);
     return toast;
 }
@@ -17,6 +24,30 @@ VelkoraDefaultNotificationPopupView::initFromNib(const std::string& text) {
 void VelkoraDefaultNotificationPopupView::registerInterfaceBindings(ui::InterfaceBindings& bindings) {
     bindings.outlet("toplevelView", toplevelView_);
     bindings.outlet("titleLabel", titleLabel_);
+}
+
+void VelkoraDefaultNotificationPopupView::fitText() {
+    // A notice is read whole: its card grows downwards for as many lines as the text takes, never
+    // cutting it off, up to most of the screen's height.
+    if (!titleLabel_ || !toplevelView_) return;
+    titleLabel_->setNumberOfLines(0);
+    titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    const ui::Rect label = titleLabel_->frame();
+    const double limit = std::max(label.size.height, ui::Screen::main().bounds().size.height * 0.8);
+    const double needed = std::ceil(ui::measureLabel(*titleLabel_, {label.size.width, limit}).height);
+    if (needed <= label.size.height) return;
+    const double grow = needed - label.size.height;
+    titleLabel_->setFrame({label.origin, {label.size.width, needed}});
+    ui::Rect card = toplevelView_->frame();
+    card.size.height += grow;
+    toplevelView_->setFrame(card);
+}
+
+double VelkoraDefaultNotificationPopupView::displaySeconds() const {
+    // Long enough to read: a second to notice it, then about fifteen characters a second; a short word
+    // keeps the usual two seconds.
+    const size_t characters = titleLabel_ ? ui::utf16::length(titleLabel_->text()) : 0;
+    return std::max(kDisplaySeconds, 1.0 + static_cast<double>(characters) / 15.0);
 }
 
 void VelkoraDefaultNotificationPopupView::showInView(ui::View* view) {
@@ -30,7 +61,7 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
     alertWindow_->makeKeyAndVisible();
     // The timer holds the notice until it fires, as a timer holds its target.
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
-    foundation::Timer::scheduled(kDisplaySeconds, false, [self](foundation::Timer&) { self->closeNotification(); });
+    foundation::Timer::scheduled(displaySeconds(), false, [self](foundation::Timer&) { self->closeNotification(); });
 }
 
 void VelkoraDefaultNotificationPopupView::closeNotification() {

@@ -1,5 +1,6 @@
-// A one-line notice in a window of its own that closes itself 2.0 seconds after it shows. It lives
-// through its window and the timer; callers keep no reference.
+// A notice in a window of its own, as many lines as its text takes, that closes itself once there was
+// time to read it (2.0 seconds at least). It lives through its window and the timer; callers keep no
+// reference.
 #pragma once
 
 #include <memory>
@@ -26,6 +27,8 @@ public:
     void showInView(ui::View* view);
     void showInViewAtPosition(ui::View* view, ui::Point position);
     void closeNotification();
+    // How long it shows: longer for a longer text.
+    double displaySeconds() const;
 
     const std::shared_ptr<ui::View>& toplevelView() const { return toplevelView_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
@@ -34,6 +37,8 @@ public:
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
+    void fitText();
+
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Window> alertWindow_;

@@ -1,10 +1,12 @@
 #include "shell/VelkoraGeneralWebViewController.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "shell/VelkoraEmptyStateView.h"
 
 namespace velkora {
 
@@ -85,12 +87,15 @@ void VelkoraGeneralWebViewController::webViewDidFinishLoad(ui::WebView& webView)
     if (webView.isLoading()) return;
     if (activityIndicator_) activityIndicator_->stopAnimating();
     showPageTitle(webView);
-    // The server's error page is shown as it came, but the page the user asked for did not load.
-    if (webView.statusCode() >= 400)
+    // The page the person asked for did not load: the server's error page says nothing they can act on,
+    // so the screen says why, with a way to try again.
+    if (webView.statusCode() >= 400) {
         Log::line("General WebView failed loading web page due to the following error: %@",
                   loadError(foundation::kUrlErrorBadServerResponse,
                             "HTTP status " + std::to_string(webView.statusCode()), webView.request().url,
                             webView.statusCode()));
+        showFailure(false, true);
+    }
 }
 
 // The opener names the page it opens; a page reached through its links is named by its own title, and going
@@ -108,6 +113,51 @@ void VelkoraGeneralWebViewController::webViewDidFailLoadWithError(ui::WebView&, 
 void VelkoraGeneralWebViewController::loadFailed(const foundation::ErrorPtr& error) {
     Log::line("General WebView failed loading web page due to the following error: %@", error);
     if (activityIndicator_) activityIndicator_->stopAnimating();
+    const bool connection = error && error->domain == foundation::kUrlConnectionErrorDomain;
+    // A load stopped on purpose (the screen leaving, a new page asked for) is no failure to tell.
+    if (connection && error->code == foundation::kUrlErrorCancelled) return;
+    // An address that is no web page can never load here: trying again cannot help.
+    const bool canRetry = !(connection && error->code == foundation::kUrlErrorUnsupportedUrl);
+    const int64_t code = connection ? error->code : 0;
+    const bool noNetwork = code == foundation::kUrlErrorNotConnectedToInternet ||
+                           code == foundation::kUrlErrorNetworkConnectionLost ||
+                           code == foundation::kUrlErrorTimedOut || code == foundation::kUrlErrorCannotFindHost ||
+                           code == foundation::kUrlErrorCannotConnectToHost;
+    showFailure(noNetwork, canRetry);
+}
+
+void VelkoraGeneralWebViewController::showFailure(bool noNetwork, bool canRetry) {
+    auto& bundle = foundation::Bundle::main();
+    if (!failureNote_) {
+        failureNote_ = VelkoraEmptyStateView::create();
+        view()->addSubview(failureNote_);
+    }
+    if (linkWebView_) {
+        failureNote_->setTop(linkWebView_->frame().minY() + VelkoraEmptyStateView::kMargin);
+        linkWebView_->setHidden(true);
+    }
+    view()->bringSubviewToFront(failureNote_.get());
+    const std::string why = bundle.localizedString(
+        !canRetry ? "velkora_text_page_not_web_message"
+                  : (noNetwork ? "velkora_text_page_no_network_message" : "velkora_text_page_failed_message"));
+    std::weak_ptr<VelkoraGeneralWebViewController> weak = sharedAs<VelkoraGeneralWebViewController>();
+    if (canRetry)
+        failureNote_->showMessage(why, bundle.localizedString("velkora_text_try_again_button"), [weak] {
+            if (auto s = weak.lock()) s->tryAgain();
+        });
+    else
+        failureNote_->showMessage(why);
+    failureNote_->fitInParent();
+}
+
+void VelkoraGeneralWebViewController::tryAgain() {
+    if (!linkWebView_) return;
+    if (failureNote_) failureNote_->hideMessage();
+    linkWebView_->setHidden(false);
+    if (activityIndicator_) activityIndicator_->startAnimating();
+    // The page that failed, or the first one when none came at all.
+    const std::string& failed = linkWebView_->request().url;
+    linkWebView_->loadRequest(foundation::UrlRequest::get(failed.empty() ? linkUrl_ : failed));
 }
 
 void VelkoraGeneralWebViewController::backTapped(ui::Control* sender) {

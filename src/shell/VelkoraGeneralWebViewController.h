@@ -14,6 +14,8 @@ namespace ui {
 class ActivityIndicatorView;
 }
 
+class VelkoraEmptyStateView;
+
 class VelkoraGeneralWebViewController : public VelkoraGeneralFeatureViewController, public ui::WebViewDelegate {
 public:
     static constexpr uint32_t kStyleScreenIdentifier = 37;
@@ -29,6 +31,8 @@ public:
     void setLinkUrl(std::string url) { linkUrl_ = std::move(url); }
     const std::shared_ptr<ui::WebView>& linkWebView() const { return linkWebView_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    // The line said in the page's place when it did not load; null until one failed.
+    const std::shared_ptr<VelkoraEmptyStateView>& failureNote() const { return failureNote_; }
 
     void viewDidLoad() override;
     void backTapped(ui::Control* sender) override;
@@ -45,11 +49,15 @@ public:
 
 private:
     void loadFailed(const foundation::ErrorPtr& error);
+    // Says in the page's place why it did not load, with Try again when trying can help.
+    void showFailure(bool noNetwork, bool canRetry);
+    void tryAgain();
     void showPageTitle(ui::WebView& webView);
 
     std::string linkUrl_;
     std::shared_ptr<ui::WebView> linkWebView_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
+    std::shared_ptr<VelkoraEmptyStateView> failureNote_;
 };
 
 } // namespace velkora

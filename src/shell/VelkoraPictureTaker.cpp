@@ -8,6 +8,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
 
 namespace velkora {
@@ -54,8 +55,15 @@ bool VelkoraPictureTaker::startCameraControllerFromViewController(
 
 void VelkoraPictureTaker::clickedButtonAtIndex(ui::ActionSheet&, int index) {
     if (index == kCancelButton) return;
-    presentCameraUI(index == kCameraButton ? ui::ImagePickerControllerSourceTypeCamera
-                                           : ui::ImagePickerControllerSourceTypeSavedPhotosAlbum);
+    const int source = index == kCameraButton ? ui::ImagePickerControllerSourceTypeCamera
+                                              : ui::ImagePickerControllerSourceTypeSavedPhotosAlbum;
+    if (presentCameraUI(source) || ui::ImagePickerController::isSourceTypeAvailable(source)) return;
+    // The person chose a source this device lacks: they read why nothing opened, and what they can do.
+    const std::string why = foundation::Bundle::main().localizedString(
+        source == ui::ImagePickerControllerSourceTypeCamera ? "velkora_text_no_camera_message"
+                                                            : "velkora_text_no_photo_album_message");
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why))
+        toast->showInView(ui::Application::instance().keyWindow());
 }
 
 bool VelkoraPictureTaker::presentCameraUI(int sourceType) {

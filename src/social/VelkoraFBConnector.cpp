@@ -9,7 +9,9 @@
 #include "data/VelkoraSessionRecords.h"
 #include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/services/facebook/Dialogs.h"
@@ -213,9 +215,20 @@ void VelkoraFBConnector::askFriendsWaitingForLogIn() {
 }
 
 void VelkoraFBConnector::showErrorAlert(const foundation::ErrorPtr& error) {
-    std::string message = error->userInfo["NSLocalizedDescription"].textOr("");
-    if (message.empty()) message = maskTokens(error->description());
-    ui::AlertView::create("Error", message, {}, std::string("OK"))->show();
+    // The person reads a sentence saying what happened and whether trying again can help; the error as
+    // the developer needs it goes to the log.
+    Log::line("Velkora (W) - Facebook: %@", maskTokens(error->description()));
+    ui::AlertView::create("Error", foundation::Bundle::main().localizedString(failureTextKey(error)), {},
+                          std::string("OK"))
+        ->show();
+}
+
+const char* VelkoraFBConnector::failureTextKey(const foundation::ErrorPtr& error) {
+    for (auto e = error; e; e = e->underlying)
+        if (e->domain == foundation::kUrlConnectionErrorDomain) return "velkora_text_facebook_no_network_message";
+    if (error && error->domain == fb::kErrorDomain && error->code == fb::kErrorLoginFailed)
+        return "velkora_text_facebook_refused_message";
+    return "velkora_text_facebook_failed_message";
 }
 
 void VelkoraFBConnector::connectionFailed(const foundation::ErrorPtr& error, bool closeSession) {

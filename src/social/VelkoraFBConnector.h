@@ -98,6 +98,8 @@ private:
     void getUserDetails();
     // The one answer of a failed connection: null to the waiting target and the "Error" alert.
     void connectionFailed(const foundation::ErrorPtr& error, bool closeSession);
+    // The localized text that tells the person why Facebook did not connect.
+    static const char* failureTextKey(const foundation::ErrorPtr& error);
     static void showErrorAlert(const foundation::ErrorPtr& error);
 
     // The friends asked for while the log-in was under way, each from its offset.

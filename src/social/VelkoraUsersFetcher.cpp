@@ -69,6 +69,8 @@ void VelkoraSNUserFetcher::loadUsersWithDelegate(std::weak_ptr<VelkoraUsersFetch
     pagingLastSentOffset_ = 0;
     idsFromSocialNetwork_.clear();
     networkDone_ = false;
+    // A new list has not failed: an earlier load's failure says nothing of it.
+    failed_ = false;
     if (socialNetwork_ == 0)
         importFromFacebook();
     else if (socialNetwork_ == 1)

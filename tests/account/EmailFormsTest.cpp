@@ -302,6 +302,11 @@ TEST_F(EmailFormsTest, LogInOpensTheAccountAndTellsAWrongPasswordOrAFailure) {
         {"secret1",
          service::Fault{"login", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
          {"Log in failed / We could not log you in. Please try again."}},
+        // No answer at all: the cause is the network, and trying again once it is back can help.
+        {"secret1",
+         service::Fault{"login", service::Fault::Kind::Drop, "", 500, 0, -1},
+         {"Log in failed / There is no network connection, so nothing was sent. Try again when the network is "
+          "back."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
@@ -332,6 +337,21 @@ TEST_F(EmailFormsTest, LogInOpensTheAccountAndTellsAWrongPasswordOrAFailure) {
     EXPECT_EQ(signins[0].userInfo["userId"].textOr(""), account);
     expectNoTraceOf("secret1");
     expectNoTraceOf("wrong-one");
+}
+
+// Addresses people really have: a top-level part longer than four letters, typed with the blank a
+// phone's autocomplete leaves after it. The form takes it and the service hears the address without it.
+TEST_F(EmailFormsTest, ALongTopLevelDomainWithATrailingBlankLogsIn) {
+    start(configurationJson(true, svc.baseUrl()));
+    makeAccount("ana@firm.studio", "secret1");
+    auto form = loginForm();
+    fill(*form, "ana@firm.studio ", "secret1");
+    tap(form->loginButton());
+    ASSERT_TRUE(waitAdvancing([&] { return !container->calls.empty(); }));
+    drain();
+    EXPECT_TRUE(shownMessages().empty()) << ::testing::PrintToString(shownMessages());
+    EXPECT_EQ(container->calls, std::vector<std::string>{"backToPanel"});
+    EXPECT_EQ(info().userId(), account);
 }
 
 TEST_F(EmailFormsTest, TheDemoApplicationsSeededAccountLogsInWithItsPassword) {

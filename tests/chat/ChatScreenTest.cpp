@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "ChatFixture.h"
+#include "shell/VelkoraEmptyStateView.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -45,7 +47,8 @@ TEST_F(ChatScreenTest, AnUnknownUserIsAskedForBeforeTheChatAndBothSidesShowUnder
     EXPECT_EQ(table.contentOffset().y, table.maxContentOffset().y);
 }
 
-TEST_F(ChatScreenTest, AnIdNobodyHasKeepsTheContentHiddenAndAsksForNoChat) {
+// An id the service does not know can never become a chat: the screen says so, and asks nothing again.
+TEST_F(ChatScreenTest, AnIdNobodyHasSaysSoAndAsksForNoChat) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     svc.clearRequests();
     auto screen = std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
@@ -54,8 +57,41 @@ TEST_F(ChatScreenTest, AnIdNobodyHasKeepsTheContentHiddenAndAsksForNoChat) {
     show(screen);
     ASSERT_TRUE(waitForRequests("getOtherUserData", 1));
     settleScreen();
-    EXPECT_TRUE(screen->velkoraContentView()->isHidden());
+    EXPECT_FALSE(screen->velkoraContentView()->isHidden());
+    ASSERT_TRUE(screen->selfChatNote());
+    EXPECT_TRUE(screen->selfChatNote()->isShowingMessage());
+    EXPECT_EQ(screen->selfChatNote()->message(), "This person could not be found, so there is no chat to show.");
+    EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    settleScreen();
+    EXPECT_EQ(count("getOtherUserData"), 1u);
     EXPECT_EQ(count("getChat"), 0u);
+}
+
+// A chat opened by id (a push, a link, the host's openChatWithUser) whose user data fails once says why,
+// asks again after the next poll, and then shows the chat.
+TEST_F(ChatScreenTest, AFailedUserDataRequestSaysSoAndTheChatShowsAfterTheNextPoll) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    svc.sendMessage(kDemo, olga, userId_, "still there?");
+    svc.clearRequests();
+    svc.addFault(Fault{"getOtherUserData", Fault::Kind::HttpStatus, "", 500, 0, 1});
+    auto screen = std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
+        "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(olga)}})));
+    ASSERT_TRUE(screen);
+    show(screen);
+    ASSERT_TRUE(waitForRequests("getOtherUserData", 1));
+    ASSERT_TRUE(waitFor([&] { return screen->selfChatNote() && screen->selfChatNote()->isShowingMessage(); }));
+    EXPECT_FALSE(screen->velkoraContentView()->isHidden());
+    EXPECT_EQ(screen->selfChatNote()->message(),
+              "This chat could not be loaded. It loads by itself as soon as the service can be reached.");
+    EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(waitFor([&] { return screen->loaded(); }));
+    settleScreen();
+    EXPECT_EQ(count("getOtherUserData"), 2u);
+    EXPECT_FALSE(screen->selfChatNote()->isShowingMessage());
+    EXPECT_EQ(rows(*screen), (std::vector<std::string>{"other:still there?"}));
 }
 
 TEST_F(ChatScreenTest, AFailedFirstLoadSaysSoAndLoadsAgainAfterTheNextPoll) {
@@ -71,6 +107,9 @@ TEST_F(ChatScreenTest, AFailedFirstLoadSaysSoAndLoadsAgainAfterTheNextPoll) {
     loop().advance(0.1);
     EXPECT_FALSE(screen->loaded());
     EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+    // The service failed, the network did not: the person reads that, not a lost connection.
+    EXPECT_EQ(toastShowing(),
+              "This could not be loaded: the service answered with an error. It is asked for again by itself.");
     ASSERT_NO_FATAL_FAILURE(pollNow());
     ASSERT_TRUE(waitFor([&] { return screen->loaded(); }));
     EXPECT_EQ(rows(*screen), (std::vector<std::string>{"other:are you there?"}));

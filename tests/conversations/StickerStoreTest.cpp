@@ -6,13 +6,17 @@
 #include "conversations/VelkoraStickerStoreViewController.h"
 #include "conversations/VelkoraStickersIAPHelper.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/ScratchInterfaces.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 namespace {
@@ -165,7 +169,9 @@ TEST_F(StoreScreenTest, OnATabletThePacksKeepAReadableColumn) {
     }
 }
 
-TEST_F(StoreScreenTest, AProductTheStoreLacksKeepsItsButtonSpinning) {
+// Once the store has said it has no such product, no price can come: the row says the pack cannot be
+// bought instead of spinning for ever.
+TEST_F(StoreScreenTest, AProductTheStoreLacksIsShownUnavailable) {
     svc.addStickerPack(kDemo, R"({"title":"Ghosts","subtitle":"Not for sale here","productId":"com.velkora.demo.ghosts",
         "icon":"{service}/pictures/stickers/smileys/icon.png","stickers":[{"url":"{service}/pictures/stickers/smileys/1.png"}]})");
     startWithUserData();
@@ -173,9 +179,9 @@ TEST_F(StoreScreenTest, AProductTheStoreLacksKeepsItsButtonSpinning) {
     ASSERT_EQ(store_->packs().size(), 4u);
     ASSERT_TRUE(productsArrived());
     EXPECT_TRUE(logged("Velkora (E) - VelkoraStickersIAPHelper: Found invalid product: com.velkora.demo.ghosts"));
-    EXPECT_EQ(buttonTitle(3), "");
+    EXPECT_EQ(buttonTitle(3), "Unavailable");
     EXPECT_FALSE(row(3)->actionButton()->isEnabled());
-    EXPECT_TRUE(row(3)->activityIndicator()->isAnimating());
+    EXPECT_FALSE(row(3)->activityIndicator()->isAnimating());
     row(3)->actionClicked(nullptr);
     EXPECT_EQ(VelkoraStickerPackStatusManager::instance().getStickerPackStatus(4), 1)
         << "nothing bought, nothing marked";
@@ -189,6 +195,8 @@ TEST_F(StoreScreenTest, ADroppedStoreListShowsTheToastAndTheRowsComeAfterTheNext
     ASSERT_TRUE(
         waitAdvancing([&] { return count("getStickerStore") >= 6 && !store_->activityIndicator()->isAnimating(); }));
     EXPECT_EQ(noticesShown(), 1u);
+    EXPECT_TRUE(logged("Velkora (W) - Stickers: This could not be loaded: there is no network connection. It loads "
+                       "by itself as soon as the network is back."));
     EXPECT_EQ(store_->packTable()->numberOfRowsInSection(0), 1);
     svc.clearFaults();
     VelkoraServerApi::updateNow();
@@ -275,6 +283,77 @@ TEST_F(StoreScreenTest, ACancelledDeclinedOrUnreachablePurchaseGrantsNothingAndR
         window_->layoutIfNeeded();
         EXPECT_EQ(buttonTitle(1), "$0.99");
     }
+    EXPECT_TRUE(svc.purchases(kDemo).empty());
+}
+
+// The notice showing now, or null.
+std::shared_ptr<VelkoraDefaultNotificationPopupView> noticeShowing() {
+    std::function<std::shared_ptr<VelkoraDefaultNotificationPopupView>(const ui::View&)> find =
+        [&](const ui::View& v) -> std::shared_ptr<VelkoraDefaultNotificationPopupView> {
+        for (const auto& sub : v.subviews()) {
+            if (auto toast = std::dynamic_pointer_cast<VelkoraDefaultNotificationPopupView>(sub))
+                if (!toast->isHidden()) return toast;
+            if (auto inner = find(*sub)) return inner;
+        }
+        return nullptr;
+    };
+    for (const auto& w : ui::Application::instance().windows())
+        if (!w->isHidden())
+            if (auto toast = find(*w)) return toast;
+    return nullptr;
+}
+
+// A purchase the store refuses says why and that nothing was charged, in a notice that shows its whole
+// text and stays long enough to read it.
+TEST_F(StoreScreenTest, ARefusedPurchaseSaysWhyInAWholeNoticeThatStaysToBeRead) {
+    const services::DeviceProfile original = services::Device::instance().profile();
+    struct Case {
+        const char* name;
+        std::function<void(service::Service&)> arrange;
+        std::string message;
+    } cases[] = {
+        {"purchases not allowed",
+         [](service::Service&) {
+             services::Device::instance().update([](services::DeviceProfile& p) { p.canMakePayments = false; });
+         },
+         "Purchases are not allowed on this device, so nothing was bought and nothing was charged."},
+        {"no store account",
+         [](service::Service&) {
+             services::Device::instance().update([](services::DeviceProfile& p) { p.storeAccount.reset(); });
+         },
+         "No store account is signed in on this device, so nothing was bought and nothing was charged. Sign in to "
+         "the store in the device's settings, then try again."},
+        {"declined", [](service::Service& s) { s.setStoreOutcome(kCats, service::StoreOutcome::Decline); },
+         "The store declined the payment, so nothing was bought and nothing was charged."},
+    };
+    startWithUserData();
+    openStore();
+    ASSERT_TRUE(productsArrived());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services::Device::instance().update([&](services::DeviceProfile& p) { p = original; });
+        svc.setStoreOutcome(kCats, service::StoreOutcome::Approve);
+        loop().advance(30); // earlier notices close
+        ASSERT_FALSE(noticeShowing());
+        c.arrange(svc);
+        ASSERT_NO_FATAL_FAILURE(tapView(*row(1)->actionButton()));
+        ASSERT_TRUE(waitAdvancing([&] { return noticeShowing() != nullptr; }, 30));
+        auto notice = noticeShowing();
+        const auto& label = *notice->titleLabel();
+        EXPECT_EQ(label.text(), c.message);
+        // Every line of it is inside the label and the card: nothing is cut off.
+        const double needed = ui::measureLabel(label, {label.frame().width(), 10000}).height;
+        EXPECT_LE(needed, label.frame().height() + 0.5);
+        EXPECT_LE(label.frame().maxY(), notice->toplevelView()->bounds().height() + 0.5);
+        // About fifteen characters a second, and some to notice it.
+        loop().advance(static_cast<double>(c.message.size()) / 15.0);
+        EXPECT_EQ(noticeShowing(), notice) << "gone before it could be read";
+        loop().advance(3);
+        EXPECT_FALSE(noticeShowing());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(buttonTitle(1), "$0.99");
+    }
+    services::Device::instance().update([&](services::DeviceProfile& p) { p = original; });
     EXPECT_TRUE(svc.purchases(kDemo).empty());
 }
 

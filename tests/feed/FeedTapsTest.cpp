@@ -2,8 +2,8 @@
 // entries and topic -1 open nothing), a follow that the service announces in the feed and that redraws
 // every row of that user, the host's actions, the share popup and its e-mail, and one closable player.
 #include "FeedFixture.h"
+#include "data/VelkoraAppData.h"
 #include "data/VelkoraChatRoomsComment.h"
-#include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "feed/VelkoraFeedActivityCell.h"
 #include "feed/VelkoraFeedLikeActivityCell.h"
 #include "feed/VelkoraFeedLikeImageCell.h"
@@ -12,13 +12,15 @@
 #include "feed/VelkoraFeedTableCell.h"
 #include "platform/services/Device.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/WebView.h"
 #include "server/utils/VelkoraLogEventsManager.h"
-#include "data/VelkoraAppData.h"
+#include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraKitObjects.h"
-#include "support/Toasts.h"
 #include "support/Taps.h"
+#include "support/Toasts.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -270,31 +272,54 @@ TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     auto close = sharePopupButton(*screen->shareView(), "Close");
     ASSERT_TRUE(facebook && email && close);
 
+    // Each choice closes the popup, whatever follows it, and the feed takes touches again.
+    auto reopen = [&] {
+        ASSERT_NO_FATAL_FAILURE(tapView(*image->shareButton()));
+        ASSERT_FALSE(screen->shareView()->isHidden());
+    };
+    auto expectClosed = [&] {
+        EXPECT_TRUE(screen->shareView()->isHidden());
+        EXPECT_TRUE(screen->feedTable()->isUserInteractionEnabled());
+        EXPECT_TRUE(root->hitTest(backAt)->isDescendantOfView(screen->backButton().get()))
+            << "the shade went with the popup";
+    };
+
     // The host named no Facebook application: the popup's Facebook says so instead of doing nothing.
     ASSERT_NO_FATAL_FAILURE(tapView(*facebook));
     EXPECT_EQ(toastShowing(), "Sharing on Facebook is not available in this app.");
+    expectClosed();
     loop().advance(10);
 
     // No mail account: no composer opens, and the person is told why.
+    ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_NO_FATAL_FAILURE(tapView(*email));
     EXPECT_FALSE(nav_->presentedViewController());
     EXPECT_FALSE(screen->presentedViewController());
     EXPECT_EQ(toastShowing(), "There is no mail account on this device to send from. Add one in the device's "
                               "settings, then try again.");
+    expectClosed();
     loop().advance(10);
 
     services::Device::instance().update([](services::DeviceProfile& p) { p.mailAccount = "vera@mail.example"; });
     VelkoraLogEventsManager::instance().takeLoggedEvents();
+    ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_NO_FATAL_FAILURE(tapView(*email));
+    expectClosed();
     loop().advance(1);
     auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(
         nav_->presentedViewController() ? nav_->presentedViewController() : screen->presentedViewController());
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->message().subject, "Look at this");
     EXPECT_EQ(composer->message().body, picture);
-    // The person names whom to send it to, and sends.
-    composer->setToRecipients({"friend@mail.example"});
-    composer->tapAction();
+    EXPECT_FALSE(composer->actionButton()->isEnabled()) << "nobody to send it to yet";
+    // The person types whom to send it to on the sheet's To: row, and sends.
+    ASSERT_TRUE(composer->editableField());
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*composer->editableField()));
+    ASSERT_TRUE(composer->editableField()->isFirstResponder());
+    ASSERT_TRUE(ui::KeyInput::instance().insertText("friend@mail.example"));
+    EXPECT_EQ(composer->message().toRecipients, std::vector<std::string>{"friend@mail.example"});
+    EXPECT_TRUE(composer->actionButton()->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(tapView(*composer->actionButton()));
     bool logged = false;
     for (const auto& event : VelkoraLogEventsManager::instance().takeLoggedEvents())
         logged |= event.rfind("feed-shared;email;", 0) == 0;
@@ -302,11 +327,13 @@ TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     loop().advance(1);
     EXPECT_FALSE(nav_->presentedViewController());
 
+    // A tap outside the popup closes it, as it closes the kit's other popups; Close does too.
+    ASSERT_NO_FATAL_FAILURE(reopen());
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+    expectClosed();
+    ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_NO_FATAL_FAILURE(tapView(*close));
-    EXPECT_TRUE(screen->shareView()->isHidden());
-    EXPECT_TRUE(screen->feedTable()->isUserInteractionEnabled());
-    EXPECT_TRUE(root->hitTest(backAt)->isDescendantOfView(screen->backButton().get()))
-        << "the shade went with the popup";
+    expectClosed();
 }
 
 TEST_F(FeedTapsTest, OnlyWebVideosPlayInOneClosablePlayer) {

@@ -9,14 +9,32 @@ TEST(VelkoraUtils, EmailCheck) {
         const char* text;
         bool valid;
     } cases[] = {
-        {"ann@example.com", true},        {"a.b_c%d+e-f@x-y.z.org", true}, {"ann@example.info", true},
-        {"ann@example.museu", false},     {"ann@example.c", false},        {"annexample.com", false},
-        {" ann@example.com", false},      {"ann@example.com ", false},     {"@example.com", false},
-        {"ann@.com", false},               {"ann@com", false},              {"ann@ex ample.com", false},
-        {"ann@@example.com", false},      {"ann@example.c0m", false},      {"", false},
-        {"ann@example.com\n", false},     {"änn@example.com", false},      {"ann@..com", true},
+        {"ann@example.com", true},
+        {"a.b_c%d+e-f@x-y.z.org", true},
+        {"ann@example.info", true},
+        {"ann@example.museu", true},
+        {"ann@example.c", false},
+        {"annexample.com", false},
+        {" ann@example.com", true},
+        {"ann@example.com ", true},
+        {"@example.com", false},
+        {"ann@.com", false},
+        {"ann@com", false},
+        {"ann@ex ample.com", false},
+        {"ann@@example.com", false},
+        {"ann@example.c0m", false},
+        {"", false},
+        {"ann@example.com\n", true},
+        {"änn@example.com", false},
+        {"ann@..com", true},
     };
     for (const auto& c : cases) EXPECT_EQ(VelkoraUtils::isValidEmail(c.text), c.valid) << c.text;
+    // Real addresses: top-level parts of any length from two letters, and the blank autocomplete adds.
+    for (const char* real :
+         {"ana@firm.studio", "ana@shop.online", "ana@museum.museum", "ana@x.org ", " ana@x.travel\t"})
+        EXPECT_TRUE(VelkoraUtils::isValidEmail(real)) << real;
+    EXPECT_EQ(VelkoraUtils::trimmedEmail(" ana@x.org \n"), "ana@x.org");
+    EXPECT_EQ(VelkoraUtils::trimmedEmail("   "), "");
 }
 
 TEST(VelkoraUtils, NumbersAndPricesInAGivenLocale) {

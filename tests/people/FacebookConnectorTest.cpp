@@ -216,14 +216,20 @@ TEST_F(FacebookConnectorTest, EveryFailedLogInOrMeEndsInOneNullAndOneErrorAlertW
         std::optional<service::Fault> fault;
         double clockOffset; // the service's clock moved past the token's life: 190
         bool closesSession;
+        const char* message; // what the person reads: a sentence, never the error as the developer sees it
     };
     using Kind = service::Fault::Kind;
+    const char* refused = "Facebook access was not allowed for this app, so nothing was connected. To connect, "
+                          "allow it when Facebook asks.";
+    const char* failed = "Facebook did not answer as expected, so nothing was connected. Please try again.";
+    const char* offline = "Facebook could not be reached: there is no network connection. Nothing was connected; "
+                          "try again when the network is back.";
     const Case cases[] = {
-        {"log-in refused (257)", false, std::nullopt, 0, true},
-        {"\"me\" dropped", true, service::Fault{"/graph/me", Kind::Drop, "", 500, 0, 1}, 0, false},
-        {"\"me\" HTTP 500", true, service::Fault{"/graph/me", Kind::HttpStatus, "", 500, 0, 1}, 0, false},
-        {"\"me\" not JSON", true, service::Fault{"/graph/me", Kind::NotJson, "<html>", 500, 0, 1}, 0, false},
-        {"expired token (190)", true, std::nullopt, 61.0 * 24 * 3600, true},
+        {"log-in refused (257)", false, std::nullopt, 0, true, refused},
+        {"\"me\" dropped", true, service::Fault{"/graph/me", Kind::Drop, "", 500, 0, 1}, 0, false, offline},
+        {"\"me\" HTTP 500", true, service::Fault{"/graph/me", Kind::HttpStatus, "", 500, 0, 1}, 0, false, failed},
+        {"\"me\" not JSON", true, service::Fault{"/graph/me", Kind::NotJson, "<html>", 500, 0, 1}, 0, false, failed},
+        {"expired token (190)", true, std::nullopt, 61.0 * 24 * 3600, true, failed},
     };
     info().setFbId(55);
     info().setFbFirstName(std::string("Earlier"));
@@ -259,7 +265,8 @@ TEST_F(FacebookConnectorTest, EveryFailedLogInOrMeEndsInOneNullAndOneErrorAlertW
         settle();
         ASSERT_EQ(heard_->objects.size(), 1u);
         EXPECT_TRUE(heard_->objects[0].isNull());
-        EXPECT_EQ(errorAlerts().size(), 1u);
+        ASSERT_EQ(errorAlerts().size(), 1u);
+        EXPECT_EQ(errorAlerts()[0]->message(), c.message);
         EXPECT_FALSE(connector_->isPolling());
         EXPECT_FALSE(connector_->userDelegate().isWaiting());
         EXPECT_EQ(recordFile(), before);

@@ -87,6 +87,11 @@ TEST_F(UsersFetcherTest, AServiceErrorLeavesTheListAndTellsNobody) {
     ASSERT_TRUE(waitForRequests("getSocialNetworkFriends", 1));
     EXPECT_TRUE(told_->sizes.empty());
     EXPECT_TRUE(fetcher->getUsers().empty());
+    ASSERT_TRUE(waitFor([&] { return fetcher->failed(); }));
+    // The same fetcher loads anew (as the find-friends screen's do after a connect): the new list has not
+    // failed.
+    fetcher->loadUsersWithDelegate(told_);
+    EXPECT_FALSE(fetcher->failed());
 }
 
 TEST_F(UsersFetcherTest, FavoritesOfTheSignedInUserAskForTheOwnListsAndOfAnotherForTheirs) {

@@ -1,9 +1,11 @@
 // The bio editor: what it refuses, what Done saves, what cancel asks, and one closed notification per close.
 #include "ProfilesFixture.h"
-#include "platform/ui/Snapshot.h"
 #include "people/VelkoraEditAboutViewController.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TextLayout.h"
+#include "support/Taps.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -113,6 +115,36 @@ TEST_F(BioEditorTest, DoneSavesTheTextExactlyWithOneNotification) {
     settleScreen();
     EXPECT_EQ(svc.userColumn(kApp, me_, "custom_string1"), bio);
     EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->customString1(), bio);
+    EXPECT_EQ(closed_, 1);
+}
+
+// A bio can be taken away: every character deleted with the keyboard, then Done, removes it here and on
+// the service.
+TEST_F(BioEditorTest, DeletingEveryCharacterThenDoneRemovesTheBio) {
+    startSignedIn();
+    const std::string old = "Old bio I no longer want";
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    ASSERT_TRUE(me);
+    me->setCustomString1(old);
+    VelkoraServerApi::setUserData(me);
+    ASSERT_TRUE(waitFor([&] { return svc.userColumn(kApp, me_, "custom_string1") == old; }));
+    auto editor = openEditor();
+    ASSERT_TRUE(editor);
+    auto& text = *editor->aboutTextView();
+    EXPECT_EQ(text.text(), old);
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(text));
+    ASSERT_TRUE(text.isFirstResponder());
+    auto& keys = ui::KeyInput::instance();
+    keys.keyDown(ui::Key::End);
+    for (size_t i = 0; i < old.size(); ++i)
+        keys.keyDown(ui::Key::Backspace);
+    ASSERT_EQ(text.text(), "");
+    svc.clearRequests();
+    ASSERT_NO_FATAL_FAILURE(tapView(*editor->doneButton()));
+    ASSERT_TRUE(waitFor([&] { return count("setUserData") >= 1; }));
+    settleScreen();
+    EXPECT_EQ(svc.userColumn(kApp, me_, "custom_string1"), "");
+    EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->customString1().value_or("(none)"), "");
     EXPECT_EQ(closed_, 1);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -206,7 +207,9 @@ TEST_F(PictureTakerTest, OnATabletThePickerHangsFromTheControllersViewAndATapOut
     EXPECT_FALSE(taker->popover());
 }
 
-TEST_F(PictureTakerTest, ACancelledPickerAndAMissingCameraTellNoOne) {
+// A cancelled picker tells no one; a camera the device lacks is refused to the host that asks for it,
+// and a person who chose it on the sheet reads why nothing opened.
+TEST_F(PictureTakerTest, ACancelledPickerTellsNoOneAndAMissingCameraIsSaid) {
     showClientScreen();
     ASSERT_TRUE(taker->startCameraControllerFromViewController(
         controller, taken, int(ui::ImagePickerControllerSourceTypeSavedPhotosAlbum)));
@@ -221,12 +224,15 @@ TEST_F(PictureTakerTest, ACancelledPickerAndAMissingCameraTellNoOne) {
     // Straight to the camera: refused, nothing shown in its place.
     EXPECT_FALSE(taker->startCameraControllerFromViewController(controller, taken,
                                                                 int(ui::ImagePickerControllerSourceTypeCamera)));
-    // Chosen on the sheet: nothing shown either.
+    EXPECT_TRUE(toastShowing().empty());
+    // Chosen on the sheet: no picker, and the person reads why.
     ASSERT_TRUE(startWithSheet());
     taker->actionSheet()->tapButtonAtIndex(0);
     settleTransitions();
     EXPECT_FALSE(taker->picker());
     EXPECT_FALSE(controller->presentedViewController());
+    EXPECT_EQ(toastShowing(),
+              "This device has no camera, so no picture can be taken with it. Choose one from the album instead.");
     EXPECT_EQ(capture.count("is not available on this device"), 2u);
     EXPECT_TRUE(taken->pictures.empty());
     EXPECT_EQ(albumSize(), 2u);

@@ -12,8 +12,10 @@
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraGeneralWebViewController.h"
 #include "shell/VelkoraShellScreens.h"
+#include "support/Taps.h"
 #include "velkora_service/WebPages.h"
 
 using namespace velkora;
@@ -138,6 +140,7 @@ struct FailureCase {
     service::Fault::Kind kind;
     int status;
     int times;
+    const char* message;
 };
 
 class WebPageFailureTest : public WebPageScreenTest, public ::testing::WithParamInterface<FailureCase> {};
@@ -155,10 +158,37 @@ TEST_P(WebPageFailureTest, LeavesTheScreenOpenWithTheSpinnerStoppedAndOneLine) {
     EXPECT_FALSE(logged("Velkora - General WebView")) << "the line carries no prefix";
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, WebPageFailureTest,
-                         ::testing::Values(FailureCase{"dropped", service::Fault::Kind::Drop, 0, 2},
-                                           FailureCase{"status500", service::Fault::Kind::HttpStatus, 500, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A page that cannot load says so in its place, naming the cause, and Try again loads it once it can.
+TEST_P(WebPageFailureTest, SaysWhyInThePagesPlaceAndTryAgainLoadsIt) {
+    const FailureCase& c = GetParam();
+    foundation::UrlConnection::closeIdleConnections();
+    svc.addFault({service::kTermsPagePath, c.kind, "", c.status, 0, -1});
+    open(page(service::kTermsPagePath));
+    ASSERT_TRUE(pageLoaded());
+    ASSERT_TRUE(waitFor([&] { return !spinning(); }));
+    ASSERT_TRUE(screen->failureNote());
+    EXPECT_TRUE(screen->failureNote()->isShowingMessage());
+    EXPECT_EQ(screen->failureNote()->message(), c.message);
+    ASSERT_TRUE(screen->failureNote()->actionButton());
+    EXPECT_EQ(screen->failureNote()->actionButton()->currentTitle(), "Try again");
+    svc.clearFaults();
+    foundation::UrlConnection::closeIdleConnections();
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->failureNote()->actionButton()));
+    ASSERT_TRUE(waitFor([&] { return !web().isLoading() && web().documentTitle() == "Terms of Use"; }));
+    EXPECT_FALSE(screen->failureNote()->isShowingMessage());
+    EXPECT_FALSE(web().isHidden());
+    EXPECT_FALSE(spinning());
+    EXPECT_TRUE(container->calls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, WebPageFailureTest,
+    ::testing::Values(FailureCase{"dropped", service::Fault::Kind::Drop, 0, 2,
+                                  "This page could not be loaded: there is no network connection."},
+                      FailureCase{"status500", service::Fault::Kind::HttpStatus, 500, 1,
+                                  "This page could not be loaded: the server answered with an "
+                                  "error."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebPageScreenTest, AddressesThatAreNotWebPagesAreNeverLoaded) {
     // Opened on a file: nothing is read, the spinner stops, the failure is told.
@@ -167,6 +197,10 @@ TEST_F(WebPageScreenTest, AddressesThatAreNotWebPagesAreNeverLoaded) {
     EXPECT_FALSE(spinning());
     EXPECT_EQ(failures(), 1u);
     EXPECT_TRUE(web().document().text().empty());
+    // Trying again cannot help: the screen says why, with no button.
+    ASSERT_TRUE(screen->failureNote());
+    EXPECT_EQ(screen->failureNote()->message(), "This address is not a web page, so it cannot be shown here.");
+    EXPECT_TRUE(!screen->failureNote()->actionButton() || screen->failureNote()->actionButton()->isHidden());
     window->setHidden(true);
 
     // A link to a file inside a served page is refused; the page stays.

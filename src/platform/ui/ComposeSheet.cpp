@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TextField.h"
 
 namespace velkora::ui {
 
@@ -87,7 +88,7 @@ void ComposeSheetViewController::refreshForm() {
     if (!isViewLoaded()) return;
     double width = view()->bounds().size.width;
     for (const auto& sub : std::vector<ViewPtr>(rows_->subviews()))
-        sub->removeFromSuperview();
+        if (sub != editable_) sub->removeFromSuperview();
     double y = 0;
     const auto fields = formFields();
     // The names' column as wide as its widest name, so the values keep all the room there is; a value
@@ -100,6 +101,9 @@ void ComposeSheetViewController::refreshForm() {
         nameWidth = std::max(nameWidth, std::ceil(measureLabel(*probe, {width, kRowHeight}).width));
     }
     const double valueX = 12 + nameWidth + 10;
+    int index = 0;
+    const int editableIndex = editableFieldIndex();
+    const bool typing = editable_ && editable_->isFirstResponder();
     for (const auto& [name, value] : fields) {
         auto shown = Label::create({valueX, y, width - valueX - 12, kRowHeight});
         shown->setText(value);
@@ -114,7 +118,30 @@ void ComposeSheetViewController::refreshForm() {
         label->setTextColor(kComposeSheetSecondaryText);
         label->setFont(Font::systemFont(15));
         rows_->addSubview(label);
-        rows_->addSubview(shown);
+        // The row the person fills, while it is empty or being typed in, takes typing, as a device's mail
+        // composer does; the field outlives a refresh so typing is never cut short.
+        if (index++ == editableIndex && (value.empty() || typing)) {
+            if (!editable_) {
+                editable_ = TextField::create({valueX, y, width - valueX - 12, kRowHeight});
+                editable_->setFont(Font::systemFont(15));
+                editable_->setKeyboardType(KeyboardType::EmailAddress);
+                std::weak_ptr<ComposeSheetViewController> weak =
+                    std::static_pointer_cast<ComposeSheetViewController>(shared_from_this());
+                editable_->addAction(
+                    [weak](Control* c) {
+                        auto self = weak.lock();
+                        if (auto* field = dynamic_cast<TextField*>(c); self && field)
+                            self->editableFieldChanged(field->text());
+                    },
+                    ControlEventEditingChanged, "composeFieldChanged");
+            }
+            editable_->setFrame({valueX, y, width - valueX - 12, kRowHeight});
+            if (!typing) editable_->setText(value);
+            rows_->addSubview(editable_);
+        } else {
+            if (editable_ && index - 1 == editableIndex) editable_->removeFromSuperview();
+            rows_->addSubview(shown);
+        }
         y += rowHeight;
         rows_->addSubview(line(y - 0.5, width));
     }

@@ -17,6 +17,7 @@ class Control;
 class Image;
 class ImageView;
 class Label;
+class TextField;
 
 class ComposeSheetViewController : public ViewController {
 public:
@@ -35,6 +36,8 @@ public:
     std::string shownFootnote() const;
     // The picture drawn under the body; null when none is.
     const std::shared_ptr<ImageView>& pictureView() const { return picture_; }
+    // The text input of the row the person types into; null when the sheet has none.
+    const std::shared_ptr<TextField>& editableField() const { return editable_; }
 
 protected:
     ComposeSheetViewController(std::string sheetTitle, std::string actionTitle)
@@ -49,6 +52,9 @@ protected:
     virtual std::shared_ptr<Image> formPicture() const { return nullptr; }
     virtual void cancelTapped() = 0;
     virtual void actionTapped() = 0;
+    // The row the person types into ("To:" of a mail), -1 for none; told each change of its text.
+    virtual int editableFieldIndex() const { return -1; }
+    virtual void editableFieldChanged(const std::string& /*text*/) {}
 
     // Shows the current fields again, once the view is loaded.
     void refreshForm();
@@ -64,6 +70,7 @@ private:
     std::shared_ptr<Label> body_;
     std::shared_ptr<Label> footnote_;
     std::shared_ptr<ImageView> picture_;
+    std::shared_ptr<TextField> editable_;
     bool actionEnabled_ = true;
 };
 

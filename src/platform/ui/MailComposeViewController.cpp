@@ -65,11 +65,36 @@ MailComposeViewController::MailComposeViewController() : ComposeSheetViewControl
     setActionEnabled(false);
 }
 
-void MailComposeViewController::changed() {
+void MailComposeViewController::updateAction() {
     // The mail application sends nothing without a recipient.
     setActionEnabled(!message_.toRecipients.empty() || !message_.ccRecipients.empty() ||
                      !message_.bccRecipients.empty());
+}
+
+void MailComposeViewController::changed() {
+    updateAction();
     refreshForm();
+}
+
+void MailComposeViewController::editableFieldChanged(const std::string& text) {
+    // "a@x.org, b@y.org": each address between commas or semicolons, blanks around it dropped.
+    std::vector<std::string> recipients;
+    std::string current;
+    auto flush = [&] {
+        const size_t first = current.find_first_not_of(" \t\r\n");
+        if (first != std::string::npos)
+            recipients.push_back(current.substr(first, current.find_last_not_of(" \t\r\n") - first + 1));
+        current.clear();
+    };
+    for (char c : text) {
+        if (c == ',' || c == ';')
+            flush();
+        else
+            current += c;
+    }
+    flush();
+    message_.toRecipients = std::move(recipients);
+    updateAction();
 }
 
 void MailComposeViewController::setSubject(std::string subject) {

@@ -59,11 +59,14 @@ protected:
     std::string formFootnote() const override;
     void cancelTapped() override;
     void actionTapped() override;
+    int editableFieldIndex() const override { return 0; }
+    void editableFieldChanged(const std::string& text) override;
 
 private:
     MailComposeViewController();
     void finish(int result, const foundation::ErrorPtr& error = nullptr);
     void changed();
+    void updateAction();
 
     services::MailMessage message_;
     std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
