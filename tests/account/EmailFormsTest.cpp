@@ -129,7 +129,8 @@ TEST_F(EmailFormsTest, SignUpRefusesWhatItCannotSendAndSendsNothing) {
         {"   ", "mira@x.org", "secret1", kRequirements}, // blanks are no name
         {"Mira", "", "secret1", kRequirements},
         {"Mira", "a@b", "secret1", kRequirements},
-        {"Mira", " a@b.co", "secret1", kRequirements},
+        {"Mira", " a@b.c ", "secret1", kRequirements}, // blanks around are dropped; a one-letter top level is no
+                                                       // address
         {"Mira", "mira@x.org", "12345", kRequirements},
         {"Mira", "mira@x.org", "ab😀c", kRequirements}, // five UTF-16 units
     };
@@ -267,6 +268,8 @@ TEST_F(EmailFormsTest, SignUpFailuresTellWhichInOnePopupAndKeepTheForm) {
     const Case cases[] = {
         {"taken@x.org", std::nullopt, "Sign up failed / This e-mail address already has an account. Log in instead."},
         {"new@x.org", service::Fault{"signUp", service::Fault::Kind::Drop, "", 500, 0, -1},
+         "Sign up failed / There is no network connection, so nothing was sent. Try again when the network is back."},
+        {"new@x.org", service::Fault{"signUp", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
          "Sign up failed / We could not sign you up. Please try again."},
     };
     for (const Case& c : cases) {
