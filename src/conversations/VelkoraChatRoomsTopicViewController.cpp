@@ -252,6 +252,14 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
         foundation::NotificationObserver("VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) {
             if (commentsTableView_) commentsTableView_->reloadData();
         });
+    // A configuration that switches the native ads off takes the ad rows on show with it, as it does those
+    // still on their way.
+    appDataObserver_ =
+        foundation::NotificationObserver("VelkoraAppDataReceived", nullptr, [this](const foundation::Notification&) {
+            if (adRowsDict_.empty() || nativeAdsAllowed()) return;
+            adRowsDict_.clear();
+            if (commentsTableView_) commentsTableView_->reloadData();
+        });
     // A comment waiting for its author's sign-in goes once the person is signed in, by whichever way the
     // question offered: its own Facebook or Twitter connect, or the log-in and sign-up screens it opened.
     signinObserver_ = foundation::NotificationObserver(
@@ -390,8 +398,12 @@ void VelkoraChatRoomsTopicViewController::gotTopic(const Value& reply) {
         repository().updateWithTopic(replyTopic);
         postEntered();
     }
+    if (nativeAdsAllowed()) processAds(reply["ads"]);
+}
+
+bool VelkoraChatRoomsTopicViewController::nativeAdsAllowed() const {
     auto data = appData();
-    if (data && data->nAdsPerPeriod() > 0 && data->adsPeriodSecs() > 0) processAds(reply["ads"]);
+    return data && data->nAdsPerPeriod() > 0 && data->adsPeriodSecs() > 0;
 }
 
 void VelkoraChatRoomsTopicViewController::gotNewComments(const foundation::Notification& n) {
@@ -749,7 +761,7 @@ void VelkoraChatRoomsTopicViewController::processAds(const Value& ads) {
         source->pullNativeAd([weak, position, cap, onTheirWay](const std::shared_ptr<VelkoraNativeAd>& ad) {
             --*onTheirWay;
             auto me = weak.lock();
-            if (!me || !ad) return;
+            if (!me || !ad || !me->nativeAdsAllowed()) return;
             auto& session = VelkoraAgentInternal::instance();
             auto record = session.userInfo();
             // Another screen may have shown ads while this one was on its way.

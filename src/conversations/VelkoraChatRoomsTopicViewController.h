@@ -16,7 +16,6 @@
 #include "conversations/VelkoraChatRoomsTopicHeaderView.h"
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "data/VelkoraChatRoomsTopic.h"
-#include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -26,6 +25,7 @@
 #include "session/VelkoraKitObjects.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "social/VelkoraFBConnector.h"
 
 namespace velkora {
@@ -161,6 +161,8 @@ public:
     // The comment a row shows, or null for an ad row or a row beyond the comments.
     VelkoraChatRoomsCommentPtr commentForRow(int row) const;
     bool isAdRow(int row) const;
+    // The configuration allows native ads in a topic's rows.
+    bool nativeAdsAllowed() const;
 
     int32_t topicId() const { return topicId_; }
     const std::optional<std::string>& objectId() const { return objectId_; }
@@ -289,7 +291,7 @@ private:
 
     foundation::NotificationObserver newCommentsObserver_, gotTopicsObserver_, keyboardShowObserver_,
         keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_, resendObserver_,
-        signinObserver_;
+        signinObserver_, appDataObserver_;
     // The comment chosen by an anonymous person waits for the sign-in the question asked for.
     bool awaitingSignin_ = false;
 };

@@ -238,14 +238,13 @@ void VelkoraFeedViewController::viewDidLoad() {
     }
     if (useFeedRepository_) {
         const void* repository = &VelkoraFeedMessagesRepository::instance();
-        feedFailedObserver_ = foundation::NotificationObserver(
-            VelkoraFeedMessagesRepository::kFeedFailedNotification, repository,
-            [weak](const foundation::Notification&) {
-                if (auto s = weak.lock()) {
-                    s->stopAnimation();
-                    s->updateEmptyState();
-                }
-            });
+        feedFailedObserver_ = foundation::NotificationObserver(VelkoraFeedMessagesRepository::kFeedFailedNotification,
+                                                               repository, [weak](const foundation::Notification&) {
+                                                                   if (auto s = weak.lock()) {
+                                                                       s->stopAnimation();
+                                                                       s->updateEmptyState();
+                                                                   }
+                                                               });
         if (VelkoraFeedMessagesRepository::instance().didFailLoading()) stopAnimation();
     }
     if (buildAtOnce) initModel(true);
@@ -266,8 +265,8 @@ void VelkoraFeedViewController::updateEmptyState() {
     const bool failed = useFeedRepository_ ? repository.didFailLoading() : oneUserFeedFailed_;
     const bool answered = useFeedRepository_ ? repository.didFinishLoading() : oneUserFeedAnswered_;
     // The sign-in header says why an anonymous feed is empty.
-    const bool headerSaysWhy = (anonymousView_ && !anonymousView_->isHidden()) ||
-                               (signUpAnonymousView_ && !signUpAnonymousView_->isHidden());
+    const bool headerSaysWhy =
+        (anonymousView_ && !anonymousView_->isHidden()) || (signUpAnonymousView_ && !signUpAnonymousView_->isHidden());
     if (!messagesAndLikes_.empty() || headerSaysWhy || (!failed && !answered)) {
         emptyStateView_->hideMessage();
         return;
@@ -280,7 +279,7 @@ void VelkoraFeedViewController::updateEmptyState() {
     }
     if (!failed) {
         emptyStateView_->showMessage(velkoraFeedText(useFeedRepository_ ? "velkora_text_feed_empty_message"
-                                                                         : "velkora_text_posts_empty_message"));
+                                                                        : "velkora_text_posts_empty_message"));
         return;
     }
     std::weak_ptr<VelkoraFeedViewController> weak = sharedAs<VelkoraFeedViewController>();
@@ -437,6 +436,9 @@ void VelkoraFeedViewController::applyList(VelkoraFeedListChange change) {
         return;
     }
     if (tableController_) tableController_->listChanged(change);
+    // A feed the repository had already answered is shown without a new answer coming: the list on show
+    // is what the spinner waited for.
+    if (!useFeedRepository_ || VelkoraFeedMessagesRepository::instance().didFinishLoading()) stopAnimation();
     updateEmptyState();
 }
 

@@ -334,22 +334,9 @@ void VelkoraUserProfileViewController::popupOkTapped() {
 // answer: Back meanwhile loses nothing. This screen only shows the result while it is there.
 void VelkoraUserProfileViewController::signoutFrom(int origin) {
     signoutOrigin_ = origin;
-    std::weak_ptr<VelkoraUserProfileViewController> weak = sharedAs<VelkoraUserProfileViewController>();
-    VelkoraUserSignUpHelper::signOutOrDisconnect(origin, VelkoraCallback::make(
-                                                             sharedAs<VelkoraUserProfileViewController>(),
-                                                             [weak, origin](const foundation::Value& signedOut) {
-                                                                 auto s = weak.lock();
-                                                                 if (!s) return;
-                                                                 if (signedOut.int32Or(0) == 1)
-                                                                     s->userSignedOut(signedOut);
-                                                                 else if (origin == 1)
-                                                                     s->userDisconnectedFacebook(signedOut);
-                                                                 else
-                                                                     s->userDisconnectedTwitter(signedOut);
-                                                             },
-                                                             [weak](const foundation::ErrorPtr& error) {
-                                                                 if (auto s = weak.lock()) s->requestFailed(error);
-                                                             }));
+    VelkoraUserSignUpHelper::signOutOrDisconnectShownBy<VelkoraUserProfileViewController>(
+        origin, sharedAs<VelkoraUserProfileViewController>(),
+        [](VelkoraUserProfileViewController& s, const foundation::ErrorPtr& error) { s.requestFailed(error); });
 }
 
 void VelkoraUserProfileViewController::userSignedOut(const foundation::Value&) {

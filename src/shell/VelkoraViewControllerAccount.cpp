@@ -1,18 +1,18 @@
 // The sidebar header's account actions: connecting Facebook or Twitter, signing out of a network or of the
 // e-mail account (or only disconnecting a network the account does not stand on), the private-mode switch,
 // with the sign-up helper carrying out each of them and telling the host through "VelkoraUserSigninChanged".
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
-#include "social/VelkoraFBConnector.h"
-#include "social/VelkoraTwitterConnector.h"
-#include "social/VelkoraUserSignUpHelper.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
-#include "shell/VelkoraActivationGesturesHandler.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraViewController.h"
+#include "social/VelkoraFBConnector.h"
+#include "social/VelkoraTwitterConnector.h"
+#include "social/VelkoraUserSignUpHelper.h"
 
 namespace velkora {
 
@@ -176,29 +176,16 @@ void VelkoraViewController::popupCancelTapped() {}
 // answer: a menu closed or gone meanwhile loses nothing. The menu only shows the result.
 void VelkoraViewController::signoutOrDisconnect(int source) {
     signoutOrigin_ = source;
-    std::weak_ptr<VelkoraViewController> weak = std::static_pointer_cast<VelkoraViewController>(shared_from_this());
-    VelkoraUserSignUpHelper::signOutOrDisconnect(source, VelkoraCallback::make(
-                                                             shared_from_this(),
-                                                             [weak, source](const foundation::Value& signedOut) {
-                                                                 auto s = weak.lock();
-                                                                 if (!s) return;
-                                                                 if (signedOut.int32Or(0) == 1)
-                                                                     s->userSignedOut(signedOut);
-                                                                 else if (source == 1)
-                                                                     s->userDisconnectedFacebook(signedOut);
-                                                                 else
-                                                                     s->userDisconnectedTwitter(signedOut);
-                                                             },
-                                                             [weak, source](const foundation::ErrorPtr& error) {
-                                                                 auto s = weak.lock();
-                                                                 if (!s) return;
-                                                                 if (source == 1)
-                                                                     s->userFailedDisconnectFacebook(error);
-                                                                 else if (source == 2)
-                                                                     s->userFailedDisconnectTwitter(error);
-                                                                 else
-                                                                     s->userFailedSigningOut(error);
-                                                             }));
+    VelkoraUserSignUpHelper::signOutOrDisconnectShownBy<VelkoraViewController>(
+        source, std::static_pointer_cast<VelkoraViewController>(shared_from_this()),
+        [source](VelkoraViewController& s, const foundation::ErrorPtr& error) {
+            if (source == 1)
+                s.userFailedDisconnectFacebook(error);
+            else if (source == 2)
+                s.userFailedDisconnectTwitter(error);
+            else
+                s.userFailedSigningOut(error);
+        });
 }
 
 void VelkoraViewController::signoutFromFacebook() {

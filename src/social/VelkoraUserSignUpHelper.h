@@ -3,6 +3,7 @@
 // before taking an identity from another account, and the local half of signing out.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,28 @@ public:
     // Signs out when the account stands on this network alone (1 Facebook, 2 Twitter, 3 e-mail), else
     // only disconnects the network and the account stays signed in; answers 1 signed out, 0 disconnected.
     static void signOutOrDisconnect(int32_t network, VelkoraCallback shown);
+    // The same, its answer shown by `screen` while it is there: `userSignedOut`, or the network's
+    // `userDisconnectedFacebook` / `userDisconnectedTwitter`; a failure goes to `failed`.
+    template <class Screen>
+    static void signOutOrDisconnectShownBy(int32_t network, const std::shared_ptr<Screen>& screen,
+                                           std::function<void(Screen&, const foundation::ErrorPtr&)> failed) {
+        std::weak_ptr<Screen> weak = screen;
+        signOutOrDisconnect(network, VelkoraCallback::make(
+                                         screen,
+                                         [weak, network](const foundation::Value& signedOut) {
+                                             auto s = weak.lock();
+                                             if (!s) return;
+                                             if (signedOut.int32Or(0) == 1)
+                                                 s->userSignedOut(signedOut);
+                                             else if (network == 1)
+                                                 s->userDisconnectedFacebook(signedOut);
+                                             else
+                                                 s->userDisconnectedTwitter(signedOut);
+                                         },
+                                         [weak, failed = std::move(failed)](const foundation::ErrorPtr& error) {
+                                             if (auto s = weak.lock()) failed(*s, error);
+                                         }));
+    }
     // Whether a conversation with the service about the account runs anywhere in the kit: one at a time,
     // as two would write their identities over each other in the one record.
     static bool isAnyConversationRunning();

@@ -17,7 +17,13 @@ namespace velkora::testing {
 namespace {
 
 enum class Ad { Banner, Interstitial, Cards, Native };
-enum class Interruption { HostOffOnShow, HostOffThenOn, NewConfigurationOff, NewConfigurationSame };
+enum class Interruption {
+    HostOffOnShow,
+    HostOffThenOn,
+    NewConfigurationOff,
+    NewConfigurationOffOnItsWay,
+    NewConfigurationSame
+};
 
 const char* nameOf(Ad ad) {
     switch (ad) {
@@ -40,6 +46,8 @@ const char* nameOf(Interruption i) {
         return "TheHostSwitchesItOffThenOn";
     case Interruption::NewConfigurationOff:
         return "ANewConfigurationSwitchesItOffOnShow";
+    case Interruption::NewConfigurationOffOnItsWay:
+        return "ANewConfigurationSwitchesItOffOnItsWay";
     case Interruption::NewConfigurationSame:
         return "TheSameConfigurationArrivesAgainOnShow";
     }
@@ -196,7 +204,7 @@ TEST_P(AdsInterruptions, NothingSwitchedOffShowsAndEachImpressionOnce) {
     const Ad ad = GetParam().ad;
     const Interruption interruption = GetParam().interruption;
     // The native ad on its way: the network holds its pages, from the start's fetch ahead on.
-    const bool nativeOnItsWay = ad == Ad::Native && interruption == Interruption::NewConfigurationOff;
+    const bool nativeOnItsWay = interruption == Interruption::NewConfigurationOffOnItsWay;
     if (nativeOnItsWay) svc.addFault({"/adnet/ad", service::Fault::Kind::Delay, "", 0, 60, -1});
     ASSERT_NO_FATAL_FAILURE(startWithTheAdOn(ad));
 
@@ -232,22 +240,22 @@ TEST_P(AdsInterruptions, NothingSwitchedOffShowsAndEachImpressionOnce) {
         EXPECT_EQ(seen.size(), expected);
         break;
     }
+    case Interruption::NewConfigurationOffOnItsWay: {
+        // The ad on its way when ads are switched off never takes its row.
+        const size_t asked = svc.requestsFor("/adnet/ad").size();
+        Velkora::openChatRoomWithTopicId(topicId_, publicNav(), true);
+        ASSERT_TRUE(waitFor([&] { return svc.requestsFor("/adnet/ad").size() > asked; }));
+        loop().advance(1);
+        ASSERT_NO_FATAL_FAILURE(serve(configurationWith(ad, false)));
+        svc.clearFaults();
+        svc.releaseDelays();
+        letItCome();
+        letItCome();
+        EXPECT_EQ(onShow(ad), 0u);
+        EXPECT_TRUE(impressions(ad).empty());
+        break;
+    }
     case Interruption::NewConfigurationOff: {
-        if (ad == Ad::Native) {
-            // The ad on its way when ads are switched off never takes its row.
-            const size_t asked = svc.requestsFor("/adnet/ad").size();
-            Velkora::openChatRoomWithTopicId(topicId_, publicNav(), true);
-            ASSERT_TRUE(waitFor([&] { return svc.requestsFor("/adnet/ad").size() > asked; }));
-            loop().advance(1);
-            ASSERT_NO_FATAL_FAILURE(serve(configurationWith(ad, false)));
-            svc.clearFaults();
-            svc.releaseDelays();
-            letItCome();
-            letItCome();
-            EXPECT_EQ(onShow(ad), 0u);
-            EXPECT_TRUE(impressions(ad).empty());
-            break;
-        }
         bringOnShow(ad);
         ASSERT_GT(onShow(ad), 0u);
         const size_t counted = impressions(ad).size();
@@ -280,6 +288,8 @@ std::vector<Cell> everyCell() {
         for (Interruption i : {Interruption::HostOffOnShow, Interruption::HostOffThenOn,
                                Interruption::NewConfigurationOff, Interruption::NewConfigurationSame})
             cells.push_back({ad, i});
+    // Only a native ad is fetched ahead of the row that shows it.
+    cells.push_back({Ad::Native, Interruption::NewConfigurationOffOnItsWay});
     return cells;
 }
 

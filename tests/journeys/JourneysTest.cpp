@@ -12,41 +12,18 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "conversations/VelkoraFeedbackViewController.h"
 #include "people/VelkoraUserSettingsViewController.h"
+#include "support/KitFeatures.h"
 
 namespace velkora::testing {
 namespace {
 
-enum class Place { Sidebar, HostStackKitBar, HostStackHostBar, KitStack, ByName };
-
-const char* placeName(Place p) {
-    switch (p) {
-    case Place::Sidebar:
-        return "Sidebar";
-    case Place::HostStackKitBar:
-        return "HostStackKitBar";
-    case Place::HostStackHostBar:
-        return "HostStackHostBar";
-    case Place::KitStack:
-        return "KitStack";
-    case Place::ByName:
-        return "ByName";
-    }
-    return "?";
-}
-
 class Journeys;
-using Opener = std::function<void(Journeys&, const VelkoraNavigation&, bool kitBar)>;
-using SidebarOpener = std::function<void(VelkoraViewController&)>;
 using Act = std::function<void(Journeys&, ui::ViewController& screen, int round)>;
 
 enum class Leave { BackOrClose, AppButton, Cancel };
 
-struct Feature {
-    const char* name = nullptr;
-    Opener open = nullptr;          // null: not a feature the host opens
-    SidebarOpener inMenu = nullptr; // null: no row or header control of the menu opens it
-    const char* byName = nullptr;   // null: not opened by name
-    std::function<foundation::Value(Journeys&)> object1 = nullptr;
+// A feature of the shared table, with what a person does on it and how the screen is left.
+struct Feature : KitFeature {
     Act act = nullptr;
     Leave leave = Leave::BackOrClose;
 };
@@ -67,6 +44,7 @@ public:
     using JourneyTest::waitForRequests;
     std::string other_;
     int32_t topicId_ = 0;
+    FeatureSubjects subjects() const { return {other_, topicId_}; }
 
     std::shared_ptr<ui::ViewController> screenAt(Place place) const {
         switch (place) {
@@ -93,13 +71,13 @@ public:
             f.inMenu(*sidebarVC());
             break;
         case Place::HostStackKitBar:
-            f.open(*this, publicNav(), true);
+            f.open(subjects(), publicNav(), true);
             break;
         case Place::HostStackHostBar:
-            f.open(*this, publicNav(), false);
+            f.open(subjects(), publicNav(), false);
             break;
         case Place::KitStack:
-            f.open(*this, nullptr, true);
+            f.open(subjects(), nullptr, true);
             break;
         case Place::ByName: {
             // As a screen of the kit opens another: made by name, pushed on its own stack, answering to
@@ -107,7 +85,7 @@ public:
             auto from = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(hostNav().topViewController());
             ASSERT_TRUE(from);
             foundation::Dictionary arguments;
-            if (f.object1) arguments.set(VelkoraScreenArguments::kObject1, f.object1(*this));
+            if (f.object1) arguments.set(VelkoraScreenArguments::kObject1, f.object1(subjects()));
             auto screen = VelkoraScreenRegistry::instance().makeScreen(f.byName, foundation::Value(arguments));
             ASSERT_TRUE(screen) << f.byName;
             if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(screen))
@@ -271,81 +249,44 @@ void saveName(Journeys& t, ui::ViewController& screen, int round) {
     ASSERT_TRUE(t.waitForRequests("setUserData", 1));
 }
 
-template <auto Method> SidebarOpener row(const char* title) {
-    return [title](VelkoraViewController& s) { (s.*Method)(title); };
-}
-template <auto Method> SidebarOpener control() {
-    return [](VelkoraViewController& s) { (s.*Method)(nullptr); };
-}
-Opener host(void (*call)(const VelkoraNavigation&, bool)) {
-    return [call](Journeys&, const VelkoraNavigation& nav, bool kitBar) { call(nav, kitBar); };
-}
-foundation::Value me(Journeys&) {
-    return foundation::Value::object(VelkoraAgentInternal::instance().velkoraUser());
+void chatOnceThenHeldOnce(Journeys& t, ui::ViewController& s, int round) {
+    if (round == 0)
+        sendInChat(t, s, round);
+    else
+        chatHoldsTheSendOnce(t, s);
 }
 
-const Feature kFeatures[] = {
-    {"Activity", host(&Velkora::openActivityWithNavigationController),
-     row<&VelkoraViewController::feedClicked>("Activity"), "feed"},
-    {"Inbox", host(&Velkora::openInboxWithNavigationController), row<&VelkoraViewController::chatClicked>("Inbox"),
-     "inbox"},
-    {"ChatRooms", host(&Velkora::openChatRoomsWithNavigationController),
-     row<&VelkoraViewController::chatRoomsClicked>("Chat Rooms"), "blog"},
-    {"FindFriends", host(&Velkora::openFindInviteFriendsWithNavigationController),
-     row<&VelkoraViewController::inviteClicked>("Friends"), "invite"},
-    {"Radar", host(&Velkora::openRadarWithNavigationController), row<&VelkoraViewController::radarClicked>("Nearby"),
-     "radar"},
-    {"Feedback", host(&Velkora::openFeedbackWithNavigationController),
-     row<&VelkoraViewController::feedbackClicked>("Feedback"), "feedback"},
-    {"Leaderboard", host(&Velkora::openLeaderboardWithNavigationController),
-     row<&VelkoraViewController::leaderboardClicked>("Leaderboard"), "leaderboard"},
-    {"Quiz", host(&Velkora::openQuizWithNavigationController), row<&VelkoraViewController::quizClicked>("Quiz"),
-     "quiz"},
-    {"Login", host(&Velkora::openLoginWithNavigationController), control<&VelkoraViewController::loginClicked>(),
-     "login"},
-    {"Signup", host(&Velkora::openSignupWithNavigationController), control<&VelkoraViewController::signUpClicked>(),
-     "signup"},
-    {"MyProfile", host(&Velkora::openMyProfileWithNavigationController), nullptr, nullptr},
-    {"Profile",
-     [](Journeys& t, const VelkoraNavigation& nav, bool kitBar) { Velkora::openProfileForUser(t.other_, nav, kitBar); },
-     nullptr, "profile", [](Journeys& t) { return foundation::Value(t.other_); }},
-    {"Chat",
-     [](Journeys& t, const VelkoraNavigation& nav, bool kitBar) { Velkora::openChatWithUser(t.other_, nav, kitBar); },
-     nullptr, "chat", [](Journeys& t) { return foundation::Value(t.other_); },
-     [](Journeys& t, ui::ViewController& s, int round) {
-         if (round == 0)
-             sendInChat(t, s, round);
-         else
-             chatHoldsTheSendOnce(t, s);
-     }},
-    {"ChatRoomTopic",
-     [](Journeys& t, const VelkoraNavigation& nav, bool kitBar) {
-         Velkora::openChatRoomWithTopicId(t.topicId_, nav, kitBar);
-     },
-     nullptr, "blogTopic", [](Journeys& t) { return foundation::Value(t.topicId_); }},
-    {"Menu", host(&Velkora::openMenuWithNavigationController), nullptr, nullptr, nullptr, nullptr, Leave::AppButton},
-    {"StickerStore", host(&Velkora::openStickerStoreWithNavigationController), nullptr, "stickerStore"},
-    {"TalkToUs", host(&Velkora::openTalkToUsWithNavigationController), nullptr, "talkToUs", nullptr, sendFeedback,
-     Leave::Cancel},
-    {"Followers", host(&Velkora::openMyFollowersWithNavigationController),
-     control<&VelkoraViewController::followersClicked>(), "userfollowers", me},
-    {"Following", host(&Velkora::openMyFollowingWithNavigationController),
-     control<&VelkoraViewController::followingClicked>(), "userfollowing", me},
-    {"Posts", host(&Velkora::openMyPostsWithNavigationController), control<&VelkoraViewController::postsClicked>(),
-     "userPosts", me},
-    {"Settings", nullptr, [](VelkoraViewController& s) { s.settingsClicked(); }, "settings", nullptr, saveName},
-};
+const std::vector<Feature>& features() {
+    static const std::vector<Feature> out = [] {
+        struct Extra {
+            const char* name;
+            Act act;
+            Leave leave;
+        };
+        const Extra extras[] = {{"Chat", chatOnceThenHeldOnce, Leave::BackOrClose},
+                                {"Menu", nullptr, Leave::AppButton},
+                                {"TalkToUs", sendFeedback, Leave::Cancel},
+                                {"Settings", saveName, Leave::BackOrClose}};
+        std::vector<Feature> features;
+        for (const auto& kit : kitFeatures()) {
+            Feature f{kit};
+            for (const auto& e : extras)
+                if (std::string(e.name) == kit.name) {
+                    f.act = e.act;
+                    f.leave = e.leave;
+                }
+            features.push_back(std::move(f));
+        }
+        return features;
+    }();
+    return out;
+}
 
 std::vector<Row> rows() {
     std::vector<Row> out;
-    for (const auto& f : kFeatures)
-        for (Place p :
-             {Place::Sidebar, Place::HostStackKitBar, Place::HostStackHostBar, Place::KitStack, Place::ByName}) {
-            if (p == Place::Sidebar && !f.inMenu) continue;
-            if (p == Place::ByName && !f.byName) continue;
-            if (p != Place::Sidebar && p != Place::ByName && !f.open) continue;
+    for (const auto& f : features())
+        for (Place p : placesOf(f))
             out.push_back({&f, p});
-        }
     return out;
 }
 
