@@ -1,4 +1,5 @@
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
+#include "conversations/VelkoraSendFailures.h"
 
 #include <algorithm>
 
@@ -77,8 +78,8 @@ int pageSize() {
     return data && data->maxMessagesPerUpdate() > 0 ? data->maxMessagesPerUpdate() : kDefaultPageSize;
 }
 
-void showToast(ui::View* near) {
-    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(text("velkora_text_no_network_message"));
+void showToast(ui::View* near, const std::string& words) {
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(words);
     ui::View* host = ui::Application::instance().keyWindow();
     if (!host && near) host = near->window() ? static_cast<ui::View*>(near->window()) : near;
     if (toast && host) toast->showInView(host);
@@ -357,7 +358,7 @@ void VelkoraChatRoomsTopicViewController::askForTopic(bool clean) {
 
 // The topic did not come: the spinner stops, the user hears why, and it is asked for again once the
 // service answers a poll.
-void VelkoraChatRoomsTopicViewController::gotTopicFailed(const foundation::ErrorPtr&) {
+void VelkoraChatRoomsTopicViewController::gotTopicFailed(const foundation::ErrorPtr& error) {
     ui::View* host = isViewLoaded() ? view().get() : nullptr;
     if (!host) {
         retryObserver_ = foundation::NotificationObserver(VelkoraServerClientAgent::kUpdatePollAnsweredNotification,
@@ -369,7 +370,7 @@ void VelkoraChatRoomsTopicViewController::gotTopicFailed(const foundation::Error
                                                           });
         return;
     }
-    retryObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askForTopic(lastAskClean_); });
+    retryObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askForTopic(lastAskClean_); }, error);
 }
 
 void VelkoraChatRoomsTopicViewController::gotTopic(const Value& reply) {
@@ -457,8 +458,23 @@ void VelkoraChatRoomsTopicViewController::newCommentsClicked() {
     scrollToNewestComment();
 }
 
+// The list is about to show every comment held: an announcement of new ones has nothing left to announce.
+void VelkoraChatRoomsTopicViewController::clearNewCommentsAnnouncement() {
+    if (topicHeader_ && !topicHeader_->isRefreshViewHidden() && topicHeader_->isRefresh()) {
+        topicHeader_->didFinishLoadingWithRefreshComments(false, false, std::string());
+        showTableWithHeader();
+    }
+    if (footerView_ && footerView_->isRefresh()) {
+        footerView_->setDelegate({});
+        if (commentsTableView_ && commentsTableView_->tableFooterView() == footerView_)
+            commentsTableView_->setTableFooterView(nullptr);
+        footerView_.reset();
+    }
+}
+
 void VelkoraChatRoomsTopicViewController::reloadActiveComments() {
     newCommentsCount_ = 0;
+    clearNewCommentsAnnouncement();
     shownNewest_ = topNewest();
     shownComments_ = topic_ ? topic_->sharedComments() : nullptr;
     shownCount_ = shownComments_ ? shownComments_->size() : 0;
@@ -996,6 +1012,9 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
         const bool sticker = postedCommentContentType_ == "sticker";
         const std::string body = sticker ? postedUrl_ : (postCommentText_ ? postCommentText_->text() : std::string());
         if (body.empty()) return;
+        // A text longer than the service takes is never sent: the person hears by how much to shorten it,
+        // and it stays in the field. Anything shorter goes, as a form when the request line cannot hold it.
+        if (!sticker && refuseTextTooLongToSend(isViewLoaded() ? view().get() : nullptr, body)) return;
         const std::string type = postedCommentContentType_;
         const std::string typed = sticker ? std::string() : body;
         VelkoraServerApi::postTopicComment(id, 0, body, type,
@@ -1004,8 +1023,8 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
                                                [weak, type](const Value&) {
                                                    if (auto me = weak.lock()) me->commentPosted(std::string(), type);
                                                },
-                                               [weak, typed](const foundation::ErrorPtr&) {
-                                                   if (auto me = weak.lock()) me->commentPostFailed(typed);
+                                               [weak, typed](const foundation::ErrorPtr& error) {
+                                                   if (auto me = weak.lock()) me->commentPostFailed(typed, error);
                                                }));
     } else {
         return;
@@ -1017,9 +1036,12 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
 }
 
 // A post that did not go: its text comes back to an empty field, and the user hears why.
-void VelkoraChatRoomsTopicViewController::commentPostFailed(const std::string& typed) {
+void VelkoraChatRoomsTopicViewController::commentPostFailed(const std::string& typed,
+                                                            const foundation::ErrorPtr& error) {
     if (!typed.empty() && postCommentText_ && postCommentText_->text().empty()) postCommentText_->setText(typed);
-    showToast(isViewLoaded() ? view().get() : nullptr);
+    // Nothing was queued: the words name the cause and say whether another try can help.
+    showReasonPopup(isViewLoaded() ? view().get() : nullptr, text("velkora_text_not_sent_title"),
+                    unsentTextReason(error));
 }
 
 void VelkoraChatRoomsTopicViewController::imageUploaded(const Value& url) {
@@ -1029,13 +1051,21 @@ void VelkoraChatRoomsTopicViewController::imageUploaded(const Value& url) {
     commentPosted(std::string(), "image");
 }
 
-void VelkoraChatRoomsTopicViewController::imageUploadFailed(const foundation::ErrorPtr&) {
+void VelkoraChatRoomsTopicViewController::imageUploadFailed(const foundation::ErrorPtr& error) {
     Log::line("Velkora (E) - Failed uploading image");
     if (activityIndicator_) activityIndicator_->stopAnimating();
     resetKeyboard();
+    // What never passes (a topic gone, a picture refused) is said as such and not sent again.
+    if (!failureMayPassLater(failureCauseOf(error))) {
+        showReasonPopup(isViewLoaded() ? view().get() : nullptr, text("velkora_text_not_sent_title"),
+                        unsentTextReason(error));
+        return;
+    }
     // The photo stays with the screen and goes once more after the next good poll.
     photoToResend_ = uploadedImage_;
-    showToast(isViewLoaded() ? view().get() : nullptr);
+    showToast(isViewLoaded() ? view().get() : nullptr, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
+                                                                ? "velkora_text_no_network_message"
+                                                                : "velkora_text_unsent_service_again_message"));
     resendObserver_ = foundation::NotificationObserver(VelkoraServerClientAgent::kUpdatePollAnsweredNotification,
                                                        nullptr, [this](const foundation::Notification&) {
                                                            auto photo = std::move(photoToResend_);
@@ -1272,6 +1302,8 @@ void VelkoraChatRoomsTopicViewController::commentDeleted(const PendingComment& c
     }
     repository().deleteCommentWithId(chosen.commentId, chosen.topicId);
     if (topic_ && topic_->topicId() == chosen.topicId) topic_->deleteComment(chosen.commentId);
+    // The header counts the topic's comments: the deleted one is no longer among them.
+    if (topicHeader_ && topic_) topicHeader_->showCommentsCount(topic_->commentsNumber());
     if (commentsTableView_) commentsTableView_->reloadData();
 }
 

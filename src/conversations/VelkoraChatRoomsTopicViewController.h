@@ -89,6 +89,7 @@ public:
     void gotOldComments(const foundation::Value& comments);
     void gotNewComments(const foundation::Notification& n);
     void topicsUpdated(const foundation::Notification& n);
+    void clearNewCommentsAnnouncement();
     void reloadActiveComments();
     void showLoadEarlierMessagesIfNeeded();
     void scrollToNewestComment();
@@ -215,7 +216,7 @@ private:
                                                                       const VelkoraChatRoomsCommentPtr& c);
     void confirm(const std::string& title, const std::string& message);
     void commentPosted(const std::string& text, const std::string& contentType);
-    void commentPostFailed(const std::string& text);
+    void commentPostFailed(const std::string& text, const foundation::ErrorPtr& error);
     void imageUploaded(const foundation::Value& url);
     void imageUploadFailed(const foundation::ErrorPtr& error);
     void commentDeleted(const PendingComment& comment);

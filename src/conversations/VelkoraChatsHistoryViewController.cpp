@@ -223,19 +223,38 @@ void VelkoraChatsHistoryTableCell::unSwipeDelete() {
     moveDeleteArea(deleteViewWidthConstraint_ ? -deleteViewWidthConstraint_->constant() : 0, false);
 }
 
-// The inbox hears of a move only when it ran to its end: one interrupted by the next swipe says nothing.
+std::string VelkoraChatsHistoryTableCell::chatUserId() const {
+    return chat_ && chat_->user() ? chat_->user()->userId().value_or("") : std::string();
+}
+
+void VelkoraChatsHistoryTableCell::showDeleteRevealed(bool revealed) {
+    if (!deleteViewTrailingSpaceConstraint_) return;
+    const double closed = deleteViewWidthConstraint_ ? -deleteViewWidthConstraint_->constant() : 0;
+    deleteViewTrailingSpaceConstraint_->setConstant(revealed ? 0 : closed);
+    setNeedsLayout();
+}
+
+void VelkoraChatsHistoryTableCell::prepareForReuse() {
+    ui::TableViewCell::prepareForReuse();
+    showDeleteRevealed(false);
+}
+
+// The inbox hears of a move only when it ran to its end, on the chat it began on: one interrupted by the
+// next swipe says nothing, nor one whose row was refilled with another chat (or set by the inbox) meanwhile.
 void VelkoraChatsHistoryTableCell::moveDeleteArea(double constant, bool revealed) {
     if (!deleteViewTrailingSpaceConstraint_) return;
     deleteViewTrailingSpaceConstraint_->setConstant(constant);
     std::weak_ptr<VelkoraChatsHistoryTableCell> weak = sharedAs<VelkoraChatsHistoryTableCell>();
+    const VelkoraChatPtr swipedChat = chat_;
     ui::View::animateWithDuration(
         kSwipeSeconds,
         [weak] {
             if (auto self = weak.lock()) self->layoutIfNeeded();
         },
-        [weak, revealed](bool finished) {
+        [weak, revealed, swipedChat](bool finished) {
             auto self = weak.lock();
             if (!self || !finished) return;
+            if (self->chat_ != swipedChat || self->isDeleteRevealed() != revealed) return;
             if (auto d = self->delegate_.lock()) d->deleteSwiped(revealed, *self);
         });
 }
@@ -460,6 +479,7 @@ void VelkoraChatsHistoryViewController::accountChanged() {
     // The repository dropped the previous account's list when the record moved on; until the new list
     // arrives nothing of the previous account is listed.
     activeChats_ = VelkoraChatsRepository::instance().getActiveChats();
+    closeToDeleteRow();
     updateViewOnAnonymous();
     if (!repositoryLoaded() && activityIndicator_) {
         activityIndicator_->setHidden(false);
@@ -503,6 +523,14 @@ void VelkoraChatsHistoryViewController::handleNewChatsHistory(int newChats) {
 void VelkoraChatsHistoryViewController::dataSourceDidFinishLoadingNewData() {
     reloadingTable_ = false;
     activeChats_ = VelkoraChatsRepository::instance().getActiveChats();
+    // A chat that left the list (deleted elsewhere, another account) takes its open delete button along.
+    if (!openDeleteUserId_.empty() &&
+        std::none_of(activeChats_.begin(), activeChats_.end(), [&](const VelkoraChatPtr& chat) {
+            return chat && chat->user() && chat->user()->userId().value_or("") == openDeleteUserId_;
+        })) {
+        openDeleteUserId_.clear();
+        stopWatchingTapsElsewhere();
+    }
     if (refreshTableHeaderView_) {
         if (refreshTableHeaderView_->isFlipped()) refreshTableHeaderView_->flipImageAnimated(false);
         auto header = refreshTableHeaderView_;
@@ -625,6 +653,8 @@ ui::TableViewCellPtr VelkoraChatsHistoryViewController::cellForRowAtIndexPath(ui
     cell->setFrame(ui::Rect(0, 0, table.bounds().width(), cell->frame().height()));
     if (indexPath.row >= 0 && indexPath.row < static_cast<int>(activeChats_.size()))
         cell->updateData(activeChats_[indexPath.row], indexPath.row + 1 == static_cast<int>(activeChats_.size()));
+    // The open delete button is the chat's: a row shows it only while it shows that chat.
+    cell->showDeleteRevealed(!openDeleteUserId_.empty() && cell->chatUserId() == openDeleteUserId_);
     return cell;
 }
 
@@ -804,32 +834,52 @@ void VelkoraChatsHistoryViewController::reloadTableViewDataSource() {
 
 // ---- deletion
 
+std::shared_ptr<VelkoraChatsHistoryTableCell>
+VelkoraChatsHistoryViewController::visibleCellOf(const std::string& userId) const {
+    if (userId.empty() || !chatsTable_) return nullptr;
+    for (const auto& visible : chatsTable_->visibleCells()) {
+        auto cell = std::dynamic_pointer_cast<VelkoraChatsHistoryTableCell>(visible);
+        if (cell && cell->chatUserId() == userId) return cell;
+    }
+    return nullptr;
+}
+
+VelkoraChatsHistoryTableCell* VelkoraChatsHistoryViewController::toDeleteCell() const {
+    auto cell = visibleCellOf(openDeleteUserId_);
+    return cell && cell->isDeleteRevealed() ? cell.get() : nullptr;
+}
+
+void VelkoraChatsHistoryViewController::stopWatchingTapsElsewhere() {
+    if (view() && gestureRecognizer_) view()->removeGestureRecognizer(gestureRecognizer_.get());
+}
+
 void VelkoraChatsHistoryViewController::deleteSwiped(bool revealed, VelkoraChatsHistoryTableCell& cell) {
+    const std::string userId = cell.chatUserId();
     if (revealed) {
         // One row open at a time: another one that was open closes.
-        if (toDeleteCell_ && toDeleteCell_ != &cell && toDeleteCell_->isDeleteRevealed())
-            toDeleteCell_->unSwipeDelete();
-        toDeleteCell_ = &cell;
+        if (chatsTable_)
+            for (const auto& visible : chatsTable_->visibleCells()) {
+                auto other = std::dynamic_pointer_cast<VelkoraChatsHistoryTableCell>(visible);
+                if (other && other.get() != &cell && other->isDeleteRevealed()) other->unSwipeDelete();
+            }
+        openDeleteUserId_ = userId;
         if (view() && gestureRecognizer_) {
             view()->removeGestureRecognizer(gestureRecognizer_.get());
             view()->addGestureRecognizer(gestureRecognizer_);
         }
     } else {
-        if (toDeleteCell_ == &cell) toDeleteCell_ = nullptr;
-        if (view() && gestureRecognizer_) view()->removeGestureRecognizer(gestureRecognizer_.get());
+        if (openDeleteUserId_ == userId) openDeleteUserId_.clear();
+        if (openDeleteUserId_.empty()) stopWatchingTapsElsewhere();
     }
 }
 
 void VelkoraChatsHistoryViewController::tappedWhileDelete() {
-    if (toDeleteCell_) toDeleteCell_->unSwipeDelete();
-    toDeleteCell_ = nullptr;
-    if (view() && gestureRecognizer_) view()->removeGestureRecognizer(gestureRecognizer_.get());
+    closeToDeleteRow();
 }
 
 void VelkoraChatsHistoryViewController::deleteTapped(VelkoraChatsHistoryTableCell& cell) {
-    toDeleteCell_ = &cell;
     // The row may be refilled with another chat while the question is open: OK deletes this user's chat.
-    toDeleteUserId_ = cell.chat() && cell.chat()->user() ? cell.chat()->user()->userId().value_or("") : "";
+    toDeleteUserId_ = cell.chatUserId();
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
                                                               text("velkora_text_cancel_button"));
     if (!popup) return;
@@ -842,8 +892,11 @@ void VelkoraChatsHistoryViewController::deleteTapped(VelkoraChatsHistoryTableCel
     popup->showInWindowFor(view().get());
 }
 
+// Closes the open delete button wherever its chat is shown; a chat scrolled out of sight just forgets it.
 void VelkoraChatsHistoryViewController::closeToDeleteRow() {
-    if (toDeleteCell_ && toDeleteCell_->isDeleteRevealed()) toDeleteCell_->handlePanEvents(nullptr);
+    if (auto cell = visibleCellOf(openDeleteUserId_); cell && cell->isDeleteRevealed()) cell->unSwipeDelete();
+    openDeleteUserId_.clear();
+    stopWatchingTapsElsewhere();
 }
 
 void VelkoraChatsHistoryViewController::popupOkTapped() {

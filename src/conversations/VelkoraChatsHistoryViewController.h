@@ -63,6 +63,12 @@ public:
     void unSwipeDelete();
     void deleteTapped(ui::Control* sender);
     bool isDeleteRevealed() const;
+    // Sets the delete area at once, with no report: how the inbox puts a refilled row in its chat's state.
+    void showDeleteRevealed(bool revealed);
+    // A reused row starts closed; the inbox opens it again only for the chat that was swiped.
+    void prepareForReuse() override;
+    // The user whose chat this row shows, or "" when none.
+    std::string chatUserId() const;
 
     const VelkoraChatPtr& chat() const { return chat_; }
     void setDelegate(std::weak_ptr<VelkoraChatsHistoryTableCellDelegate> d) { delegate_ = std::move(d); }
@@ -167,7 +173,10 @@ public:
     bool isRefreshEnabled() const { return isRefreshEnabled_; }
     bool reloadingTable() const { return reloadingTable_; }
     bool hideAnonymousView() const { return hideAnonymousView_; }
-    VelkoraChatsHistoryTableCell* toDeleteCell() const { return toDeleteCell_; }
+    // The row that shows the open delete button, if it is on screen: found by its chat, never kept.
+    VelkoraChatsHistoryTableCell* toDeleteCell() const;
+    // Whose chat has its delete button open: it belongs to the chat, whichever row shows that chat.
+    const std::string& openDeleteUserId() const { return openDeleteUserId_; }
     // Whose chat OK deletes: the user of the row whose delete button was tapped.
     const std::string& toDeleteUserId() const { return toDeleteUserId_; }
     const std::shared_ptr<VelkoraRefreshTableHeaderView>& refreshTableHeaderView() const {
@@ -212,9 +221,11 @@ private:
     VelkoraUserSignUpHelper& userSignUpHelper();
     void connectWithNetwork(int32_t method, const foundation::Value& details);
     void closeToDeleteRow();
+    void stopWatchingTapsElsewhere();
+    std::shared_ptr<VelkoraChatsHistoryTableCell> visibleCellOf(const std::string& userId) const;
 
     std::vector<VelkoraChatPtr> activeChats_;
-    VelkoraChatsHistoryTableCell* toDeleteCell_ = nullptr;
+    std::string openDeleteUserId_;
     std::string toDeleteUserId_;
     std::shared_ptr<ui::TapGestureRecognizer> gestureRecognizer_;
     std::shared_ptr<VelkoraUserSignUpHelper> userSignUpHelper_;

@@ -332,16 +332,21 @@ void VelkoraStickersKeyboardView::loadStickersForPackId(int32_t packId) {
         if (it != info->stickerPacksMap()->end()) pack = it->second;
     }
     grid_ = Grid::make(W, H, stickerSize_, 0);
-    if (!pack) {
-        Log::line("Velkora - No pack for pack Id %d ?", packId);
+    const bool recent = packId == VelkoraStickersKeyboardToolbarItemView::kRecentItemId;
+    // A page with no sticker says why, never a blank: the recent tab fills as the person sends stickers,
+    // and packs come from "+".
+    if (!pack || pack->stickers().empty()) {
+        if (pack)
+            Log::line("Velkora - No stickers in pack (id=%d)", packId);
+        else
+            Log::line("Velkora - No pack for pack Id %d ?", packId);
         if (pageControl_) pageControl_->setNumberOfPages(0);
+        stickersScrollView_->setContentSize(ui::Size{W, H});
+        showEmptyPage(foundation::Bundle::main().localizedString(recent ? "velkora_text_stickers_recent_empty_message"
+                                                                        : "velkora_text_stickers_pack_empty_message"));
         return;
     }
-    if (pack->stickers().empty()) {
-        Log::line("Velkora - No stickers in pack (id=%d)", packId);
-        if (pageControl_) pageControl_->setNumberOfPages(0);
-        return;
-    }
+    showEmptyPage(std::string());
     const auto& stickers = pack->stickers();
     grid_ = Grid::make(W, H, stickerSize_, static_cast<int>(stickers.size()));
     if (pageControl_) {
@@ -358,6 +363,29 @@ void VelkoraStickersKeyboardView::loadStickersForPackId(int32_t packId) {
         tile->setFrame(grid_.place(static_cast<int>(i)).frame);
         stickersScrollView_->addSubview(tile);
     }
+}
+
+void VelkoraStickersKeyboardView::showEmptyPage(const std::string& words) {
+    if (words.empty()) {
+        if (emptyPageLabel_) emptyPageLabel_->setHidden(true);
+        return;
+    }
+    if (!emptyPageLabel_) {
+        emptyPageLabel_ = ui::Label::create();
+        emptyPageLabel_->setFont(ui::Font::systemFont(14));
+        emptyPageLabel_->setNumberOfLines(0);
+        emptyPageLabel_->setTextAlignment(ui::TextAlignment::Center);
+        // Light on the keyboard's dark face.
+        emptyPageLabel_->setTextColor(ui::Color::rgba(0.85, 0.85, 0.85, 1.0));
+        emptyPageLabel_->setBackgroundColor(ui::Color::clear());
+    }
+    if (emptyPageLabel_->superview() != stickersScrollView_.get()) stickersScrollView_->addSubview(emptyPageLabel_);
+    const ui::Rect page = stickersScrollView_->bounds();
+    const double margin = 20;
+    emptyPageLabel_->setFrame(
+        {margin, margin, std::max(0.0, page.width() - 2 * margin), std::max(0.0, page.height() - 2 * margin)});
+    emptyPageLabel_->setText(words);
+    emptyPageLabel_->setHidden(false);
 }
 
 void VelkoraStickersKeyboardView::scrollViewDidScroll(ui::ScrollView& scrollView) {

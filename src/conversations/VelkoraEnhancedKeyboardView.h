@@ -181,6 +181,8 @@ public:
     const std::shared_ptr<ui::ScrollView>& stickersScrollView() const { return stickersScrollView_; }
     const std::shared_ptr<ui::ScrollView>& toolbarScrollView() const { return toolbarScrollView_; }
     const std::shared_ptr<ui::PageControl>& pageControl() const { return pageControl_; }
+    // What a page without stickers says instead (null until one was shown; hidden over stickers).
+    const std::shared_ptr<ui::Label>& emptyPageLabel() const { return emptyPageLabel_; }
     ui::Size stickerSize() const { return stickerSize_; }
     const VelkoraStickerPackPtr& favPack() const { return favPack_; }
     std::shared_ptr<VelkoraStickersKeyboardToolbarItemView> lastItemClicked() const { return lastItemClicked_.lock(); }
@@ -194,6 +196,9 @@ private:
     std::shared_ptr<VelkoraStickersKeyboardToolbarItemView>
     addTab(std::shared_ptr<VelkoraStickersKeyboardToolbarItemView> tab, int index);
     void selectTab(const std::shared_ptr<VelkoraStickersKeyboardToolbarItemView>& tab);
+    // Says why the page holds no sticker; an empty text hides the words.
+    void showEmptyPage(const std::string& words);
+    std::shared_ptr<ui::Label> emptyPageLabel_;
 
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::ScrollView> stickersScrollView_;

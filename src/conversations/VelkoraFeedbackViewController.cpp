@@ -1,4 +1,5 @@
 #include "conversations/VelkoraFeedbackViewController.h"
+#include "conversations/VelkoraSendFailures.h"
 
 #include <algorithm>
 
@@ -622,6 +623,8 @@ void VelkoraFeedbackTalkToUsViewController::sendTapped(ui::Control*) {
         showToast(text("velkora_text_feedback_rating_needed_message"));
         return;
     }
+    // A text longer than the service takes is never sent: the person hears by how much to shorten it.
+    if (refuseTextTooLongToSend(view().get(), message)) return;
     setSending(true);
     auto self = sharedAs<VelkoraFeedbackTalkToUsViewController>();
     VelkoraServerApi::sendMessage(message, VelkoraAppSettings::appId(), std::string("_OWNER"), requestMode_, stars_,
@@ -659,7 +662,8 @@ void VelkoraFeedbackTalkToUsViewController::feedbackSent(const Value&) {
 void VelkoraFeedbackTalkToUsViewController::feedbackFailed(const foundation::ErrorPtr& error) {
     setSending(false);
     foundation::Log::line("Velkora (W) - Feedback was not sent: %@", error ? error->description() : "");
-    showToast(text("velkora_text_feedback_failed_message"));
+    // The cause decides the words: only a failure that may pass later invites another try.
+    showReasonPopup(view().get(), text("velkora_text_not_sent_title"), unsentTextReason(error));
 }
 
 void VelkoraFeedbackTalkToUsViewController::showToast(const std::string& message) {

@@ -474,8 +474,14 @@ void VelkoraNewMessageChooserViewController::gotNearbyUsers(const Value& users) 
     scrollToTalkToUs();
 }
 
-void VelkoraNewMessageChooserViewController::cancelTapped(ui::Control*) {
-    dismissViewController(true);
+// Presented, Cancel closes the presentation; pushed on a stack (as the inbox's "+" does), there is none to
+// close, and Cancel leaves as Back does.
+void VelkoraNewMessageChooserViewController::cancelTapped(ui::Control* sender) {
+    if (presentingViewController()) {
+        dismissViewController(true);
+        return;
+    }
+    backTapped(sender);
 }
 
 void VelkoraNewMessageChooserViewController::dismissTalkToUs() {

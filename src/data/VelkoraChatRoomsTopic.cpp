@@ -44,13 +44,16 @@ void VelkoraChatRoomsTopic::addComment(const VelkoraChatRoomsCommentPtr& comment
         list.insert(at, comment);
 }
 
-void VelkoraChatRoomsTopic::deleteComment(int32_t commentId) {
+bool VelkoraChatRoomsTopic::deleteComment(int32_t commentId) {
     const Comments& all = comments();
     auto found = std::lower_bound(all.begin(), all.end(), commentId, lowerId);
-    if (found == all.end() || (*found)->commentId() != commentId) return;
+    if (found == all.end() || (*found)->commentId() != commentId) return false;
     const auto index = found - all.begin();
     Comments& list = rewritable();
     list.erase(list.begin() + index);
+    // The count is of the topic's comments: the one just removed is no longer among them.
+    setCommentsNumber(std::max<int32_t>(commentsNumber() - 1, static_cast<int32_t>(list.size())));
+    return true;
 }
 
 void VelkoraChatRoomsTopic::reset() {

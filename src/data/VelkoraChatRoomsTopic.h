@@ -42,7 +42,8 @@ public:
     std::shared_ptr<const Comments> sharedComments() const { return comments_.list; }
     // Stores the comment under its id, replacing one with the same id.
     void addComment(const VelkoraChatRoomsCommentPtr& comment);
-    void deleteComment(int32_t commentId);
+    // Removes the comment; one the topic held leaves its count too. Says whether it was held.
+    bool deleteComment(int32_t commentId);
     // Removes every comment and event; the read position goes back to the start.
     void reset();
     void addTopicEvents(const Comments& events);

@@ -300,7 +300,7 @@ bool VelkoraProtocolWrapper::getAppData(const OptString& appId, int32_t changeNu
     return true;
 }
 
-std::string request::pictureFormTag() {
+std::string request::formTag() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char drawn[24];
     std::snprintf(drawn, sizeof drawn, "%016llx", static_cast<unsigned long long>(random()));

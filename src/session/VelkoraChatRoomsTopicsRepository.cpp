@@ -136,26 +136,17 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
         return;
     }
     held->setChangeNumber(topic->changeNumber());
-    // The reply counts the topic's likes as the service has them now, the person's own included: the list's
-    // row and the topic's header show them without waiting for the next list of topics. Its comment count
-    // is weighed below with the comments it brings, which the held count has not yet counted.
+    // The reply counts the topic's likes and comments as the service has them now, the person's own
+    // included (a comment they posted, or deleted): the list's row, the topic's header and the host's
+    // getCommentsNumber follow them without waiting for the next list of topics.
     held->setLikesNumber(topic->likesNumber());
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();
-    // The comments past the newest one held are new to the topic: its count, which the host reads, grows
-    // by them until the next list of topics brings the service's own count. A first fetch of a topic's
-    // comments is not counted (they are in the count already).
-    const auto& before = held->comments();
-    const int32_t newest = before.empty() ? 0 : before.back()->commentId();
-    int32_t added = 0;
-    if (!before.empty())
-        for (const auto& e : events)
-            if (e && e->commentId() > newest) ++added;
     if (shouldClearAll) held->reset();
     for (const auto& e : events)
         held->addComment(e);
-    held->setCommentsNumber(std::max({held->commentsNumber() + added, topic->commentsNumber(),
-                                      static_cast<int32_t>(held->comments().size())}));
+    // A reply never counts fewer comments than it carries.
+    held->setCommentsNumber(std::max(topic->commentsNumber(), static_cast<int32_t>(events.size())));
     foundation::NotificationCenter::defaultCenter().post(kNewTopicCommentsNotification, this,
                                                          Value(Dictionary{{"newComments", events.size()}}));
 }

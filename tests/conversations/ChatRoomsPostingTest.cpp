@@ -215,28 +215,83 @@ TEST_F(ChatRoomsPostingTest, APhotoFromThePaneArrivesScaledWithItsSmallCopyWhich
     EXPECT_EQ(cell->commentImageView()->image()->size().width, 200);
 }
 
-TEST_F(ChatRoomsPostingTest, AFailedTextComesBackWithTheToast) {
+// A comment that did not go comes back to the field, and the person hears the true cause and whether another
+// try can help: a lost connection, a fault of the service and a topic that is gone are three things.
+TEST_F(ChatRoomsPostingTest, AFailedTextComesBackSayingWhyItFailed) {
     auto screen = openSignedIn();
     struct Case {
         service::Fault fault;
+        const char* words;
     };
-    const std::vector<service::Fault> faults = {
-        {"addComment", service::Fault::Kind::Drop, "", 500, 0, 10},
-        {"addComment", service::Fault::Kind::HttpStatus, "", 500, 0, 10},
-        {"addComment", service::Fault::Kind::ErrorCode, "TOPIC_NOT_FOUND", 500, 0, 10},
+    const Case cases[] = {
+        {{"addComment", service::Fault::Kind::Drop, "", 500, 0, 10},
+         "The service could not be reached, so nothing was sent. What you wrote is kept; send it again once you "
+         "are online."},
+        {{"addComment", service::Fault::Kind::HttpStatus, "", 500, 0, 10},
+         "The service had a problem and nothing was sent. What you wrote is kept; please try again in a moment."},
+        {{"addComment", service::Fault::Kind::ErrorCode, "TOPIC_NOT_FOUND", 500, 0, 10},
+         "What this was for no longer exists, so it cannot be sent. Trying again will not help."},
     };
-    for (const auto& f : faults) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
         svc.clearFaults();
-        svc.addFault(f);
+        svc.addFault(c.fault);
         screen->postCommentText()->setText("keep me");
-        screen->postButtonClicked(nullptr);
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
         EXPECT_EQ(screen->postCommentText()->text(), "");
         ASSERT_TRUE(waitAdvancing([&] { return screen->postCommentText()->text() == "keep me"; }, 60));
-        EXPECT_TRUE(toastShown());
-        loop().advance(10);
+        loop().advance(0.5);
+        auto why = shownPopup();
+        ASSERT_TRUE(why && why->messageLable());
+        EXPECT_EQ(why->titleLabel()->text(), "Not Sent");
+        EXPECT_EQ(why->messageLable()->text(), c.words);
+        EXPECT_FALSE(toastShown()) << "no word of a lost network beside it";
+        ASSERT_TRUE(leavePopup(PopupExit::Ok));
+        loop().advance(1);
     }
     svc.clearFaults();
     EXPECT_TRUE(serviceTexts().empty());
+}
+
+// A comment of any length a person types is posted whole: one too long for the request line goes as a form
+// (1000 Chinese characters, 9000 letters). One longer than the service takes is not sent: before anything
+// goes, the screen says by how many characters to shorten it, and the text stays in the field.
+TEST_F(ChatRoomsPostingTest, ALongCommentIsPostedWholeAndOneTooLongForTheServiceSaysByHowMuch) {
+    auto screen = openSignedIn();
+    std::string chinese;
+    for (int i = 0; i < 1000; ++i)
+        chinese += "\xE4\xB8\xAD";
+    const std::string latin(9000, 'a');
+    std::vector<std::string> posted;
+    for (const std::string* typed : {static_cast<const std::string*>(&chinese), &latin}) {
+        SCOPED_TRACE(typed->size());
+        screen->postCommentText()->setText(*typed);
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
+        posted.push_back(*typed);
+        ASSERT_TRUE(waitAdvancing([&] { return serviceTexts().size() == posted.size(); }, 60));
+        EXPECT_EQ(serviceTexts(), posted);
+        EXPECT_FALSE(shownPopup());
+        EXPECT_FALSE(toastShown());
+    }
+    ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 30));
+    EXPECT_EQ(count("addComment"), 2u) << "each went once";
+
+    std::string tooLong;
+    while (tooLong.size() < 64 * 1024)
+        tooLong += "\xE4\xB8\xAD";
+    tooLong += "\xE4\xB8\xAD";
+    screen->postCommentText()->setText(tooLong);
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
+    loop().advance(0.5);
+    auto why = shownPopup();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->titleLabel()->text(), "Message Too Long");
+    EXPECT_EQ(why->messageLable()->text(), "This is 2 characters longer than can be sent. Shorten it by that much to "
+                                           "send it; what you wrote is kept.");
+    EXPECT_EQ(screen->postCommentText()->text(), tooLong);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(count("addComment"), 2u);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
 }
 
 TEST_F(ChatRoomsPostingTest, AFailedUploadGoesOnceAfterTheNextPoll) {

@@ -6,6 +6,7 @@
 #include "conversations/VelkoraChatRoomsTopicHeaderView.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/WebView.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 namespace {
@@ -186,6 +187,35 @@ TEST_F(ChatRoomsTopicTest, OtherUsersCommentsAreAnnouncedUntilTappedOwnPostsShow
         EXPECT_EQ(stripText(*screen), "");
         const auto newest = topNewest ? screen->activeComments().front() : screen->activeComments().back();
         EXPECT_EQ(newest->text(), std::optional<std::string>("Mine"));
+    }
+}
+
+// The person's own post shows every comment, the announced ones included: the strip that announced them
+// has nothing left to announce and goes, at either end of the list.
+TEST_F(ChatRoomsTopicTest, AnOwnPostThatShowsTheAnnouncedCommentsTakesTheStripAway) {
+    for (bool topNewest : {false, true}) {
+        SCOPED_TRACE(topNewest);
+        configure(topNewest);
+        VelkoraChatRoomsTopicsRepository::resetForTests();
+        const auto topicId = svc.addTopic(kApp, "Live room", "<p>Live</p>");
+        const auto other = otherUser("Otto", "Other");
+        if (me_.empty()) startSignedIn();
+        loadTopics();
+        auto screen = openTopic(topicId);
+        ASSERT_TRUE(topicShown(screen, 0));
+
+        svc.addTopicComment(kApp, topicId, other, "One");
+        poll();
+        ASSERT_TRUE(waitFor([&] { return screen->newCommentsCount() == 1; }));
+        ASSERT_EQ(stripText(*screen), "1 new comment");
+
+        screen->postCommentText()->setText("Mine");
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
+        ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 30));
+        loop().advance(0.5);
+        EXPECT_EQ(screen->newCommentsCount(), 0);
+        EXPECT_EQ(stripText(*screen), "");
+        EXPECT_FALSE(screen->footerView() && screen->footerView()->isRefresh());
     }
 }
 

@@ -423,14 +423,25 @@ TEST_F(FeedbackTest, FiveStarFeedbackOffersRatingAndFourStarsOnlyThanks) {
     EXPECT_EQ(got[0].rating + got[1].rating, 9);
 }
 
+// A failed send gives the screen back with its text, and says why it failed and whether another try can
+// help: only the failures that may pass later invite one.
 TEST_F(FeedbackTest, AFailedSendGivesTheScreenBackWithItsText) {
     startWith(false, false, false);
     struct Case {
         const char* name;
         Fault fault;
+        const char* words;
     } cases[] = {
-        {"dropped", {"sendMessage", Fault::Kind::Drop, "", 500, 0, 6}},
-        {"refused", {"sendMessage", Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1}},
+        {"dropped",
+         {"sendMessage", Fault::Kind::Drop, "", 500, 0, 6},
+         "The service could not be reached, so nothing was sent. What you wrote is kept; send it again once you "
+         "are online."},
+        {"failing",
+         {"sendMessage", Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
+         "The service had a problem and nothing was sent. What you wrote is kept; please try again in a moment."},
+        {"refused",
+         {"sendMessage", Fault::Kind::ErrorCode, "BAD_REQUEST", 500, 0, 1},
+         "The service refused this, so nothing was sent. Trying again will not help."},
     };
     auto screen = openTalkToUs();
     ASSERT_TRUE(screen);
@@ -445,10 +456,18 @@ TEST_F(FeedbackTest, AFailedSendGivesTheScreenBackWithItsText) {
         ASSERT_TRUE(screen->isSending());
         ASSERT_TRUE(waitAdvancing([&] { return !screen->isSending(); }));
         drain();
-        EXPECT_TRUE(toastShowing());
+        auto why = onlyPopup();
+        ASSERT_TRUE(why && why->messageLable());
+        EXPECT_EQ(why->titleLabel()->text(), "Not Sent");
+        EXPECT_EQ(why->messageLable()->text(), c.words);
         EXPECT_TRUE(screen->sendFeedbackButton()->isEnabled());
         EXPECT_EQ(screen->userText(), "Please add dark mode");
         EXPECT_TRUE(inbox().empty());
+        // It stays until it is read and tapped away.
+        loop().advance(10);
+        ASSERT_EQ(shownEverywhere<VelkoraDefaultOKPopupView>().size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(tapView(*why->okButton()));
+        loop().advance(1);
         EXPECT_TRUE(shownEverywhere<VelkoraDefaultOKPopupView>().empty());
     }
     svc.clearFaults();
@@ -457,6 +476,60 @@ TEST_F(FeedbackTest, AFailedSendGivesTheScreenBackWithItsText) {
     drain();
     ASSERT_EQ(inbox().size(), 1u);
     EXPECT_EQ(inbox()[0].type, 1);
+}
+
+// A feedback of any length a person types goes whole: one too long for the request line goes as a form.
+// One longer than the service takes is never sent: before anything goes, the screen says by how many
+// characters to shorten it, and the text waits on the screen.
+TEST_F(FeedbackTest, ALongFeedbackIsSentWholeAndOneTooLongForTheServiceSaysByHowMuch) {
+    startWith(false, false, false);
+    std::string chinese;
+    for (int i = 0; i < 1000; ++i)
+        chinese += "\xE4\xB8\xAD";
+    const std::string latin(9000, 'a');
+    for (const std::string* typed : {static_cast<const std::string*>(&chinese), &latin}) {
+        SCOPED_TRACE(typed->size());
+        auto screen = openTalkToUs();
+        ASSERT_TRUE(screen);
+        drain();
+        type(*screen, *typed);
+        auto* fourth = dynamic_cast<ui::Button*>(screen->view()->viewWithTag(1004));
+        ASSERT_TRUE(fourth);
+        ASSERT_NO_FATAL_FAILURE(tapView(*fourth));
+        const size_t before = inbox().size();
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->sendFeedbackButton()));
+        ASSERT_TRUE(waitAdvancing([&] { return inbox().size() == before + 1; }));
+        drain();
+        EXPECT_EQ(inbox().back().text, *typed);
+        EXPECT_EQ(inbox().back().rating, 4);
+        auto thanks = onlyPopup();
+        ASSERT_TRUE(thanks && thanks->okButton());
+        EXPECT_EQ(thanks->messageLable()->text(), "Your message was sent. We read every one of them.");
+        ASSERT_NO_FATAL_FAILURE(tapView(*thanks->okButton()));
+        loop().advance(1);
+    }
+
+    // 64 KB of Chinese and two characters more: it says so before sending, and by how much.
+    std::string tooLong;
+    while (tooLong.size() < 64 * 1024)
+        tooLong += "\xE4\xB8\xAD";
+    tooLong += "\xE4\xB8\xAD\xE4\xB8\xAD";
+    auto screen = openTalkToUs();
+    ASSERT_TRUE(screen);
+    drain();
+    type(*screen, tooLong);
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->bugModeButton()));
+    const size_t sends = count("sendMessage");
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->sendFeedbackButton()));
+    drain();
+    EXPECT_FALSE(screen->isSending());
+    EXPECT_EQ(count("sendMessage"), sends);
+    auto why = onlyPopup();
+    ASSERT_TRUE(why);
+    EXPECT_EQ(why->titleLabel()->text(), "Message Too Long");
+    EXPECT_EQ(why->messageLable()->text(), "This is 3 characters longer than can be sent. Shorten it by that much to "
+                                           "send it; what you wrote is kept.");
+    EXPECT_EQ(screen->userText(), tooLong);
 }
 
 TEST_F(FeedbackTest, CancelWithTextAsksAndWithoutTextLeaves) {

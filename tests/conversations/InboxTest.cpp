@@ -8,22 +8,24 @@
 #include "conversations/VelkoraChatsHistoryViewController.h"
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
 #include "conversations/VelkoraNewMessageChooserViewController.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
 #include "platform/foundation/NetworkReachability.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraReachability.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraRefreshTableHeaderView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
-#include "platform/ui/Snapshot.h"
 #include "support/AccountMoves.h"
+#include "support/PopupDriver.h"
+#include "support/Taps.h"
 #include "support/TextContrast.h"
 
 namespace inbox_test {
@@ -64,13 +66,23 @@ protected:
                 if (auto popup = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(view)) return popup;
         return nullptr;
     }
-    // Swipes a row open and waits for its report.
+    // A finger swipes a row open, right to left across its middle, and the move runs to its end.
     void swipeOpen(VelkoraChatsHistoryViewController& inbox, int i) {
         auto cell = row(inbox, i);
-        ASSERT_TRUE(cell);
-        cell->handlePanEvents(nullptr);
+        ASSERT_TRUE(cell && cell->window());
+        const ui::Rect b = cell->bounds();
+        const ui::Point from = cell->convertPointToView({b.width() - 30, b.height() / 2}, nullptr);
+        ui::TouchDriver(std::static_pointer_cast<ui::Window>(cell->window()->shared_from_this()))
+            .drag(from, {from.x - 120, from.y}, 4, 0.2);
         loop().advance(VelkoraChatsHistoryTableCell::kSwipeSeconds + 0.1);
         ASSERT_EQ(inbox.toDeleteCell(), cell.get());
+    }
+    // The names of the rows on screen whose delete button shows.
+    static std::vector<std::string> rowsShowingDelete(VelkoraChatsHistoryViewController& inbox) {
+        std::vector<std::string> names;
+        for (int i = 0; i < rows(inbox); ++i)
+            if (auto cell = row(inbox, i); cell && cell->isDeleteRevealed()) names.push_back(nameOfRow(inbox, i));
+        return names;
     }
 };
 
@@ -391,6 +403,74 @@ TEST_F(InboxScreenTest, DeletionAsksClosesOnATapElsewhereAndOkDeletesTheChatOfTh
     EXPECT_EQ(rows(*inbox), 0);
     EXPECT_FALSE(inbox->isRefreshEnabled());
     EXPECT_FALSE(inbox->chatsTable()->tableHeaderView());
+}
+
+// The delete button a finger opened belongs to the chat it was swiped on. Every poll reloads the table and
+// deals its rows out again; whatever the poll brought, the button shows beside that chat or nowhere, and the
+// Delete a person can see asks about, and deletes, the chat on its row.
+TEST_F(InboxScreenTest, AnOpenDeleteStaysWithItsChatWhateverThePollReloads) {
+    struct Case {
+        const char* what;
+        int messageTo; // -1: nothing new; else the index of the chat that gets a message (0 Ann, 1 Bo, 2 Cy)
+    };
+    const Case cases[] = {{"nothing new", -1},
+                          {"a message in the bottom chat", 2},
+                          {"a message in the middle chat", 1},
+                          {"a message in the swiped chat", 0}};
+    startUser();
+    const std::string me = this->me();
+    std::vector<std::string> ids;
+    for (auto [first, last] : {std::pair{"Ann", "Alder"}, {"Bo", "Berg"}, {"Cy", "Cole"}})
+        ids.push_back(svc.createUser(kApp, named(first, last)));
+    for (int i = 2; i >= 0; --i)
+        svc.sendMessage(kApp, ids[i], me, "hello " + std::to_string(i));
+    loadedChats();
+    auto inbox = openInbox();
+    ASSERT_EQ(rows(*inbox), 3);
+    ASSERT_EQ(nameOfRow(*inbox, 0), "Ann A.");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int annRow = [&] {
+            for (int i = 0; i < rows(*inbox); ++i)
+                if (nameOfRow(*inbox, i) == "Ann A.") return i;
+            return -1;
+        }();
+        ASSERT_GE(annRow, 0);
+        ASSERT_NO_FATAL_FAILURE(swipeOpen(*inbox, annRow));
+        if (c.messageTo >= 0) svc.sendMessage(kApp, ids[c.messageTo], me, std::string("news for ") + c.what);
+        ASSERT_TRUE(pollNow());
+        settleScreen();
+        ASSERT_EQ(rows(*inbox), 3);
+        EXPECT_EQ(rowsShowingDelete(*inbox), std::vector<std::string>{"Ann A."});
+        // A tap below the rows closes it for the next case.
+        auto& table = *inbox->chatsTable();
+        ui::TouchDriver(std::static_pointer_cast<ui::Window>(table.window()->shared_from_this()))
+            .tap(table.convertPointToView({table.bounds().width() / 2, table.bounds().height() - 10}, nullptr));
+        loop().advance(0.5);
+        EXPECT_TRUE(rowsShowingDelete(*inbox).empty());
+    }
+
+    // The Delete on screen asks about the chat on its row, and OK deletes that chat and no other.
+    ASSERT_NO_FATAL_FAILURE(swipeOpen(*inbox, 2));
+    const std::string swiped = nameOfRow(*inbox, 2);
+    svc.sendMessage(kApp, ids[2], me, "one more");
+    ASSERT_TRUE(pollNow());
+    settleScreen();
+    const auto open = rowsShowingDelete(*inbox);
+    ASSERT_EQ(open, std::vector<std::string>{swiped});
+    std::shared_ptr<VelkoraChatsHistoryTableCell> shown;
+    for (int i = 0; i < rows(*inbox); ++i)
+        if (row(*inbox, i)->isDeleteRevealed()) shown = row(*inbox, i);
+    ASSERT_TRUE(shown && shown->deleteButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*shown->deleteButton()));
+    loop().advance(0.5);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    loop().advance(0.5);
+    settleScreen();
+    ASSERT_EQ(rows(*inbox), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_NE(nameOfRow(*inbox, i), swiped);
+    EXPECT_TRUE(rowsShowingDelete(*inbox).empty());
 }
 
 TEST_F(InboxScreenTest, AnonymousBannerStatesChooseTheViewsAndTheTableTopConstraint) {

@@ -207,6 +207,24 @@ TEST_F(KeyboardTest, WithoutPacksTheRecentTabShowsAndWithoutADelegateATapDoesNot
     EXPECT_TRUE(delegate_->stickers.empty());
 }
 
+// A new user owns no pack: the recent tab, shown first, says what will show there and where packs come
+// from instead of a blank dark page; a pack with stickers shows them, and the words go.
+TEST_F(KeyboardTest, AnEmptyRecentTabSaysWhereStickersComeFrom) {
+    startWithUserData();
+    showHost();
+    auto k = showPane(VelkoraStickersKeyboardView::initFromNibWithVC(host_, delegate_));
+    ASSERT_TRUE(k);
+    ASSERT_TRUE(tab(*k, -1)->isSelected());
+    ASSERT_TRUE(k->emptyPageLabel()) << "an empty page with no word";
+    EXPECT_FALSE(k->emptyPageLabel()->isHidden());
+    EXPECT_EQ(k->emptyPageLabel()->text(), "The stickers you send show here. Tap + to get sticker packs.");
+    EXPECT_TRUE(k->emptyPageLabel()->window());
+    putInRecord(makePack(1, 4, "smileys"));
+    k->loadBarItems();
+    EXPECT_FALSE(tiles(*k).empty());
+    EXPECT_TRUE(k->emptyPageLabel()->isHidden());
+}
+
 TEST_F(KeyboardTest, APackAnnouncedWhileShownAddsATabAndARotationRemovesThePane) {
     startWithUserData();
     showHost();

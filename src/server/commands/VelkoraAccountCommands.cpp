@@ -193,7 +193,7 @@ bool VelkoraProtocolWrapper::uploadUserImage(const OptString& appId, const OptSt
     // A POST: the bare endpoint, no CRC; URL-safe Base64 needs no further escaping.
     std::string body = "command=savePhoto&appId=" + *appId + "&deviceId=" + *deviceId +
                        "&clientType=" + num(kVelkoraClientType) + "&build=" + kVelkoraBuild + "&image=" + *encoded +
-                       pictureFormTag();
+                       formTag();
     command_ = VelkoraCommand::UploadUserImage;
     fetcherFor(VelkoraCommand::UploadUserImage)->getUrlWithPostData(endpoint(), body);
     return true;

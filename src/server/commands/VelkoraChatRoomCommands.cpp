@@ -171,9 +171,15 @@ bool VelkoraProtocolWrapper::postTopicComment(const OptString& appId, const OptS
         return false;
     }
     fetcherFor(VelkoraCommand::PostTopicComment)->setRetryMode(1);
-    send(VelkoraCommand::PostTopicComment, head("addComment") + ids(appId, userId) + "&topicId=" + num(topicId) +
-                                               "&text=" + escaped(commentText) +
-                                               "&contentType=" + str(contentType));
+    const std::string parameters = ids(appId, userId) + "&topicId=" + num(topicId) + "&text=" + escaped(commentText) +
+                                   "&contentType=" + str(contentType);
+    // A text too long for the request line goes as a form with the same parameters.
+    if (!messageFitsOneRequest(str(commentText))) {
+        sendForm(VelkoraCommand::PostTopicComment, "command=addComment&clientType=" + num(kVelkoraClientType) +
+                                                       "&build=" + kVelkoraBuild + parameters + formTag());
+        return true;
+    }
+    send(VelkoraCommand::PostTopicComment, head("addComment") + parameters);
     return true;
 }
 
@@ -190,7 +196,7 @@ bool VelkoraProtocolWrapper::uploadTopicImage(const OptString& appId, const OptS
     }
     std::string body = "command=addImageComment&clientType=" + num(kVelkoraClientType) + "&build=" + kVelkoraBuild +
                        ids(appId, userId) + "&topicId=" + num(topicId) + "&image=" + *picture +
-                       "&smallImage=" + *thumbnail + pictureFormTag();
+                       "&smallImage=" + *thumbnail + formTag();
     command_ = VelkoraCommand::UploadTopicImage;
     fetcherFor(VelkoraCommand::UploadTopicImage)->getUrlWithPostData(endpoint(), body);
     return true;

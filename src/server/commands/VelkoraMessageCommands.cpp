@@ -102,12 +102,18 @@ bool VelkoraProtocolWrapper::sendMessage(const OptString& appId, const OptString
         return false;
     }
     // The content type is escaped too: a value with "&" or "=" must not become parameters of its own.
-    std::string text = head("sendMessage") + "&appId=" + str(toAppId) + "&userId=" + str(toUserId) +
-                       "&message=" + escaped(message) + "&senderAppId=" + *appId +
-                       "&senderUserId=" + *userId + "&contentType=" + escaped(contentType) +
-                       "&messageType=" + num(messageType) + "&rating=" + num(rating);
+    std::string parameters = "&appId=" + str(toAppId) + "&userId=" + str(toUserId) + "&message=" + escaped(message) +
+                             "&senderAppId=" + *appId + "&senderUserId=" + *userId +
+                             "&contentType=" + escaped(contentType) + "&messageType=" + num(messageType) +
+                             "&rating=" + num(rating);
     fetcherFor(VelkoraCommand::SendMessage)->setRetryMode(kAlertingRetryMode);
-    send(VelkoraCommand::SendMessage, text);
+    // A text too long for the request line goes as a form with the same parameters.
+    if (!messageFitsOneRequest(str(message))) {
+        sendForm(VelkoraCommand::SendMessage, "command=sendMessage&clientType=" + num(kVelkoraClientType) +
+                                                  "&build=" + kVelkoraBuild + parameters + formTag());
+        return true;
+    }
+    send(VelkoraCommand::SendMessage, head("sendMessage") + parameters);
     return true;
 }
 
@@ -120,7 +126,7 @@ bool VelkoraProtocolWrapper::uploadImageMessage(const OptString& appId, const Op
     }
     std::string body = "command=sendImageMessage&appId=" + *appId + "&userId=" + *otherUserId +
                        "&senderAppId=" + *appId + "&senderUserId=" + *userId + "&image=" + imageField(image) +
-                       "&smallImage=" + imageField(smallImage) + pictureFormTag();
+                       "&smallImage=" + imageField(smallImage) + formTag();
     command_ = VelkoraCommand::SendImageMessage;
     fetcherFor(VelkoraCommand::SendImageMessage)->getUrlWithPostData(endpoint(), body);
     return true;

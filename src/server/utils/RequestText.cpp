@@ -56,6 +56,18 @@ bool messageFitsOneRequest(std::string_view text) {
     return length <= kMaxMessageRequestBytes;
 }
 
+size_t charactersOverFormLimit(std::string_view text) {
+    if (text.size() <= kMaxFormTextBytes) return 0;
+    // The characters that begin at or past the limit's byte: a character cut by the limit goes whole.
+    size_t over = 0;
+    size_t start = kMaxFormTextBytes;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    for (size_t i = start; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++over;
+    return over;
+}
+
 bool urlFitsRequestLine(std::string_view url) {
     // The line holds the path and query, not the scheme and host before them.
     size_t hostStart = url.find("://");

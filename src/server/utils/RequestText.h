@@ -22,6 +22,12 @@ inline constexpr size_t kMaxMessageRequestBytes = 7168;
 // Whether a message goes out in one request: about 7,000 letters of a Latin script, 790 Chinese
 // characters (nine escaped bytes each), 590 emoji.
 bool messageFitsOneRequest(std::string_view text);
+// A text that does not fit a request line goes in a form (POST) instead. The service reads a form field of
+// at most 64 KB of UTF-8: about 65,000 letters of a Latin script, 21,800 Chinese characters, 16,000 emoji.
+inline constexpr size_t kMaxFormTextBytes = 64 * 1024;
+// How many characters (code points) must come off the end of the text for it to fit one form field; 0 when
+// it fits. What a person is told when a text is too long to send at all.
+size_t charactersOverFormLimit(std::string_view text);
 // Whether a GET of this address fits the request line.
 bool urlFitsRequestLine(std::string_view url);
 
