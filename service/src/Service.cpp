@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <httplib.h>
 #include <openssl/ssl.h>
@@ -52,21 +53,59 @@ void holdReply(const httplib::Request& req, bool hold) {
 }
 
 // The workers, telling the connection guard how many accepted connections wait for one of them.
+// Workers are made as connections come, up to the limit, and then kept: a service that serves a handful of
+// connections at once (every test's own) starts a handful of threads instead of the limit's all up front.
 class WatchedPool : public httplib::TaskQueue {
 public:
-    WatchedPool(size_t workers, ConnectionGuard& guard) : pool_(workers), guard_(guard) {}
+    WatchedPool(size_t workers, ConnectionGuard& guard) : limit_(workers), guard_(guard) {}
+    ~WatchedPool() override { shutdown(); }
     void enqueue(std::function<void()> job) override {
         guard_.connectionQueued();
-        pool_.enqueue([this, job = std::move(job)] {
-            guard_.connectionTaken();
-            job();
-        });
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+            if (idle_ < jobs_.size() && threads_.size() < limit_) threads_.emplace_back([this] { work(); });
+        }
+        wake_.notify_one();
     }
-    void shutdown() override { pool_.shutdown(); }
+    // Connections already taken in are served before the workers end.
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            threads.swap(threads_);
+        }
+        wake_.notify_all();
+        for (auto& t : threads)
+            t.join();
+    }
 
 private:
-    httplib::ThreadPool pool_;
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                --idle_;
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            guard_.connectionTaken();
+            job();
+        }
+    }
+    const size_t limit_;
     ConnectionGuard& guard_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool stopping_ = false;
 };
 
 } // namespace
