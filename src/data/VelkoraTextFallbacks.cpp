@@ -53,6 +53,8 @@ void installVelkoraTextFallbacks() {
                                                      "Nothing was connected; try again when the network is back."},
         {"velkora_text_facebook_failed_message",
          "Facebook did not answer as expected, so nothing was connected. Please try again."},
+        {"velkora_text_facebook_expired_message",
+         "Your Facebook log-in has expired, so nothing was connected. Connect again to log in to Facebook anew."},
         {"velkora_text_purchase_pending_message",
          "Your purchase is kept safe. Your coins will be added as soon as the service confirms it."},
         {"velkora_text_quiz_load_failed_message", "The quiz could not be loaded. Please try again later."},

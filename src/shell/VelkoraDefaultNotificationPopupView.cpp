@@ -18,6 +18,9 @@ VelkoraDefaultNotificationPopupView::initFromNib(const std::string& text) {
     if (toast->titleLabel_) toast->titleLabel_->setText(text);
     toast->fitText();
     toast->alertWindow_ = installInAlertWindow(*toast, toast->toplevelView_, AlertBackdrop::Clear);
+    // A passing notice is read, never touched: it stays for seconds over the whole screen, and a tap meant
+    // for the control under it (a "Try again" beside the failure it tells of) goes to that control.
+    if (toast->alertWindow_) toast->alertWindow_->setUserInteractionEnabled(false);
     return toast;
 }
 

@@ -228,6 +228,9 @@ const char* VelkoraFBConnector::failureTextKey(const foundation::ErrorPtr& error
         if (e->domain == foundation::kUrlConnectionErrorDomain) return "velkora_text_facebook_no_network_message";
     if (error && error->domain == fb::kErrorDomain && error->code == fb::kErrorLoginFailed)
         return "velkora_text_facebook_refused_message";
+    // The graph's 190: the log-in the device held has run out or was taken back; logging in again mends it.
+    for (auto e = error; e; e = e->underlying)
+        if (graphErrorCode(e) == 190) return "velkora_text_facebook_expired_message";
     return "velkora_text_facebook_failed_message";
 }
 

@@ -76,7 +76,7 @@ TEST_F(PasswordScreensTest, AForgottenPasswordIsAskedForOnlyForAnAddressAndAlway
         {"mira@x.org",
          service::Fault{"forgotPassword", service::Fault::Kind::Drop, "", 500, 0, -1},
          true,
-         {kFailed},
+         {"Error / There is no network connection, so nothing was sent. Try again when the network is back."},
          false},
     };
     for (const Case& c : cases) {
@@ -198,4 +198,4 @@ TEST_F(PasswordScreensTest, OnATabletTheNewPasswordScreenComesFromItsTabletFile)
 
 } // namespace
 
-}  // namespace password_screens_test
+} // namespace password_screens_test

@@ -217,7 +217,8 @@ TEST_F(SocialRowsTest, EveryFailureStopsTheSpinnerKeepsTheScreenAndTheRecordAndT
             ASSERT_EQ(messages.size(), 1u);
             EXPECT_EQ(messages[0].rfind("alert: Error / ", 0), 0u) << messages[0];
             if (c.expiredToken) {
-                EXPECT_NE(messages[0].find("Session has expired"), std::string::npos) << messages[0];
+                // Said in words, never as the graph's raw error.
+                EXPECT_NE(messages[0].find("Your Facebook log-in has expired"), std::string::npos) << messages[0];
             }
         } else {
             EXPECT_EQ(messages, c.messages);

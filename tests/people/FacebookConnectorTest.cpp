@@ -7,10 +7,10 @@
 
 #include "ConnectorFixture.h"
 #include "data/VelkoraUserInternal.h"
-#include "social/VelkoraFBConnector.h"
 #include "platform/services/facebook/Dialogs.h"
 #include "platform/services/facebook/Session.h"
 #include "platform/ui/AlertView.h"
+#include "social/VelkoraFBConnector.h"
 
 namespace facebook_connector_test {
 
@@ -138,7 +138,10 @@ TEST_F(FacebookConnectorTest, ALogInApprovedAfterTheGiveUpLeavesTheRecordAlone) 
     EXPECT_TRUE(heard_->objects[0].isNull());
     // The person approves late.
     services::Device::instance().answerPrompt(services::Prompt::FacebookLogin, true);
-    ASSERT_TRUE(waitFor([] { auto s = fb::Session::activeSession(); return s && s->isOpen(); }));
+    ASSERT_TRUE(waitFor([] {
+        auto s = fb::Session::activeSession();
+        return s && s->isOpen();
+    }));
     for (int tick = 0; tick < 3; ++tick)
         loop().advance(1.0);
     settle();
@@ -224,12 +227,14 @@ TEST_F(FacebookConnectorTest, EveryFailedLogInOrMeEndsInOneNullAndOneErrorAlertW
     const char* failed = "Facebook did not answer as expected, so nothing was connected. Please try again.";
     const char* offline = "Facebook could not be reached: there is no network connection. Nothing was connected; "
                           "try again when the network is back.";
+    const char* expired =
+        "Your Facebook log-in has expired, so nothing was connected. Connect again to log in to Facebook anew.";
     const Case cases[] = {
         {"log-in refused (257)", false, std::nullopt, 0, true, refused},
         {"\"me\" dropped", true, service::Fault{"/graph/me", Kind::Drop, "", 500, 0, 1}, 0, false, offline},
         {"\"me\" HTTP 500", true, service::Fault{"/graph/me", Kind::HttpStatus, "", 500, 0, 1}, 0, false, failed},
         {"\"me\" not JSON", true, service::Fault{"/graph/me", Kind::NotJson, "<html>", 500, 0, 1}, 0, false, failed},
-        {"expired token (190)", true, std::nullopt, 61.0 * 24 * 3600, true, failed},
+        {"expired token (190)", true, std::nullopt, 61.0 * 24 * 3600, true, expired},
     };
     info().setFbId(55);
     info().setFbFirstName(std::string("Earlier"));
@@ -436,4 +441,4 @@ TEST_F(FacebookConnectorTest, InvitationsAndWallPostsReachTheGraphThroughWhichev
 
 } // namespace
 
-}  // namespace facebook_connector_test
+} // namespace facebook_connector_test

@@ -19,6 +19,7 @@
 #include "social/VelkoraPopups.h"
 #include "support/HostStandIn.h"
 #include "support/PopupDriver.h"
+#include "support/Taps.h"
 
 using namespace velkora;
 
@@ -242,9 +243,8 @@ TEST_F(PopupTest, AQuestionIsAnsweredOnceWhicheverWayItIsLeftOrWhenItCannotShow)
     // Touches outside held: the question stays until a button, and a rotation still answers Cancel.
     question.holdsTouches = true;
     std::vector<bool> heard;
-    std::weak_ptr<VelkoraDefaultOKPopupView> held = VelkoraPopups::show(host_.get(), question, [&](bool ok) {
-        heard.push_back(ok);
-    });
+    std::weak_ptr<VelkoraDefaultOKPopupView> held =
+        VelkoraPopups::show(host_.get(), question, [&](bool ok) { heard.push_back(ok); });
     ASSERT_TRUE(velkora::testing::leavePopup(PopupExit::TapOutside));
     EXPECT_FALSE(held.expired());
     EXPECT_TRUE(heard.empty());
@@ -282,7 +282,9 @@ TEST_F(PopupTest, WithoutAViewOrABodyTheDialogStillShowsAndCloses) {
     EXPECT_TRUE(weak.expired());
 }
 
-TEST_F(PopupTest, TheNoticeIsGoneExactlyTwoSecondsAfterItShows) {
+// A notice stays long enough to be read (a second, then fifteen characters a second, two seconds at least)
+// and lets every touch through to what lies under it.
+TEST_F(PopupTest, TheNoticeIsGoneOnceItHadTimeToBeReadAndTakesNoTouch) {
     std::weak_ptr<VelkoraDefaultNotificationPopupView> weak;
     {
         auto toast = VelkoraDefaultNotificationPopupView::initFromNib("Mary Ann was blocked");
@@ -298,12 +300,20 @@ TEST_F(PopupTest, TheNoticeIsGoneExactlyTwoSecondsAfterItShows) {
     EXPECT_TRUE(toast->alertWindow()->isKeyWindow());
     EXPECT_EQ(toast->frame(), (ui::Rect{40, 258, 240, 52}));
     velkora::testing::expectMatchesReference(ui::Snapshot::imageOfScreen(), "popup_toast");
+    // A tap anywhere, on the card too, reaches the screen under it.
+    int hostTaps = 0;
+    auto button = ui::Button::create(ui::ButtonType::Custom, host_->bounds());
+    button->addAction([&](ui::Control*) { ++hostTaps; }, ui::ControlEventTouchUpInside);
+    host_->addSubview(button);
+    velkora::testing::tapOnDisplay(*toast->titleLabel());
+    EXPECT_EQ(hostTaps, 1);
     toast.reset();
 
-    loop().advance(1.999);
+    // "Mary Ann was blocked": 1 + 20 / 15 seconds.
+    loop().advance(2.33);
     ASSERT_FALSE(weak.expired());
     EXPECT_FALSE(weak.lock()->alertWindow()->isHidden());
-    loop().advance(0.001);
+    loop().advance(0.01);
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(ui::Application::instance().windows().size(), 1u);
 }
