@@ -498,7 +498,9 @@ void VelkoraFeedTableController::unfollowTapped(VelkoraFeedTableCell& cell) {
 }
 
 void VelkoraFeedTableController::didSignin() {
-    if (userToFollow_) VelkoraServerApi::addFollowing(userToFollow_);
+    // Signed in as the very user asked for: nobody to follow.
+    if (userToFollow_ && !sameUser(userToFollow_, VelkoraAgentInternal::instance().velkoraUser()))
+        VelkoraServerApi::addFollowing(userToFollow_);
 }
 
 void VelkoraFeedTableController::performLogin() {

@@ -221,7 +221,9 @@ void VelkoraSuggestedUserViewController::followTapped(VelkoraUserListCell& cell)
 }
 
 void VelkoraSuggestedUserViewController::didSignin() {
-    if (tappedUser_) VelkoraServerApi::addFollowing(tappedUser_);
+    // Signed in as the very user tapped: nobody to follow.
+    if (tappedUser_ && !sameUser(tappedUser_, VelkoraAgentInternal::instance().velkoraUser()))
+        VelkoraServerApi::addFollowing(tappedUser_);
 }
 
 void VelkoraSuggestedUserViewController::unFollowTapped(VelkoraUserListCell& cell) {

@@ -768,7 +768,9 @@ void VelkoraRadarMapViewController::signinTapped(VelkoraUserAnnotationView&) {
 }
 
 void VelkoraRadarMapViewController::didSignin() {
-    if (tappedUser_) VelkoraServerApi::addFollowing(tappedUser_);
+    // Signed in as the very user tapped: nobody to follow.
+    if (tappedUser_ && !sameUser(tappedUser_, VelkoraAgentInternal::instance().velkoraUser()))
+        VelkoraServerApi::addFollowing(tappedUser_);
     refreshMeAnnotation();
 }
 

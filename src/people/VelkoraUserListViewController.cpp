@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "server/VelkoraServerApi.h"
+#include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraProfileSupport.h"
@@ -73,6 +74,7 @@ void VelkoraUserListViewController::viewDidLoad() {
 
     std::weak_ptr<VelkoraUserListViewController> weak = self;
     followingObserver_ = friends::observeFollowing(weak);
+    accountWatch_ = VelkoraAccountWatch::forScreen(self, &VelkoraUserListViewController::accountChanged);
     friends::observeKeyboard(weak, keyboardShowObserver_, keyboardHideObserver_);
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeUsersListSearchField(searchText_.get(), kScreenId);
@@ -222,9 +224,21 @@ void VelkoraUserListViewController::keyboardWillHide(const foundation::Notificat
     friends::removeEndEditingTap(viewIfLoaded().get(), keyboardTap_);
 }
 
+void VelkoraUserListViewController::accountChanged() {
+    // Whoever asked to be followed before this change is forgotten with the account that asked.
+    tappedUser_.reset();
+    if (usersTable_) usersTable_->reloadData();
+}
+
 void VelkoraUserListViewController::followTapped(VelkoraUserListCell& cell) {
     tappedUser_ = cell.theUser();
     if (!tappedUser_) return;
+    if (sameUser(tappedUser_, VelkoraAgentInternal::instance().velkoraUser())) {
+        // The own row offers nothing: a row drawn before the sign-in is redrawn instead.
+        tappedUser_.reset();
+        cell.updateButtons();
+        return;
+    }
     if (profiles::viewerIsAnonymous()) {
         if (signinHelper_) signinHelper_->setDelegate({});
         signinHelper_ = VelkoraSigninToFollowPopupHelper::create();
@@ -255,7 +269,11 @@ void VelkoraUserListViewController::pushFeature(const std::string& name) {
 }
 
 void VelkoraUserListViewController::didSignin() {
-    if (tappedUser_) VelkoraServerApi::addFollowing(tappedUser_);
+    // Signed in as the very user of the row tapped: nobody to follow, and the row offers nothing now.
+    if (tappedUser_ && !sameUser(tappedUser_, VelkoraAgentInternal::instance().velkoraUser()))
+        VelkoraServerApi::addFollowing(tappedUser_);
+    else if (usersTable_)
+        usersTable_->reloadData();
 }
 
 void VelkoraUserListViewController::unFollowTapped(VelkoraUserListCell& cell) {

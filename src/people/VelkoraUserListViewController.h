@@ -11,6 +11,7 @@
 #include "people/VelkoraUserListSections.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "shell/VelkoraUserListCell.h"
@@ -71,6 +72,7 @@ public:
     void performLogin() override;
     void performSignUp() override;
     void followingDidChanged(const foundation::Notification& n);
+    void accountChanged();
 
     const VelkoraUserPtr& velkoraUser() const { return velkoraUser_; }
     void setVelkoraUser(VelkoraUserPtr u) { velkoraUser_ = std::move(u); }
@@ -125,6 +127,8 @@ private:
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
 
     foundation::NotificationObserver followingObserver_;
+    // A sign-in or sign-out made elsewhere redraws the rows: the signed-in user's own row offers no Follow.
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     foundation::NotificationObserver keyboardShowObserver_;
     foundation::NotificationObserver keyboardHideObserver_;
 };

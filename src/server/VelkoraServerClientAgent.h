@@ -443,6 +443,8 @@ private:
         VelkoraUserPtr user;
     };
     void changeRelation(RelationChange change);
+    bool isSignedInUser(const VelkoraUserPtr& user) const;
+    void refuseRelationToSelf(const RelationChange& change);
     void sendRelationChange(const std::string& key);
     void relationChangeFailed(VelkoraProtocolWrapper& w);
     void relationChangeDone(VelkoraProtocolWrapper& w);

@@ -412,7 +412,23 @@ std::string relationKey(const VelkoraUserPtr& user) {
 }
 } // namespace
 
+bool VelkoraServerClientAgent::isSignedInUser(const VelkoraUserPtr& user) const {
+    return user && userId_ && user->userId() == userId_;
+}
+
+void VelkoraServerClientAgent::refuseRelationToSelf(const RelationChange& change) {
+    // Nobody follows, blocks or reports themselves: a screen that asked before its sign-in became this
+    // user only redraws what is true.
+    Log::line("Velkora (E) - A change of the relation to the signed-in user itself is refused");
+    if (change.kind == 'f')
+        foundation::NotificationCenter::defaultCenter().post("VelkoraChangedFollowingNotification", this);
+}
+
 void VelkoraServerClientAgent::changeRelation(RelationChange change) {
+    if (isSignedInUser(change.user)) {
+        refuseRelationToSelf(change);
+        return;
+    }
     // Before the session knows its user the requests wait in the pending queue, which keeps their order.
     if (!isSessionInitialized_ || !change.user) {
         auto user = std::move(change.user);
@@ -448,6 +464,11 @@ void VelkoraServerClientAgent::sendRelationChange(const std::string& key) {
             return;
         }
         const RelationChange change = it->second.front();
+        if (isSignedInUser(change.user)) {
+            it->second.pop_front();
+            refuseRelationToSelf(change);
+            continue;
+        }
         auto w = makeWrapper({});
         const VelkoraUserPtr& user = change.user;
         bool sent = change.kind == 'f' ? (change.value ? w->addFollowing(appId_, userId_, user)
