@@ -521,6 +521,16 @@ void VelkoraViewController::didClose() {
     backToAppWithGestureAnimation();
 }
 void VelkoraViewController::backToPanel() {
+    // Mostly the end of an account action whose answer may come late: a sidebar the person closed
+    // meanwhile stays closed, its stack only let go of the screens above the menu.
+    if (drivesSidebar()) {
+        if (auto g = gestures(); g && !g->menuVisible()) {
+            if (auto nav = velkoraNavController()) nav->popToRootViewController(false);
+            g->setHideEntireOriginalApp(false);
+            g->setForceEntireWidth(false);
+            return;
+        }
+    }
     closeFeatureScreenWithGestureAnimation(true);
 }
 

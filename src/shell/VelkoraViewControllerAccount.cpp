@@ -204,17 +204,8 @@ void VelkoraViewController::userSignedOut(const foundation::Value& /*answer*/) {
     stopActivityIndicator();
     isFacebookConnected_ = isTwitterConnected_ = false;
     if (panelView_) panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    // Back to the menu's root, whose header now invites to sign in; a sidebar the person closed meanwhile
-    // stays closed, its stack only let go of the signed-out account's screens.
-    if (drivesSidebar()) {
-        if (auto g = VelkoraActivationGesturesHandler::current(); g && !g->menuVisible()) {
-            if (auto nav = velkoraNavController()) nav->popToRootViewController(false);
-            g->setHideEntireOriginalApp(false);
-            g->setForceEntireWidth(false);
-            return;
-        }
-    }
-    closeFeatureScreenWithGestureAnimation(true);
+    // Back to the menu's root, whose header now invites to sign in.
+    backToPanel();
 }
 
 void VelkoraViewController::networkDisconnected(bool facebook) {
