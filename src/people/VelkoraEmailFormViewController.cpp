@@ -79,7 +79,7 @@ bool VelkoraEmailFormViewController::send() {
     // One conversation at a time: a second tap would leave the first spinner turning for ever.
     if (attemptRunning_) return false;
     if (!allConditionsMet()) {
-        account::showOKPopup("velkora_text_requirements_not_met_title", requirementsMessageKey());
+        account::showOKPopup(viewIfLoaded().get(), "velkora_text_requirements_not_met_title", requirementsMessageKey());
         return false;
     }
     attemptRunning_ = true;

@@ -54,11 +54,12 @@ bool VelkoraEmailLoginViewController::allConditionsMet() const {
 void VelkoraEmailLoginViewController::showFailure(const foundation::ErrorPtr& error) {
     if (error && error->domain == "USER_NOT_FOUND") {
         Log::line("Velkora - User Login Failed due to unknown user or bad password");
-        account::showOKPopup("velkora_text_user_login_failed_title", "velkora_text_user_login_failed_message");
+        account::showOKPopup(viewIfLoaded().get(), "velkora_text_user_login_failed_title",
+                             "velkora_text_user_login_failed_message");
         return;
     }
     Log::line("Velkora - Sign up failed with error %@", error ? error->domain : std::string("(null)"));
-    account::showOKPopup("velkora_text_user_login_failed_title",
+    account::showOKPopup(viewIfLoaded().get(), "velkora_text_user_login_failed_title",
                          account::failureMessageKey(error, "velkora_text_login_general_error_message"));
 }
 

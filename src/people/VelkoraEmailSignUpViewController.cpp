@@ -97,12 +97,12 @@ foundation::Dictionary VelkoraEmailSignUpViewController::details() const {
 void VelkoraEmailSignUpViewController::showFailure(const foundation::ErrorPtr& error) {
     if (error && error->domain == "USER_ALREADY_SIGNED_UP") {
         Log::line("Velkora - User is already signed up");
-        account::showOKPopup("velkora_text_user_already_signed_up_title",
+        account::showOKPopup(viewIfLoaded().get(), "velkora_text_user_already_signed_up_title",
                              "velkora_text_user_already_signed_up_message");
         return;
     }
     Log::line("Velkora - Sign up failed with error %@", error ? error->domain : std::string("(null)"));
-    account::showOKPopup("velkora_text_user_already_signed_up_title",
+    account::showOKPopup(viewIfLoaded().get(), "velkora_text_user_already_signed_up_title",
                          account::failureMessageKey(error, "velkora_text_sign_up_general_error_message"));
 }
 

@@ -34,7 +34,8 @@ bool VelkoraPasswordFieldViewController::run() {
     if (sending_) return false;
     const std::string text = field() ? field()->text() : "";
     if (!isValid(text)) {
-        account::showOKPopup("velkora_text_requirements_not_met_title", "velkora_text_requirements_not_met_message");
+        account::showOKPopup(viewIfLoaded().get(), "velkora_text_requirements_not_met_title",
+                             "velkora_text_requirements_not_met_message");
         return false;
     }
     sending_ = true;
@@ -51,7 +52,7 @@ void VelkoraPasswordFieldViewController::requestAnswered(const Value&) {
 void VelkoraPasswordFieldViewController::requestFailed(const ErrorPtr& error) {
     if (countsAsDone(error)) return done();
     sending_ = false;
-    account::showOKPopup("velkora_text_error_title",
+    account::showOKPopup(viewIfLoaded().get(), "velkora_text_error_title",
                          account::failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 
@@ -111,7 +112,8 @@ void VelkoraForgotPasswordViewController::sendRequest(const std::string& text, V
 }
 
 void VelkoraForgotPasswordViewController::showDone() {
-    account::showOKPopup("velkora_text_password_sent_title", "velkora_text_password_sent_message");
+    // The screen leaves as it tells: the message belongs to no screen.
+    account::showOKPopup(nullptr, "velkora_text_password_sent_title", "velkora_text_password_sent_message");
 }
 
 bool VelkoraForgotPasswordViewController::countsAsDone(const ErrorPtr& error) const {

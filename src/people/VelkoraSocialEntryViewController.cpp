@@ -271,7 +271,7 @@ void VelkoraSocialEntryViewController::returnAfterSignin(VelkoraGeneralFeatureVi
 void VelkoraSocialEntryViewController::attemptFailed(const ErrorPtr& error) {
     stopIndicator();
     // A declined override was the user's own answer; any other failure is told once.
-    if (error) account::showOKPopup(twin_.failureTitleKey, twin_.failureMessageKey);
+    if (error) account::showOKPopup(viewIfLoaded().get(), twin_.failureTitleKey, twin_.failureMessageKey);
 }
 
 void VelkoraSocialEntryViewController::emailConnectClicked(ui::Control*) {

@@ -309,7 +309,8 @@ void VelkoraUserSettingsViewController::updateClicked(ui::Control*) {
     const std::string typed = userNameTextField_ ? userNameTextField_->text() : "";
     // Blanks are no name: the user would be anonymous everywhere.
     if (account::isBlankName(typed)) {
-        account::showOKPopup("velkora_text_requirements_not_met_title", "velkora_text_name_not_empty_message");
+        account::showOKPopup(viewIfLoaded().get(), "velkora_text_requirements_not_met_title",
+                             "velkora_text_name_not_empty_message");
         return;
     }
     auto current = VelkoraAgentInternal::instance().velkoraUser();
@@ -347,7 +348,7 @@ void VelkoraUserSettingsViewController::userDataSaved(const Value&) {
 void VelkoraUserSettingsViewController::userDataSaveFailed(const ErrorPtr& error) {
     saving_ = false;
     pendingUser_.reset();
-    account::showOKPopup("velkora_text_error_title",
+    account::showOKPopup(viewIfLoaded().get(), "velkora_text_error_title",
                          account::failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 

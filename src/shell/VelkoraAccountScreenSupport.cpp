@@ -35,11 +35,15 @@ std::string interfaceName(const std::string& base) {
     return ui::Device::current().isPad() ? "iPad_" + base : base;
 }
 
-std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(const std::string& titleKey, const std::string& messageKey) {
+std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(ui::View* owner, const std::string& titleKey,
+                                                       const std::string& messageKey) {
     auto popup = VelkoraDefaultOKPopupView::initFromNib(localized("velkora_text_ok_button"));
     if (popup->titleLabel()) popup->titleLabel()->setText(localized(titleKey));
     if (popup->messageLable()) popup->messageLable()->setText(localized(messageKey));
-    popup->showInView(ui::Application::instance().keyWindow());
+    if (owner)
+        popup->showInWindowFor(owner);
+    else
+        popup->showInView(ui::Application::instance().keyWindow());
     return popup;
 }
 

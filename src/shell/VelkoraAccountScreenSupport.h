@@ -28,8 +28,11 @@ namespace account {
 std::string localized(const std::string& key);
 // The interface file's name, with the "iPad_" prefix on a tablet.
 std::string interfaceName(const std::string& base);
-// An OK popup with the titled message, shown over the key window.
-std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(const std::string& titleKey, const std::string& messageKey);
+// An OK popup with the titled message, shown over the key window and belonging to `owner`, the view of the
+// screen it speaks for: the screen taken away takes the popup with it. Without an owner it belongs to no
+// screen, for a message that outlives the screen that leaves as it shows it.
+std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(ui::View* owner, const std::string& titleKey,
+                                                       const std::string& messageKey);
 // The message for a request that failed: a lost network says so (trying again once it is back helps);
 // anything else is told by `otherwise`.
 std::string failureMessageKey(const foundation::ErrorPtr& error, const std::string& otherwise);

@@ -144,7 +144,8 @@ void VelkoraSigninToFollowPopupHelper::connectedServer() {
 void VelkoraSigninToFollowPopupHelper::serverConnectFailed(const ErrorPtr& error) {
     // A declined override is the user's own answer; anything else would otherwise pass in silence.
     if (!error) return;
-    account::showOKPopup("velkora_text_user_login_failed_title", "velkora_text_login_general_error_message");
+    account::showOKPopup(view().get(), "velkora_text_user_login_failed_title",
+                         "velkora_text_login_general_error_message");
 }
 
 } // namespace velkora
