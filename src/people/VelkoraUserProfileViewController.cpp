@@ -126,7 +126,13 @@ void VelkoraUserProfileViewController::viewDidLoad() {
         s.updateWithVelkoraUser(s.velkoraUser_);
     });
     observe("VelkoraChangedFollowingNotification", [](auto& s) { s.updateWithVelkoraUser(session().velkoraUser()); });
-    observe("VelkoraDidResetUser", [](auto& s) { s.startSpinnerAt(s.signUpAnonymousView_.get()); });
+    observe("VelkoraDidResetUser", [](auto& s) {
+        // A sign-out question about the account that just went is no question any more.
+        if (auto open = s.signoutPopup_.lock()) open->close();
+        s.signoutPopup_.reset();
+        s.pendingSignout_ = 0;
+        s.startSpinnerAt(s.signUpAnonymousView_.get());
+    });
 }
 
 void VelkoraUserProfileViewController::viewDidLayoutSubviews() {

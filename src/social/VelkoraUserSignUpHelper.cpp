@@ -337,6 +337,15 @@ void VelkoraUserSignUpHelper::signOutOrDisconnect(int32_t network, VelkoraCallba
         shown.fail(internalError());
         return;
     }
+    // A network the account does not stand on has nothing to leave: a question asked before the account
+    // changed elsewhere must not send a sign-out, or announce a change, that never happened.
+    const bool connected = (network == 1 && info->isFacebookConnected()) ||
+                           (network == 2 && info->isTwitterConnected()) || (network == 3 && info->isEmailConnected());
+    if (!connected) {
+        Log::line("Velkora (E) - signOutOrDisconnect: the account is not connected to network %@", network);
+        shown.fail(internalError());
+        return;
+    }
     // The account stands on this network alone: leaving it leaves the account. Otherwise only the network
     // goes and the user stays signed in with the other identity.
     const bool signsOut = network == 3 ||
