@@ -197,6 +197,8 @@ void VelkoraOtherUserProfileViewController::viewDidLoad() {
 
 void VelkoraOtherUserProfileViewController::viewDidAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidAppear(animated);
+    // Back from the account screens the sign-in question opened: the chat asked for before opens now.
+    if (isChatTapped_ && !profiles::viewerIsAnonymous()) didSignin();
     VelkoraLogEventsManager::instance().logEvent("feature-viewed;profile-other");
 }
 
@@ -355,6 +357,14 @@ void VelkoraOtherUserProfileViewController::accountChanged() {
     auto record = VelkoraAgentInternal::instance().userInfo();
     if (!record || !record->isSignedIn()) isFollowTapped_ = isChatTapped_ = false;
     showActions();
+    // Signed in by the log-in or sign-up screens the question opened, the action asked for goes now (the
+    // question's own connect may have carried it out already; its flag is then down). The chat opens once
+    // this screen is on show again: the account screens above it are still leaving.
+    if (isFollowTapped_) {
+        didSignin();
+    } else if (isChatTapped_ && showsSignedInUser()) {
+        isChatTapped_ = false;
+    }
     VelkoraServerApi::getOtherUserData(*velkoraUser_->userId(),
                                        VelkoraCallback(sharedAs<VelkoraOtherUserProfileViewController>(),
                                                        &VelkoraOtherUserProfileViewController::gotUserData));
