@@ -19,19 +19,6 @@ using foundation::Value;
 
 namespace {
 
-// The container as the sidebar or the session would be: Back pops the screen off the host's stack.
-struct PoppingContainer : RecordingContainer {
-    std::weak_ptr<ui::NavigationController> nav;
-    void didClickBack() override {
-        RecordingContainer::didClickBack();
-        if (auto n = nav.lock()) n->popViewController(false);
-    }
-    void backToPanel() override {
-        RecordingContainer::backToPanel();
-        if (auto n = nav.lock()) n->popToRootViewController(false);
-    }
-};
-
 class AccountActionsOutliveTheirScreenTest : public AccountTest {
 protected:
     void SetUp() override {

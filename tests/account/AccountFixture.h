@@ -54,6 +54,19 @@ struct RecordingContainer : VelkoraGeneralFeatureViewControllerDelegate {
     bool isOpenedAsFeature() override { return true; }
 };
 
+// The container as the sidebar or the session would be: Back pops the screen off the host's stack.
+struct PoppingContainer : RecordingContainer {
+    std::weak_ptr<ui::NavigationController> nav;
+    void didClickBack() override {
+        RecordingContainer::didClickBack();
+        if (auto n = nav.lock()) n->popViewController(false);
+    }
+    void backToPanel() override {
+        RecordingContainer::backToPanel();
+        if (auto n = nav.lock()) n->popToRootViewController(false);
+    }
+};
+
 // A host style sheet that answers every hook and writes down which reached it, with the screen id.
 class RecordingSheet : public VelkoraStyleSheetProtocol {
 public:

@@ -11,18 +11,6 @@
 namespace velkora::testing {
 namespace {
 
-struct PoppingContainer : RecordingContainer {
-    std::weak_ptr<ui::NavigationController> nav;
-    void didClickBack() override {
-        RecordingContainer::didClickBack();
-        if (auto n = nav.lock()) n->popViewController(false);
-    }
-    void backToPanel() override {
-        RecordingContainer::backToPanel();
-        if (auto n = nav.lock()) n->popToRootViewController(false);
-    }
-};
-
 class SigninPendingAfterLogInTest : public AccountTest {};
 
 TEST_F(SigninPendingAfterLogInTest, TheFollowAskedForGoesAfterAnEmailLogInFromTheQuestion) {
