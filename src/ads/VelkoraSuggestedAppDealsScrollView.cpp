@@ -5,10 +5,10 @@
 #include <set>
 
 #include "ads/VelkoraAdsSupport.h"
+#include "data/VelkoraAppData.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
-#include "data/VelkoraAppData.h"
 
 namespace velkora {
 
@@ -18,6 +18,32 @@ double VelkoraSuggestedAppDealsScrollView::cardWidth() {
         return card ? card->frame().size.width : 0.0;
     }();
     return width;
+}
+
+// The cards share the row's width out between as many whole cards as fit, so the row never ends in half
+// a card: each card stands centred in its slot.
+double VelkoraSuggestedAppDealsScrollView::cardPitch() const {
+    const double card = cardWidth();
+    const double width = bounds().size.width;
+    if (card <= 0 || width <= card) return card;
+    return width / std::floor(width / card);
+}
+
+void VelkoraSuggestedAppDealsScrollView::placeCards() {
+    const double pitch = cardPitch();
+    const double inset = std::max(0.0, (pitch - cardWidth()) / 2);
+    for (size_t i = 0; i < dealViews_.size(); ++i) {
+        ui::Rect frame = dealViews_[i]->frame();
+        frame.origin = {double(i) * pitch + inset, 0};
+        dealViews_[i]->setFrame(frame);
+    }
+    setContentSize({double(dealViews_.size()) * pitch, bounds().size.height});
+    placedForWidth_ = bounds().size.width;
+}
+
+void VelkoraSuggestedAppDealsScrollView::layoutSubviews() {
+    ui::ScrollView::layoutSubviews();
+    if (bounds().size.width != placedForWidth_) placeCards();
 }
 
 void VelkoraSuggestedAppDealsScrollView::applyNewAppDeals(const std::vector<VelkoraAppDealPtr>& deals) {
@@ -49,7 +75,6 @@ void VelkoraSuggestedAppDealsScrollView::applyNewAppDeals(const std::vector<Velk
         card->updateDetailsOfApp(*match);
         placed.insert((*match)->name().value_or(""));
     }
-    double width = cardWidth();
     size_t nextReusable = 0;
     for (const auto& deal : deals) {
         if (!deal || placed.contains(deal->name().value_or(""))) continue;
@@ -63,13 +88,9 @@ void VelkoraSuggestedAppDealsScrollView::applyNewAppDeals(const std::vector<Velk
         auto card = VelkoraSuggestedAppDealView::initFromNib();
         if (!card) continue;
         card->updateData(deal);
-        ui::Rect frame = card->frame();
-        frame.origin = {nAppDeals_ * width, 0};
-        card->setFrame(frame);
         dealViews_.push_back(card);
         addSubview(card);
         ++nAppDeals_;
-        setContentSize({nAppDeals_ * width, bounds().size.height});
     }
     // A shorter list must not leave stale deals shown, reported or tappable: the cards left over hide,
     // the ones shown pack to the left and the content ends after them.
@@ -78,19 +99,15 @@ void VelkoraSuggestedAppDealsScrollView::applyNewAppDeals(const std::vector<Velk
         std::set<size_t> leftover(reusable.begin() + static_cast<std::ptrdiff_t>(nextReusable), reusable.end());
         for (size_t i = 0; i < dealViews_.size(); ++i)
             (leftover.contains(i) ? hidden : shown).push_back(dealViews_[i]);
-        for (size_t i = 0; i < shown.size(); ++i) {
-            ui::Rect frame = shown[i]->frame();
-            frame.origin.x = double(i) * width;
-            shown[i]->setFrame(frame);
-            shown[i]->setHidden(false);
-        }
+        for (auto& card : shown)
+            card->setHidden(false);
         for (auto& card : hidden) {
             card->removeFromSuperview();
         }
         dealViews_ = std::move(shown);
         nAppDeals_ = static_cast<int32_t>(dealViews_.size());
-        setContentSize({nAppDeals_ * width, bounds().size.height});
     }
+    placeCards();
 }
 
 void VelkoraSuggestedAppDealsScrollView::clearAllAppDeals() {
@@ -101,7 +118,7 @@ void VelkoraSuggestedAppDealsScrollView::clearAllAppDeals() {
 }
 
 void VelkoraSuggestedAppDealsScrollView::sendEventForViewedDeals(double visibleWidth) {
-    double width = cardWidth();
+    double width = cardPitch();
     if (width <= 0 || dealViews_.empty() || !isOnScreen()) return;
     // A bounce can take the offset below 0, and the visible width past the last card.
     double x = std::max(0.0, contentOffset().x);

@@ -36,6 +36,9 @@ public:
     int32_t nAppDeals() const { return nAppDeals_; }
     // The width of one card as its file makes it.
     static double cardWidth();
+    // The distance from one card to the next: the row's width shared out between the whole cards it holds.
+    double cardPitch() const;
+    void layoutSubviews() override;
     // The row lies in a window on show, within its bounds.
     bool isOnScreen() const;
 
@@ -47,6 +50,9 @@ private:
     foundation::NotificationObserver deactivationObserver_;
     // Between the sidebar's opening and its closing: the cards' impressions belong to this showing.
     bool sidebarShowing_ = false;
+    // The row's width the cards were last placed for.
+    double placedForWidth_ = -1;
+    void placeCards();
 };
 
 } // namespace velkora

@@ -212,7 +212,16 @@ void VelkoraInviteSocialFriendCell::updateDataWithUser(VelkoraSocialFriendPtr us
     if (auto contact = std::dynamic_pointer_cast<VelkoraContactUser>(socialFriend_)) {
         if (userPhoto_)
             userPhoto_->setImage(contact->photoImage() ? contact->photoImage() : profiles::placeholderPhoto());
-        if (emailLabel_) emailLabel_->setText(contact->email());
+        // A contact known only by an address has it once, in the name's place over both lines.
+        const bool nameless = socialFriend_->fullName() == contact->email();
+        if (emailLabel_) {
+            emailLabel_->setText(nameless ? std::string() : contact->email());
+            emailLabel_->setHidden(nameless);
+        }
+        if (nameLabel_ && emailLabel_) {
+            if (!nameFrameFromFile_) nameFrameFromFile_ = nameLabel_->frame();
+            nameLabel_->setFrame(nameless ? nameFrameFromFile_->unionWith(emailLabel_->frame()) : *nameFrameFromFile_);
+        }
     } else if (userPhoto_) {
         userPhoto_->setImage(profiles::placeholderPhoto());
         const auto size = userPhoto_->frame().size;

@@ -4,6 +4,8 @@
 // cancels.
 #pragma once
 
+#include <optional>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -134,6 +136,9 @@ private:
     std::weak_ptr<VelkoraInviteSocialFriendCellDelegate> delegate_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> emailLabel_;
+    // The name's place as the file lays it out; a contact known only by an address stretches it over the
+    // address's line, and a reused row gets it back.
+    std::optional<ui::Rect> nameFrameFromFile_;
     std::shared_ptr<VelkoraLazyImageView> userPhoto_;
     std::shared_ptr<ui::ImageView> userFrameView_;
     std::shared_ptr<ui::Button> fbInviteButton_;

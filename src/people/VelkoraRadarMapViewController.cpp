@@ -37,6 +37,8 @@ namespace velkora {
 namespace {
 
 constexpr const char* kShadeImage = "VelImg_NewFollowersShadeInvert.png";
+// The soft edge the shade image draws around its card-shaped core, in points.
+constexpr double kShadeSpotFeather = 14;
 
 foundation::Value userArgument(const VelkoraUserPtr& user) {
     return foundation::Value(foundation::Dictionary{{"object1", foundation::Value::object(user)}});
@@ -357,11 +359,11 @@ void VelkoraRadarMapViewController::refreshUsersInRegion() {
     if (!radarMapView_) return;
     const auto region = radarMapView_->region();
     const auto meters = static_cast<int32_t>(region.span.latitudeDelta * 120000);
-    VelkoraServerApi::getNearbyUsers(
-        meters,
-        VelkoraCallback(sharedAs<VelkoraRadarMapViewController>(), &VelkoraRadarMapViewController::gotNearbyUsers,
-                        &VelkoraRadarMapViewController::nearbyUsersFailed),
-        VelkoraCoordinate{region.center.longitude, region.center.latitude});
+    VelkoraServerApi::getNearbyUsers(meters,
+                                     VelkoraCallback(sharedAs<VelkoraRadarMapViewController>(),
+                                                     &VelkoraRadarMapViewController::gotNearbyUsers,
+                                                     &VelkoraRadarMapViewController::nearbyUsersFailed),
+                                     VelkoraCoordinate{region.center.longitude, region.center.latitude});
 }
 
 void VelkoraRadarMapViewController::nearbyUsersFailed(const foundation::ErrorPtr&) {
@@ -558,6 +560,7 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
             shift = p.y <= ownPoint.y ? ownFrame.minY() - at.maxY() : ownFrame.maxY() - at.minY();
         view->setCenterOffset({0, shift - radar_map_detail::kPinLift});
         view->setCenter({p.x, p.y - radar_map_detail::kPinLift + shift});
+        view->keepWithin(map.bounds());
     }
 }
 
@@ -680,9 +683,14 @@ void VelkoraRadarMapViewController::showOverlayView() {
             overlayView_->convertRectFromView(view->bgImageView()->bounds(), view->bgImageView().get());
         if (bubble.minX() < 0 || bubble.maxX() > width || bubble.minY() < 0 || bubble.maxY() > bottom) continue;
         if (context && shadeImage) {
+            // The spot's core is the card itself, its soft edge around it: stretched by its caps, not scaled,
+            // so it keeps the card's shape and a clean edge whatever the card's size.
             const auto s = shadeImage->size();
-            const double side = std::max({bubble.width(), bubble.height(), s.width}) * 1.2;
-            context->drawImage(*shadeImage, ui::Rect(bubble.midX() - side / 2, bubble.midY() - side / 2, side, side));
+            const double feather = kShadeSpotFeather;
+            const double cap = std::floor(std::min(s.width, s.height) / 2) - 1;
+            context->drawImage(
+                *shadeImage->resizableImageWithCapInsets({cap, cap, cap, cap}, ui::ImageResizingMode::Stretch),
+                bubble.insetBy(-feather, -feather));
         }
         auto button = VelkoraRadarOverlayButton::create(bubble);
         button->setSelectedUser(user);

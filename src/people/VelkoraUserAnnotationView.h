@@ -61,6 +61,7 @@ public:
     void setAnnotationForAnonymousMe(const VelkoraUserPtr& user);
     void setAnnotationForRegisteredFriend(const VelkoraUserPtr& user);
     void setAnnotationForRegisteredMe(const VelkoraUserPtr& user);
+    void keepWithin(const ui::Rect& mapBounds) override;
     void userTapped(ui::Control* sender);
     void signinButtonTapped(ui::Control* sender);
 
@@ -83,6 +84,9 @@ private:
     void loadBody();
     void show(std::initializer_list<ui::View*> visible);
 
+    // The point under the card that stands on the user's spot.
+    std::shared_ptr<ui::View> point_;
+    std::shared_ptr<ui::View> pointOfMe_;
     Look look_ = Look::None;
     std::weak_ptr<VelkoraUserAnnotationViewDelegate> delegate_;
     std::shared_ptr<ui::View> toplevelSubview_;

@@ -189,12 +189,8 @@ void VelkoraQuizPlayViewController::registerInterfaceBindings(ui::InterfaceBindi
 
 void VelkoraQuizPlayViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
-    // The question's points sit over the countdown, whose pale wedge grows under the white digits: a dark
-    // shadow keeps them readable on it. Set before the style sheet is applied, so a host's sheet still wins.
-    if (questionScoreLabel_) {
-        questionScoreLabel_->setShadowColor(ui::Color::rgba(0, 0, 0, 0.8));
-        questionScoreLabel_->setShadowOffset({1, 1});
-    }
+    // The question's points are a pill beside the countdown, in the look of the ladder's current step: a
+    // number inside the pie would read as the seconds left.
     VelkoraGeneralFeatureViewController::viewDidLoad();
     createSounds();
 
@@ -627,6 +623,8 @@ void VelkoraQuizPlayViewController::updateWithAnswer(int32_t slot) {
             performAnimationWithTimeBonus(b);
             currentScore_ = saturatedAdd(currentScore_, b);
         }
+        // The points count the moment they are won, bonus included, not only when the next question shows.
+        updateScoreLabel();
     } else {
         for (size_t i = 0; i < answers.size() && i < 4; ++i)
             if (answers[i] && answers[i]->isCorrect()) {
@@ -879,6 +877,7 @@ void VelkoraQuizPlayViewController::quizProductUpdated(const foundation::Notific
 
 void VelkoraQuizPlayViewController::quizTimerDidExpire() {
     if (helpButton_) helpButton_->stopPulse();
+    showHelpInWarningColour(false);
     // Only the question on show runs out of time.
     if (playState_ != PlayState::Question) return;
     showQuizEnd();
@@ -886,10 +885,55 @@ void VelkoraQuizPlayViewController::quizTimerDidExpire() {
 
 void VelkoraQuizPlayViewController::quizTimerDidStop() {
     if (helpButton_) helpButton_->stopPulse();
+    showHelpInWarningColour(false);
 }
 
 void VelkoraQuizPlayViewController::quizTimerDidEnterWarningPeriod() {
     if (helpButton_) helpButton_->startPulseWithDuration(0.5f, 0.5f, 1.2f);
+    showHelpInWarningColour(true);
+}
+
+namespace {
+// The help tile repainted in the countdown's warning colour: its coloured pixels take the colour, its white
+// mark stays white, the edges keep their coverage.
+std::shared_ptr<ui::Image> tintedTile(const ui::Image& tile, ui::Color colour) {
+    auto out = tile.copy();
+    if (!out) return nullptr;
+    uint8_t* bytes = out->mutableBytes();
+    const int w = out->pixelWidth(), h = out->pixelHeight(), stride = out->stride();
+    const double cr = colour.r, cg = colour.g, cb = colour.b;
+    for (int y = 0; y < h; ++y) {
+        auto* px = reinterpret_cast<uint32_t*>(bytes + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = px[x];
+            const uint32_t a = p >> 24;
+            if (a == 0) continue;
+            // Premultiplied: how white the pixel is, from its weakest channel against its coverage.
+            const double r = ((p >> 16) & 0xff) / static_cast<double>(a),
+                         g = ((p >> 8) & 0xff) / static_cast<double>(a), b = (p & 0xff) / static_cast<double>(a);
+            const double white = std::clamp((std::min({r, g, b}) - 0.35) / 0.6, 0.0, 1.0);
+            auto channel = [&](double c) {
+                return static_cast<uint32_t>(std::lround((c + (1.0 - c) * white) * a)) & 0xff;
+            };
+            px[x] = (a << 24) | (channel(cr) << 16) | (channel(cg) << 8) | channel(cb);
+        }
+    }
+    return out;
+}
+} // namespace
+
+void VelkoraQuizPlayViewController::showHelpInWarningColour(bool warning) {
+    if (!helpButton_) return;
+    if (!warning) {
+        if (helpImageBeforeWarning_) helpButton_->setImage(helpImageBeforeWarning_, ui::ControlStateNormal);
+        helpImageBeforeWarning_.reset();
+        return;
+    }
+    auto current = helpButton_->imageForState(ui::ControlStateNormal);
+    if (!current) return;
+    if (!helpImageBeforeWarning_) helpImageBeforeWarning_ = current;
+    if (auto tinted = tintedTile(*helpImageBeforeWarning_, VelkoraQuizTimerView::kWarningColors[0]))
+        helpButton_->setImage(tinted, ui::ControlStateNormal);
 }
 
 // ---- ladder and bonus

@@ -112,6 +112,8 @@ public:
     void quizTimerDidExpire() override;
     void quizTimerDidStop() override;
     void quizTimerDidEnterWarningPeriod() override;
+    // During the countdown's warning the help tile takes the warning colour; it gets its own face back after.
+    void showHelpInWarningColour(bool warning);
     void popupOkTapped() override;
     void popupCancelTapped() override;
     void popupClosedWithoutChoice() override;
@@ -297,6 +299,7 @@ private:
     std::vector<std::string> reportArray_;
     int32_t currentScore_ = 0;
     std::shared_ptr<ui::Image> origAnswerButtonImage_;
+    std::shared_ptr<ui::Image> helpImageBeforeWarning_;
     bool hintLeaveTwoUsed_ = false, hintReplaceQuestionUsed_ = false, hintPopularAnswerUsed_ = false;
     float scoreViewWidth_ = 0, scoresScrollOrigOffset_ = 0;
     float origHintImageLeadingSpaceConstraint_ = 0, origHintImageTrailingSpaceConstraint_ = 0;

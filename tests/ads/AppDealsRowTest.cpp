@@ -60,8 +60,11 @@ protected:
 };
 
 TEST_F(AppDealsRowTest, CardsAreMatchedByNameReusedAndPacked) {
-    double w = VelkoraSuggestedAppDealsScrollView::cardWidth();
-    ASSERT_EQ(w, 100);
+    ASSERT_EQ(VelkoraSuggestedAppDealsScrollView::cardWidth(), 90);
+    // 250 points hold two whole cards: each has a slot of 125, the card centred in it.
+    const double w = row_->cardPitch();
+    ASSERT_EQ(w, 125);
+    const double inset = (w - 90) / 2;
     row_->applyNewAppDeals({deal("A"), deal("B"), deal("C")});
     auto cards = row_->dealViews();
     row_->applyNewAppDeals({deal("A"), deal("C"), deal("D")});
@@ -72,14 +75,14 @@ TEST_F(AppDealsRowTest, CardsAreMatchedByNameReusedAndPacked) {
     row_->applyNewAppDeals({deal("A"), deal("B")});
     row_->applyNewAppDeals({deal("A"), deal("B"), deal("C")});
     ASSERT_EQ(row_->dealViews().size(), 3u);
-    EXPECT_EQ(row_->dealViews()[2]->frame().origin.x, 2 * w);
+    EXPECT_EQ(row_->dealViews()[2]->frame().origin.x, 2 * w + inset);
     EXPECT_EQ(row_->contentSize().width, 3 * w);
 
     // A shorter list leaves no stale card shown, reported or tappable.
     row_->applyNewAppDeals({deal("A")});
     EXPECT_EQ(shownNames(), std::vector<std::string>{"A"});
     EXPECT_EQ(row_->contentSize().width, w);
-    EXPECT_EQ(row_->dealViews()[0]->frame().origin.x, 0);
+    EXPECT_EQ(row_->dealViews()[0]->frame().origin.x, inset);
 }
 
 TEST_F(AppDealsRowTest, ImpressionsOncePerOpeningWithTrackingCalls) {
@@ -151,16 +154,19 @@ TEST_F(AppDealsRowTest, TapReportsAndOpensAndStarsFollowTheRating) {
     EXPECT_EQ(ui::Application::instance().openedURLs(), std::vector<std::string>{"https://apps.example/Alpha"});
 }
 
-// A name a little wider than its card shrinks a little to be read whole instead of losing its end.
-TEST_F(AppDealsRowTest, AnAppNameALittleWiderThanItsCardIsShownWhole) {
-    row_->applyNewAppDeals({deal("Starboard Sailing")});
+// A name wider than its card takes a second line at the size every other name has: a row whose names come
+// in two sizes reads as two kinds of entry.
+TEST_F(AppDealsRowTest, AnAppNameWiderThanItsCardWrapsAtTheSizeOfTheOthers) {
+    row_->applyNewAppDeals({deal("Starboard Sailing"), deal("Pixel Garden")});
     auto& name = *row_->dealViews().at(0)->appName();
+    auto& other = *row_->dealViews().at(1)->appName();
     ASSERT_EQ(name.text(), "Starboard Sailing");
-    const ui::Font shown = name.fittingFont();
-    EXPECT_LT(shown.pointSize(), name.font()->pointSize()) << "the name is wider than the card at its own size";
-    ui::TextLayoutOptions one;
-    one.numberOfLines = 1;
-    EXPECT_LE(ui::TextLayout(name.text(), shown, one).size().width, name.frame().width());
+    EXPECT_EQ(name.fittingFont().pointSize(), other.fittingFont().pointSize());
+    EXPECT_EQ(name.fittingFont().pointSize(), name.font()->pointSize());
+    ui::TextLayoutOptions all; // as many lines as it takes: the name must fit whole
+    all.width = name.frame().width();
+    const auto whole = ui::TextLayout(name.text(), name.fittingFont(), all).size();
+    EXPECT_LE(whole.height, name.frame().height() + 0.5) << "the name's second line is cut";
 }
 
 TEST_F(AppDealsRowTest, SidebarRowPicture) {
@@ -175,8 +181,8 @@ TEST_F(AppDealsRowTest, SidebarRowPicture) {
     ASSERT_EQ(cards.size(), 3u);
     for (auto& card : cards)
         ASSERT_TRUE(iconShown(*card->dealView()));
-    // The row in the sidebar's dark panel, 270 wide, with the host's light screen beside it: the third card
-    // peeks in at the panel's edge, as a row that scrolls sideways does.
+    // The row in the sidebar's dark panel, 270 wide, with the host's light screen beside it: three whole
+    // cards, none cut at the panel's edge.
     window_ = ui::Window::createFullScreen();
     window_->setBackgroundColor(ui::Color::fromHex("#E8ECF0"));
     auto panel = ui::View::create({0, 0, 270, window_->bounds().height()});
@@ -186,6 +192,10 @@ TEST_F(AppDealsRowTest, SidebarRowPicture) {
     panel->addSubview(cell);
     window_->makeKeyAndVisible();
     window_->layoutIfNeeded();
+    for (auto& card : cards) {
+        const ui::Rect r = card->convertRectToView(card->bounds(), panel.get());
+        EXPECT_TRUE(r.minX() >= 0 && r.maxX() <= 270) << card->appName()->text() << " is cut at the panel's edge";
+    }
     expectLooksLike("deals_row");
 }
 

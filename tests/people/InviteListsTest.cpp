@@ -13,11 +13,11 @@
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/TextField.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "social/VelkoraContactsConnctor.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
-#include "shell/VelkoraEmptyStateView.h"
 #include "support/VisibleTexts.h"
 
 using namespace velkora;
@@ -186,11 +186,11 @@ TEST(InviteSections, CaseIsIgnoredInEveryScriptWhateverTheLanguage) {
         std::vector<std::string> listed;
         std::string ownLocale;
     } cases[] = {
-        {{"\u0141ukasz", "\u0142ucja"}, {"\u0142ucja", "\u0141ukasz"}, "pl_PL"},                     // Łukasz, łucja
-        {{"\u0410\u043d\u043d\u0430", "\u0430\u043d\u0434\u0440\u0435\u0439"},                       // Анна, андрей
+        {{"\u0141ukasz", "\u0142ucja"}, {"\u0142ucja", "\u0141ukasz"}, "pl_PL"}, // Łukasz, łucja
+        {{"\u0410\u043d\u043d\u0430", "\u0430\u043d\u0434\u0440\u0435\u0439"},   // Анна, андрей
          {"\u0430\u043d\u0434\u0440\u0435\u0439", "\u0410\u043d\u043d\u0430"},
          "ru_RU"},
-        {{"\u03a9mega", "\u03c9a"}, {"\u03c9a", "\u03a9mega"}, "el_GR"},                             // Ωmega, ωa
+        {{"\u03a9mega", "\u03c9a"}, {"\u03c9a", "\u03a9mega"}, "el_GR"}, // Ωmega, ωa
         {{"Zed", "bob", "ANNA", "Alex", "alice", "Bea"}, {"Alex", "alice", "ANNA", "Bea", "bob", "Zed"}, "en_US"},
     };
     for (const auto& c : cases)
@@ -308,15 +308,20 @@ TEST_F(InviteListsTest, ContactsComeOffTheMainThreadInBookOrder) {
         EXPECT_DOUBLE_EQ(label->frame().maxX(), mia->contactInviteButton()->frame().x() - 8);
         EXPECT_LE(label->sizeThatFits({0, 0}).width, label->frame().width()) << label->text() << " is cut";
     }
-    // A contact known only by an address has it in the name's bold place: it shrinks to be read whole.
+    // A contact known only by an address has it once, in the name's bold place over both lines: it shrinks
+    // to be read whole, and no second line repeats it.
     auto nameless = rowOf(*screen, "anon@velkora.example");
     ASSERT_TRUE(nameless);
-    for (const auto& label : {nameless->nameLabel(), nameless->emailLabel()}) {
+    {
+        const auto& label = nameless->nameLabel();
         auto drawn = ui::Label::create();
         drawn->setFont(label->fittingFont());
         drawn->setText(label->text());
         EXPECT_EQ(label->text(), "anon@velkora.example");
         EXPECT_LE(drawn->sizeThatFits({0, 0}).width, label->frame().width()) << label->text() << " is cut";
+        EXPECT_TRUE(nameless->emailLabel()->isHidden() || nameless->emailLabel()->text().empty())
+            << "the address is shown twice";
+        EXPECT_NEAR(label->frame().midY(), nameless->bounds().midY(), 1) << "the lone address sits off the middle";
     }
     drain();
     snapshot("invite_contacts");
@@ -367,10 +372,14 @@ TEST_F(InviteListsTest, AnEmptyContactsListSaysWhy) {
         const char* says;
     };
     const Case cases[] = {
-        {"refused", {{"Mia", "Sorensen", {"mia@velkora.example"}, {}}}, services::PromptPolicy::Refuse,
+        {"refused",
+         {{"Mia", "Sorensen", {"mia@velkora.example"}, {}}},
+         services::PromptPolicy::Refuse,
          "Contacts are off for this app, so nobody can be invited from them. Allow contacts for this app in the "
          "device's settings."},
-        {"nobody with an address", {{"Blank", "Address", {"  "}, {}}}, services::PromptPolicy::Grant,
+        {"nobody with an address",
+         {{"Blank", "Address", {"  "}, {}}},
+         services::PromptPolicy::Grant,
          "None of your contacts has an e-mail address to send an invitation to."},
         {"someone", {{"Mia", "Sorensen", {"mia@velkora.example"}, {}}}, services::PromptPolicy::Grant, nullptr},
     };

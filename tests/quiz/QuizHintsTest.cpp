@@ -1,4 +1,6 @@
 // The hints panel, the countdown and the score ladder of the quiz play screen against velkora-service.
+#include <array>
+
 #include "QuizPlayFixture.h"
 #include "TabletColumn.h"
 #include "platform/services/Device.h"
@@ -251,7 +253,23 @@ TEST_F(QuizPlayTest, TheWarningPulsesTheHelpButtonInTheWarningColour) {
     startPlayer();
     const int64_t id = addQuiz(quizJson(question(1, 10, 10, 5) + "," + question(2)));
     open(id);
+    const auto face = screen_->helpButton()->imageForState(ui::ControlStateNormal);
+    ASSERT_TRUE(face);
+    // The tile's colour a little in from its left edge, half way down: the tile, not its mark.
+    auto tileColour = [&] {
+        const auto img = screen_->helpButton()->imageForState(ui::ControlStateNormal);
+        const uint32_t p = img->pixelAt(img->pixelWidth() / 8, img->pixelHeight() / 2);
+        return std::array<uint32_t, 3>{(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff};
+    };
+    const auto ownColour = tileColour();
     loop().advance(5.05);
+    {
+        const auto [r, g, b] = tileColour();
+        const ui::Color warning = VelkoraQuizTimerView::kWarningColors[0];
+        EXPECT_NEAR(r, warning.r * 255, 12) << "the help tile is not in the warning colour";
+        EXPECT_NEAR(g, warning.g * 255, 12);
+        EXPECT_NEAR(b, warning.b * 255, 12);
+    }
     const auto* pulse =
         screen_->helpButton()->imageView()->layer().animationForKey(VelkoraResizeableButton::kPulseAnimationKey);
     ASSERT_TRUE(pulse);
@@ -262,11 +280,19 @@ TEST_F(QuizPlayTest, TheWarningPulsesTheHelpButtonInTheWarningColour) {
     EXPECT_EQ(screen_->quizTimerView()->currentColor(),
               VelkoraQuizTimerView::kWarningColors[static_cast<size_t>(screen_->quizTimerView()->lastWarningIndex())]);
     window_->layoutIfNeeded();
+    // The question's points stand beside the countdown: a number inside the pie reads as the seconds left.
+    const auto& points = screen_->questionScoreLabel();
+    const auto& pie = screen_->timerContainerView();
+    EXPECT_EQ(points->text(), "10");
+    EXPECT_FALSE(points->convertRectToView(points->bounds(), nullptr)
+                     .intersects(pie->convertRectToView(pie->bounds(), nullptr)))
+        << "the points are drawn inside the countdown";
     expectLooksLike("QuizCountdownWarning");
-    // The answer stops the countdown and the pulse.
+    // The answer stops the countdown and the pulse, and the tile gets its own face back.
     answer(0);
     EXPECT_FALSE(
         screen_->helpButton()->imageView()->layer().animationForKey(VelkoraResizeableButton::kPulseAnimationKey));
+    EXPECT_EQ(tileColour(), ownColour);
 }
 
 TEST_F(QuizPlayTest, TimeBonusTable) {
@@ -316,6 +342,7 @@ TEST_F(QuizPlayTest, TheLadderAndTheBonusLabel) {
     ASSERT_TRUE(label);
     EXPECT_EQ(label->timeBonusValueLabel()->text(), "+1,500");
     EXPECT_EQ(screen_->currentScore(), 10 + 1500);
+    EXPECT_EQ(screen_->scoreNumberLabel()->text(), "1510") << "the score shown waits for the next question";
     window_->layoutIfNeeded();
     expectLooksLike("QuizLadderWithBonus");
     loop().advance(0.3); // next question: the ladder moves on

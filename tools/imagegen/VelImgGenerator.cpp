@@ -330,10 +330,22 @@ std::vector<Entry> catalogue() {
     }));
     // The radar's spot: opaque in the middle, soft at the rim; drawn over each user and then inverted, it
     // becomes a hole in the overlay's shade.
-    e.push_back({"VelImg_NewFollowersShadeInvert", {20, 20}, [](GraphicsContext& g, Size s) {
-                     g.drawRadialGradient({Color::black(), Color::black(), Color::black().withAlpha(0)}, {0, 0.6, 1},
-                                          {s.width / 2, s.height / 2}, s.width / 2);
-                 }});
+    // The spot a user's card lights in the radar's shade: a card-shaped core with a soft edge of 14 points
+    // around it, drawn stretched by its 24-point caps to the card's size, so the hole hugs the card.
+    e.push_back(
+        {"VelImg_NewFollowersShadeInvert", {48, 48}, [](GraphicsContext& g, Size s) {
+             constexpr int kFeather = 14;
+             for (int k = 0; k < kFeather; ++k) {
+                 g.setFillColor(Color::black().withAlpha(0.2));
+                 g.beginPath();
+                 g.addRoundedRect({double(k), double(k), s.width - 2.0 * k, s.height - 2.0 * k}, 10.0 + kFeather - k);
+                 g.fillPath();
+             }
+             g.setFillColor(Color::black());
+             g.beginPath();
+             g.addRoundedRect({kFeather, kFeather, s.width - 2 * kFeather, s.height - 2 * kFeather}, 10);
+             g.fillPath();
+         }});
     e.push_back({"VelImg_NonSelectedTabIcons", {40, 30}, [](GraphicsContext& g, Size s) {
                      g.setFillColor(Color::fromHex("#3A3F47"));
                      g.fillRect({0, 0, s.width, s.height});

@@ -80,6 +80,9 @@ public:
 
     // Called when the map takes the view out of its reuse queue.
     virtual void prepareForReuse() {}
+    // Called each time the map has placed the view on its point: a view can keep what it shows inside the
+    // map (`mapBounds`, in the coordinates of the view's frame), its point still aimed at the spot.
+    virtual void keepWithin(const Rect& /*mapBounds*/) {}
 
 private:
     friend class MapView;
@@ -107,6 +110,7 @@ public:
     // Puts the tag right of the head, or left of it where the right would run past the map's edge
     // (`mapBounds`, in the coordinates of the pin's frame).
     void placeNameTagWithin(const Rect& mapBounds);
+    void keepWithin(const Rect& mapBounds) override { placeNameTagWithin(mapBounds); }
 
 private:
     void showTitle();

@@ -491,6 +491,7 @@ void MapView::placeSourcePins() {
             }
             const Point offset = view->centerOffset();
             view->setCenter({p.x + offset.x, p.y + offset.y});
+            view->keepWithin(bounds());
             now.push_back({a, std::move(view)});
         }
         sourceShown_ = std::move(now);
@@ -572,7 +573,7 @@ bool MapView::placeView(uint32_t position) {
     }
     const Point offset = view->centerOffset();
     view->setCenter({p.x + offset.x, p.y + offset.y});
-    if (auto* pin = dynamic_cast<MapPinAnnotationView*>(view.get())) pin->placeNameTagWithin(bounds());
+    view->keepWithin(bounds());
     return true;
 }
 
