@@ -10,26 +10,34 @@
 #include "BuildTreeModules.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "people/VelkoraEmailLoginViewController.h"
 #include "people/VelkoraLoginViewController.h"
 #include "people/VelkoraSignUpViewController.h"
-#include "shell/VelkoraSigninToFollowPopupHelper.h"
+#include "people/VelkoraUserPictureUploader.h"
 #include "people/VelkoraUserSettingsViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/services/OutsideEndpoints.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
 #include "session/VelkoraScreenRegistry.h"
-#include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "shell/VelkoraPictureTaker.h"
 #include "shell/VelkoraResizeableButton.h"
+#include "shell/VelkoraSigninToFollowPopupHelper.h"
 
 namespace {
 
@@ -142,6 +150,32 @@ VELKORA_DEMO_STEP(accountScreens, 620, DemoStep::NeedsService) {
     nav->popViewController(false);
     loop.advance(1);
 
+    // The person types the address: the keyboard comes up over the form, which keeps the field in sight.
+    ui::KeyboardKeys::setShown(true);
+    emailLogin->emailTextField()->setText("ana@demo.velk");
+    emailLogin->emailTextField()->becomeFirstResponder();
+    loop.advance(1);
+    shown &= ui::Keyboard::instance().isVisible() && png("account-email-login-keyboard");
+    emailLogin->view()->endEditing(true);
+    loop.advance(1);
+    ui::KeyboardKeys::setShown(false);
+
+    // A wrong password: the form says so and keeps what was typed.
+    emailLogin->emailTextField()->setText("ana@demo.velkora.test");
+    emailLogin->passwordTextField()->setText("not-her-password");
+    emailLogin->loginClicked(nullptr);
+    auto popupShows = [] {
+        for (const auto& w : ui::Application::instance().windows())
+            for (const auto& v : w->subviews())
+                if (std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(v)) return true;
+        return false;
+    };
+    const bool refused = wait(popupShows);
+    loop.advance(0.5);
+    shown &= refused && png("account-email-login-wrong-password");
+    if (!refused) demo.say("a wrong password was not refused");
+    closePopups();
+
     // The seeded e-mail account logs in.
     emailLogin->emailTextField()->setText("ana@demo.velkora.test");
     emailLogin->passwordTextField()->setText("velkora1");
@@ -164,6 +198,30 @@ VELKORA_DEMO_STEP(accountScreens, 620, DemoStep::NeedsService) {
         VelkoraScreenRegistry::instance().makeScreen("settings"));
     shown &= settings && showRoot(settings) && png("account-settings");
     if (settings) {
+        // A new profile picture: the sources offered, a photo of the album chosen, then uploading.
+        settings->imageAddClicked(nullptr);
+        loop.advance(0.5);
+        auto taker = settings->pictureUploader() ? settings->pictureUploader()->pictureTaker() : nullptr;
+        const bool asked = taker && taker->actionSheet();
+        shown &= asked && png("account-settings-picture-sources");
+        if (asked) {
+            taker->actionSheet()->tapButtonAtIndex(VelkoraPictureTaker::kSavedPhotosAlbumButton);
+            loop.advance(0.5);
+            auto picker = taker->picker();
+            if (picker && picker->albumCount() > 0) {
+                picker->pickPhotoAtIndex(0);
+                ui::Application::instance().layoutWindows();
+                shown &= demo.writeScreenPng("account-settings-picture-uploading");
+                wait([] { return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty(); });
+                loop.advance(1);
+                shown &= png("account-settings-picture-changed");
+            } else {
+                demo.say("the album is empty on this device");
+                shown = false;
+            }
+        } else {
+            demo.say("no picture sources were offered");
+        }
         settings->changePasswordClicked(nullptr);
         loop.advance(1);
         shown &= nav->viewControllers().size() == 2 && png("account-change-password");

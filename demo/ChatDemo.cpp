@@ -80,6 +80,13 @@ VELKORA_DEMO_STEP(oneToOneChat, 150, DemoStep::NeedsService) {
     screen->sendMessageText()->setText("Thanks Mira! Here is the view from my balcony.");
     screen->sendMessageButtonTapped(nullptr);
     screen->imageSelected(albumPhoto());
+    // The photo shows at once, marked as on its way while it uploads.
+    window->layoutIfNeeded();
+    bool uploading = false;
+    for (const auto& m : screen->dataSource()->allMessages())
+        uploading |= screen->dataSource()->sendState(m.get()) != VelkoraChatSendState::Sent;
+    bool shownUploading = uploading && demo.writePng(*window, "chat_photo_uploading");
+    if (!uploading) demo.say("the photo went before its upload could be seen");
     bool sent = loop.runUntil([&] { return allSent(*screen); }, 30);
     auto& rows = *screen->dataSource();
     std::shared_ptr<VelkoraImageMessageTableCell> photo;
@@ -133,6 +140,48 @@ VELKORA_DEMO_STEP(oneToOneChat, 150, DemoStep::NeedsService) {
     loop.advance(0.5);
     window->layoutIfNeeded();
     shown = demo.writePng(*window, "chat_viewer") && shown;
+    loop.advance(3);
+    return shown && shownUploading;
+}
+
+// A long conversation: Tomas wrote more than one page, so the chat opens on the newest page with a
+// "load earlier" strip above it, and a tap on it brings the page before.
+VELKORA_DEMO_STEP(chatLoadEarlier, 151, DemoStep::NeedsService) {
+    if (!demo.ensureSession()) return false;
+    registerKitScreens();
+    auto& loop = demo.loop();
+    auto host = std::make_shared<demo::DemoHost>();
+    demo.say("Tomas writes 30 messages");
+    bool wrote = true;
+    for (int i = 1; i <= 30; ++i)
+        wrote &=
+            demo::seededUserWrites(demo, "u-tomas", "Message " + std::to_string(i) + " of our long talk", "text/plain");
+    VelkoraServerApi::updateNow();
+    loop.advance(1);
+    auto screen = std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
+        "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value("u-tomas")}})));
+    if (!screen) {
+        demo.say("chat: no screen");
+        return false;
+    }
+    auto hostScreen = demo::showAsHostScreen(screen, host);
+    auto& window = hostScreen.window;
+    loop.advance(0.5);
+    if (!loop.runUntil([&] { return screen->loaded(); }, 20)) {
+        demo.say("the chat did not load");
+        return false;
+    }
+    loop.advance(1);
+    window->layoutIfNeeded();
+    // The strip sits over the oldest message held: the top of the table.
+    screen->messagesTable()->setContentOffset({0, 0});
+    loop.advance(0.5);
+    window->layoutIfNeeded();
+    const bool strip = screen->messagesTable()->tableHeaderView() != nullptr;
+    demo.say(std::string("the load-earlier strip ") + (strip ? "shows" : "does not show") + " over " +
+             std::to_string(screen->dataSource()->allMessages().size()) + " messages");
+    const bool shown = wrote && strip && demo.writePng(*window, "chat_load_earlier");
+    hostScreen.window->setHidden(true);
     loop.advance(3);
     return shown;
 }

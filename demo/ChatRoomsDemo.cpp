@@ -7,13 +7,17 @@
 #include "DemoHost.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
+#include "conversations/VelkoraChatRoomsTopicCells.h"
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
 #include "conversations/VelkoraChatRoomsViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
@@ -89,6 +93,42 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
     settled(loop);
     window->layoutIfNeeded();
     shown &= demo.writePng(*window, "chatrooms_topic");
+
+    demo.say("Further down the busy room: a promoted application among the comments");
+    if (topic->adRowsDict().empty()) {
+        demo.say("no promotion came to the room");
+        shown = false;
+    } else {
+        const int row = topic->adRowsDict().begin()->first;
+        topic->commentsTableView()->scrollToRowAtIndexPath(ui::IndexPath::of(row, 0),
+                                                           ui::TableViewScrollPosition::Middle, false);
+        loop.advance(0.5);
+        settled(loop);
+        loop.advance(0.5);
+        window->layoutIfNeeded();
+        shown &= demo.writePng(*window, "chatrooms_topic_ad");
+    }
+
+    demo.say("The menu of another member's comment: the person may report it");
+    std::shared_ptr<VelkoraChatRoomsTopicTableCell> theirs;
+    for (const auto& cell : topic->commentsTableView()->visibleCells())
+        if (auto c = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(cell);
+            c && c->comment() && !c->isOwnComment() && c->deleteButton() && !c->deleteButton()->isHidden())
+            theirs = c;
+    if (!theirs) {
+        demo.say("no comment of another member on the screen");
+        shown = false;
+    } else {
+        theirs->deleteButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        loop.advance(0.5);
+        window->layoutIfNeeded();
+        shown &= demo.writeScreenPng("chatrooms_comment_menu");
+        // Put away with its Cancel, as the person would.
+        if (auto sheet = topic->actionSheet()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        loop.advance(0.5);
+    }
+    topic->scrollToNewestComment();
+    loop.advance(0.5);
 
     demo.say("The user posts a text and a photo; both show at once");
     const size_t before = topic->activeComments().size();

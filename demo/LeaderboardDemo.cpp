@@ -10,6 +10,7 @@
 #include "VelkoraKitScreens.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
@@ -63,7 +64,8 @@ HostScreen showInWindow(Demo& demo, const std::shared_ptr<ui::ViewController>& s
     return shown;
 }
 
-bool showLeaderboard(Demo& demo, const std::shared_ptr<DemoHost>& host, const std::string& picture) {
+bool showLeaderboard(Demo& demo, const std::shared_ptr<DemoHost>& host, const std::string& picture,
+                     bool periods = false) {
     auto screen = VelkoraScreenRegistry::instance().makeScreen(
         "leaderboard", foundation::Value(foundation::Dictionary{{"object1", foundation::Value("")}}));
     if (!screen) {
@@ -80,7 +82,25 @@ bool showLeaderboard(Demo& demo, const std::shared_ptr<DemoHost>& host, const st
     // Players around the user's place are listed only when the user is below the leaders.
     demo.say("leaderboard: " + std::to_string(board ? board->leaders().size() : 0) + " players today" +
              (around > 0 ? ", " + std::to_string(around) + " around the user's place" : std::string()));
-    const bool written = demo.writePng(*shown.window, picture);
+    bool written = demo.writePng(*shown.window, picture);
+    // The person turns to the week's board and then to the board of all time.
+    if (periods && board) {
+        for (const auto& [button, period] : {std::pair{board->thisWeekButton(), std::string("this_week")},
+                                             std::pair{board->allTimeButton(), std::string("all_time")}}) {
+            if (!button) {
+                demo.say("leaderboard: no button for " + period);
+                written = false;
+                continue;
+            }
+            button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            demo.loop().advance(0.3);
+            settle(demo);
+            demo.loop().runUntil([] { return false; }, 1.0);
+            shown.window->layoutIfNeeded();
+            demo.say("leaderboard, " + period + ": " + std::to_string(board->leaders().size()) + " players");
+            written &= demo.writePng(*shown.window, picture + "_" + period) && !board->leaders().empty();
+        }
+    }
     demo.loop().advance(3);
     return written && board && !board->leaders().empty();
 }
@@ -106,8 +126,8 @@ VELKORA_DEMO_STEP(leaderboardAndSuggestion, 716, DemoStep::NeedsService) {
     VelkoraAgentInternal::instance().setVelkoraUser(nullptr);
     demo::ensureUserData(demo);
 
-    demo.say("The overall leaderboard of today, on a phone");
-    shown &= showLeaderboard(demo, host, "leaderboard");
+    demo.say("The overall leaderboard of today, on a phone, then this week's and the board of all time");
+    shown &= showLeaderboard(demo, host, "leaderboard", true);
     demo.say("The same on a tablet");
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
     ui::Screen::main().setBounds({0, 0, 768, 1024});

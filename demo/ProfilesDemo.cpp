@@ -7,11 +7,15 @@
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraUserInternal.h"
-#include "platform/foundation/RunLoop.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
+#include "people/VelkoraUserListViewController.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
@@ -135,5 +139,25 @@ VELKORA_DEMO_STEP(profilesAndLists, 620, DemoStep::NeedsService) {
     shown &= showFeature(demo, host, "editAbout", {}, "profile_bio_editor");
     demo.say("Quinn's dozen followers in alphabetical order, each with a follow button");
     shown &= showFeature(demo, host, "userfollowers", foundation::Value("test-quinn"), "profile_followers");
+
+    demo.say("Typing in the followers' search field: the list keeps those whose names match, over the keyboard");
+    auto list = openFeature(demo, host, "userfollowers", foundation::Value("test-quinn"));
+    auto users = std::dynamic_pointer_cast<VelkoraUserListViewController>(list.screen);
+    if (users && users->searchText() && !users->searchText()->isHidden()) {
+        ui::KeyboardKeys::setShown(true);
+        users->searchText()->becomeFirstResponder();
+        for (const char* letter : {"A", "n"})
+            users->searchText()->insertText(letter);
+        demo.loop().advance(1);
+        list.window->layoutIfNeeded();
+        shown &= ui::Keyboard::instance().isVisible() && demo.writeScreenPng("profile_followers_search");
+        users->view()->endEditing(true);
+        demo.loop().advance(1);
+        ui::KeyboardKeys::setShown(false);
+    } else {
+        demo.say("the followers' list offers no search");
+        shown = false;
+    }
+    if (list.window) list.window->setHidden(true);
     return shown;
 }

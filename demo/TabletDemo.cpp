@@ -1,5 +1,6 @@
 // The kit's main screens on a tablet, where each is made from its tablet interface file: the activity feed,
-// the chat rooms, the inbox, the user's profile, the sticker store and the feedback menu.
+// the chat rooms, the inbox, a chat, the quizzes, the user's profile and settings, the sticker store and the
+// feedback menu; and the menu in a popover from a host's button.
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,12 +8,16 @@
 #include "DemoHost.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
+#include "data/VelkoraAppSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerClientAgent.h"
+#include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace {
 
@@ -50,24 +55,34 @@ VELKORA_DEMO_STEP(tabletScreens, 900, DemoStep::NeedsService) {
         const char* feature;
         const char* picture;
         const char* what;
+        const char* object1;
     };
     const std::vector<Screen> screens{
-        {"feed", "tablet_feed", "the activity feed"},
-        {"blog", "tablet_chatrooms", "the chat rooms"},
-        {"inbox", "tablet_inbox", "the inbox"},
-        {"myprofile", "tablet_my_profile", "the user's own profile"},
-        {"stickerStore", "tablet_sticker_store", "the sticker store"},
-        {"feedback", "tablet_feedback_menu", "the feedback menu"},
+        {"feed", "tablet_feed", "the activity feed", nullptr},
+        {"blog", "tablet_chatrooms", "the chat rooms", nullptr},
+        {"inbox", "tablet_inbox", "the inbox", nullptr},
+        {"chat", "tablet_chat", "a chat with Mira", "u-mira"},
+        {"quizHome", "tablet_quiz_home", "the quizzes", nullptr},
+        {"myprofile", "tablet_my_profile", "the user's own profile", nullptr},
+        {"settings", "tablet_account_settings", "the account's settings", nullptr},
+        {"stickerStore", "tablet_sticker_store", "the sticker store", nullptr},
+        {"feedback", "tablet_feedback_menu", "the feedback menu", nullptr},
     };
     auto& loop = demo.loop();
     bool shown = true;
     for (const Screen& s : screens) {
-        auto screen = VelkoraScreenRegistry::instance().makeScreen(s.feature);
+        auto screen = s.object1 ? VelkoraScreenRegistry::instance().makeScreen(
+                                      s.feature, foundation::Value(foundation::Dictionary{
+                                                     {"object1", foundation::Value(std::string(s.object1))}}))
+                                : VelkoraScreenRegistry::instance().makeScreen(s.feature);
         if (!screen) {
             demo.say(std::string(s.feature) + " is not part of this build");
             shown = false;
             continue;
         }
+        if (std::string(s.feature) == "quizHome")
+            if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(screen))
+                feature->setTitleText("Quiz");
         demo.say(std::string("On a tablet: ") + s.what);
         auto window = demo::showAsHostScreen(screen, host).window;
         for (int i = 0; i < 4; ++i) {
@@ -79,5 +94,29 @@ VELKORA_DEMO_STEP(tabletScreens, 900, DemoStep::NeedsService) {
         loop.advance(3);
         window->setHidden(true);
     }
+
+    // A tablet host may open the menu in a popover from a button of its own: the menu floats beside the
+    // button over the host's screen.
+    demo.say("On a tablet: the menu in a popover from the host's button");
+    auto under = ui::ViewController::create();
+    auto window = demo::showAsHostScreen(under, host).window;
+    under->view()->setBackgroundColor(ui::Color::fromHex("#E9EDF2"));
+    const ui::Rect button{20, 40, 44, 44};
+    auto mark = ui::View::create(button);
+    mark->setBackgroundColor(VelkoraAppSettings::leadingColor());
+    under->view()->addSubview(mark);
+    VelkoraAgentInternal::instance().openMenuInPopoverWithRect(button, under->view().get());
+    for (int i = 0; i < 4; ++i) {
+        loop.advance(0.5);
+        loop.runUntil(settled, 20);
+        ui::Application::instance().layoutWindows();
+    }
+    auto popover = VelkoraAgentInternal::instance().popover();
+    const bool floating = popover && popover->isPopoverVisible();
+    shown &= floating && demo.writeScreenPng("tablet_menu_popover");
+    if (!floating) demo.say("the menu's popover did not show");
+    if (popover) popover->dismissPopoverAnimated(false);
+    loop.advance(1);
+    window->setHidden(true);
     return shown;
 }

@@ -22,6 +22,15 @@ namespace {
 
 constexpr double kPriorityLow = 700;
 constexpr double kPriorityHigh = 800;
+// Between the comment bubble and its count.
+constexpr double kCountGap = 5;
+
+// The topic's description starts on the title's margin: a page of its own (with its <body>) keeps its own
+// margins, a bare fragment gets none of the page's default inset.
+std::string onTitlesMargin(const std::string& html) {
+    if (html.find("<body") != std::string::npos || html.find("<BODY") != std::string::npos) return html;
+    return "<html><body style=\"margin:0px\">" + html + "</body></html>";
+}
 
 double constantOf(const std::shared_ptr<ui::LayoutConstraint>& c) {
     return c ? c->constant() : 0;
@@ -92,8 +101,11 @@ std::shared_ptr<VelkoraChatRoomsTopicHeaderView> VelkoraChatRoomsTopicHeaderView
     }
     if (header->topicTitleLikeButton_)
         header->topicTitleLikeButton_->setDelegate(std::weak_ptr<VelkoraLikeButtonDelegate>(header));
-    if (header->topicTitleCommentsButton_ && header->topicTitleCommentsButton_->titleLabel())
+    if (header->topicTitleCommentsButton_ && header->topicTitleCommentsButton_->titleLabel()) {
         header->topicTitleCommentsButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+        // The count stands a little apart from its bubble, as the like count does from its heart.
+        header->topicTitleCommentsButton_->setTitleEdgeInsets({0, kCountGap, 0, 0});
+    }
     if (header->shareButton_) header->shareButton_->setHidden(true);
     if (header->webView_) {
         header->webView_->setDataDetectorTypes(~0u);
@@ -176,7 +188,7 @@ bool VelkoraChatRoomsTopicHeaderView::updateWithTopic(const VelkoraChatRoomsTopi
     };
     if (kind == "text/html") {
         showWeb();
-        if (webView_) webView_->loadHTMLString(text);
+        if (webView_) webView_->loadHTMLString(onTitlesMargin(text));
     } else if (kind == "link") {
         showWeb();
         if (webView_) webView_->loadRequest(foundation::UrlRequest::get(text));

@@ -1,6 +1,7 @@
 #include "conversations/VelkoraChatsHistoryViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
@@ -170,6 +171,8 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
             nameLabel_->setText(VelkoraUserDetailsDisplayer::nameWithInitial(user.get()));
     }
 
+    fitNameBesideTime();
+
     const int32_t unread =
         user && user->userId() ? VelkoraChatsRepository::instance().numNewMessageFromUser(*user->userId()) : 0;
     if (unread > 0) {
@@ -202,6 +205,22 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
         messageLabel_->setText(line);
     }
     setNeedsLayout();
+}
+
+// The time takes the room its text needs at the row's right and the name all the rest: a title cut short
+// beside a wide, mostly empty time field read as a fault.
+void VelkoraChatsHistoryTableCell::fitNameBesideTime() {
+    if (!timeLabel_ || !nameLabel_ || timeLabel_->superview() != nameLabel_->superview()) return;
+    constexpr double kGap = 6;
+    ui::Rect time = timeLabel_->frame();
+    const double needed = timeLabel_->text().empty() ? 0 : std::ceil(timeLabel_->intrinsicContentSize().width);
+    const double right = time.maxX();
+    time.size.width = std::min(needed, std::max(0.0, right - nameLabel_->frame().minX() - kGap));
+    time.origin.x = right - time.width();
+    timeLabel_->setFrame(time);
+    ui::Rect name = nameLabel_->frame();
+    name.size.width = std::max(0.0, time.minX() - (needed > 0 ? kGap : 0) - name.minX());
+    nameLabel_->setFrame(name);
 }
 
 bool VelkoraChatsHistoryTableCell::isDeleteRevealed() const {

@@ -57,6 +57,8 @@ public:
 
     void myInit();
     void updateData(const VelkoraChatPtr& chat, bool isLast);
+    // Gives the name the row's width up to the time's text.
+    void fitNameBesideTime();
     // The swipe's action, and how the inbox closes a revealed delete area: toggles it.
     void handlePanEvents(ui::GestureRecognizer* recognizer);
     void swipeDelete();

@@ -472,8 +472,12 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
                 userPhoto_->getImage(*url);
         }
     }
-    // The system the message goes from, as the service records it with every request.
-    if (userVersions_) userVersions_->setText(VelkoraProtocolWrapper::systemNameAndVersion());
+    // The device the message goes from and its system's version, as the device reports them: the same words
+    // on every machine the kit runs on for one device.
+    if (userVersions_) {
+        const auto& device = ui::Device::current();
+        userVersions_->setText(device.model() + ", system " + device.systemVersion());
+    }
     if (feedbackText_) {
         // The text keeps clear of the field's rounded border.
         feedbackText_->setTextContainerInset({8, 8, 8, 8});

@@ -13,7 +13,7 @@ void installVelkoraTextFallbacks() {
         {"velkora_text_email_text_field", "name@example.com"},
         {"velkora_text_feedback_failed_message",
          "Your message could not be sent. What you wrote is kept; please try again."},
-        {"velkora_text_inbox_title", "Inbox"},
+        {"velkora_text_inbox_title", "Messages"},
         {"velkora_text_message_not_sent", "Not sent"},
         {"velkora_text_message_sending", "Sending\u2026"},
         {"velkora_text_more_friends", "More friends\u2026"},

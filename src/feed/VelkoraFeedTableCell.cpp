@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-#include "session/VelkoraAgentInternal.h"
 #include "data/VelkoraAppSettings.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
+#include "platform/ui/Label.h"
+#include "session/VelkoraAgentInternal.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
 
@@ -19,10 +21,18 @@ namespace feed_table_cell_detail {
 
 // Room kept between a Follow button's title and its rounded ends.
 constexpr double kFollowTitleInset = 12;
-// The most of the row's width the Follow button takes, so the sentence beside keeps two lines' worth
-// ("… started following Amélie R."); past it the title takes a second line, never a smaller size, so
-// "Following Tomas" and "Following Mira" on one screen read alike.
-constexpr double kFollowMaxShareOfRow = 0.35;
+// The share of the row every Follow button of a list takes, whoever it names: the buttons of one screen
+// line up in one column, and the sentence beside keeps its lines' worth ("… started following Amélie R.").
+constexpr double kFollowShareOfRow = 0.3;
+
+// The width a title takes on one line in the button's own font.
+double oneLineWidth(const ui::Button& button, const std::string& text) {
+    if (!button.titleLabel()) return 0;
+    auto probe = ui::Label::create();
+    probe->setFont(button.titleLabel()->font());
+    probe->setText(text);
+    return std::ceil(probe->intrinsicContentSize().width);
+}
 
 // The width the layout file gives the buttons' view: the cell's constraint on it alone.
 std::shared_ptr<ui::LayoutConstraint> actionsWidthConstraint(const ui::View& cell, const ui::View* actions) {
@@ -49,8 +59,8 @@ void VelkoraFeedTableCell::styleKindParts() {
     for (auto* button : {actionButton_.get(), unfollowinButton_.get()}) {
         if (!button || !button->titleLabel()) continue;
         button->titleLabel()->setTextAlignment(ui::TextAlignment::Center);
-        // Clear of the rounded ends: the button widens to its title ("Follow Tomas" wrapped in the file's
-        // 82 points), and a title too long for the widest button goes on two lines at the same size.
+        // Clear of the rounded ends, at one size on every row: the button takes one width for the row's
+        // width, and a host's word too long even for that goes on a second line rather than shrinking.
         button->titleLabel()->setNumberOfLines(2);
         button->titleLabel()->setLineBreakMode(ui::LineBreakMode::WordWrap);
         button->titleLabel()->setAdjustsFontSizeToFitWidth(false);
@@ -142,8 +152,12 @@ void VelkoraFeedTableCell::setupFollowButton(const VelkoraUserPtr& user, int32_t
     setShown(actionView_.get(), true);
     setPriority(nameLabelTrailingSpaceToButtonsConstraint_, kHighPriority);
     const std::string shortName = VelkoraUserDetailsDisplayer::nameShort(user.get());
-    auto title = [&](ui::Button& b, const char* key) {
-        const std::string text = velkoraFormatOnce(velkoraFeedText(key), shortName);
+    const double room = fitActionsToRow() - 2 * feed_table_cell_detail::kFollowTitleInset;
+    // The title names the user when that fits on one line; otherwise the bare word, as the sentence beside
+    // names the user already: never a title broken over two lines or shrunk.
+    auto title = [&](ui::Button& b, const char* named, const char* bare) {
+        std::string text = velkoraFormatOnce(velkoraFeedText(named), shortName);
+        if (feed_table_cell_detail::oneLineWidth(b, text) > room) text = velkoraFeedText(bare);
         b.setTitle(text, ui::ControlStateNormal);
         b.setTitle(text, ui::ControlStateHighlighted);
     };
@@ -152,27 +166,32 @@ void VelkoraFeedTableCell::setupFollowButton(const VelkoraUserPtr& user, int32_t
         if (unfollowinButton_) {
             unfollowinButton_->setHidden(false);
             unfollowinButton_->setEnabled(true);
-            title(*unfollowinButton_, "velkora_text_following_person_button");
+            title(*unfollowinButton_, "velkora_text_following_person_button", "velkora_text_following_button");
         }
     } else {
         if (actionButton_) {
-            title(*actionButton_, "velkora_text_follow_person_button");
+            title(*actionButton_, "velkora_text_follow_person_button", "velkora_text_follow_button");
             actionButton_->setHidden(false);
             actionButton_->setEnabled(true);
         }
         setShown(unfollowinButton_.get(), false);
     }
-    fitActionsToTitle(user->isFavorite() ? unfollowinButton_.get() : actionButton_.get());
 }
 
-void VelkoraFeedTableCell::fitActionsToTitle(ui::Button* button) {
+double VelkoraFeedTableCell::fitActionsToRow() {
     namespace d = feed_table_cell_detail;
     auto width = actionView_ ? d::actionsWidthConstraint(*this, actionView_.get()) : nullptr;
-    if (!button || !button->titleLabel() || !width) return;
-    const double title = std::ceil(button->titleLabel()->intrinsicContentSize().width);
-    const double widest = std::max(actionsFileWidth_, std::floor(frame().width() * d::kFollowMaxShareOfRow));
-    width->setConstant(std::clamp(title + 2 * d::kFollowTitleInset, actionsFileWidth_, widest));
-    setNeedsLayout();
+    // One width for a row's width, whoever the button names, wide enough for the bare words.
+    double wanted = std::max(actionsFileWidth_, std::floor(frame().width() * d::kFollowShareOfRow));
+    for (auto [button, key] : {std::pair{actionButton_.get(), "velkora_text_follow_button"},
+                               std::pair{unfollowinButton_.get(), "velkora_text_following_button"}})
+        if (button)
+            wanted = std::max(wanted, d::oneLineWidth(*button, velkoraFeedText(key)) + 2 * d::kFollowTitleInset);
+    if (width) {
+        width->setConstant(wanted);
+        setNeedsLayout();
+    }
+    return wanted;
 }
 
 void VelkoraFeedTableCell::performAction(Action action) {

@@ -38,7 +38,8 @@ protected:
 private:
     void setActivityLabelText();
     // The buttons' view as wide as the showing button's title needs, within the row's limit.
-    void fitActionsToTitle(ui::Button* button);
+    // Sets the buttons' view to the width every Follow button of a row this wide has, and returns it.
+    double fitActionsToRow();
 
     double actionsFileWidth_ = 0;
     VelkoraFeedMessagePtr theMessage_;

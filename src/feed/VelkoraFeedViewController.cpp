@@ -188,9 +188,10 @@ void VelkoraFeedViewController::viewDidLoad() {
     auto setTitle = [](const std::shared_ptr<ui::Button>& button, const char* key) {
         if (button) button->setTitle(velkoraFeedText(key), ui::ControlStateNormal);
     };
-    setTitle(facebookConnectButton_, "velkora_text_connect_button");
-    setTitle(twitterConnectButton_, "velkora_text_connect_button");
-    // Both say "Connect": each carries its network's mark, so a person knows where each one signs in.
+    // Each names its network beside the network's mark: two buttons that both said "Connect" were told
+    // apart only by a small mark.
+    setTitle(facebookConnectButton_, "velkora_text_facebook_title");
+    setTitle(twitterConnectButton_, "velkora_text_twitter_title");
     markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
     markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
     setTitle(loginButton_, "velkora_text_login_button");

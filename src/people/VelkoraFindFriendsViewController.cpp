@@ -262,6 +262,9 @@ void VelkoraFindFriendsViewController::rebuildLists() {
         facebookHeaderView_->followAllButton()->setHidden(facebookList_.empty());
     if (twitterHeaderView_ && twitterHeaderView_->followAllButton())
         twitterHeaderView_->followAllButton()->setHidden(twitterList_.empty());
+    // Friends listed under a network came through it: its section offers them, not a connection.
+    if (facebookHeaderView_ && !facebookList_.empty()) showConnect(*facebookHeaderView_, false);
+    if (twitterHeaderView_ && !twitterList_.empty()) showConnect(*twitterHeaderView_, false);
     if (isFiltering() && filterText_) filterContentForSearchText(filterText_->text());
 }
 

@@ -76,8 +76,9 @@ VelkoraForgotPasswordViewController::initFromNib(const std::string& nibName) {
 }
 
 VelkoraForgotPasswordViewController::VelkoraForgotPasswordViewController(std::string nibName)
-    // Both password screens' buttons take their title from the one key a host's table names for them.
-    : VelkoraPasswordFieldViewController({"velkora_text_forgot_password_title", "Email", "velkora_text_update_button"},
+    // The forgotten-password form sends a new password to the address; nothing on it is updated, so its
+    // button says what it does.
+    : VelkoraPasswordFieldViewController({"velkora_text_forgot_password_title", "Email", "velkora_text_send_button"},
                                          std::move(nibName)) {}
 
 void VelkoraForgotPasswordViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {

@@ -1,6 +1,8 @@
 #include "people/VelkoraUserListViewController.h"
 
+#include "data/VelkoraUserDetailsDisplayer.h"
 #include "people/VelkoraFriendsSupport.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -304,8 +306,19 @@ VelkoraFavoriteUserListViewController::initWithUser(VelkoraUserPtr user, bool sh
     auto fetcher = VelkoraFavoritesUsersFetcher::create();
     fetcher->setShowFollowing(!showFollowers);
     fetcher->setVelkoraUser(user);
-    auto screen = std::shared_ptr<VelkoraFavoriteUserListViewController>(new VelkoraFavoriteUserListViewController(
-        profiles::text(showFollowers ? "velkora_text_followers_title" : "velkora_text_following_title"), fetcher));
+    // Another user's list says whose it is; the signed-in user's own keeps the bare word the menu shows.
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    const bool own = !user || (me && me->userId() == user->userId());
+    std::string title = profiles::text(showFollowers ? "velkora_text_followers_title" : "velkora_text_following_title");
+    if (!own) {
+        const std::string name = VelkoraUserDetailsDisplayer::nameShort(user.get());
+        if (!name.empty())
+            title = foundation::format(profiles::text(showFollowers ? "velkora_text_user_followers_title"
+                                                                    : "velkora_text_user_following_title"),
+                                       name);
+    }
+    auto screen = std::shared_ptr<VelkoraFavoriteUserListViewController>(
+        new VelkoraFavoriteUserListViewController(std::move(title), fetcher));
     screen->setVelkoraUser(std::move(user));
     screen->setShowFollowButton(showFollowers);
     return screen;

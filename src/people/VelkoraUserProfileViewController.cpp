@@ -96,8 +96,9 @@ void VelkoraUserProfileViewController::viewDidLoad() {
         userImage_->setClipsToBounds(true);
     }
     isFacebookConnected_ = isTwitterConnected_ = false;
-    for (const auto& b : {facebookConnectButton_, twitterConnectButton_})
-        if (b) b->setTitle(profiles::text("velkora_text_connect_button"));
+    // Each connect button names its network, rather than two alike "Connect".
+    if (facebookConnectButton_) facebookConnectButton_->setTitle(profiles::text("velkora_text_facebook_title"));
+    if (twitterConnectButton_) twitterConnectButton_->setTitle(profiles::text("velkora_text_twitter_title"));
     if (loginButton_) loginButton_->setTitle(profiles::text("velkora_text_login_button"));
     if (signUpButton_) signUpButton_->setTitle(profiles::text("velkora_text_signup_button"));
     if (postsLabel_) postsLabel_->setText(profiles::text("velkora_text_posts_title"));

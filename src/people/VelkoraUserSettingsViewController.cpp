@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "data/VelkoraUserDetailsDisplayer.h"
@@ -87,6 +88,21 @@ void showRow(bool connected, ui::View* name, ui::View* signOut, ui::View* logo, 
         if (v) v->setHidden(!connected);
     for (ui::View* v : {connect, connectLabel})
         if (v) v->setHidden(connected);
+}
+
+// A name or an address longer than its row's place goes on to a second line, a little smaller, instead of
+// being cut: an address has no spaces, so it breaks between characters.
+void showWhole(ui::Label* label, const std::string& text, std::map<const ui::Label*, double>& fileSizes) {
+    if (!label) return;
+    auto known = fileSizes.try_emplace(label, label->font() ? label->font()->pointSize() : 14).first;
+    const double size = known->second;
+    label->setText(text);
+    label->setFont(ui::Font::systemFont(size));
+    label->setNumberOfLines(1);
+    if (label->intrinsicContentSize().width <= label->frame().width()) return;
+    label->setFont(ui::Font::systemFont(std::max(11.0, size - 2)));
+    label->setNumberOfLines(2);
+    label->setLineBreakMode(ui::LineBreakMode::CharWrap);
 }
 } // namespace
 
@@ -243,18 +259,19 @@ void VelkoraUserSettingsViewController::updateWithVelkoraUser(const std::shared_
 
     const bool facebook = info->isFacebookConnected();
     if (facebook && fbUserNameLabel_)
-        fbUserNameLabel_->setText(
-            VelkoraUserDetailsDisplayer::firstNameLastNameString(info->fbFirstName(), info->fbLastName(), 0));
+        showWhole(fbUserNameLabel_.get(),
+                  VelkoraUserDetailsDisplayer::firstNameLastNameString(info->fbFirstName(), info->fbLastName(), 0),
+                  nameFileSizes_);
     showRow(facebook, fbUserNameLabel_.get(), fbSignOutButton_.get(), fbSocialLogo_.get(), fbConnectButton_.get(),
             fbConnectLabel_.get());
 
     const bool twitter = info->isTwitterConnected();
-    if (twitter && twUserNameLabel_) twUserNameLabel_->setText(info->twitterName().value_or(""));
+    if (twitter) showWhole(twUserNameLabel_.get(), info->twitterName().value_or(""), nameFileSizes_);
     showRow(twitter, twUserNameLabel_.get(), twSignOutButton_.get(), twSocialLogo_.get(), twConnectButton_.get(),
             twConnectLabel_.get());
 
     if (info->isEmailConnected()) {
-        if (emailUserNameLabel_) emailUserNameLabel_->setText(user && user->email() ? *user->email() : "");
+        showWhole(emailUserNameLabel_.get(), user && user->email() ? *user->email() : "", nameFileSizes_);
     } else {
         if (emailView_) emailView_->setHidden(true);
         if (changePasswordView_) changePasswordView_->setHidden(true);

@@ -3,6 +3,7 @@
 // whenever the signed-in account changes.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -119,6 +120,8 @@ private:
     double scrollViewOrigHeight_ = 0;
     // Where the account rows and the Update button sit in the interface file, all rows shown.
     std::vector<double> rowTops_;
+    // The name labels' own point sizes, kept before a long name makes one smaller.
+    std::map<const ui::Label*, double> nameFileSizes_;
     std::weak_ptr<VelkoraPanelProfileViewDelegate> delegate_;
     bool saving_ = false;
     // The user as it will be once the service has saved it.

@@ -1,5 +1,6 @@
 #include "quiz/VelkoraQuizEndTableCell.h"
 
+#include "platform/ui/View.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -7,6 +8,20 @@ namespace velkora {
 namespace {
 // The play screen's style sheet screen: the rows look like the rest of the game.
 constexpr uint32_t kQuizPlayScreen = 31;
+
+// Each option reads as a button the person can press: a rounded face inset from the row's edges, lit a
+// little more under the finger.
+std::shared_ptr<ui::View> optionFace(const ui::Rect& row, const ui::Color& colour) {
+    constexpr double kSideInset = 24, kGap = 4;
+    auto back = ui::View::create(ui::Rect{0, 0, row.width(), row.height()});
+    back->setBackgroundColor(ui::Color::clear());
+    auto face = ui::View::create(ui::Rect{kSideInset, kGap, row.width() - 2 * kSideInset, row.height() - 2 * kGap});
+    face->setBackgroundColor(colour);
+    face->layer().setCornerRadius(8);
+    face->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    back->addSubview(face);
+    return back;
+}
 } // namespace
 
 std::shared_ptr<VelkoraQuizEndTableCell> VelkoraQuizEndTableCell::initFromNib() {
@@ -21,10 +36,9 @@ std::shared_ptr<VelkoraQuizEndTableCell> VelkoraQuizEndTableCell::initFromNib() 
 
 void VelkoraQuizEndTableCell::myInit() {
     setReuseIdentifier(kReuseIdentifier);
-    setBackgroundView(ui::View::create());
-    auto selected = ui::View::create(ui::Rect{0, 0, frame().width(), frame().height()});
-    selected->setBackgroundColor(ui::Color::rgba(29 / 255.0, 29 / 255.0, 29 / 255.0, 1));
-    setSelectedBackgroundView(selected);
+    const ui::Rect row{0, 0, frame().width(), frame().height()};
+    setBackgroundView(optionFace(row, ui::Color::rgba(44 / 255.0, 46 / 255.0, 52 / 255.0, 1)));
+    setSelectedBackgroundView(optionFace(row, ui::Color::rgba(70 / 255.0, 74 / 255.0, 84 / 255.0, 1)));
     auto& customizer = VelkoraStyleSheetCustomizer::instance();
     customizer.customizeTableCellSelectedBackgroundView(selectedBackgroundView().get(), kQuizPlayScreen);
     customizer.customizeTableCellTitleLabel(titleLabel_.get(), kQuizPlayScreen);

@@ -158,8 +158,11 @@ void VelkoraQuizPlayViewController::showQuizEndPanel() {
     if (quizEndRewardView_) quizEndRewardView_->setHidden(!offer);
     if (offer) VelkoraLogEventsManager::instance().logEvent(foundation::format("quiz;reward-displayed;%d", quizId_));
     if (quizEndTable_) quizEndTable_->reloadData();
-    // A new score may be posted again.
-    if (postScoreButton_) postScoreButton_->setEnabled(true);
+    // A new score may be posted again; a game that scored nothing has nothing to post.
+    if (postScoreButton_) {
+        postScoreButton_->setEnabled(true);
+        postScoreButton_->setHidden(currentScore_ <= 0);
+    }
     if (quizEndView_) quizEndView_->layoutIfNeeded();
 }
 
@@ -449,7 +452,11 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
     std::weak_ptr<ui::Button> button = postScoreButton_;
     postToFeed(VelkoraCallback::make(
         sharedAs<VelkoraQuizPlayViewController>(),
-        [notice](const Value&) { notice(text("velkora_text_quiz_post_score_posted_message")); },
+        // Posted: the offer leaves with it, so the panel no longer asks for what was done.
+        [notice, button](const Value&) {
+            if (auto b = button.lock()) b->setHidden(true);
+            notice(text("velkora_text_quiz_post_score_posted_message"));
+        },
         [notice, button](const foundation::ErrorPtr& error) {
             if (auto b = button.lock()) b->setEnabled(true);
             std::string message = text("velkora_text_request_failed_message");

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/DateFormatter.h"
@@ -11,14 +13,13 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Switch.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraQuizHomeScreens.h"
 #include "quiz/VelkoraQuizPurchaseViewController.h"
 #include "quiz/VelkoraQuizzesViewController.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
 #include "session/VelkoraScreenRegistry.h"
-#include "data/VelkoraUserInfo.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -86,6 +87,7 @@ void VelkoraQuizProfileTableCell::updateWithTitle(const std::string& title, bool
     if (moreImage_) moreImage_->setHidden(isButton);
     if (soundsOnView_) soundsOnView_->setHidden(true);
     if (soundsOffView_) soundsOffView_->setHidden(true);
+    if (soundsSwitch_) soundsSwitch_->setHidden(true);
     if (isButton) {
         if (playGameButton_) playGameButton_->setTitle(title, ui::ControlStateNormal);
     } else {
@@ -100,8 +102,23 @@ void VelkoraQuizProfileTableCell::updateWithTitle(const std::string& title, bool
 void VelkoraQuizProfileTableCell::setSoundsFlag(bool muted) {
     if (playGameButton_) playGameButton_->setHidden(true);
     if (moreImage_) moreImage_->setHidden(true);
-    if (soundsOnView_) soundsOnView_->setHidden(muted);
-    if (soundsOffView_) soundsOffView_->setHidden(!muted);
+    // A switch, as Share My Activity and every other on/off setting is drawn, in the place of the file's
+    // two word faces; the row's tap flips it, so the switch itself takes no touch.
+    if (soundsOnView_) soundsOnView_->setHidden(true);
+    if (soundsOffView_) soundsOffView_->setHidden(true);
+    ui::View* place = soundsOnView_ ? soundsOnView_.get() : soundsOffView_.get();
+    if (!soundsSwitch_ && place && place->superview()) {
+        constexpr double kWidth = 51, kHeight = 31;
+        const ui::Rect face = place->frame();
+        soundsSwitch_ = ui::Switch::create({face.maxX() - kWidth, face.midY() - kHeight / 2, kWidth, kHeight});
+        soundsSwitch_->setAutoresizingMask(place->autoresizingMask());
+        soundsSwitch_->setUserInteractionEnabled(false);
+        place->superview()->addSubview(soundsSwitch_);
+    }
+    if (soundsSwitch_) {
+        soundsSwitch_->setHidden(false);
+        soundsSwitch_->setOn(!muted);
+    }
 }
 
 void VelkoraQuizProfileTableCell::playGameClicked(ui::Control*) {

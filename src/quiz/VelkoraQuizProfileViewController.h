@@ -22,6 +22,7 @@ class Button;
 class ImageView;
 class Label;
 class LayoutConstraint;
+class Switch;
 } // namespace ui
 
 class VelkoraQuizProfileTableCellDelegate {
@@ -59,6 +60,8 @@ public:
     const std::shared_ptr<ui::Label>& soundsOffLabel() const { return soundsOffLabel_; }
     const std::shared_ptr<ui::View>& soundsOnView() const { return soundsOnView_; }
     const std::shared_ptr<ui::Label>& soundsOnLabel() const { return soundsOnLabel_; }
+    // The sounds row's on/off control: the same switch as every other setting of the kit.
+    const std::shared_ptr<ui::Switch>& soundsSwitch() const { return soundsSwitch_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -74,6 +77,7 @@ private:
     std::shared_ptr<ui::Label> soundsOffLabel_;
     std::shared_ptr<ui::View> soundsOnView_;
     std::shared_ptr<ui::Label> soundsOnLabel_;
+    std::shared_ptr<ui::Switch> soundsSwitch_;
 };
 
 class VelkoraQuizProfileViewController : public VelkoraGeneralFeatureViewController,

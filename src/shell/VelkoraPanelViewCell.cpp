@@ -52,21 +52,14 @@ void VelkoraPanelViewCell::updateData(const std::shared_ptr<VelkoraPanelCommand>
     if (badgeImage_) badgeImage_->setHidden(!shown);
     if (!shown) return;
     if (badgeLabel_) badgeLabel_->setText(std::to_string(command->badgeNumber()));
-    if (command->useBadge2()) {
-        if (badgeImage_) badgeImage_->setImage(ui::Image::named("VelImg_DashboardBadge2.png"));
-        if (badgeLabel_) {
-            badgeLabel_->setTextColor(ui::Color::black());
-            badgeLabel_->setShadowColor(ui::Color::whiteColor());
-            badgeLabel_->setFont(ui::Font::boldSystemFont(badgeLabel_->font()->pointSize()));
-        }
-    } else {
-        if (badgeImage_) badgeImage_->setImage(ui::Image::named("VelImg_DashboardBadge1.png"));
-        // A recycled cell that showed the second style would otherwise keep its black bold text.
-        if (badgeLabel_ && fileBadgeLook_) {
-            badgeLabel_->setTextColor(fileBadgeLook_->textColor);
-            badgeLabel_->setShadowColor(fileBadgeLook_->shadowColor);
-            badgeLabel_->setFont(fileBadgeLook_->font);
-        }
+    // Both badges are a coloured disc under the same digits: one look for one count, whichever disc.
+    if (badgeImage_)
+        badgeImage_->setImage(
+            ui::Image::named(command->useBadge2() ? "VelImg_DashboardBadge2.png" : "VelImg_DashboardBadge1.png"));
+    if (badgeLabel_ && fileBadgeLook_) {
+        badgeLabel_->setTextColor(fileBadgeLook_->textColor);
+        badgeLabel_->setShadowColor(fileBadgeLook_->shadowColor);
+        badgeLabel_->setFont(fileBadgeLook_->font);
     }
 }
 

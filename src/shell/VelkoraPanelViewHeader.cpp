@@ -50,9 +50,9 @@ bool emailSignUpEnabled() {
 } // namespace
 
 void VelkoraPanelView::styleHeader() {
-    setTitle(facebookConnectButton_, "velkora_text_connect_button");
-    setTitle(twitterConnectButton_, "velkora_text_connect_button");
-    // Both say "Connect": each carries its network's mark.
+    // Each names its network beside the network's mark, rather than two alike "Connect".
+    setTitle(facebookConnectButton_, "velkora_text_facebook_title");
+    setTitle(twitterConnectButton_, "velkora_text_twitter_title");
     markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
     markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
     setTitle(loginButton_, "velkora_text_login_button");

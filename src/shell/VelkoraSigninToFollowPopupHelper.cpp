@@ -60,9 +60,10 @@ VelkoraSigninToFollowPopupHelper::makePopup(ui::View* view, const std::string& m
             VelkoraDefaultOKPopupView::initWithCustomNib(kSignUpPopup, account::localized("velkora_text_signup_button"),
                                                          account::localized("velkora_text_login_button"));
     } else {
-        // The file tells the two apart by their logos: OK is Twitter, Cancel is Facebook.
-        const std::string connect = account::localized("velkora_text_connect_button");
-        popup = VelkoraDefaultOKPopupView::initWithCustomNib(kSignInPopup, connect, connect);
+        // OK is Twitter, Cancel is Facebook: each names its network beside the file's logo.
+        popup =
+            VelkoraDefaultOKPopupView::initWithCustomNib(kSignInPopup, account::localized("velkora_text_twitter_title"),
+                                                         account::localized("velkora_text_facebook_title"));
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(shared_from_this()));
     if (popup->titleLabel())

@@ -276,7 +276,10 @@ void VelkoraViewController::topPanelBackClicked(ui::Control* /*sender*/) {
 }
 
 void VelkoraViewController::internalLoading(bool first) {
-    const std::string menuTitle = "Velkora's Menu";
+    // The menu's bar names the application, as every other bar of the kit does; the kit's own name only
+    // while the application has none yet.
+    const std::string menuTitle = VelkoraAppSettings::appName().value_or("").empty() ? std::string("Velkora's Menu")
+                                                                                     : *VelkoraAppSettings::appName();
     if (topPanelLabel_) topPanelLabel_->setText(menuTitle);
     // Pushed under a host's bar, with its own panel hidden, the menu names itself in that bar as its panel
     // would, unless the host named it: a Back over an empty bar said nothing of where the person is.

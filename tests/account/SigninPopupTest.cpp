@@ -71,9 +71,9 @@ TEST_F(SigninPopupTest, WithoutEmailSignUpTwitterSignsInOnceTheServiceHasAnswere
     auto popup = ask();
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->titleLabel()->text(), "Welcome to Velkora Test");
-    EXPECT_EQ(popup->okButton()->titleForState(ui::ControlStateNormal), "Connect");
-    EXPECT_EQ(popup->cancelButton()->titleForState(ui::ControlStateNormal), "Connect");
-    // The logos tell the two apart (the snapshot shows which is which).
+    // Each names its network beside its logo, never two alike "Connect".
+    EXPECT_EQ(popup->okButton()->titleForState(ui::ControlStateNormal), "Twitter");
+    EXPECT_EQ(popup->cancelButton()->titleForState(ui::ControlStateNormal), "Facebook");
     EXPECT_TRUE(popup->okButton()->imageForState(ui::ControlStateNormal));
     EXPECT_TRUE(popup->cancelButton()->imageForState(ui::ControlStateNormal));
     snapshot("signin_popup_connect");

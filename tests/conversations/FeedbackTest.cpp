@@ -273,11 +273,10 @@ TEST_F(FeedbackTest, ABugReportReachesTheOwnersInboxWithItsKindAndStars) {
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->requestMode(), 4);
     EXPECT_EQ(screen->stars(), 0) << "nothing rated before the person taps a star";
-    // The system the message goes from, by its name and version number, not a phone system's.
-    const std::string system = VelkoraProtocolWrapper::systemNameAndVersion();
-    EXPECT_EQ(screen->userVersions()->text(), system);
-    EXPECT_EQ(system.find("iOS"), std::string::npos);
-    EXPECT_TRUE(std::regex_match(system, std::regex("Linux [0-9]+(\\.[0-9]+)*"))) << system;
+    // The device the message goes from and its system's version, never the machine running the kit.
+    EXPECT_EQ(screen->userVersions()->text(),
+              ui::Device::current().model() + ", system " + ui::Device::current().systemVersion());
+    EXPECT_EQ(screen->userVersions()->text().find(VelkoraProtocolWrapper::systemNameAndVersion()), std::string::npos);
 
     // The untouched placeholder is never sent.
     screen->sendTapped(nullptr);

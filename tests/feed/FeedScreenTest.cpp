@@ -236,6 +236,11 @@ TEST_F(FeedTest, AnonymousHeadersByEmailSignUpAndTheirClose) {
         EXPECT_TRUE(other->isHidden());
         EXPECT_EQ((email ? screen->signUpWelcomeLabel() : screen->anonymousWelcomeLabel())->text(),
                   "Welcome to Harbour");
+        if (!email) {
+            // Each connect button names its network, not two alike "Connect".
+            EXPECT_EQ(screen->facebookConnectButton()->titleForState(ui::ControlStateNormal), "Facebook");
+            EXPECT_EQ(screen->twitterConnectButton()->titleForState(ui::ControlStateNormal), "Twitter");
+        }
         settleScreen();
         ASSERT_TRUE(picturesLoaded());
         expectLooksLike(email ? "feed_anonymous_email" : "feed_anonymous_social");

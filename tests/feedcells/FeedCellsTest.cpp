@@ -2,6 +2,8 @@
 // the delegate operation of each link and button, the follow buttons, pictures, ages and row heights.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "SeededFeed.h"
 #include "feed/VelkoraFeedSentence.h"
 #include "feed/VelkoraLikeButton.h"
@@ -205,6 +207,7 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
         {"self", posts["type1"], [&] { posts["type1"]->setOtherUser(self); }, false, "", false},
         {"commented", posts["type3"], [] {}, false, "", false},
     };
+    double buttonWidth = 0;
     for (const auto& c : cases) {
         c.prepare();
         auto cell = VelkoraFeedTableCell::initFromNib(delegate);
@@ -217,29 +220,30 @@ TEST_F(FeedCellsTest_, FollowButtonsFollowTheUserAndTheMessageType) {
         auto& hidden = c.unfollow ? *cell->actionButton() : *cell->unfollowinButton();
         EXPECT_FALSE(shown.isHidden()) << c.name;
         EXPECT_TRUE(hidden.isHidden()) << c.name;
-        EXPECT_EQ(shown.titleForState(ui::ControlStateNormal), c.title) << c.name;
-        EXPECT_EQ(shown.titleForState(ui::ControlStateHighlighted), c.title) << c.name;
         {
-            // The title whole and at its own size (never shrunk, so every Follow button of a screen reads
-            // alike), at least 10 points clear of each end: the button widens to it up to a share of the
-            // row, past which the title takes a second line; the button fills its view; the sentence
-            // beside keeps its gap.
+            // One line, whole and at its own size, at least 10 points clear of each end, in a button as wide
+            // as every other Follow button of a row this wide: the title names the user when that fits, else
+            // the bare word (the sentence beside names the user). The button fills its view; the sentence
+            // keeps its gap.
             cell->setNeedsLayout();
             cell->layoutIfNeeded();
             const ui::Rect view = cell->actionView()->frame();
             const ui::Label& title = *shown.titleLabel();
+            const std::string bare = c.unfollow ? "Following" : "Follow";
+            auto oneLine = [&](const std::string& text) {
+                auto drawn = ui::Label::create();
+                drawn->setText(text);
+                drawn->setFont(title.font());
+                return drawn->intrinsicContentSize().width;
+            };
+            const double room = shown.frame().width() - 2 * 10;
+            const std::string expected = std::ceil(oneLine(c.title)) <= shown.frame().width() - 2 * 12 ? c.title : bare;
+            EXPECT_EQ(shown.titleForState(ui::ControlStateNormal), expected) << c.name;
+            EXPECT_EQ(shown.titleForState(ui::ControlStateHighlighted), expected) << c.name;
+            EXPECT_LE(oneLine(title.text()), room) << c.name << ": the title breaks";
             EXPECT_EQ(title.fittingFont().pointSize(), title.font()->pointSize()) << c.name << ": shrunk";
-            auto drawn = ui::Label::create();
-            drawn->setText(title.text());
-            drawn->setFont(title.font());
-            drawn->setNumberOfLines(title.numberOfLines());
-            drawn->setLineBreakMode(ui::LineBreakMode::WordWrap);
-            const ui::Size whole = drawn->sizeThatFits(ui::Size{shown.frame().width() - 2 * 10, 0});
-            EXPECT_LE(whole.width, shown.frame().width() - 2 * 10) << c.name;
-            EXPECT_LE(whole.height, shown.frame().height()) << c.name;
-            if (drawn->intrinsicContentSize().width > shown.frame().width() - 2 * 10) {
-                EXPECT_GE(title.numberOfLines(), 2) << c.name << ": a long title goes on two lines";
-            }
+            if (buttonWidth == 0) buttonWidth = view.width();
+            EXPECT_EQ(view.width(), buttonWidth) << c.name << ": ragged Follow buttons";
             EXPECT_EQ(shown.frame().width(), view.width()) << c.name;
             EXPECT_LE(view.maxX(), cell->bounds().maxX() - 8) << c.name;
             EXPECT_LE(cell->attributedNameLabel()->frame().maxX() + 6, view.minX()) << c.name;

@@ -205,6 +205,11 @@ TEST_F(FindFriendsTest, Picture) {
     auto screen = openFindFriends();
     ASSERT_TRUE(screen);
     drain();
+    // Each network that listed friends offers to follow them, not to connect to it.
+    for (const auto& header : {screen->facebookHeaderView(), screen->twitterHeaderView()}) {
+        EXPECT_TRUE(header->connectButton()->isHidden()) << header->headerLabel()->text();
+        EXPECT_FALSE(header->followAllButton()->isHidden()) << header->headerLabel()->text();
+    }
     snapshot("find_friends");
 }
 

@@ -8,6 +8,7 @@
 #include "feed/VelkoraFeedCell.h"
 #include "feed/VelkoraFeedTableCell.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
+#include "people/VelkoraUserListViewController.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -17,6 +18,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "support/AccountMoves.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 
@@ -118,6 +120,30 @@ TEST_F(OtherUserProfileTest, AnIdIsAskedForOnceAndShownWithItsPostsEventAndNotif
     ASSERT_TRUE(again);
     EXPECT_EQ(count("getOtherUserData"), 0u);
     EXPECT_EQ(again->userNameLabel()->text(), "Mira O.");
+}
+
+// Another user's followers and the people they follow open under a title that says whose they are.
+TEST_F(OtherUserProfileTest, AnotherUsersListsSayWhoseTheyAre) {
+    startSignedIn();
+    auto screen = open(foundation::Value(seededUser()));
+    ASSERT_TRUE(screen);
+    const struct {
+        std::shared_ptr<ui::Label> count;
+        const char* title;
+    } cases[] = {{screen->numFollowersLabel(), "Followers of Mira"}, {screen->numFollowingLabel(), "Followed by Mira"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_TRUE(c.count);
+        const size_t screens = nav_->viewControllers().size();
+        tapView(*c.count);
+        settleScreen();
+        ASSERT_EQ(nav_->viewControllers().size(), screens + 1);
+        auto list = std::dynamic_pointer_cast<VelkoraUserListViewController>(nav_->viewControllers().back());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->nameTitleLabel()->text(), c.title);
+        nav_->popViewControllerAnimated(false);
+        settleScreen();
+    }
 }
 
 TEST_F(OtherUserProfileTest, AnUnknownIdOrALostReplyShowsTheNoticeWithTheContentHidden) {

@@ -382,8 +382,8 @@ TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
     ASSERT_TRUE(waitForRequests("sendFeed2", 1));
     ASSERT_TRUE(settle());
     EXPECT_EQ(toastShowing(), "Your score is on the activity feed.");
-    EXPECT_FALSE(button.isEnabled()) << "the same score could be posted twice";
-    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+    EXPECT_TRUE(button.isHidden()) << "the posted score is still offered";
+    button.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
     loop().advance(3);
     ASSERT_TRUE(settle());
     EXPECT_EQ(count("sendFeed2"), 1u);
@@ -394,11 +394,18 @@ TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
     waitLoaded();
     play(1);
     EXPECT_TRUE(button.isEnabled());
+    EXPECT_FALSE(button.isHidden());
     VelkoraAgentInternal::instance().getUserInfo()->setIsPrivateMode(true);
     ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
     ASSERT_TRUE(settle());
     EXPECT_NE(toastShowing().find("private"), std::string::npos) << toastShowing();
     EXPECT_EQ(count("sendFeed2"), 1u);
+
+    // A game that scored nothing offers no post of it.
+    screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
+    waitLoaded();
+    play(0);
+    EXPECT_TRUE(button.isHidden()) << "0 points offered to the feed";
 }
 
 // The reward offer: the hidden ad page of each fetched game, read once, offered from the threshold on.

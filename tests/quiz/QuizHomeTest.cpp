@@ -7,6 +7,7 @@
 
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
+#include "platform/ui/Switch.h"
 #include "support/ScratchInterfaces.h"
 
 using namespace velkora;
@@ -139,23 +140,20 @@ TEST_F(QuizHome, TheSoundsRowFlipsTwiceBackAndTheSettingSurvivesARestart) {
     auto sounds = cellAt<VelkoraQuizProfileTableCell>(table, 3);
     ASSERT_TRUE(sounds);
     EXPECT_EQ(sounds->titleLabel()->text(), "Sounds");
-    EXPECT_FALSE(sounds->soundsOnView()->isHidden());
+    // The setting is a switch, as every other on/off setting of the kit, not a word on a pill.
+    ASSERT_TRUE(sounds->soundsSwitch());
+    EXPECT_FALSE(sounds->soundsSwitch()->isHidden());
+    EXPECT_TRUE(sounds->soundsSwitch()->isOn());
+    EXPECT_TRUE(sounds->soundsOnView()->isHidden());
     EXPECT_TRUE(sounds->soundsOffView()->isHidden());
     EXPECT_TRUE(sounds->moreImage()->isHidden());
-    EXPECT_EQ(sounds->soundsOnLabel()->text(), "On");
-    // Either word reads on its switch's face.
-    for (const auto& [face, word] : {std::pair{sounds->soundsOnView(), sounds->soundsOnLabel()},
-                                     std::pair{sounds->soundsOffView(), sounds->soundsOffLabel()}}) {
-        EXPECT_GE(contrastRatio(opaquePixel(face->backgroundColor()), opaquePixel(word->textColor())), 4.5)
-            << word->text();
-    }
 
     table.tapRowAtIndexPath(ui::IndexPath{0, 3});
     EXPECT_TRUE(session().userInfo()->playQuizOnMute());
     sounds = cellAt<VelkoraQuizProfileTableCell>(table, 3);
-    EXPECT_TRUE(sounds->soundsOnView()->isHidden());
-    EXPECT_FALSE(sounds->soundsOffView()->isHidden());
-    EXPECT_EQ(sounds->soundsOffLabel()->text(), "Off");
+    ASSERT_TRUE(sounds->soundsSwitch());
+    EXPECT_FALSE(sounds->soundsSwitch()->isOn());
+    EXPECT_TRUE(sounds->soundsOffView()->isHidden());
     ASSERT_TRUE(picturesLoaded());
     expectLooksLike("quiz_home_muted_phone");
 

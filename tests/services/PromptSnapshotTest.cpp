@@ -42,7 +42,7 @@ TEST_F(PromptSnapshotTest, ThePromptsShowTheirQuestionAndBothAnswers) {
         const char* reference;
     } cases[] = {
         {Prompt::Purchase,
-         {"Confirm Your In-App Purchase", "Do you want to buy one 500 Coins for $3.99?"},
+         {"Confirm Your In-App Purchase", "Do you want to buy 500 Coins for $3.99?"},
          "purchase_prompt"},
         {Prompt::Contacts, {}, "privacy_alert_contacts"},
     };

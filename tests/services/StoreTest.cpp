@@ -152,8 +152,7 @@ TEST_F(PurchaseTest, ABoughtPackHasASignedReceiptTheServiceCreditsOnce) {
     ASSERT_TRUE(waitFor([&] { return Device::instance().promptAlert(Prompt::Purchase) != nullptr; }));
     EXPECT_EQ(observer->statesOf(kCoins100), std::vector<State>{State::Purchasing});
     EXPECT_TRUE(observer->seen.back()->transactionIdentifier().empty());
-    EXPECT_EQ(Device::instance().promptAlert(Prompt::Purchase)->message(),
-              "Do you want to buy one 100 Coins for $0.99?");
+    EXPECT_EQ(Device::instance().promptAlert(Prompt::Purchase)->message(), "Do you want to buy 100 Coins for $0.99?");
     Device::instance().promptAlert(Prompt::Purchase)->tapButtonAtIndex(1); // Buy
     ASSERT_TRUE(waitFor([&] { return observer->updates.size() == 2; }));
     auto t = observer->seen.back();

@@ -8,6 +8,8 @@
 #include "WidgetFixture.h"
 #include "WidgetSnapshot.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
@@ -335,6 +337,24 @@ TEST_F(PopupTest, ALongTitleShrinksToShowWholeInEveryDialogsFile) {
             EXPECT_GE(font.pointSize(), label.font()->pointSize() * 0.7) << "still a title, not small print";
             popup->close();
         }
+    }
+}
+
+// Every question with a Cancel asks before undoing something (deleting, signing out, blocking, leaving
+// what was typed): its Yes wears the warning colour on phones and tablets; a notice's lone OK keeps its
+// plain blue.
+TEST_F(PopupTest, AQuestionsYesWearsTheWarningColourAndANoticesOkItsPlainBlue) {
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) becomeTablet();
+        auto question = VelkoraDefaultOKPopupView::initFromNibCancel("Yes", "Cancel");
+        ASSERT_TRUE(question && question->okButton());
+        EXPECT_EQ(question->okButton()->backgroundImageForState(ui::ControlStateNormal),
+                  ui::Image::named("VelImg_RedBigBtn"));
+        auto notice = VelkoraDefaultOKPopupView::initFromNib("OK");
+        ASSERT_TRUE(notice && notice->okButton());
+        EXPECT_EQ(notice->okButton()->backgroundImageForState(ui::ControlStateNormal),
+                  ui::Image::named("VelImg_BlueBtn"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "SidebarFixture.h"
+#include "data/VelkoraAppSettings.h"
 #include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraProfileScreens.h"
 #include "people/VelkoraUserProfileViewController.h"
@@ -470,9 +471,11 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth)
         EXPECT_DOUBLE_EQ(p.profileButton()->frame().maxX(), width - 6);
         EXPECT_DOUBLE_EQ(p.convertRectToView(p.bounds(), nullptr).origin.y, 44); // right under the host's bar
         if (tablet) {
-            // A host that names nothing still gets a bar that says where the person is: the menu's own name.
+            // A host that names nothing still gets a bar that says where the person is: the application's
+            // name, as the kit's other bars show it.
             EXPECT_FALSE(hostNav->navigationBar()->backButton()->isHidden());
-            EXPECT_EQ(hostNav->navigationBar()->titleLabel()->text(), "Velkora's Menu");
+            ASSERT_TRUE(VelkoraAppSettings::appName());
+            EXPECT_EQ(hostNav->navigationBar()->titleLabel()->text(), *VelkoraAppSettings::appName());
             // The counts stay together under the name, as in the sidebar, rather than spread across the
             // tablet's width.
             const double first = p.numPostsLabel()->frame().midX(), last = p.numFollowingLabel()->frame().midX();

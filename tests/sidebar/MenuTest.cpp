@@ -230,14 +230,9 @@ TEST_F(MenuTest, TheBadgeStylesAndARecycledCell) {
         EXPECT_EQ(cell->badgeLabel()->text(), c.text);
         EXPECT_EQ(cell->badgeImage()->image(),
                   ui::Image::named(c.style2 ? "VelImg_DashboardBadge2.png" : "VelImg_DashboardBadge1.png"));
-        if (c.style2) {
-            EXPECT_EQ(cell->badgeLabel()->textColor(), ui::Color::black());
-            EXPECT_TRUE(cell->badgeLabel()->font()->isBold());
-        } else {
-            // The same cell after the second style: the file's look again.
-            EXPECT_EQ(cell->badgeLabel()->textColor(), fileColour);
-            EXPECT_EQ(*cell->badgeLabel()->font(), fileFont);
-        }
+        // The digits look alike on both discs, and a recycled cell keeps that look.
+        EXPECT_EQ(cell->badgeLabel()->textColor(), fileColour);
+        EXPECT_EQ(*cell->badgeLabel()->font(), fileFont);
     }
 }
 

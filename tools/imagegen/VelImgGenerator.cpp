@@ -546,6 +546,21 @@ std::vector<Entry> catalogue() {
     e.push_back({"VelImg_CommentBubble", {22, 20}, [](GraphicsContext& g, Size s) {
                      bubble(g, {2, 2, s.width - 4, s.height - 3}, kBlue);
                  }});
+    // The comment count's bubble in the heart's own outline, for rows where the two stand side by side.
+    e.push_back({"VelImg_CommentOutline", {22, 20}, [](GraphicsContext& g, Size s) {
+                     const Rect r{2, 2, s.width - 4, s.height - 4};
+                     g.beginPath();
+                     g.addRoundedRect({r.x(), r.y(), r.width(), r.height() * 0.75}, r.height() * 0.2);
+                     g.setStrokeColor(kGrey);
+                     g.setLineWidth(1.8);
+                     g.strokePath();
+                     g.beginPath();
+                     g.moveTo({r.x() + r.width() * 0.22, r.y() + r.height() * 0.75});
+                     g.lineTo({r.x() + r.width() * 0.15, r.maxY()});
+                     g.lineTo({r.x() + r.width() * 0.45, r.y() + r.height() * 0.75});
+                     g.setLineJoin(LineJoin::Round);
+                     g.strokePath();
+                 }});
     e.push_back({"VelImg_PlayButton", {44, 44}, [](GraphicsContext& g, Size s) {
                      g.setFillColor(Color::white(0, 0.55));
                      g.fillEllipseInRect({1, 1, s.width - 2, s.height - 2});

@@ -278,10 +278,10 @@ void PaymentQueue::addPayment(const std::shared_ptr<Payment>& payment) {
             std::string shown = foundation::NumberFormatter::format(price, foundation::NumberFormatter::Style::Currency,
                                                                     product->priceLocale().localeIdentifier);
             text.message = foundation::format(
-                "Do you want to buy one %@ for %@?",
+                "Do you want to buy %@ for %@?",
                 product->localizedTitle().empty() ? product->productIdentifier() : product->localizedTitle(), shown);
         } else {
-            text.message = foundation::format("Do you want to buy one %@?", t->payment_->productIdentifier());
+            text.message = foundation::format("Do you want to buy %@?", t->payment_->productIdentifier());
         }
         Device::instance().ask(
             Prompt::Purchase,
