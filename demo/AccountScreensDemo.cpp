@@ -209,7 +209,10 @@ VELKORA_DEMO_STEP(accountScreens, 620, DemoStep::NeedsService) {
             loop.advance(0.5);
             auto picker = taker->picker();
             if (picker && picker->albumCount() > 0) {
+                shown &= png("account-settings-picture-album");
                 picker->pickPhotoAtIndex(0);
+                // The album slides away; the new picture goes up under the spinner.
+                loop.advance(0.4);
                 ui::Application::instance().layoutWindows();
                 shown &= demo.writeScreenPng("account-settings-picture-uploading");
                 wait([] { return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty(); });

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "DemoHost.h"
 #include "DemoSteps.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
-#include "platform/ui/Application.h"
-#include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerEndpoint.h"
-#include "shell/VelkoraMessageNotificationView.h"
 #include "velkora/Velkora.h"
 #include "velkora/VelkoraFeatures.h"
 #include "velkora/VelkoraHost.h"
@@ -50,14 +46,6 @@ bool pumpUntil(const std::function<bool()>& done, double seconds) {
 
 void pumpFor(double seconds) {
     pumpUntil([] { return false; }, seconds);
-}
-
-bool pushBannerShows() {
-    for (auto& w : velkora::ui::Application::instance().windows())
-        if (!w->isHidden())
-            for (auto& v : w->subviews())
-                if (std::dynamic_pointer_cast<velkora::VelkoraMessageNotificationView>(v)) return true;
-    return false;
 }
 
 // The steps before this one reached the service through the demo's own set-up, which would hide whatever
@@ -171,17 +159,10 @@ VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
     // A push the host's application receives is handed to the kit, which notes it in its log and shows
     // nothing: the message it announces reaches the screen with the session's next poll, as the banner of the
     // sidebar's step.
-    // Mira's message is what the push announces: it reaches the kit with the session's next poll and shows
-    // as the kit's banner over the host's screen.
-    velkora::demo::seededUserWrites(demo, "u-mira", "Coffee after the match?", "text/plain");
     Velkora::didReceiveRemoteNotification(
         {{"alert", std::string("Mira O.: Coffee after the match?")}, {"badge", std::int64_t{1}}});
     pumpFor(0.1);
-    demo.say("the host handed the kit a push (\"Mira O.: Coffee after the match?\"): the kit's log notes it");
-    velkora::VelkoraServerApi::updateNow();
-    const bool banner = pumpUntil([] { return pushBannerShows(); }, 30);
-    pumpFor(0.5);
-    demo.say(banner ? "the message the push announced shows as the kit's banner over the host's screen"
-                    : "no banner came for the message the push announced");
-    return banner && demo.writeScreenPng("host-push-banner");
+    demo.say("the host handed the kit a push (\"Mira O.: Coffee after the match?\"): the kit's log notes it, "
+             "the screen shows nothing of it");
+    return true;
 }

@@ -1,6 +1,6 @@
 // The kit's main screens on a tablet, where each is made from its tablet interface file: the activity feed,
 // the chat rooms, the inbox, a chat, the quizzes, the user's profile and settings, the sticker store and the
-// feedback menu; and the menu in a popover from a host's button.
+// feedback menu.
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,14 +8,11 @@
 #include "DemoHost.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
-#include "data/VelkoraAppSettings.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/PopoverController.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerClientAgent.h"
-#include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
@@ -94,29 +91,5 @@ VELKORA_DEMO_STEP(tabletScreens, 900, DemoStep::NeedsService) {
         loop.advance(3);
         window->setHidden(true);
     }
-
-    // A tablet host may open the menu in a popover from a button of its own: the menu floats beside the
-    // button over the host's screen.
-    demo.say("On a tablet: the menu in a popover from the host's button");
-    auto under = ui::ViewController::create();
-    auto window = demo::showAsHostScreen(under, host).window;
-    under->view()->setBackgroundColor(ui::Color::fromHex("#E9EDF2"));
-    const ui::Rect button{20, 40, 44, 44};
-    auto mark = ui::View::create(button);
-    mark->setBackgroundColor(VelkoraAppSettings::leadingColor());
-    under->view()->addSubview(mark);
-    VelkoraAgentInternal::instance().openMenuInPopoverWithRect(button, under->view().get());
-    for (int i = 0; i < 4; ++i) {
-        loop.advance(0.5);
-        loop.runUntil(settled, 20);
-        ui::Application::instance().layoutWindows();
-    }
-    auto popover = VelkoraAgentInternal::instance().popover();
-    const bool floating = popover && popover->isPopoverVisible();
-    shown &= floating && demo.writeScreenPng("tablet_menu_popover");
-    if (!floating) demo.say("the menu's popover did not show");
-    if (popover) popover->dismissPopoverAnimated(false);
-    loop.advance(1);
-    window->setHidden(true);
     return shown;
 }

@@ -1,5 +1,7 @@
 #include "quiz/VelkoraQuizEndTableCell.h"
 
+#include <algorithm>
+
 #include "platform/ui/View.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
@@ -12,13 +14,18 @@ constexpr uint32_t kQuizPlayScreen = 31;
 // Each option reads as a button the person can press: a rounded face inset from the row's edges, lit a
 // little more under the finger.
 std::shared_ptr<ui::View> optionFace(const ui::Rect& row, const ui::Color& colour) {
-    constexpr double kSideInset = 24, kGap = 4;
+    // As wide as the coin pack above on a tablet, the phone's width less its margins on a phone.
+    constexpr double kSideInset = 24, kGap = 4, kWidest = 480;
     auto back = ui::View::create(ui::Rect{0, 0, row.width(), row.height()});
     back->setBackgroundColor(ui::Color::clear());
-    auto face = ui::View::create(ui::Rect{kSideInset, kGap, row.width() - 2 * kSideInset, row.height() - 2 * kGap});
+    const double width = std::min(row.width() - 2 * kSideInset, kWidest);
+    auto face = ui::View::create(ui::Rect{(row.width() - width) / 2, kGap, width, row.height() - 2 * kGap});
     face->setBackgroundColor(colour);
     face->layer().setCornerRadius(8);
-    face->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    face->setAutoresizingMask(width < row.width() - 2 * kSideInset
+                                  ? ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
+                                        ui::AutoresizingFlexibleHeight
+                                  : ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     back->addSubview(face);
     return back;
 }

@@ -141,7 +141,7 @@ TEST_F(OtherUserProfileTest, AnotherUsersListsSayWhoseTheyAre) {
         auto list = std::dynamic_pointer_cast<VelkoraUserListViewController>(nav_->viewControllers().back());
         ASSERT_TRUE(list);
         EXPECT_EQ(list->nameTitleLabel()->text(), c.title);
-        nav_->popViewControllerAnimated(false);
+        nav_->popViewController(false);
         settleScreen();
     }
 }

@@ -383,7 +383,7 @@ TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(toastShowing(), "Your score is on the activity feed.");
     EXPECT_TRUE(button.isHidden()) << "the posted score is still offered";
-    button.sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
     loop().advance(3);
     ASSERT_TRUE(settle());
     EXPECT_EQ(count("sendFeed2"), 1u);

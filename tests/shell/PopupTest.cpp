@@ -347,14 +347,21 @@ TEST_F(PopupTest, AQuestionsYesWearsTheWarningColourAndANoticesOkItsPlainBlue) {
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         if (tablet) becomeTablet();
+        // The face's colour at its middle, as the button draws it from its image.
+        auto middle = [](const std::shared_ptr<ui::Image>& image) -> uint32_t {
+            if (!image) return 0;
+            return image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
+        };
         auto question = VelkoraDefaultOKPopupView::initFromNibCancel("Yes", "Cancel");
         ASSERT_TRUE(question && question->okButton());
-        EXPECT_EQ(question->okButton()->backgroundImageForState(ui::ControlStateNormal),
-                  ui::Image::named("VelImg_RedBigBtn"));
+        EXPECT_EQ(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
+                  middle(ui::Image::named("VelImg_RedBigBtn")));
+        EXPECT_NE(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
+                  middle(ui::Image::named("VelImg_GreenBigBtn")));
         auto notice = VelkoraDefaultOKPopupView::initFromNib("OK");
         ASSERT_TRUE(notice && notice->okButton());
-        EXPECT_EQ(notice->okButton()->backgroundImageForState(ui::ControlStateNormal),
-                  ui::Image::named("VelImg_BlueBtn"));
+        EXPECT_EQ(middle(notice->okButton()->backgroundImageForState(ui::ControlStateNormal)),
+                  middle(ui::Image::named("VelImg_BlueBtn")));
     }
 }
 

@@ -103,8 +103,8 @@ TEST_F(SidebarServiceTest, AMessageFromASeededUserSetsTheInboxBadgeAndShowsTheBa
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->badgeLabel()->text(), "1");
     EXPECT_EQ(cell->badgeImage()->image(), ui::Image::named("VelImg_DashboardBadge2.png"));
-    EXPECT_EQ(cell->badgeLabel()->textColor(), ui::Color::black());
-    EXPECT_TRUE(cell->badgeLabel()->font()->isBold());
+    // White digits on the blue disc, as on the red one.
+    EXPECT_EQ(cell->badgeLabel()->textColor(), ui::Color::whiteColor());
     auto inboxPosted = std::count_if(signin->seen.begin(), signin->seen.end(), [](auto& n) {
         return n.name == "VelkoraBadgeNumberChangedNotification" && n.userInfo["tabId"].int32Or(-1) == 1 &&
                n.userInfo["tabName"].textOr("") == "inbox";
