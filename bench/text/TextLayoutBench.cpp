@@ -162,7 +162,8 @@ private:
 int main(int argc, char** argv) {
     velkora::foundation::Log::setSink([](velkora::foundation::LogLevel, const std::string&) {});
     text_layout_bench::RatioReporter reporter;
-    // Repetitions interleaved, so a load on the machine hits the short prose and the long texts alike.
+    // Repetitions interleaved, so a load on the machine hits the short prose and the long texts alike; nine of
+    // them, as five left the one-line bar swinging by a quarter between runs in a row.
     return velkora::bench::runBenchmarks(
-        argc, argv, {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=5"}, reporter);
+        argc, argv, {"--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=9"}, reporter);
 }
