@@ -513,10 +513,10 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
     } else {
         std::string userId = params.value("userId");
         if (userId.empty()) userId = params.value("deviceId");
-        // A form carries no CRC; a picture in it is what would be stored twice, and the number the kit
-        // draws for each picture it sends tells a re-send of one from a second send of the same picture.
+        // A form carries no CRC; the number the kit draws for each form it sends (a picture, or a text too
+        // long for a request line) tells a re-send of one from a second send of the same words or picture.
         // Receipts in forms are taken once by the commands themselves.
-        bool resendable = isGet || (params.has("image") && params.has("sendId"));
+        bool resendable = isGet || params.has("sendId");
         PasswordWork passwords = preparePasswordWork(command, params, *db, dbMutex);
         reply =
             runCommand(command, params, "https://" + host,

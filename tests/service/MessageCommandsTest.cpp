@@ -286,6 +286,31 @@ TEST_F(MessageCommands, APictureFormSentAgainIsStoredOnce) {
     EXPECT_EQ(poll(b, 0)["messages"].size(), 2u);
 }
 
+// A text too long for a request line comes as a form, closed as the kit closes one: the fetcher's re-send
+// of it after a lost answer is stored once, a second send of the same words is a message of its own.
+TEST_F(MessageCommands, ALongTextFormSentAgainIsStoredOnce) {
+    std::string a = newUser(), b = newUser();
+    std::string words;
+    for (int i = 0; i < 1000; ++i)
+        words += "%E4%B8%AD";
+    auto form = [&](const char* sendId) {
+        return "command=sendMessage" + kv() + "&appId=" + app() + "&userId=" + b + "&message=" + words +
+               "&senderAppId=" + app() + "&senderUserId=" + a +
+               "&contentType=text/plain&messageType=0&rating=0&ts=1700000000.250000&sendId=" + sendId;
+    };
+    service().addFault({"sendMessage", Fault::Kind::RunThenDrop, ""});
+    EXPECT_EQ(post(form("00000000000000c3")), "transport failure");
+    EXPECT_EQ(post(form("00000000000000c3")), Json::object());
+    Json messages = poll(b, 0)["messages"];
+    ASSERT_EQ(messages.size(), 1u);
+    std::string chinese;
+    for (int i = 0; i < 1000; ++i)
+        chinese += "\xE4\xB8\xAD";
+    EXPECT_EQ(messages[0]["message"], chinese);
+    EXPECT_EQ(post(form("00000000000000d4")), Json::object());
+    EXPECT_EQ(poll(b, 0)["messages"].size(), 2u);
+}
+
 // Forms well past the 8 KB a plain form reader accepts: photo-sized pictures reach the commands and are
 // served back whole.
 TEST_F(MessageCommands, PhotoSizedPicturesArriveWhole) {
