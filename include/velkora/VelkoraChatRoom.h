@@ -39,14 +39,15 @@ public:
         std::function<void(std::shared_ptr<VelkoraChatRoom> room,
                            std::vector<std::shared_ptr<VelkoraChatRoomComment>> comments, bool succeeded)>;
 
-    // The room of a topic id: at once when the kit holds the topic, else after the service answers. A
-    // negative id, an unknown topic or a failing service answers (null, false).
+    // The room of a topic id, with its latest comments: at once when the kit holds the topic with its
+    // comments, else after the service answers. A negative id, an unknown topic or a failing service
+    // answers (null, false).
     static void getChatRoomByTopicId(int topicId, Completion completion);
 
     // The comments the kit holds, newest first.
     std::vector<std::shared_ptr<VelkoraChatRoomComment>> getComments() const;
-    // The comments older than `earliestCommentId`, in the service's order; a failing service answers
-    // (this room, none, false).
+    // The comments older than `earliestCommentId` (0 or less: older than the earliest one held), in the
+    // service's order; a failing service answers (this room, none, false).
     void getPreviousComments(int earliestCommentId, CommentsCompletion completion);
 
     int topicId() const;

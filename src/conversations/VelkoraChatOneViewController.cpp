@@ -1,4 +1,5 @@
 #include "conversations/VelkoraChatOneViewController.h"
+#include "conversations/VelkoraSendFailures.h"
 
 #include <algorithm>
 #include <limits>
@@ -647,8 +648,12 @@ void VelkoraChatOneViewController::didSelectRowAtIndexPath(ui::TableView& table,
 void VelkoraChatOneViewController::setActivity(bool on) {
     if (!activityIndicatorView_) return;
     if (on) {
-        placeActivityIndicator();
-        activityIndicatorView_->startAnimating();
+        // With rows on show and no panel of the kit's to turn in (the host's own bar is over the chat), it
+        // would turn on a message; the rows say for themselves which are still sending.
+        if (placeActivityIndicator())
+            activityIndicatorView_->startAnimating();
+        else
+            activityIndicatorView_->stopAnimating();
     } else {
         activityIndicatorView_->stopAnimating();
     }
@@ -656,14 +661,15 @@ void VelkoraChatOneViewController::setActivity(bool on) {
 
 // On an empty chat the indicator turns at the table's centre. Once rows show, it turns in the top panel
 // beside the partner's picture: at the centre it sat on a message (a photo already sent looked as if it
-// were still on its way) while the rows say for themselves which are still sending.
-void VelkoraChatOneViewController::placeActivityIndicator() {
+// were still on its way) while the rows say for themselves which are still sending. Without the kit's
+// panel there is no such place: it does not turn (false).
+bool VelkoraChatOneViewController::placeActivityIndicator() {
     const auto& indicator = activityIndicatorView_;
     const auto& panel = topPanelView();
     const bool rowsShow = messagesTable_ && messagesTable_->numberOfSections() > 0;
-    if (!rowsShow || !panel || panel->isHidden() || !otherUserTopPanelView_ ||
-        otherUserTopPanelView_->superview() != panel.get())
-        return;
+    if (!rowsShow) return true;
+    if (!panel || panel->isHidden() || !otherUserTopPanelView_ || otherUserTopPanelView_->superview() != panel.get())
+        return false;
     if (indicator->superview() != panel.get()) {
         panel->addSubview(indicator);
         // It keeps its place beside the picture, which keeps to the panel's right edge.
@@ -673,6 +679,7 @@ void VelkoraChatOneViewController::placeActivityIndicator() {
     indicator->setActivityIndicatorViewStyle(ui::ActivityIndicatorViewStyle::White);
     const ui::Rect avatar = otherUserTopPanelView_->frame();
     indicator->setCenter({avatar.minX() - indicator->bounds().width() / 2 - 4, avatar.midY()});
+    return true;
 }
 
 void VelkoraChatOneViewController::showOutbox() {
@@ -743,18 +750,9 @@ void VelkoraChatOneViewController::sendMessageButtonTapped(ui::Control*) {
     const std::string typed = sendMessageText_->text();
     // No trimming: blanks are a message; only nothing at all is not.
     if (typed.empty()) return;
-    if (!messageFitsOneRequest(typed)) {
-        // Said before anything goes out; the text stays in the field to be shortened.
-        auto popup = VelkoraDefaultOKPopupView::initFromNib(text("velkora_text_ok_button"));
-        if (!popup) return;
-        if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_message_too_long_title"));
-        if (popup->messageLable()) {
-            popup->messageLable()->setNumberOfLines(0);
-            popup->messageLable()->setText(text("velkora_text_message_too_long_description"));
-        }
-        popup->showInWindowFor(view().get());
-        return;
-    }
+    // A text longer than the service takes is never sent: the person hears by how much to shorten it, and
+    // it stays in the field. Anything shorter goes, as a form when the request line cannot hold it.
+    if (refuseTextTooLongToSend(view().get(), typed)) return;
     auto e = VelkoraChatOutbox::instance().sendText(chatUser_, "text/plain", typed);
     if (!e) return;
     setActivity(true);

@@ -158,7 +158,7 @@ private:
     void outboxChanged(const foundation::Notification& notification);
     void askPage(int32_t offset);
     void setActivity(bool on);
-    void placeActivityIndicator();
+    bool placeActivityIndicator();
     void setRightButtonImage(const char* name);
     void reloadInputViews() override;
     std::shared_ptr<VelkoraChatOneViewController> self();

@@ -424,7 +424,9 @@ void VelkoraChatRoom::getChatRoomByTopicId(int topicId, Completion completion) {
         return;
     }
     auto& topics = VelkoraChatRoomsTopicsRepository::instance();
-    if (auto held = topics.getTopicById(topicId)) {
+    // A topic known from the list holds no comments until a topic screen reads them (the list carries
+    // none): such a room is read first, so the host gets its comments whichever way the kit knew it.
+    if (auto held = topics.getTopicById(topicId); held && (!held->comments().empty() || held->commentsNumber() <= 0)) {
         if (completion) completion(wrapTopic(held), true);
         return;
     }
@@ -435,6 +437,16 @@ void VelkoraChatRoom::getChatRoomByTopicId(int topicId, Completion completion) {
                                                                      ? reply.asDictionary()->find("topic")
                                                                      : nullptr;
                                                 auto topic = t ? t->asObject<VelkoraChatRoomsTopic>() : nullptr;
+                                                auto& repository = VelkoraChatRoomsTopicsRepository::instance();
+                                                auto known =
+                                                    topic ? repository.getTopicById(topic->topicId()) : nullptr;
+                                                if (known && known != topic) {
+                                                    // The page read goes into the topic the kit holds, and
+                                                    // the host gets that one.
+                                                    repository.updateWithTopic(topic);
+                                                    if (completion) completion(wrapTopic(known), true);
+                                                    return;
+                                                }
                                                 if (topic) {
                                                     // The reply's comments come as events; the room shows them.
                                                     for (const auto& c : topic->getLatestTopicEvents())
@@ -458,6 +470,9 @@ std::vector<std::shared_ptr<VelkoraChatRoomComment>> VelkoraChatRoom::getComment
 
 void VelkoraChatRoom::getPreviousComments(int earliestCommentId, CommentsCompletion completion) {
     auto topic = impl_->topic;
+    // Without an id of its own, the host asks for the page before the earliest comment the room holds.
+    if (earliestCommentId <= 0 && !topic->comments().empty())
+        earliestCommentId = topic->comments().front()->commentId();
     auto room = wrapTopic(topic);
     auto pending = Pending::start();
     VelkoraServerApi::getChatRoomsTopicEarliest(pending->callback(

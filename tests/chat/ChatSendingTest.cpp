@@ -76,36 +76,82 @@ TEST_F(ChatSendingTest, TextsArriveAsTypedEachOnceAndInOrder) {
     EXPECT_EQ(chats.at(olga)->messages().front()->message(), std::optional<std::string>("  "));
 }
 
-TEST_F(ChatSendingTest, AMessageTooLongForOneRequestIsSaidBeforeSendingAndKept) {
+// A message too long for one request line goes as a form, whole and once (797 and 1000 Chinese characters,
+// 9000 letters). Only one longer than the service takes is said before sending, with by how many characters
+// to shorten it, and it waits in the field.
+TEST_F(ChatSendingTest, ALongMessageGoesWholeAndOneTooLongForTheServiceIsSaidBeforeSendingAndKept) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
     auto screen = openChat(olga);
     ASSERT_TRUE(screen);
-    // Chinese goes out as nine escaped bytes a character: 796 characters are the most one request holds.
-    std::string longest;
+    // Chinese goes out as nine escaped bytes a character: 796 characters are the most one request line holds.
+    std::string longest, nineHundred, thousand;
     for (size_t i = 0; i < kMaxMessageRequestBytes / 9; ++i)
         longest += "\xE4\xB8\xAD";
-    const std::string tooLong = longest + "\xE4\xB8\xAD";
+    for (int i = 0; i < 900; ++i)
+        nineHundred += "\xE6\x97\xA5";
+    for (int i = 0; i < 1000; ++i)
+        thousand += "\xE8\xAA\x9E";
+    const std::vector<std::string> texts = {longest, longest + "\xE4\xB8\xAD", nineHundred, thousand,
+                                            std::string(9000, 'a')};
+    for (const auto& t : texts) {
+        type(*screen, t);
+        EXPECT_FALSE(shownPopup());
+    }
+    ASSERT_TRUE(waitFor([&] { return received(olga).size() == texts.size(); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(received(olga), texts);
+    EXPECT_EQ(count("sendMessage"), texts.size());
+    EXPECT_EQ(marks(*screen), std::vector<std::string>(texts.size(), ""));
+
+    // 64 KB and a character more: said before anything goes, and nothing is lost.
+    std::string tooLong;
+    while (tooLong.size() < 64 * 1024)
+        tooLong += "\xE4\xB8\xAD";
     type(*screen, tooLong);
     loop().advance(0.5);
     auto popup = shownPopup();
     ASSERT_TRUE(popup) << "nothing said of a text too long";
     ASSERT_TRUE(popup->titleLabel());
     EXPECT_EQ(popup->titleLabel()->text(), "Message Too Long");
-    // Nothing went and nothing was lost: the text waits in the field to be shortened.
-    EXPECT_TRUE(rows(*screen).empty());
+    EXPECT_EQ(popup->messageLable()->text(), "This is 1 character longer than can be sent. Shorten it by that much to "
+                                             "send it; what you wrote is kept.");
+    EXPECT_EQ(rows(*screen).size(), texts.size());
     EXPECT_EQ(screen->sendMessageText()->text(), tooLong);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(count("sendMessage"), 0u);
+    EXPECT_EQ(count("sendMessage"), texts.size());
     // Its button closes it.
     ASSERT_TRUE(leavePopup(PopupExit::Ok));
     loop().advance(1);
     EXPECT_FALSE(shownPopup());
-    // The longest that fits goes out whole and is stored as typed.
-    type(*screen, longest);
-    EXPECT_FALSE(shownPopup());
-    ASSERT_TRUE(waitFor([&] { return received(olga).size() == 1; }));
-    EXPECT_EQ(received(olga), std::vector<std::string>{longest});
+}
+
+// Under the host's own bar (the kit's panel hidden) there is no place beside the partner's picture: the
+// screen's spinner must not turn on the messages, whose rows already say which are still on their way.
+TEST_F(ChatSendingTest, UnderTheHostsOwnBarNoSpinnerTurnsOnTheMessages) {
+    container_->topPanelHidden = true;
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    for (int i = 1; i <= 6; ++i)
+        svc.sendMessageAt(kDemo, olga, userId_, "line " + std::to_string(i), 1700000000.0 + i);
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(rows(*screen).size(), 6u);
+    networkGoes(false);
+    type(*screen, "on its way");
+    loop().advance(0.5);
+    window_->layoutIfNeeded();
+    ASSERT_EQ(marks(*screen).back(), "sending");
+    const auto& spinner = *screen->activityIndicatorView();
+    if (spinner.isAnimating() && !spinner.isHidden() && spinner.window()) {
+        const ui::Rect spun = spinner.convertRectToView(spinner.bounds(), nullptr);
+        for (const auto& cell : screen->messagesTable()->visibleCells())
+            EXPECT_FALSE(spun.intersects(cell->convertRectToView(cell->bounds(), nullptr)))
+                << "the spinner turns on a message";
+    }
+    networkGoes(true);
+    ASSERT_TRUE(waitFor([&] { return received(olga).size() == 1; }) && settle());
+    EXPECT_FALSE(spinner.isAnimating());
 }
 
 TEST_F(ChatSendingTest, AStickerGoesAsStickerAndTheTypedTextStays) {

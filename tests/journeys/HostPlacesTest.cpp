@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "JourneyFixture.h"
+#include "conversations/VelkoraChatRoomsTopicCells.h"
+#include "conversations/VelkoraChatRoomsTopicHeaderView.h"
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
 #include "conversations/VelkoraFeedbackViewController.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ScreenPointer.h"
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerEndpoint.h"
 #include "shell/VelkoraPanelView.h"
 #include "support/LoopbackPort.h"
+#include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "velkora/VKChatRoomTopic.h"
 #include "velkora/VelkoraChatRoom.h"
@@ -32,6 +36,20 @@ protected:
             if (commands[i]->commandId() == std::optional<std::string>(commandId))
                 return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
         return nullptr;
+    }
+    // The host preloads the chat rooms, its count of the topic is `expected`, and it opens the topic under its
+    // own bar; the screen once the topic has come.
+    std::shared_ptr<VelkoraChatRoomsTopicViewController> preloadAndOpenTopic(int64_t topicId, int expected) {
+        bool preloaded = false;
+        Velkora::preloadChatRoomsWithCompletion([&] { preloaded = true; });
+        EXPECT_TRUE(waitFor([&] { return preloaded; }) && settle());
+        EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), expected);
+        Velkora::openChatRoomWithTopicId(int32_t(topicId), publicNav(), true);
+        EXPECT_TRUE(settle());
+        loop().advance(1);
+        auto screen = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(hostNav().topViewController());
+        if (!screen || !waitFor([&] { return screen->alreadyGotTopic(); }) || !settle()) return nullptr;
+        return screen;
     }
     // The kit's clock moves on a second at a time while the network answers, until `done` or `seconds`.
     bool clockUntil(const std::function<bool()>& done, int seconds) {
@@ -472,17 +490,8 @@ TEST_F(HostPlaces, ATopicsCountFollowsACommentPosted) {
     const std::string other = svc.createUser(kApp, named("Olga", "Tester"));
     const auto topicId = svc.addTopic(kApp, "Trails", "Where to walk");
     svc.addTopicComment(kApp, topicId, other, "The ridge is open", "text/plain", 60);
-    bool preloaded = false;
-    Velkora::preloadChatRoomsWithCompletion([&] { preloaded = true; });
-    ASSERT_TRUE(waitFor([&] { return preloaded; }) && settle());
-    ASSERT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 1);
-
-    Velkora::openChatRoomWithTopicId(int32_t(topicId), publicNav(), true);
-    ASSERT_TRUE(settle());
-    loop().advance(1);
-    auto screen = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(hostNav().topViewController());
+    auto screen = preloadAndOpenTopic(topicId, 1);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitFor([&] { return screen->alreadyGotTopic(); }) && settle());
     EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 1);
 
     // Another person comments; the next poll brings it to the open topic.
@@ -497,6 +506,103 @@ TEST_F(HostPlaces, ATopicsCountFollowsACommentPosted) {
         return room && room->getComments().size() == 2;
     }));
     EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 2);
+}
+
+// The person deletes their own comment in the open topic: the header's count, the host's getCommentsNumber
+// and the room the host reads drop by it at once, and the topic's next poll keeps them there.
+TEST_F(HostPlaces, ATopicsCountFollowsTheOwnCommentDeleted) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    const std::string me = *agent().velkoraUser()->userId();
+    const std::string other = svc.createUser(kApp, named("Olga", "Tester"));
+    const auto topicId = svc.addTopic(kApp, "Trails", "Where to walk");
+    svc.addTopicComment(kApp, topicId, other, "The ridge is open", "text/plain", 60);
+    const auto mine = svc.addTopicComment(kApp, topicId, me, "Thanks!", "text/plain", 30);
+    auto screen = preloadAndOpenTopic(topicId, 2);
+    ASSERT_TRUE(screen);
+    loop().advance(1);
+    auto& table = *screen->commentsTableView();
+    std::shared_ptr<VelkoraChatRoomsTopicTableCell> own;
+    for (const auto& visible : table.visibleCells())
+        if (auto cell = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(visible);
+            cell && cell->comment() && cell->comment()->commentId() == mine)
+            own = cell;
+    ASSERT_TRUE(own && own->deleteButton());
+
+    // Delete, then Delete in the sheet, then OK in the question.
+    ASSERT_NO_FATAL_FAILURE(tapView(*own->deleteButton()));
+    loop().advance(0.5);
+    auto sheet = screen->actionSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(sheet->firstOtherButtonIndex()))));
+    loop().advance(0.5);
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    ASSERT_TRUE(waitFor([&] { return svc.topicCommentIds(kApp, topicId).size() == 1; }) && settle());
+    loop().advance(0.5);
+
+    auto countsRead = [&] {
+        std::shared_ptr<VelkoraChatRoom> room;
+        VelkoraChatRoom::getChatRoomByTopicId(int(topicId),
+                                              [&](std::shared_ptr<VelkoraChatRoom> r, bool) { room = r; });
+        loop().runUntil([&] { return room != nullptr; }, 2);
+        EXPECT_TRUE(room);
+        if (!room) return;
+        EXPECT_EQ(room->getComments().size(), 1u);
+        EXPECT_EQ(room->commentsNumber(), 1);
+        EXPECT_EQ(VKChatRoomTopic::getCommentsNumber(int(topicId)), 1);
+        EXPECT_EQ(screen->topicHeader()->topicTitleCommentsButton()->currentTitle(), "1");
+    };
+    {
+        SCOPED_TRACE("after the deletion");
+        countsRead();
+    }
+    const size_t polls = count("update");
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(waitForRequests("update", polls + 1) && settle());
+    {
+        SCOPED_TRACE("after the topic's poll");
+        countsRead();
+    }
+}
+
+// A room the kit knows from its list of topics (which carries no comments) reaches the host with its
+// comments, as one it did not know does, and pages back from the earliest one it holds.
+TEST_F(HostPlaces, AListedTopicsRoomComesWithItsComments) {
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    const std::string other = svc.createUser(kApp, named("Olga", "Tester"));
+    const auto topicId = svc.addTopic(kApp, "Trails", "Where to walk");
+    svc.addTopicComment(kApp, topicId, other, "The ridge is open", "text/plain", 60);
+    svc.addTopicComment(kApp, topicId, other, "So is the lake path", "text/plain", 30);
+    bool preloaded = false;
+    Velkora::preloadChatRoomsWithCompletion([&] { preloaded = true; });
+    ASSERT_TRUE(waitFor([&] { return preloaded; }) && settle());
+
+    std::shared_ptr<VelkoraChatRoom> room;
+    int answers = 0;
+    bool succeeded = false;
+    VelkoraChatRoom::getChatRoomByTopicId(int(topicId), [&](std::shared_ptr<VelkoraChatRoom> r, bool ok) {
+        room = r;
+        succeeded = ok;
+        ++answers;
+    });
+    ASSERT_TRUE(waitFor([&] { return answers > 0; }) && settle());
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(room && succeeded);
+    EXPECT_EQ(room->commentsNumber(), 2);
+    auto comments = room->getComments();
+    ASSERT_EQ(comments.size(), 2u);
+    EXPECT_EQ(comments[0]->text(), "So is the lake path");
+    EXPECT_EQ(comments[1]->text(), "The ridge is open");
+
+    // Nothing is older than what the room holds: paging back from it answers none, and succeeds.
+    int pages = 0;
+    size_t older = 99;
+    room->getPreviousComments(
+        0, [&](std::shared_ptr<VelkoraChatRoom>, std::vector<std::shared_ptr<VelkoraChatRoomComment>> got, bool ok) {
+            ++pages;
+            older = ok ? got.size() : 99;
+        });
+    ASSERT_TRUE(waitFor([&] { return pages > 0; }) && settle());
+    EXPECT_EQ(older, 0u);
 }
 
 // ---- The welcome hint and the first touch

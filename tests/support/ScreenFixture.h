@@ -36,11 +36,13 @@ namespace velkora::testing {
 struct HostContainer : VelkoraGeneralFeatureViewControllerDelegate {
     int backs = 0, closes = 0, backToPanels = 0;
     bool popover = false;
+    // As the host's own bar over the screen leaves it (Velkora::openChatWithUser(id, nav, false)).
+    bool topPanelHidden = false;
     void didClickBack() override { ++backs; }
     void didClose() override { ++closes; }
     void backToPanel() override { ++backToPanels; }
     bool isUsingPopover() override { return popover; }
-    bool isTopPanelHidden() override { return false; }
+    bool isTopPanelHidden() override { return topPanelHidden; }
     bool isOpenedAsFeature() override { return true; }
 };
 

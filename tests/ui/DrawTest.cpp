@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/ui/GraphicsContext.h"
 
@@ -151,6 +153,48 @@ TEST(DrawTest, SqueezedCapsMeetWithoutASeam) {
             for (int x = int(r.minX()); x < int(r.maxX()); ++x)
                 EXPECT_EQ(out->pixelAt(x, y), 0xff3b8fe0u) << "at " << x << "," << y << " in " << r.x() << "," << r.y()
                                                            << " " << r.width() << "x" << r.height();
+    }
+}
+
+// A chat bubble: caps wide enough for the target, drawn at a scale of 1.5 at a place off the pixel grid.
+// Where a cap meets the stretched middle, both slices must not share a pixel, or a light seam crosses it.
+TEST(DrawTest, CapsMeetTheMiddleWithoutASeamOffTheGrid) {
+    auto solid = Image::create(80, 66, 2.0);
+    for (int y = 0; y < 66; ++y)
+        for (int x = 0; x < 80; ++x)
+            solid->setPixelAt(x, y, 0xff3b8fe0);
+    auto bubble = solid->resizableImageWithCapInsets({25, 20, 8, 20}, ImageResizingMode::Stretch);
+    for (double x : {10.0, 10.3, 10.5, 11.1}) {
+        auto ctx = GraphicsContext::bitmap({200, 80}, 1.5);
+        const Rect target{x, 5.2, 120.4, 50};
+        ctx->drawImage(*bubble, target);
+        auto out = ctx->makeImage();
+        const Rect px{target.x() * 1.5, target.y() * 1.5, target.width() * 1.5, target.height() * 1.5};
+        for (int y = int(std::ceil(px.minY())); y < int(std::floor(px.maxY())); ++y)
+            for (int i = int(std::ceil(px.minX())); i < int(std::floor(px.maxX())); ++i)
+                ASSERT_EQ(out->pixelAt(i, y), 0xff3b8fe0u) << "a seam at " << i << "," << y << " for x " << x;
+    }
+}
+
+// Every emoji is drawn in colour when the colour font is installed: the smiling face too, which DejaVu Sans
+// would otherwise draw as a black outline beside a coloured thumbs-up.
+TEST(DrawTest, EveryEmojiIsDrawnInColour) {
+    std::error_code ec;
+    if (!std::filesystem::exists("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf", ec) &&
+        !std::filesystem::exists("/usr/share/fonts/noto/NotoColorEmoji.ttf", ec))
+        GTEST_SKIP() << "no colour emoji font on this machine";
+    for (const char* emoji : {"\xF0\x9F\x98\x80", "\xF0\x9F\x91\x8D"}) {
+        SCOPED_TRACE(emoji);
+        auto ctx = GraphicsContext::bitmap({60, 60}, 1.0, true);
+        ctx->drawText(emoji, Font::systemFont(40), Color::black(), {5, 5, 55, 55});
+        auto out = ctx->makeImage();
+        int coloured = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const Color c = out->colorAt(x, y);
+                if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.3) ++coloured;
+            }
+        EXPECT_GT(coloured, 100) << "drawn without colour";
     }
 }
 

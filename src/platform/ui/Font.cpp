@@ -50,6 +50,14 @@ const char* const kFontFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "Deja
                                   "DejaVuSans-BoldOblique.ttf"};
 
 // A font of pictures in one size (outline false) is scaled by the size asked for over its own.
+const char* const kEmojiFamily = R"(<?xml version="1.0"?>
+<fontconfig>
+  <alias binding="strong">
+    <family>emoji</family>
+    <prefer><family>Noto Color Emoji</family></prefer>
+  </alias>
+</fontconfig>)";
+
 const char* const kScaleBitmapFonts = R"(<?xml version="1.0"?>
 <fontconfig>
   <match target="font">
@@ -148,6 +156,10 @@ FcConfig* privateConfig() {
                 FcConfigAppFontAddFile(c, reinterpret_cast<const FcChar8*>(emoji))) {
                 // Its pictures come in one size; this scales them to the text's size.
                 FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kScaleBitmapFonts), FcFalse);
+                // Pango asks for the family "emoji" for what is written as an emoji: without this name it
+                // would take DejaVu's black outline for the emoji DejaVu has (a smiling face), while the
+                // others beside it come in colour.
+                FcConfigParseAndLoadFromMemory(c, reinterpret_cast<const FcChar8*>(kEmojiFamily), FcFalse);
                 break;
             }
         }

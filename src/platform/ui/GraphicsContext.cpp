@@ -124,6 +124,14 @@ AxisSplit splitAxis(double pixels, double scale, double capLead, double capTrail
         // shows through the pair as a light seam across the picture.
         dl = std::clamp(snap(origin + dl * dst / (dl + dt)) - origin, 0.0, dst);
         dt = dst - dl;
+    } else {
+        // For the same reason every slice meets the next on an edge between the target's pixels: a target
+        // off the grid (or a scale that puts a cap's end inside a pixel) would otherwise show a seam where a
+        // cap meets the stretched middle.
+        const double leadEnd = std::clamp(snap(origin + dl) - origin, 0.0, dst);
+        const double trailStart = std::clamp(snap(origin + dst - dt) - origin, leadEnd, dst);
+        dl = leadEnd;
+        dt = dst - trailStart;
     }
     a.dstLead = dl;
     a.dstTrail = dt;
