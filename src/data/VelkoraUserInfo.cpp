@@ -87,6 +87,28 @@ void VelkoraUserInfo::switchAccountMarks(const OptString& from, const OptString&
     otherAccountsMarks_.erase(it);
 }
 
+void VelkoraUserInfo::clearTwitterIdentity() {
+    twitterId_ = 0;
+    twitterName_.reset();
+    twitterPhoto_.reset();
+    twitterLocation_.reset();
+    twitterAccountIdentifier_.reset();
+}
+
+void VelkoraUserInfo::clearFacebookIdentity() {
+    fbId_ = 0;
+    fbFirstName_.reset();
+    fbLastName_.reset();
+    fbLocation_.reset();
+    fbPhoto_.reset();
+}
+
+void VelkoraUserInfo::clearEmailIdentity() {
+    emailId_ = std::string();
+    emailName_.reset();
+    emailPhoto_.reset();
+}
+
 void VelkoraUserInfo::resetUserInfoSource() {
     if (isTwitterConnected())
         userInfoSource_ = 2;

@@ -53,6 +53,10 @@ public:
     bool isOnlyTwitterConnected() const { return fbId_ == 0 && !isEmailConnected(); }
     bool isOnlyEmailConnected() const { return twitterId_ == 0 && fbId_ == 0; }
     void resetUserInfoSource();
+    // Drops one identity with everything that described it; the account source is left to the caller.
+    void clearTwitterIdentity();
+    void clearFacebookIdentity();
+    void clearEmailIdentity();
     // The record moves from one account to another: the marks of `from` are put aside under its id, and
     // those `to` left on this device (none for an account new here) become the record's own.
     void switchAccountMarks(const OptString& from, const OptString& to);

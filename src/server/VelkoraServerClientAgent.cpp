@@ -176,6 +176,17 @@ void VelkoraServerClientAgent::deviceIdCreated(VelkoraProtocolWrapper& w, const 
     deviceId_ = id;
     userId_ = id;
     if (auto info = userInfo()) {
+        const auto previous = info->userId();
+        if (previous && !previous->empty() && previous != id) {
+            // The service no longer knows the stored user: the new user is a stranger to every account
+            // that user had signed in with, and starts anonymous, with the marks of its own.
+            Log::line("Velkora (W) - the new user %@ leaves the accounts of %@ behind", *id, *previous);
+            info->clearTwitterIdentity();
+            info->clearFacebookIdentity();
+            info->clearEmailIdentity();
+            info->resetUserInfoSource();
+            info->switchAccountMarks(previous, id);
+        }
         info->setDeviceId(id);
         info->setUserId(id);
         auto settingsAppId = VelkoraAppSettings::appId();

@@ -88,27 +88,11 @@ void VelkoraIdentityFields::adopt(const VelkoraIdentityFields& o, int32_t method
     }
 }
 
-void VelkoraIdentityFields::clearTwitter(VelkoraUserInfo& info) {
-    info.setTwitterId(0);
-    info.setTwitterName(std::nullopt);
-    info.setTwitterPhoto(std::nullopt);
-    info.setTwitterLocation(std::nullopt);
-    info.setTwitterAccountIdentifier(std::nullopt);
-}
+void VelkoraIdentityFields::clearTwitter(VelkoraUserInfo& info) { info.clearTwitterIdentity(); }
 
-void VelkoraIdentityFields::clearFacebook(VelkoraUserInfo& info) {
-    info.setFbId(0);
-    info.setFbFirstName(std::nullopt);
-    info.setFbLastName(std::nullopt);
-    info.setFbLocation(std::nullopt);
-    info.setFbPhoto(std::nullopt);
-}
+void VelkoraIdentityFields::clearFacebook(VelkoraUserInfo& info) { info.clearFacebookIdentity(); }
 
-void VelkoraIdentityFields::clearEmail(VelkoraUserInfo& info) {
-    info.setEmailId(std::string());
-    info.setEmailName(std::nullopt);
-    info.setEmailPhoto(std::nullopt);
-}
+void VelkoraIdentityFields::clearEmail(VelkoraUserInfo& info) { info.clearEmailIdentity(); }
 
 void VelkoraIdentityFields::rememberReplaced(int32_t method, int64_t newId, const VelkoraIdentityFields& before) {
     replacedByMethod()[method] = Replaced{newId, before};

@@ -19,6 +19,7 @@
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "velkora/VKChatRoomTopic.h"
+#include "velkora/VelkoraAgent.h"
 #include "velkora/VelkoraChatRoom.h"
 #include "velkora/VelkoraUser.h"
 
@@ -340,6 +341,42 @@ TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCo
     EXPECT_EQ(myId(), after);
     EXPECT_EQ(fresh.requestsFor("createUser").size(), 1u);
     EXPECT_EQ(posted.count(kVelkoraStartFailed), 0u);
+
+    foundation::UrlConnection::setCaFile(svc.caFile());
+    VelkoraServerEndpoint::setServer(svc.endpoint());
+}
+
+// A returning user signed in by e-mail whom a fresh service does not know: the new user the kit makes is a
+// stranger to that account, so it starts anonymous, and the host's own sign-up call reaches the service.
+TEST_F(HostPlaces, AReturningSignedInUserAFreshServiceDoesNotKnowStartsAnonymous) {
+    serve(everyFeature());
+    ASSERT_NO_FATAL_FAILURE(start());
+    std::optional<bool> signedUp;
+    VelkoraUser::signUpWithEmail("ann0@example.org", "Ann Tester", "secret1",
+                                 [&](const std::shared_ptr<VelkoraUser>&, bool ok) { signedUp = ok; });
+    ASSERT_TRUE(clockUntil([&] { return signedUp.has_value(); }, 30));
+    ASSERT_TRUE(*signedUp);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(VelkoraUser::currentUser()->isAuthenticated());
+
+    service::Service fresh;
+    ASSERT_TRUE(fresh.start());
+    fresh.setAppConfiguration(kApp, everyFeature());
+    foundation::UrlConnection::setCaFile(fresh.caFile());
+    VelkoraServerEndpoint::setServer(fresh.endpoint());
+    bool started = false;
+    startKitAgain(started);
+    ASSERT_TRUE(clockUntil([&] { return started; }, 30));
+    ASSERT_TRUE(clockUntil([&] { return agent().velkoraUser() != nullptr; }, 10));
+    EXPECT_FALSE(VelkoraUser::currentUser()->isAuthenticated()) << "the new user is told signed in with the old account";
+    EXPECT_FALSE(VelkoraAgent::isUserLoggedIn());
+
+    std::optional<bool> again;
+    VelkoraUser::signUpWithEmail("ann1@example.org", "Ann Again", "secret1",
+                                 [&](const std::shared_ptr<VelkoraUser>&, bool ok) { again = ok; });
+    ASSERT_TRUE(clockUntil([&] { return again.has_value(); }, 30));
+    EXPECT_TRUE(*again);
+    EXPECT_EQ(fresh.requestsFor("signUp").size(), 1u);
 
     foundation::UrlConnection::setCaFile(svc.caFile());
     VelkoraServerEndpoint::setServer(svc.endpoint());
