@@ -38,6 +38,11 @@ void VelkoraStickerPackStatusManager::resetForTests() {
     gInstance.reset();
 }
 
+VelkoraStickerPackStatusManager::VelkoraStickerPackStatusManager()
+    : accountObserver_("VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) {
+          std::erase_if(inProgressPacks_, [](const auto& entry) { return entry.second && entry.second->status == kAdded; });
+      }) {}
+
 VelkoraStickerPackPtr VelkoraStickerPackStatusManager::getStickerPack(int32_t packId) const {
     auto info = VelkoraAgentInternal::instance().userInfo();
     if (!info || !info->stickerPacksMap()) return nullptr;

@@ -53,7 +53,7 @@ public:
     // A notice of the strings table's `key` over the key window.
     static void showNotice(const char* key);
 
-    VelkoraStickerPackStatusManager() = default;
+    VelkoraStickerPackStatusManager();
 
 private:
     void requestStickerPack(int32_t packId);
@@ -66,6 +66,9 @@ private:
     // Pack ids whose fetch failed, asked again after the next good poll.
     std::map<int32_t, bool> packsToFetch_;
     foundation::NotificationObserver pollObserver_;
+    // A pack added is the account's that added it: another account starts from the packs the service
+    // gives it.
+    foundation::NotificationObserver accountObserver_;
 };
 
 } // namespace velkora

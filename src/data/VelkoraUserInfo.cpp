@@ -78,6 +78,9 @@ void VelkoraUserInfo::switchAccountMarks(const OptString& from, const OptString&
     usersLastViewedChangeNumbersMap_.reset();
     usersDeletedChangeNumbersMap_.reset();
     objectsMeLiked_.reset();
+    // The packs held are the leaving account's, and so are the stickers it sent lately: the service keeps
+    // which packs each account owns, and the next account's come back from it with that account's data.
+    stickerPacksMap_.reset();
     if (!to || to->empty()) return;
     auto it = otherAccountsMarks_.find(*to);
     if (it == otherAccountsMarks_.end()) return;

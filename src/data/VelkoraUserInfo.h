@@ -58,7 +58,8 @@ public:
     void clearFacebookIdentity();
     void clearEmailIdentity();
     // The record moves from one account to another: the marks of `from` are put aside under its id, and
-    // those `to` left on this device (none for an account new here) become the record's own.
+    // those `to` left on this device (none for an account new here) become the record's own. The sticker
+    // packs held go: the next account's come from the service.
     void switchAccountMarks(const OptString& from, const OptString& to);
 
 
