@@ -15,6 +15,7 @@ constexpr const char* kQuizNotFound = "QUIZ_NOT_FOUND";
 constexpr size_t kTopScores = 10;
 constexpr size_t kAreaAround = 2; // rows above and below the user's own
 constexpr int64_t kLowestScore = INT32_MIN, kHighestScore = INT32_MAX;
+constexpr int64_t kMostCoinsAtOnce = INT32_MAX;
 
 Json quizData(Database& db, const std::string& appId, int64_t quizId) {
     auto text = db.scalarText("SELECT data FROM quizzes WHERE id = ? AND app_id = ?", {quizId, appId});
@@ -227,6 +228,8 @@ Json updateQuizProduct(CommandContext& ctx) {
     std::string appId = ctx.requireApp();
     std::string userId = ctx.requireUser(appId);
     int64_t coins = ctx.integer("coins");
+    // A balance moves by what a purchase or a spend can be: the lowest 64-bit number has no opposite.
+    if (coins < -kMostCoinsAtOnce || coins > kMostCoinsAtOnce) throw CommandError(errors::kBadRequest);
     ctx.requireNumbers({"quizId", "questionId", "unlockQuizId", "unlockAllQuizzes", "lives", "hints"});
     Transaction tx(ctx.db());
     Json reply;

@@ -634,6 +634,15 @@ bool Service::start() {
     // Header lines past the limit are refused before any body is read.
     const size_t maxHeaderLines = impl_->options.maxHeaderLines;
     server->set_pre_routing_handler([impl, maxHeaderLines](const httplib::Request& req, httplib::Response& res) {
+        // The kit never compresses a body, and one that expands a thousandfold would hold a worker while it
+        // is read: refused before a byte of it is read.
+        if (req.has_header("Content-Encoding") && req.get_header_value("Content-Encoding") != "identity") {
+            impl->guard->requestAnswered(req.ssl);
+            res.status = 415;
+            res.set_header("Connection", "close");
+            res.set_content(dumpJson({{"error", errors::kBadRequest}}), "application/json; charset=utf-8");
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (req.headers.size() <= maxHeaderLines) return httplib::Server::HandlerResponse::Unhandled;
         impl->guard->requestAnswered(req.ssl);
         res.status = 431;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "ServiceFixture.h"
 
 #if defined(__has_feature)
@@ -130,6 +132,48 @@ TEST_F(HostileInput, ScoresPastTheirRangeAreRefusedAndTheBoardsStillAnswer) {
         }
     }
     EXPECT_EQ(get(ids("getScores", other) + "&level=&intervalType=1")["topScores"][0]["score"], 4294967294LL);
+}
+
+// A purchase or spend of coins past what one can be is refused, and the balance stays: the lowest 64-bit
+// number, negated for a spend, has no value.
+TEST_F(HostileInput, CoinsPastTheirRangeAreRefusedAndTheBalanceStays) {
+    const std::string user = newUser();
+    service().setUserCoins(app(), user, 50);
+    for (const char* coins : {"-9223372036854775808", "-9223372036854775807", "-2147483648", "2147483648",
+                              "9223372036854775807"}) {
+        EXPECT_EQ(errorOf(post(ids("updateQuizProduct", user) + "&coins=" + coins + "&lives=1")), "BAD_REQUEST")
+            << coins;
+        EXPECT_EQ(service().userColumn(app(), user, "coins"), "50") << coins;
+    }
+    EXPECT_TRUE(get(ids("getUserData", user)).is_object());
+}
+
+// The kit sends no compressed body, and one that expands past every limit would hold a worker while it is
+// read: any body with an encoding is refused before it is read, and the connection closed.
+TEST_F(HostileInput, ACompressedBodyIsRefusedUnread) {
+    // A few kilobytes of deflated text that would expand to 64 MB.
+    z_stream z{};
+    ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string bomb, chunk = "command=getAppData&appId=" + app() + "&x=" + std::string(1 << 20, 'a');
+    char buffer[1 << 16];
+    for (int i = 0; i <= 64; ++i) {
+        z.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        z.avail_in = static_cast<uInt>(chunk.size());
+        const int flush = i == 64 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buffer);
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            bomb.append(buffer, sizeof buffer - z.avail_out);
+        } while (z.avail_out == 0);
+        chunk.assign(1 << 20, 'a');
+    }
+    deflateEnd(&z);
+    auto res = client()->Post("/VelkoraServer2/api", httplib::Headers{{"Content-Encoding", "gzip"}}, bomb,
+                              "application/x-www-form-urlencoded");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 415);
+    EXPECT_EQ(errorOf(Json::parse(res->body, nullptr, false)), "BAD_REQUEST");
 }
 
 // A place off the globe is refused by the poll that carries it, as the nearby users' search refuses one,
