@@ -17,6 +17,7 @@
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
 #include "shell/VelkoraActivationView.h"
+#include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 
@@ -190,7 +191,7 @@ void VelkoraAppBannerView::observeScreen() {
 
 AdMoment VelkoraAppBannerView::moment() const {
     if (isKeyboardShowing_ && !isFullView_) return AdMoment::Never;
-    return popInAdMoment(isFullView_, isDisabled_ || retired_);
+    return popInAdMoment(isFullView_, isDisabled_ || held_ || retired_);
 }
 
 void VelkoraAppBannerView::holdForAMoment(std::function<void(VelkoraAppBannerView&)> retry) {
@@ -434,9 +435,14 @@ void VelkoraAppBannerView::dropPendingPage() {
     pending->removeFromSuperview();
 }
 
+void VelkoraAppBannerView::setHeld(bool held) {
+    held_ = held;
+    if (held) setIsDisabled(isDisabled_);
+}
+
 void VelkoraAppBannerView::setIsDisabled(bool disabled) {
     isDisabled_ = disabled;
-    if (!disabled) return;
+    if (!disabled && !held_) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
     dropPending();
     if (!alertWindow_ || duringClosure_) return;
@@ -523,6 +529,8 @@ void VelkoraAppBannerView::presentArrivedPage(ui::WebView& webView) {
             shown->setDelegate(nullptr);
             shown->removeFromSuperview();
         }
+        // A finger aimed at the page that was there lands on the one that came: it goes through for a moment.
+        if (alertWindow_) letTapsThroughForAMoment(*alertWindow_, true);
     }
     if (isFullView_) {
         showFullView();
@@ -660,7 +668,10 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
                             // Not under a finger: this turn is skipped.
                             return;
                         case AdMoment::Show:
-                            banner->selectAppToShow();
+                            // The next deal takes the place of the one a finger may be aimed at: a tap in
+                            // the moment after goes through, never to a deal the person did not see.
+                            if (banner->selectAppToShow() && banner->alertWindow_)
+                                banner->letTapsThroughForAMoment(*banner->alertWindow_, true);
                             return;
                         }
                     });
@@ -758,11 +769,7 @@ double VelkoraAppBannerView::clearBottomEdge(double h) const {
 void VelkoraAppBannerView::letTapsThroughForAMoment(ui::Window& window, bool passThrough) {
     if (touchPassTimer_) touchPassTimer_->invalidate();
     ui::View& deaf = passThrough ? static_cast<ui::View&>(window) : static_cast<ui::View&>(*this);
-    deaf.setUserInteractionEnabled(false);
-    std::weak_ptr<ui::View> weakDeaf = deaf.sharedView();
-    touchPassTimer_ = foundation::RunLoop::main().schedule(kAdTouchMoment, false, [weakDeaf](foundation::Timer&) {
-        if (auto view = weakDeaf.lock()) view->setUserInteractionEnabled(true);
-    });
+    touchPassTimer_ = velkora::letTapsThroughForAMoment(deaf, kAdTouchMoment);
 }
 
 void VelkoraAppBannerView::closeBanner() {

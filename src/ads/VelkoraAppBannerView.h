@@ -44,6 +44,7 @@ public:
     void stopSchedule() override;
     void showNow() override { handleBannerTimeout(); }
     bool isDisabled() const override { return isDisabled_; }
+    void setHeld(bool held) override;
     // Switched off, a banner on show slides out: it neither turns to another deal nor reports one, and the
     // page it was loading is dropped.
     void setIsDisabled(bool disabled) override;
@@ -145,6 +146,7 @@ private:
     bool isFullView_ = false;
     bool isKeyboardShowing_ = false;
     bool isDisabled_ = false;
+    bool held_ = false;
     // A person tapped a link of the network's page: the store hop that follows is that tap's.
     bool linkTapped_ = false;
     std::vector<std::shared_ptr<ui::ImageView>> appRatingStars_;

@@ -247,6 +247,11 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
                                                            nullptr, [weak](const foundation::Notification&) {
                                                                if (auto self = weak.lock()) self->updateOnShow();
                                                            });
+    // A host's screen over the whole screen leaves this one in place, unseen, without a disappearance.
+    presentationObserver_ = foundation::NotificationObserver(ui::kViewControllerPresentationDidChangeNotification,
+                                                             nullptr, [weak](const foundation::Notification&) {
+                                                                 if (auto self = weak.lock()) self->updateOnShow();
+                                                             });
     sidebarShownObserver_ = foundation::NotificationObserver("VelkoraNotificationWasActivated", nullptr,
                                                              [weak](const foundation::Notification&) {
                                                                  if (auto self = weak.lock()) self->updateOnShow();
@@ -262,9 +267,8 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
     if (auto step = VelkoraQuizScrollScoreView::initFromNib())
         scoreViewWidth_ = static_cast<float>(step->frame().width());
 
-    auto& agent = VelkoraAgentInternal::instance();
-    werePopInAdsEnabled_ = agent.isPopInAdsEnabled();
-    agent.disablePopInAds(true);
+    // No banner over the game while the screen lives, however it goes; the host's own switch is left alone.
+    popInAdsHold_ = VelkoraAgentInternal::instance().holdPopInAds();
 
     if (quizHintsStatusBarLineTopSpaceConstraint_ && topPanelViewTopSpaceConstraint())
         quizHintsStatusBarLineTopSpaceConstraint_->setConstant(topPanelViewTopSpaceConstraint()->constant());
@@ -360,12 +364,13 @@ bool VelkoraQuizPlayViewController::isOnShow() const {
     if (state == ui::AppearanceState::Disappearing) return false;
     if (state == ui::AppearanceState::Disappeared) {
         // The sidebar's own stack tells its screens nothing of their appearance: there, being in the window
-        // on top of the stack, with nothing presented over it, is what counts.
+        // on top of the stack, is what counts.
         if (!v->window()) return false;
         if (auto* nav = navigationController(); nav && nav->topViewController().get() != this) return false;
-        for (const ui::ViewController* c = this; c; c = c->parentViewController())
-            if (const auto& over = c->presentedViewController(); over && !over->isBeingDismissed()) return false;
     }
+    // Nothing presented over it either, whether or not the presentation told this screen it disappeared.
+    for (const ui::ViewController* c = this; c; c = c->parentViewController())
+        if (const auto& over = c->presentedViewController(); over && !over->isBeingDismissed()) return false;
     return !isCoveredBySidebar();
 }
 
@@ -848,7 +853,7 @@ void VelkoraQuizPlayViewController::goBack() {
         quizTimerView_->stop();
     }
     VelkoraServerApi::clearUserDelegate(this);
-    if (werePopInAdsEnabled_) VelkoraAgentInternal::instance().disablePopInAds(false);
+    popInAdsHold_.reset();
     VelkoraGeneralFeatureViewController::backTapped(nullptr);
 }
 

@@ -182,7 +182,6 @@ public:
     bool hintPopularAnswerUsed() const { return hintPopularAnswerUsed_; }
     float scoreViewWidth() const { return scoreViewWidth_; }
     float scoresScrollOrigOffset() const { return scoresScrollOrigOffset_; }
-    bool werePopInAdsEnabled() const { return werePopInAdsEnabled_; }
     const std::array<VelkoraAnswerCollection, 4>& answerButtonsArray() const { return answerButtonsArray_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     const std::shared_ptr<VelkoraDefaultOKPopupView>& leavePopup() const { return leavePopup_; }
@@ -303,7 +302,7 @@ private:
     bool hintLeaveTwoUsed_ = false, hintReplaceQuestionUsed_ = false, hintPopularAnswerUsed_ = false;
     float scoreViewWidth_ = 0, scoresScrollOrigOffset_ = 0;
     float origHintImageLeadingSpaceConstraint_ = 0, origHintImageTrailingSpaceConstraint_ = 0;
-    bool werePopInAdsEnabled_ = false;
+    std::shared_ptr<void> popInAdsHold_;
     bool appButtonClicked_ = false;
     bool gone_ = false;
     PlayState playState_ = PlayState::Loading;
@@ -321,7 +320,7 @@ private:
     std::shared_ptr<VelkoraDefaultOKPopupView> leavePopup_, loadFailedPopup_;
     foundation::NotificationObserver productObserver_, rotationObserver_;
     foundation::NotificationObserver backgroundObserver_, foregroundObserver_, sidebarShownObserver_,
-        sidebarHiddenObserver_, navigationObserver_;
+        sidebarHiddenObserver_, navigationObserver_, presentationObserver_;
 
     std::shared_ptr<VelkoraResizeableButton> helpButton_;
     std::shared_ptr<ui::Label> scoreTitleLabel_, scoreNumberLabel_;

@@ -240,6 +240,11 @@ public:
     std::shared_ptr<VelkoraAppBanner> createActionBannerIfNeeded();
     std::shared_ptr<VelkoraAppBanner> appBannerView() const { return appBannerView_; }
     void showPopInAdNow();
+    // Pop-in ads stay away while the returned token lives (a game on show), whatever the host's switch.
+    std::shared_ptr<void> holdPopInAds();
+    bool arePopInAdsHeld() const { return popInAdsHolds_ > 0; }
+    // The host switched the menu's promoted applications off.
+    bool areSideBarAdsDisabled() const { return sideBarAdsDisabled_; }
     bool isPopInAdsEnabled() const;
     void disablePopInAds(bool disable);
     // The device identity pair that ad-network requests carry ("hadid" or "hudid", and its SHA-1); worked
@@ -384,6 +389,8 @@ private:
     std::shared_ptr<foundation::Timer> appDataRetry_;
     std::shared_ptr<foundation::Timer> userDataRetry_;
     std::shared_ptr<foundation::Timer> entryBannerTimer_;
+    int popInAdsHolds_ = 0;
+    bool sideBarAdsDisabled_ = false;
     std::weak_ptr<ui::Window> appWindow_;
     foundation::NotificationObserver windowObserver_;
     foundation::NotificationObserver foregroundObserver_;

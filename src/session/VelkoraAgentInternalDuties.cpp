@@ -245,7 +245,19 @@ void VelkoraAgentInternal::disablePopInAds(bool disable) {
     if (auto banner = createActionBannerIfNeeded()) banner->setIsDisabled(disable);
 }
 
+std::shared_ptr<void> VelkoraAgentInternal::holdPopInAds() {
+    if (popInAdsHolds_++ == 0)
+        if (auto banner = createActionBannerIfNeeded()) banner->setHeld(true);
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        auto& self = instance();
+        if (self.popInAdsHolds_ > 0 && --self.popInAdsHolds_ == 0 && self.appBannerView_)
+            self.appBannerView_->setHeld(false);
+    });
+}
+
 void VelkoraAgentInternal::disableSideBarAds(bool disable) {
+    // The host's switch holds from the moment it is set, also before the user record exists.
+    sideBarAdsDisabled_ = disable;
     if (userInfo_) userInfo_->setIsAppDealsDisabled(disable);
     foundation::NotificationCenter::defaultCenter().post("VelkoraUserInfoModifiedByUser");
 }
@@ -264,6 +276,7 @@ void VelkoraAgentInternal::configureAppBannerHandling(bool newAppData) {
         auto banner = VelkoraScreenRegistry::instance().makeObject<VelkoraAppBanner>(VelkoraKitObjectNames::kAppBanner);
         if (banner && appBannerView_) {
             banner->setIsDisabled(appBannerView_->isDisabled());
+            banner->setHeld(popInAdsHolds_ > 0);
             // The old banner goes with its schedule: a banner it still shows would go on turning deals and
             // reporting them in its own window, beyond the reach of the host's switch.
             appBannerView_->retire();
@@ -300,7 +313,12 @@ bool VelkoraAgentInternal::entryBannerWanted() {
 void VelkoraAgentInternal::traceViewControllerChanges(const foundation::Notification& n) {
     if (const Value* next = n.userInfo.get(ui::kNavigationControllerNextVisibleViewController))
         if (auto controller = next->asObject<ui::ViewController>())
-            if (popinAnswer(controller.get()) == std::optional<bool>(false)) return;
+            if (popinAnswer(controller.get()) == std::optional<bool>(false)) {
+                // The entry banner armed on the way is not for a screen that takes none.
+                if (entryBannerTimer_) entryBannerTimer_->invalidate();
+                entryBannerTimer_.reset();
+                return;
+            }
     armEntryBannerTimer();
 }
 
@@ -310,6 +328,8 @@ void VelkoraAgentInternal::scheduleEntryBanner() {
 
 void VelkoraAgentInternal::armEntryBannerTimer() {
     if (!appData_) return;
+    // One entry, one banner: quick steps from screen to screen bring the last one's banner only.
+    if (entryBannerTimer_) entryBannerTimer_->invalidate();
     entryBannerTimer_ = foundation::RunLoop::main().schedule(appData_->appBannerEntryInterval(), false,
                                                              [this](foundation::Timer&) { showPopInAdNow(); });
 }

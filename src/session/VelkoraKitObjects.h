@@ -87,6 +87,9 @@ public:
     virtual void showNow() = 0;
     virtual bool isDisabled() const = 0;
     virtual void setIsDisabled(bool disabled) = 0;
+    // Held by a screen of the kit's own while it is on show (a game): as switched off, but the host's
+    // switch stays as the host set it.
+    virtual void setHeld(bool /*held*/) {}
     // Another banner takes this one's place, or the configuration places none: the schedule stops, and a
     // banner on show goes at once, with the pages and timers it was waiting on.
     virtual void retire() { stopSchedule(); }

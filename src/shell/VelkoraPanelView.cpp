@@ -53,14 +53,11 @@ struct KnownFeature {
 const KnownFeature* knownFeature(int32_t id);
 
 bool isDealsRowShowable() {
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    return !VelkoraAppDealsRepository::instance().appDeals().empty() && !(info && info->isAppDealsDisabled());
+    return !VelkoraAppDealsRepository::instance().appDeals().empty() &&
+           !VelkoraAgentInternal::instance().areSideBarAdsDisabled();
 }
 
-bool appDealsDisabled() {
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    return info && info->isAppDealsDisabled();
-}
+bool appDealsDisabled() { return VelkoraAgentInternal::instance().areSideBarAdsDisabled(); }
 
 } // namespace
 

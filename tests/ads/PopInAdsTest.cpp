@@ -337,5 +337,35 @@ TEST_F(PopInAdsTest, NothingPopsInOverAFieldAPickerOrAFinger) {
     EXPECT_GE(seen.minY(), activation->convertRectToView(activation->bounds(), nullptr).maxY());
 }
 
+// The banner turns to its next deal while the person's finger is on its way to the deal they saw: the tap a
+// moment after the turn goes to what lies under the banner, never to a deal nobody saw, and counts no click.
+TEST_F(PopInAdsTest, ATapJustAfterTheDealTurnsOpensNothing) {
+    threeDeals();
+    ASSERT_NO_FATAL_FAILURE(startWith({0, 1, 0, 5, 0}));
+    ASSERT_TRUE(waitFor([] { return VelkoraAppDealsRepository::instance().appDeals().size() == 3; }));
+    VelkoraAds::showPopInAdNow();
+    loop().advance(0.2);
+    auto shown = adsOnShow();
+    ASSERT_EQ(shown.size(), 1u);
+    auto banner = shown[0];
+    ASSERT_TRUE(banner->appDeal());
+    const std::string first = banner->appDeal()->name().value_or("");
+    loop().advance(4.99);
+    ASSERT_EQ(banner->appDeal()->name().value_or(""), first);
+    loop().advance(0.02);
+    const std::string second = banner->appDeal()->name().value_or("");
+    ASSERT_NE(second, first);
+    loop().advance(0.08);
+    ui::Rect r = banner->convertRectToView(banner->bounds(), nullptr);
+    if (auto* w = banner->window()) r.origin = {r.minX() + w->frame().minX(), r.minY() + w->frame().minY()};
+    // The banner's middle, away from its close button.
+    tapScreen({r.minX() + r.width() * 0.4, r.midY()});
+    EXPECT_TRUE(ui::Application::instance().openedURLs().empty())
+        << "a tap aimed at " << first << " opened " << ui::Application::instance().openedURLs()[0];
+    size_t clicks = 0;
+    for (const auto& line : svc.events(kApp)) clicks += line.rfind("adClick|", 0) == 0;
+    EXPECT_EQ(clicks, 0u);
+}
+
 } // namespace
 } // namespace velkora::testing

@@ -6,6 +6,8 @@
 #include "session/VelkoraKitObjects.h"
 #include "velkora/VelkoraAds.h"
 #include "velkora/VelkoraHost.h"
+#include "host/HostInternals.h"
+#include "platform/ui/NavigationController.h"
 
 namespace popin_ads_answer_test {
 
@@ -72,6 +74,43 @@ TEST_F(HostTest, TheRootScreensAnswerDecidesTheEntryBanner) {
         EXPECT_EQ(shown, c.shown);
         registerAdsScreens(); // the kit's own banner again
     }
+}
+
+// Screens of the host's pushed one after another: the entry banner is the last screen's, once, and a screen
+// that takes none gets none of the banners armed on the way to it.
+TEST_F(HostTest, EachEntryBannerBelongsToTheScreenItWasArmedFor) {
+    svc.setAppConfiguration(
+        kApp, R"({"appName":"Test","bannerData":{"position":1,"showInterval":0,"entry":true,"entryInterval":5}})");
+    auto home = VelkoraHostScreen::create("Home");
+    auto nav = VelkoraNavigationController::create(home);
+    auto window = VelkoraWindow::create();
+    window->setRootNavigationController(nav);
+    window->makeKeyAndVisible();
+    Velkora::addSidebar(window, true);
+    int shown = 0;
+    VelkoraScreenRegistry::instance().registerObject<VelkoraAppBanner>(
+        VelkoraKitObjectNames::kAppBanner,
+        [&](const foundation::Value&) { return std::make_shared<ShownBanner>(shown); });
+    startAndComplete();
+    startAndComplete();
+    loop().advance(12);
+    std::vector<std::shared_ptr<VelkoraHostScreen>> screens;
+    auto push = [&](std::shared_ptr<VelkoraHostScreen> screen, double stay) {
+        screens.push_back(screen);
+        nav->impl()->controller->pushViewController(screen->impl()->controller, false);
+        loop().advance(stay);
+    };
+    int before = shown;
+    for (const char* title : {"One", "Two", "Three"})
+        push(VelkoraHostScreen::create(title), 0.5);
+    loop().advance(6);
+    EXPECT_EQ(shown - before, 1) << "quick steps through three screens";
+
+    before = shown;
+    push(VelkoraHostScreen::create("List"), 1);
+    push(VelkoraHostScreen::create("Checkout", std::make_shared<Answer>(false)), 6);
+    EXPECT_EQ(shown - before, 0) << "the banner armed on the way came over the screen that takes none";
+    registerAdsScreens();
 }
 
 }  // namespace popin_ads_answer_test

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "QuizPlayFixture.h"
+#include "velkora/VelkoraAds.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "data/VelkoraUserInfo.h"
@@ -49,7 +50,7 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
     EXPECT_EQ(screen_->titleText(), "Quiz");
     waitLoaded();
     ASSERT_TRUE(screen_->quiz());
-    EXPECT_FALSE(agent.isPopInAdsEnabled());
+    EXPECT_TRUE(agent.arePopInAdsHeld());
     EXPECT_EQ(loggedEvents().back(), "quiz;start;" + std::to_string(id));
 
     EXPECT_EQ(screen_->questionLabel()->text(), "Question number 1?");
@@ -78,6 +79,7 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
     tapBack();
     ASSERT_TRUE(screen_->leavePopup());
     ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    EXPECT_FALSE(agent.arePopInAdsHeld());
     EXPECT_EQ(agent.isPopInAdsEnabled(), adsBefore);
     ASSERT_TRUE(waitForRequests("reportQuiz", 1));
     EXPECT_EQ(param(svc.requestsFor("reportQuiz")[0], "report"), "1,10");
@@ -92,6 +94,46 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
         40));
 }
 
+
+// The game holds pop-in ads back while it is on show, and only that: the host taking the game away gives
+// them back, and the host's own switch, set during the game, is what stays after the game's Back.
+TEST_F(QuizPlayTest, TheGameHoldsPopInAdsWithoutTouchingTheHostsSwitch) {
+    startPlayer();
+    auto& agent = VelkoraAgentInternal::instance();
+    const int64_t id = addQuiz(quizJson(question(1, 10) + "," + question(2, 20)));
+    for (const bool hostPops : {true, false}) {
+        SCOPED_TRACE(hostPops ? "the host pops the game" : "the host switches ads off, then Back");
+        VelkoraAds::disablePopInAds(false);
+        auto nav = ui::NavigationController::create(ui::ViewController::create());
+        window_ = ui::Window::createFullScreen();
+        window_->setRootViewController(nav);
+        window_->makeKeyAndVisible();
+        agent.openFeature(103, nav, false, foundation::Value(int64_t(id)), {});
+        screen_ = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(nav->topViewController());
+        ASSERT_TRUE(screen_);
+        waitLoaded();
+        ASSERT_TRUE(screen_->quiz());
+        EXPECT_TRUE(agent.arePopInAdsHeld());
+        if (hostPops) {
+            nav->popToRootViewController(false);
+            screen_.reset();
+            loop().advance(1);
+            settle();
+            EXPECT_FALSE(agent.arePopInAdsHeld()) << "the game taken away still holds the ads back";
+            EXPECT_TRUE(VelkoraAds::isPopInAdsEnabled());
+        } else {
+            VelkoraAds::disablePopInAds(true);
+            tapBack();
+            ASSERT_TRUE(screen_->leavePopup());
+            ASSERT_TRUE(leavePopup(PopupExit::Ok));
+            loop().advance(1);
+            screen_.reset();
+            settle();
+            EXPECT_FALSE(agent.arePopInAdsHeld());
+            EXPECT_FALSE(VelkoraAds::isPopInAdsEnabled()) << "the game's Back switched the host's ads back on";
+        }
+    }
+}
 TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");

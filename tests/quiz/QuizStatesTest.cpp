@@ -241,7 +241,7 @@ TEST_F(QuizStatesTest, WhenTheTimeRunsOutALateTapAtAnAnswerChoosesNoEndOption) {
 }
 
 // The countdown, and an answer's delay, wait while nobody sees the play screen: a screen pushed or
-// presented over it, or the application in the background. They go on when it is seen again.
+// presented over it (also over the full screen), or the application in the background. They go on when it is seen again.
 TEST_F(QuizStatesTest, TheGameWaitsWhileThePlayScreenIsNotSeen) {
     startPlayer();
     const int64_t id = addQuiz(quizJson(question(1, 10, 15, 5) + "," + question(2, 20, 15, 5)));
@@ -253,6 +253,14 @@ TEST_F(QuizStatesTest, TheGameWaitsWhileThePlayScreenIsNotSeen) {
         {"a screen pushed over it", [this] { nav_->pushViewController(ui::ViewController::create(), true); },
          [this] { nav_->popViewController(true); }},
         {"a screen presented over it", [this] { nav_->presentViewController(ui::ViewController::create(), true); },
+         [this] { nav_->dismissViewController(true); }},
+        // Over the full screen, the screen below hears of no disappearance, and is no more seen for that.
+        {"a screen presented over the full screen",
+         [this] {
+             auto cover = ui::ViewController::create();
+             cover->setModalPresentationStyle(ui::ModalPresentationStyle::OverFullScreen);
+             nav_->presentViewController(cover, true);
+         },
          [this] { nav_->dismissViewController(true); }},
         {"the application in the background",
          [] { foundation::NotificationCenter::defaultCenter().post("UIApplicationDidEnterBackgroundNotification"); },

@@ -130,6 +130,24 @@ TEST_F(SidebarServiceTest, AMessageFromASeededUserSetsTheInboxBadgeAndShowsTheBa
     EXPECT_EQ(signin->count("VelkoraBadgeNumberChangedNotification"), posts);
 }
 
+// The host switches the promoted applications off before it starts the kit: the switch holds once the kit
+// has started, so the menu has no More Apps row and no card is counted as seen.
+TEST_F(SidebarServiceTest, PromotedApplicationsSwitchedOffBeforeTheStartStayOff) {
+    addThreeAppDeals();
+    VelkoraAds::disableSideBarAds(true);
+    install();
+    ASSERT_TRUE(waitFor([] { return VelkoraAppDealsRepository::instance().appDeals().size() == 3; }) && settle());
+    Velkora::openSidebar();
+    loop().advance(1);
+    ASSERT_TRUE(settle());
+    const auto ids = rowIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "apps"), 0) << "the More Apps row shows though switched off";
+    size_t impressions = 0;
+    for (const auto& line : svc.events(kApp)) impressions += line.rfind("adImpress|", 0) == 0;
+    EXPECT_EQ(impressions, 0u);
+    VelkoraAds::disableSideBarAds(false);
+}
+
 // Switching the promoted applications off rebuilds the rows; the rebuilt rows read their badges again, so
 // the inbox row, the sidebar's total and the button still agree with the inbox.
 TEST_F(SidebarServiceTest, RowsRebuiltWhenThePromotedApplicationsGoKeepTheirBadges) {

@@ -16,6 +16,10 @@ inline constexpr const char* kApplicationDidChangeStatusBarOrientationNotificati
 inline constexpr const char* kApplicationStatusBarOrientationUserInfoKey = "UIApplicationStatusBarOrientationUserInfoKey";
 inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
+// A screen was presented over another, or began to go: what shows beneath may have changed, also where the
+// screen below heard of no disappearance (a presentation over the full screen leaves the one below in place).
+inline constexpr const char* kViewControllerPresentationDidChangeNotification =
+    "VelkoraViewControllerPresentationDidChange";
 inline constexpr const char* kNavigationControllerDidShowViewControllerNotification =
     "UINavigationControllerDidShowViewControllerNotification";
 inline constexpr const char* kNavigationControllerNextVisibleViewController =

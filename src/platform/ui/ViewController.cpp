@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
@@ -272,6 +273,7 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
     window->addSubview(view);
     // The keyboard of a text input the presented screen covers goes with that input, until it shows again.
     KeyboardKeys::update();
+    postNotification(kViewControllerPresentationDidChangeNotification, rootShared);
     std::weak_ptr<ViewController> weakRoot = rootShared;
     root->runTransition(animated, [weakRoot, controller, covers, completion = std::move(completion)] {
         controller->beingPresented_ = false;
@@ -296,6 +298,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     controller->beingDismissed_ = true;
     controller->beginAppearanceTransition(false, animated);
     if (covers) presenter->beginAppearanceTransition(true, animated);
+    postNotification(kViewControllerPresentationDidChangeNotification, presenter);
     std::weak_ptr<ViewController> weakPresenter = presenter;
     presenter->runTransition(animated, [weakPresenter, controller, covers, completion = std::move(completion)] {
         if (controller->view_) controller->view_->removeFromSuperview();
