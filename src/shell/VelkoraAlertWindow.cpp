@@ -1,5 +1,7 @@
 #include "shell/VelkoraAlertWindow.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -40,9 +42,32 @@ std::shared_ptr<ui::Window> installInAlertWindow(ui::View& popup, const std::sha
 }
 
 ui::Point centredOrigin(const ui::View* view, ui::Size size, const char* who) {
-    ui::Size over = view ? view->frame().size : ui::Screen::main().bounds().size;
     if (!view) foundation::Log::line("Velkora (W) - %@ shown without a view; centred on the screen", who);
-    return {(over.width - size.width) / 2, (over.height - size.height) / 2};
+    // The middle of the view as the person sees it, in the screen's own (unturned) points, where the alert
+    // window lies: a turned screen's frame is its turned size, not a place. A view slid partly off the
+    // screen (the host's, beside the open menu) has no middle in sight: the popup stands where the view
+    // stands when it is home.
+    const ui::Size over = view ? view->frame().size : ui::Screen::main().bounds().size;
+    ui::Point middle{over.width / 2, over.height / 2};
+    if (view && view->window()) {
+        const ui::Rect b = view->bounds();
+        const ui::Point a = view->convertPointToScreen({b.minX(), b.minY()});
+        const ui::Point z = view->convertPointToScreen({b.maxX(), b.maxY()});
+        const ui::Rect screen = ui::Screen::main().bounds();
+        constexpr double kSlack = 0.5;
+        const bool inSight = std::min(a.x, z.x) >= screen.minX() - kSlack && std::max(a.x, z.x) <= screen.maxX() + kSlack &&
+                             std::min(a.y, z.y) >= screen.minY() - kSlack && std::max(a.y, z.y) <= screen.maxY() + kSlack;
+        if (inSight) middle = {(a.x + z.x) / 2, (a.y + z.y) / 2};
+    }
+    return {middle.x - size.width / 2, middle.y - size.height / 2};
+}
+
+std::shared_ptr<foundation::Timer> letTapsThroughForAMoment(ui::View& deaf, double seconds) {
+    deaf.setUserInteractionEnabled(false);
+    std::weak_ptr<ui::View> weak = deaf.sharedView();
+    return foundation::RunLoop::main().schedule(seconds, false, [weak](foundation::Timer&) {
+        if (auto view = weak.lock()) view->setUserInteractionEnabled(true);
+    });
 }
 
 void releaseAlertWindow(ui::View& popup, std::shared_ptr<ui::Window>& window) {

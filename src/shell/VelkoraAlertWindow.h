@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
@@ -21,6 +22,11 @@ std::shared_ptr<ui::Window> installInAlertWindow(ui::View& popup, const std::sha
 // The origin that centres a popup of `size` on the view's frame size; on the screen when there is no
 // view (logged with `who`).
 ui::Point centredOrigin(const ui::View* view, ui::Size size, const char* who);
+
+// A view that has just come over the screen is not yet what the person aims at: `deaf` takes no touch for
+// `seconds` (a window that takes none lets the touch through to what lies under it). Answers the timer that
+// gives the touches back; replacing or invalidating it keeps the view deaf until the next call.
+std::shared_ptr<foundation::Timer> letTapsThroughForAMoment(ui::View& deaf, double seconds);
 
 // Hides the window and takes the popup out of it, which ends their hold on each other.
 void releaseAlertWindow(ui::View& popup, std::shared_ptr<ui::Window>& window);

@@ -7,7 +7,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/Utf16.h"
+#include "platform/ui/UiNotifications.h"
 #include "shell/VelkoraAlertWindow.h"
+#include "shell/VelkoraSidebarClasses.h"
 
 namespace velkora {
 
@@ -60,7 +62,15 @@ void VelkoraDefaultNotificationPopupView::showInView(ui::View* view) {
 
 void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Point position) {
     if (!alertWindow_) return; // closed already
+    setTransform({});
     setFrame({position, frame().size});
+    auto turn = [this] {
+        setTransform(ui::AffineTransform::rotation(
+            rotationForStatusBarOrientation(ui::Application::instance().statusBarOrientation())));
+    };
+    turn();
+    orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
+                                                            nullptr, [turn](const foundation::Notification&) { turn(); });
     alertWindow_->makeKeyAndVisible();
     // The timer holds the notice until it fires, as a timer holds its target.
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
@@ -69,6 +79,7 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
 
 void VelkoraDefaultNotificationPopupView::closeNotification() {
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
+    orientationObserver_ = foundation::NotificationObserver();
     releaseAlertWindow(*this, alertWindow_);
 }
 

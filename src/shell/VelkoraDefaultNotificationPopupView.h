@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -42,6 +43,8 @@ private:
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Window> alertWindow_;
+    // It reads the way the person holds the device, also after a turn while it shows.
+    foundation::NotificationObserver orientationObserver_;
 };
 
 } // namespace velkora

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Label.h"
+#include "shell/VelkoraAlertWindow.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraAgentInternal.h"
@@ -182,6 +183,9 @@ void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::Vi
     alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});
     alertWindow_->setHidden(false);
+    // A tap aimed at what was under it as it came goes there, not to the banner that opens the sidebar.
+    if (touchPassTimer_) touchPassTimer_->invalidate();
+    touchPassTimer_ = letTapsThroughForAMoment(*alertWindow_, kTouchMoment);
     ui::Animator::animate(0.2, [this] { setFrame({{0, 0}, frame().size}); });
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -64,6 +65,9 @@ private:
     std::shared_ptr<ui::ImageView> userFrameView_;
     std::shared_ptr<VelkoraLazyImageView> userImageView_;
     std::shared_ptr<ui::Window> alertWindow_;
+    std::shared_ptr<foundation::Timer> touchPassTimer_;
+    // As long as a pop-in banner lets taps through after it comes.
+    static constexpr double kTouchMoment = 0.6;
     foundation::NotificationObserver orientationObserver_;
 };
 

@@ -1,5 +1,7 @@
 #include "shell/VelkoraWelcomeFingerImageView.h"
 
+#include "platform/ui/UiNotifications.h"
+
 #include <cmath>
 
 #include "platform/ui/Application.h"
@@ -55,6 +57,10 @@ void VelkoraWelcomeFingerImageView::showWithTimeout(double seconds) {
     if (toplevelSubview_) toplevelSubview_->setHidden(false);
     if (auto key = ui::Application::instance().keyWindowShared()) key->addSubview(sharedView());
     std::weak_ptr<VelkoraWelcomeFingerImageView> weak = sharedAs<VelkoraWelcomeFingerImageView>();
+    orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
+                                                            nullptr, [weak](const foundation::Notification&) {
+                                                                if (auto self = weak.lock()) self->updateOrientation();
+                                                            });
     timer_ = foundation::Timer::scheduled(seconds, false, [weak](foundation::Timer&) {
         if (auto self = weak.lock()) self->closeNotification();
     });
@@ -70,6 +76,7 @@ void VelkoraWelcomeFingerImageView::closeNotification() {
     // Gone from the window, the hint has no more use for the swipe that closes it.
     if (auto pan = panRecognizer_.lock()) pan->removeTarget(panTarget_);
     panRecognizer_.reset();
+    orientationObserver_ = foundation::NotificationObserver();
     removeFromSuperview();
 }
 

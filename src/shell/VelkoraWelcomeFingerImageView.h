@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -41,6 +42,8 @@ private:
     std::weak_ptr<ui::GestureRecognizer> panRecognizer_;
     uint64_t panTarget_ = 0;
     std::shared_ptr<foundation::Timer> timer_;
+    // A turn while it shows turns it with the device.
+    foundation::NotificationObserver orientationObserver_;
 };
 
 } // namespace velkora

@@ -10,6 +10,7 @@
 #include "shell/VelkoraActivationView.h"
 #include "shell/VelkoraChatPartnerScreen.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "platform/ui/ScreenPointer.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/WidgetSnapshot.h"
 #include "platform/ui/Button.h"
@@ -250,6 +251,34 @@ TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
     };
     check(*screen);
     EXPECT_GT(lines, 0) << "the banner lies over the sidebar's header";
+}
+
+// The host's row under the bars, tapped a fifth of a second after the banner began to come over it: the
+// finger was on its way to the row, and the row takes it; a moment later the banner takes its own tap.
+TEST_F(BannerTest, ATapAMomentAfterTheBannerCameGoesToWhatWasUnderIt) {
+    serve({}, {{"actionOnIncomingMessage", 1}});
+    install();
+    int rowTaps = 0;
+    auto row = ui::Button::create(ui::ButtonType::Custom, {0, 20, 320, 200});
+    row->addAction([&](ui::Control*) { ++rowTaps; }, ui::ControlEventTouchUpInside);
+    host->view()->addSubview(row);
+    announce({message(user("u1", "Dana", "Whitfield"), "Still on?")});
+    loop().advance(0.2);
+    ASSERT_EQ(banners().size(), 1u);
+    auto banner = banners()[0];
+    const ui::Rect r = banner->bounds();
+    const ui::Point at = banner->convertPointToScreen({r.width() / 2, r.height() / 2});
+    ui::ScreenPointer::down(0, at);
+    loop().advance(0.05);
+    ui::ScreenPointer::up(0, at);
+    loop().advance(1);
+    EXPECT_EQ(rowTaps, 1) << "the tap aimed at the row was taken by the banner that had just come";
+    EXPECT_FALSE(agent().isPanelOpen()) << "the sidebar opened for a tap aimed at the host's row";
+    ui::ScreenPointer::down(0, at);
+    ui::ScreenPointer::up(0, at);
+    loop().advance(1);
+    EXPECT_EQ(rowTaps, 1);
+    EXPECT_TRUE(agent().isPanelOpen()) << "the settled banner took no tap";
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// Overlays over a screen held sideways: a passing notice, a question and the first-run hint read the way the
+// person holds the device, and the notice and question stand in the middle of what they see.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sidebar/SidebarFixture.h"
+#include "conversations/VelkoraFeedbackViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextView.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraWelcomeFingerImageView.h"
+#include "support/Taps.h"
+#include "velkora/VelkoraHost.h"
+
+namespace velkora::testing {
+namespace turned_overlays {
+
+struct Closer : VelkoraFeedbackTalkToUsViewControllerDelegate {
+    int closed = 0;
+    void dismissTalkToUs() override { ++closed; }
+};
+
+void turn(VelkoraOrientation o) {
+    VelkoraDevice::setOrientation(o);
+    foundation::RunLoop::main().advance(0);
+}
+
+template <class T> void collect(ui::View& view, std::vector<std::shared_ptr<T>>& out) {
+    for (const auto& sub : view.subviews()) {
+        if (auto t = std::dynamic_pointer_cast<T>(sub)) out.push_back(t);
+        collect(*sub, out);
+    }
+}
+template <class T> std::shared_ptr<T> shown() {
+    std::vector<std::shared_ptr<T>> out;
+    for (const auto& w : ui::Application::instance().windows())
+        if (!w->isHidden()) collect(*w, out);
+    return out.empty() ? nullptr : out.back();
+}
+
+// The direction a view's text runs, on the screen, as an angle.
+double runsAt(const ui::View& v) {
+    const ui::Point a = v.convertPointToScreen({0, 0});
+    const ui::Point b = v.convertPointToScreen({10, 0});
+    return std::atan2(b.y - a.y, b.x - a.x);
+}
+ui::Point centreOnScreen(const ui::View& v) {
+    const ui::Rect b = v.bounds();
+    return v.convertPointToScreen({b.width() / 2, b.height() / 2});
+}
+
+class TurnedOverlays : public SidebarFixture {
+protected:
+    void TearDown() override {
+        ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+        SidebarFixture::TearDown();
+    }
+    std::shared_ptr<VelkoraFeedbackTalkToUsViewController> openTalkToUs() {
+        auto screen = VelkoraFeedbackTalkToUsViewController::initFromNibWithDelegate(closer);
+        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
+        loop().advance(1);
+        return screen;
+    }
+    std::shared_ptr<Closer> closer = std::make_shared<Closer>();
+};
+
+// A notice shown while the device is held sideways reads along the person's horizontal, as the screen does.
+TEST_F(TurnedOverlays, ANoticeShownSidewaysReadsTheWayTheScreenDoes) {
+    install();
+    for (auto o : {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeRight, VelkoraOrientation::LandscapeLeft}) {
+        SCOPED_TRACE(int(o));
+        auto screen = openTalkToUs();
+        ASSERT_TRUE(screen && screen->sendFeedbackButton());
+        turn(o);
+        loop().advance(1);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->feedbackText()));
+        loop().advance(1);
+        ASSERT_TRUE(screen->feedbackText()->insertText("Half a thought"));
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->sendFeedbackButton()));
+        loop().advance(0.1);
+        auto toast = shown<VelkoraDefaultNotificationPopupView>();
+        ASSERT_TRUE(toast) << "no notice for a send without stars";
+        EXPECT_NEAR(runsAt(*toast), runsAt(*screen->view()), 1e-6) << "the notice runs across the person's view";
+        const ui::Rect s = ui::Screen::main().bounds();
+        const ui::Point c = centreOnScreen(*toast);
+        EXPECT_NEAR(c.x, s.midX(), 2);
+        EXPECT_NEAR(c.y, s.midY(), 2);
+        loop().advance(10);
+        turn(VelkoraOrientation::Portrait);
+        sidebar->closeFeatureScreenWithGestureAnimation(false);
+        loop().advance(1);
+    }
+}
+
+// The question "Discard message?" asked while the device is held sideways stands in the middle of the screen,
+// the right way up.
+TEST_F(TurnedOverlays, AQuestionAskedSidewaysStandsInTheMiddleTheRightWayUp) {
+    install();
+    for (auto o : {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeRight, VelkoraOrientation::LandscapeLeft}) {
+        SCOPED_TRACE(int(o));
+        auto screen = openTalkToUs();
+        ASSERT_TRUE(screen && screen->feedbackText() && screen->cancelFeedbackButton());
+        turn(o);
+        loop().advance(1);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->feedbackText()));
+        loop().advance(1);
+        ASSERT_TRUE(screen->feedbackText()->isFirstResponder());
+        ASSERT_TRUE(screen->feedbackText()->insertText("Half a thought"));
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->cancelFeedbackButton()));
+        loop().advance(0.5);
+        auto ask = shown<VelkoraDefaultOKPopupView>();
+        ASSERT_TRUE(ask) << "no question";
+        EXPECT_NEAR(runsAt(*ask), runsAt(*screen->view()), 1e-6) << "the question is turned away from the person";
+        const ui::Rect s = ui::Screen::main().bounds();
+        const ui::Point c = centreOnScreen(*ask);
+        EXPECT_NEAR(c.x, s.midX(), 20) << "off the middle";
+        EXPECT_NEAR(c.y, s.midY(), 40) << "off the middle";
+        // Its buttons are on the screen and take the person's tap.
+        ASSERT_TRUE(ask->cancelButton());
+        const ui::Point b = centreOnScreen(*ask->cancelButton());
+        EXPECT_TRUE(s.contains(b)) << "the button lies off the screen at " << b.x << "," << b.y;
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*ask->cancelButton()));
+        loop().advance(1);
+        EXPECT_FALSE(shown<VelkoraDefaultOKPopupView>()) << "the tap on the question's button did not reach it";
+        turn(VelkoraOrientation::Portrait);
+        sidebar->closeFeatureScreenWithGestureAnimation(false);
+        loop().advance(1);
+    }
+}
+
+// The first-run hint shown upright turns with the device when it turns while the hint shows.
+TEST_F(TurnedOverlays, TheFirstRunFingerFollowsATurn) {
+    serve({}, {{"welcomePopupMode", 2}, {"welcomePopupType", 0}, {"welcomePopupDelay", 0},
+               {"welcomePopupDuration", 30}});
+    install();
+    auto finger = shown<VelkoraWelcomeFingerImageView>();
+    ASSERT_TRUE(finger);
+    const double upright = runsAt(*finger);
+    turn(VelkoraOrientation::LandscapeRight);
+    loop().advance(0.5);
+    ASSERT_EQ(shown<VelkoraWelcomeFingerImageView>(), finger);
+    EXPECT_NEAR(runsAt(*finger), upright + M_PI / 2, 1e-6) << "the finger keeps the portrait turn sideways";
+    EXPECT_EQ(finger->frame(), ui::Screen::main().bounds());
+}
+
+} // namespace turned_overlays
+} // namespace velkora::testing
