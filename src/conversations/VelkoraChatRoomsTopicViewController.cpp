@@ -2,6 +2,7 @@
 #include "conversations/VelkoraSendFailures.h"
 
 #include <algorithm>
+#include <map>
 
 #include "conversations/VelkoraStickerStoreViewController.h"
 #include "data/VelkoraAppData.h"
@@ -83,6 +84,32 @@ void showToast(ui::View* near, const std::string& words) {
     ui::View* host = ui::Application::instance().keyWindow();
     if (!host && near) host = near->window() ? static_cast<ui::View*>(near->window()) : near;
     if (toast && host) toast->showInView(host);
+}
+
+// A comment the person posted is theirs once they tapped Post, whether or not its screen is still there
+// when the answer comes: the answer is heard by the session. Words that did not go after the screen left
+// wait here for the topic's next opening, in its field.
+const std::shared_ptr<int>& postsLife() {
+    static const auto life = std::make_shared<int>(0);
+    return life;
+}
+std::map<int32_t, std::string>& unsentComments() {
+    static std::map<int32_t, std::string> kept;
+    // They are the words of the account that wrote them: another account does not find them.
+    static const auto* accountChanged = new foundation::NotificationObserver(
+        "VelkoraDidResetUser", nullptr, [](const foundation::Notification&) { kept.clear(); });
+    (void)accountChanged;
+    return kept;
+}
+
+// What follows a comment that went, with or without its screen: the event, and the post to the feed the
+// application asks for.
+void commentWent(int32_t topicId) {
+    VelkoraLogEventsManager::instance().logEvent(foundation::format("blog;comment-posted;%d", topicId));
+    auto info = VelkoraAgentInternal::instance().userInfo();
+    auto data = appData();
+    if (info && !info->isPrivateMode() && data && data->autoPostCommented())
+        VelkoraServerApi::sendCommentFeed(topicId, VelkoraCallback::make(postsLife(), [](const Value&) {}));
 }
 
 // The row shown for what is no comment and no ad.
@@ -209,6 +236,12 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
         postCommentText_->setRightViewMode(ui::TextFieldViewMode::Always);
     }
     keyboardType_ = 0;
+    // Words posted from this topic's last screen that did not go come back to be sent again.
+    const int32_t shownTopic = topicId_ != 0 ? topicId_ : (topic_ ? topic_->topicId() : 0);
+    if (auto kept = unsentComments().find(shownTopic); kept != unsentComments().end() && postCommentText_) {
+        if (postCommentText_->text().empty()) postCommentText_->setText(kept->second);
+        unsentComments().erase(kept);
+    }
     if (shareCloseButton_) shareCloseButton_->setTitle(text("velkora_text_close_button"));
     if (shareTitleLabel_) shareTitleLabel_->setText(text("velkora_text_share_title"));
     auto& style = VelkoraStyleSheetCustomizer::instance();
@@ -1017,15 +1050,23 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
         if (!sticker && refuseTextTooLongToSend(isViewLoaded() ? view().get() : nullptr, body)) return;
         const std::string type = postedCommentContentType_;
         const std::string typed = sticker ? std::string() : body;
-        VelkoraServerApi::postTopicComment(id, 0, body, type,
-                                           VelkoraCallback::make(
-                                               self(),
-                                               [weak, type](const Value&) {
-                                                   if (auto me = weak.lock()) me->commentPosted(std::string(), type);
-                                               },
-                                               [weak, typed](const foundation::ErrorPtr& error) {
-                                                   if (auto me = weak.lock()) me->commentPostFailed(typed, error);
-                                               }));
+        VelkoraServerApi::postTopicComment(
+            id, 0, body, type,
+            VelkoraCallback::make(
+                postsLife(),
+                [weak, type, id](const Value&) {
+                    if (auto me = weak.lock())
+                        me->commentPosted(std::string(), type);
+                    else
+                        commentWent(id);
+                },
+                [weak, typed, id](const foundation::ErrorPtr& error) {
+                    if (auto me = weak.lock()) return me->commentPostFailed(typed, error);
+                    // Its screen went meanwhile: the words wait for the topic's next opening, and the
+                    // person hears now that they did not go.
+                    if (!typed.empty()) unsentComments()[id] = typed;
+                    showReasonPopup(nullptr, text("velkora_text_not_sent_title"), unsentTextReason(error));
+                }));
     } else {
         return;
     }
@@ -1080,12 +1121,7 @@ void VelkoraChatRoomsTopicViewController::imageUploadFailed(const foundation::Er
 
 void VelkoraChatRoomsTopicViewController::commentPosted(const std::string&, const std::string&) {
     if (!topic_) return;
-    const int32_t id = topic_->topicId();
-    VelkoraLogEventsManager::instance().logEvent(foundation::format("blog;comment-posted;%d", id));
-    auto info = VelkoraAgentInternal::instance().userInfo();
-    auto data = appData();
-    if (info && !info->isPrivateMode() && data && data->autoPostCommented())
-        VelkoraServerApi::sendCommentFeed(id, VelkoraCallback::make(self(), [](const Value&) {}));
+    commentWent(topic_->topicId());
     updateInitiatedBySelf_ = true;
     updateDueToPost_ = true;
     VelkoraServerApi::updateNow();

@@ -510,5 +510,26 @@ TEST_F(ChatRoomsPostingTest, TheShareButtonsSayWhyTheyCannotShare) {
     EXPECT_FALSE(screen->presentedViewController());
 }
 
+// The host takes the topic away while a comment is on its way, and the post fails: the person hears at
+// once that it did not go, and the words wait in the topic's field when it opens next, to be sent again.
+TEST_F(ChatRoomsPostingTest, ACommentWhoseScreenWentBeforeItFailedIsToldAndKept) {
+    auto screen = openSignedIn();
+    svc.addFault({"addComment", service::Fault::Kind::Drop, "", 500, 0, 10});
+    screen->postCommentText()->setText("do not lose me");
+    ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
+    EXPECT_EQ(screen->postCommentText()->text(), "");
+    nav_->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    screen.reset();
+    ASSERT_TRUE(waitAdvancing([&] { return shownPopup() != nullptr; }, 60)) << "nobody was told";
+    EXPECT_EQ(shownPopup()->titleLabel()->text(), "Not Sent");
+    ASSERT_TRUE(leavePopup(PopupExit::Ok));
+    svc.clearFaults();
+    EXPECT_TRUE(serviceTexts().empty());
+    auto again = openTopic(topicId_);
+    ASSERT_TRUE(waitAdvancing([&] { return again->alreadyGotTopic(); }, 30));
+    ASSERT_TRUE(again->postCommentText());
+    EXPECT_EQ(again->postCommentText()->text(), "do not lose me");
+}
+
 } // namespace
 } // namespace velkora::testing
