@@ -13,6 +13,7 @@
 #include "data/VelkoraUtils.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraIdentityFields.h"
+#include "social/VelkoraUserSignUpHelper.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/services/facebook/Dialogs.h"
@@ -233,6 +234,20 @@ protected:
         waitFor([] { return foundation::UrlConnection::activeCount() == 0; });
         loop().advance(1);
         settle();
+    }
+    // An e-mail account of the service, made as the sign-up screen makes it and signed in; its user id.
+    std::string signedUpByEmail(const std::string& name, const std::string& email) {
+        auto helper = VelkoraUserSignUpHelper::create();
+        auto heard = std::make_shared<Caller>();
+        helper->connectServerWithDetails(
+            foundation::Value(
+                foundation::Dictionary{{"name", foundation::Value(name)},
+                                       {"email", foundation::Value(email)},
+                                       {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
+            0, 1, false, false, Caller::of(heard));
+        EXPECT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
+        drain();
+        return heard->answers.empty() ? std::string() : heard->answers[0].textOr("");
     }
     // No log line, record file or user-defaults file holds the typed password or its digest.
     void expectNoTraceOf(const std::string& typed) {

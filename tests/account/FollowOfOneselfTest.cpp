@@ -85,17 +85,8 @@ TEST_F(FollowOfOneselfTest, TheOwnRowOffersNoFollowAfterTheHostSignsInElsewhere)
     // Dana's e-mail account, made on this device, then signed out of.
     std::string dana;
     {
-        auto helper = VelkoraUserSignUpHelper::create();
-        auto heard = std::make_shared<Caller>();
-        helper->connectServerWithDetails(
-            foundation::Value(
-                foundation::Dictionary{{"name", foundation::Value("Dana Whitfield")},
-                                       {"email", foundation::Value("dana@x.org")},
-                                       {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
-            0, 1, false, false, Caller::of(heard));
-        ASSERT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
-        drain();
-        dana = heard->answers[0].textOr("");
+        dana = signedUpByEmail("Dana Whitfield", "dana@x.org");
+        ASSERT_FALSE(dana.empty());
         std::optional<bool> out;
         VelkoraUser::logout([&](const std::shared_ptr<VelkoraUser>&, bool ok) { out = ok; });
         ASSERT_TRUE(waitAdvancing([&] { return out.has_value(); }, 30));

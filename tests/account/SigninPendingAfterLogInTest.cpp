@@ -21,17 +21,8 @@ TEST_F(SigninPendingAfterLogInTest, TheFollowAskedForGoesAfterAnEmailLogInFromTh
     loadMyData();
     std::string mira;
     {
-        auto helper = VelkoraUserSignUpHelper::create();
-        auto heard = std::make_shared<Caller>();
-        helper->connectServerWithDetails(
-            foundation::Value(
-                foundation::Dictionary{{"name", foundation::Value("Mira Okafor")},
-                                       {"email", foundation::Value("mira@x.org")},
-                                       {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
-            0, 1, false, false, Caller::of(heard));
-        ASSERT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
-        drain();
-        mira = heard->answers[0].textOr("");
+        mira = signedUpByEmail("Mira Okafor", "mira@x.org");
+        ASSERT_FALSE(mira.empty());
         std::optional<bool> out;
         VelkoraUser::logout([&](const std::shared_ptr<VelkoraUser>&, bool ok) { out = ok; });
         ASSERT_TRUE(waitAdvancing([&] { return out.has_value(); }, 30));

@@ -15,20 +15,8 @@ class StaleSignOutQuestionTest : public AccountTest {};
 
 TEST_F(StaleSignOutQuestionTest, YesAfterTheHostSignedOutSignsNothingOutAgain) {
     start(configurationJson(true, svc.baseUrl()));
-    std::string account;
-    {
-        auto helper = VelkoraUserSignUpHelper::create();
-        auto heard = std::make_shared<Caller>();
-        helper->connectServerWithDetails(
-            foundation::Value(
-                foundation::Dictionary{{"name", foundation::Value("Mira Okafor")},
-                                       {"email", foundation::Value("mira@x.org")},
-                                       {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
-            0, 1, false, false, Caller::of(heard));
-        ASSERT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
-        drain();
-        account = heard->answers[0].textOr("");
-    }
+    const std::string account = signedUpByEmail("Mira Okafor", "mira@x.org");
+    ASSERT_FALSE(account.empty());
     // Facebook beside the e-mail account, so that the block shows its sign-out row.
     info().setFbId(std::stoll(kDanaOnFacebook));
     VelkoraAgentInternal::instance().saveUserInfo();

@@ -5,6 +5,9 @@
 
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "conversations/VelkoraStickerPackStatusManager.h"
+#include "conversations/VelkoraStickersIAPHelper.h"
+#include "conversations/VelkoraStickerStoreViewController.h"
+#include "shell/VelkoraResizeableButton.h"
 #include "platform/services/Device.h"
 #include "platform/services/Store.h"
 #include "server/StoreFixture.h"
@@ -96,6 +99,41 @@ protected:
             n += line.find("Velkora (W) - Stickers: ") != std::string::npos;
         return n;
     }
+};
+
+// The sticker store on screen: the purchase layers fresh for each test, and the packs announced as added.
+class StickerStoreScreenTest : public StickerTest {
+protected:
+    void SetUp() override {
+        StickerTest::SetUp();
+        VelkoraStickersIAPServerManager::resetForTests();
+        VelkoraStickersIAPHelper::resetForTests();
+        added_ = foundation::NotificationObserver(
+            kVelkoraNotificationStickerPackAdded, nullptr,
+            [this](const foundation::Notification& n) { addedIds_.push_back(n.userInfo["packId"].int32Or(0)); });
+    }
+    void TearDown() override {
+        added_.reset();
+        store_.reset();
+        VelkoraStickersIAPServerManager::resetForTests();
+        VelkoraStickersIAPHelper::resetForTests();
+        StickerTest::TearDown();
+    }
+    void openStore() {
+        store_ = VelkoraStickerStoreViewController::create();
+        show(store_);
+        settleScreen();
+    }
+    std::shared_ptr<VelkoraStickerStoreCell> row(int i) {
+        window_->layoutIfNeeded();
+        return std::dynamic_pointer_cast<VelkoraStickerStoreCell>(
+            store_->packTable()->cellForRowAtIndexPath(ui::IndexPath::of(i, 0)));
+    }
+    std::string buttonTitle(int i) { return row(i)->actionButton()->currentTitle(); }
+
+    std::shared_ptr<VelkoraStickerStoreViewController> store_;
+    std::vector<int32_t> addedIds_;
+    foundation::NotificationObserver added_;
 };
 
 } // namespace velkora::testing

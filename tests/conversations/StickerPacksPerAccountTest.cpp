@@ -10,37 +10,9 @@
 namespace velkora::testing {
 namespace {
 
-class StickerPacksPerAccountTest : public StickerTest {
-protected:
-    void TearDown() override {
-        added_.reset();
-        store_.reset();
-        VelkoraStickersIAPServerManager::resetForTests();
-        VelkoraStickersIAPHelper::resetForTests();
-        StickerTest::TearDown();
-    }
-    void openStore() {
-        store_ = VelkoraStickerStoreViewController::create();
-        show(store_);
-        settleScreen();
-    }
-    std::shared_ptr<VelkoraStickerStoreCell> row(int i) {
-        window_->layoutIfNeeded();
-        return std::dynamic_pointer_cast<VelkoraStickerStoreCell>(
-            store_->packTable()->cellForRowAtIndexPath(ui::IndexPath::of(i, 0)));
-    }
-    std::string buttonTitle(int i) { return row(i)->actionButton()->currentTitle(); }
-    std::shared_ptr<VelkoraStickerStoreViewController> store_;
-    std::vector<int32_t> addedIds_;
-    foundation::NotificationObserver added_;
-};
+class StickerPacksPerAccountTest : public StickerStoreScreenTest {};
 
 TEST_F(StickerPacksPerAccountTest, APackAddedByAnAccountIsNotTheNextUsers) {
-    VelkoraStickersIAPServerManager::resetForTests();
-    VelkoraStickersIAPHelper::resetForTests();
-    added_ = foundation::NotificationObserver(
-        kVelkoraNotificationStickerPackAdded, nullptr,
-        [this](const foundation::Notification& n) { addedIds_.push_back(n.userInfo["packId"].int32Or(0)); });
     startWithUserData();
     const std::string device = userId_;
     std::optional<bool> signedUp;

@@ -25,29 +25,8 @@ using service::Fault;
 constexpr const char* kCats = "com.velkora.demo.stickers.spacecats";
 constexpr int32_t kFreePack = 1, kPaidPack = 2, kDoodles = 3;
 
-class StoreScreenTest : public StickerTest {
+class StoreScreenTest : public StickerStoreScreenTest {
 protected:
-    void SetUp() override {
-        StickerTest::SetUp();
-        VelkoraStickersIAPServerManager::resetForTests();
-        VelkoraStickersIAPHelper::resetForTests();
-        added_ = foundation::NotificationObserver(
-            kVelkoraNotificationStickerPackAdded, nullptr,
-            [this](const foundation::Notification& n) { addedIds_.push_back(n.userInfo["packId"].int32Or(0)); });
-    }
-    void TearDown() override {
-        added_.reset();
-        store_.reset();
-        VelkoraStickersIAPServerManager::resetForTests();
-        VelkoraStickersIAPHelper::resetForTests();
-        StickerTest::TearDown();
-    }
-
-    void openStore() {
-        store_ = VelkoraStickerStoreViewController::create();
-        show(store_);
-        settleScreen();
-    }
     bool productsArrived() {
         return waitFor([] {
                    return VelkoraStickersIAPHelper::hasInstance() &&
@@ -55,12 +34,6 @@ protected:
                }) &&
                settle();
     }
-    std::shared_ptr<VelkoraStickerStoreCell> row(int i) {
-        window_->layoutIfNeeded();
-        return std::dynamic_pointer_cast<VelkoraStickerStoreCell>(
-            store_->packTable()->cellForRowAtIndexPath(ui::IndexPath::of(i, 0)));
-    }
-    std::string buttonTitle(int i) { return row(i)->actionButton()->currentTitle(); }
     bool queueFinished() {
         for (const auto& t : services::PaymentQueue::defaultQueue().transactions())
             if (t->transactionState() != services::PaymentTransactionState::Purchasing) return false;
@@ -82,10 +55,6 @@ protected:
         row(kPaidPack - 1)->actionClicked(nullptr);
     }
     int paidSends() { return static_cast<int>(count("addPaidStickerPack")); }
-
-    std::shared_ptr<VelkoraStickerStoreViewController> store_;
-    std::vector<int32_t> addedIds_;
-    foundation::NotificationObserver added_;
 };
 
 } // namespace

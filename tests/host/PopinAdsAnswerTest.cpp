@@ -2,6 +2,8 @@
 // headers, decides the entry banner over the configuration's switch.
 #include "HostFixture.h"
 
+#include <functional>
+
 #include "ads/VelkoraAdsScreens.h"
 #include "session/VelkoraKitObjects.h"
 #include "velkora/VelkoraAds.h"
@@ -33,6 +35,19 @@ struct ShownBanner : VelkoraAppBanner {
     int& shown;
 };
 
+// The host's window with the sidebar added, and a banner that counts its showings in the kit's place
+// (registered after the kit's first call, which registers the kit's own objects).
+std::shared_ptr<VelkoraWindow> windowWithCountingBanner(const std::function<void(VelkoraWindow&)>& root, int& shown) {
+    auto window = VelkoraWindow::create();
+    root(*window);
+    window->makeKeyAndVisible();
+    Velkora::addSidebar(window, true);
+    VelkoraScreenRegistry::instance().registerObject<VelkoraAppBanner>(
+        VelkoraKitObjectNames::kAppBanner,
+        [&shown](const foundation::Value&) { return std::make_shared<ShownBanner>(shown); });
+    return window;
+}
+
 } // namespace
 
 TEST_F(HostTest, TheRootScreensAnswerDecidesTheEntryBanner) {
@@ -56,15 +71,8 @@ TEST_F(HostTest, TheRootScreensAnswerDecidesTheEntryBanner) {
                                     R"("entry":)" + (c.entryConfigured ? "true" : "false") + R"(,"entryInterval":5}})");
         auto screen = c.answer ? VelkoraHostScreen::create("Home", std::make_shared<Answer>(*c.answer))
                                : VelkoraHostScreen::create("Home");
-        auto window = VelkoraWindow::create();
-        window->setRootScreen(screen);
-        window->makeKeyAndVisible();
-        Velkora::addSidebar(window, true);
-        // After the kit's first call, which registers the kit's own objects.
         int shown = 0;
-        VelkoraScreenRegistry::instance().registerObject<VelkoraAppBanner>(
-            VelkoraKitObjectNames::kAppBanner,
-            [&](const foundation::Value&) { return std::make_shared<ShownBanner>(shown); });
+        auto window = windowWithCountingBanner([&](VelkoraWindow& w) { w.setRootScreen(screen); }, shown);
         // The start asks the configuration it holds: the second start holds the service's.
         startAndComplete();
         loop().advance(5.1);
@@ -83,14 +91,8 @@ TEST_F(HostTest, EachEntryBannerBelongsToTheScreenItWasArmedFor) {
         kApp, R"({"appName":"Test","bannerData":{"position":1,"showInterval":0,"entry":true,"entryInterval":5}})");
     auto home = VelkoraHostScreen::create("Home");
     auto nav = VelkoraNavigationController::create(home);
-    auto window = VelkoraWindow::create();
-    window->setRootNavigationController(nav);
-    window->makeKeyAndVisible();
-    Velkora::addSidebar(window, true);
     int shown = 0;
-    VelkoraScreenRegistry::instance().registerObject<VelkoraAppBanner>(
-        VelkoraKitObjectNames::kAppBanner,
-        [&](const foundation::Value&) { return std::make_shared<ShownBanner>(shown); });
+    auto window = windowWithCountingBanner([&](VelkoraWindow& w) { w.setRootNavigationController(nav); }, shown);
     startAndComplete();
     startAndComplete();
     loop().advance(12);

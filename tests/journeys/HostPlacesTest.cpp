@@ -52,6 +52,13 @@ protected:
         if (!screen || !waitFor([&] { return screen->alreadyGotTopic(); }) || !settle()) return nullptr;
         return screen;
     }
+    // A service started afresh, with every feature, becomes the one the kit talks to.
+    void startAndUse(service::Service& fresh) {
+        ASSERT_TRUE(fresh.start());
+        fresh.setAppConfiguration(kApp, everyFeature());
+        foundation::UrlConnection::setCaFile(fresh.caFile());
+        VelkoraServerEndpoint::setServer(fresh.endpoint());
+    }
     // The kit's clock moves on a second at a time while the network answers, until `done` or `seconds`.
     bool clockUntil(const std::function<bool()>& done, int seconds) {
         for (int second = 0; second < seconds && !done(); ++second) {
@@ -315,10 +322,7 @@ TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCo
     // The host's next run, with the same data folder, against a service started afresh: its database
     // knows no one, so the user the record names is unknown to it.
     service::Service fresh;
-    ASSERT_TRUE(fresh.start());
-    fresh.setAppConfiguration(kApp, everyFeature());
-    foundation::UrlConnection::setCaFile(fresh.caFile());
-    VelkoraServerEndpoint::setServer(fresh.endpoint());
+    ASSERT_NO_FATAL_FAILURE(startAndUse(fresh));
     bool started = false;
     const auto runAgain = [&] {
         startKitAgain(started);
@@ -360,10 +364,7 @@ TEST_F(HostPlaces, AReturningSignedInUserAFreshServiceDoesNotKnowStartsAnonymous
     ASSERT_TRUE(VelkoraUser::currentUser()->isAuthenticated());
 
     service::Service fresh;
-    ASSERT_TRUE(fresh.start());
-    fresh.setAppConfiguration(kApp, everyFeature());
-    foundation::UrlConnection::setCaFile(fresh.caFile());
-    VelkoraServerEndpoint::setServer(fresh.endpoint());
+    ASSERT_NO_FATAL_FAILURE(startAndUse(fresh));
     bool started = false;
     startKitAgain(started);
     ASSERT_TRUE(clockUntil([&] { return started; }, 30));

@@ -13,6 +13,7 @@
 #include "quiz/VelkoraQuizPlayViewController.h"
 #include "server/StoreFixture.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "platform/ui/NavigationController.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/PopupDriver.h"
@@ -85,6 +86,17 @@ protected:
         show(screen_);
         waitLoaded();
         return screen_;
+    }
+    // The host opens feature 103 with the quiz's id in a stack of its own, in a window of its own: the stack.
+    std::shared_ptr<ui::NavigationController> openAsHostFeature(int64_t quizId) {
+        auto nav = ui::NavigationController::create(ui::ViewController::create());
+        window_ = ui::Window::createFullScreen();
+        window_->setRootViewController(nav);
+        window_->makeKeyAndVisible();
+        VelkoraAgentInternal::instance().openFeature(103, nav, false, foundation::Value(int64_t(quizId)), {});
+        screen_ = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(nav->topViewController());
+        if (screen_) waitLoaded();
+        return nav;
     }
     void waitLoaded() {
         // A dropped connection is tried again a second apart on the clock.

@@ -39,16 +39,9 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
     const bool adsBefore = agent.isPopInAdsEnabled();
     EXPECT_TRUE(adsBefore);
     const int64_t id = addQuiz(quizJson(question(1, 10) + "," + question(2, 20, 15, 5, 1) + "," + question(3, 30)));
-    // The host opens feature 103 with the quiz's id.
-    auto nav = ui::NavigationController::create(ui::ViewController::create());
-    window_ = ui::Window::createFullScreen();
-    window_->setRootViewController(nav);
-    window_->makeKeyAndVisible();
-    agent.openFeature(103, nav, false, foundation::Value(int64_t(id)), {});
-    screen_ = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(nav->topViewController());
+    auto nav = openAsHostFeature(id);
     ASSERT_TRUE(screen_);
     EXPECT_EQ(screen_->titleText(), "Quiz");
-    waitLoaded();
     ASSERT_TRUE(screen_->quiz());
     EXPECT_TRUE(agent.arePopInAdsHeld());
     EXPECT_EQ(loggedEvents().back(), "quiz;start;" + std::to_string(id));
@@ -104,14 +97,8 @@ TEST_F(QuizPlayTest, TheGameHoldsPopInAdsWithoutTouchingTheHostsSwitch) {
     for (const bool hostPops : {true, false}) {
         SCOPED_TRACE(hostPops ? "the host pops the game" : "the host switches ads off, then Back");
         VelkoraAds::disablePopInAds(false);
-        auto nav = ui::NavigationController::create(ui::ViewController::create());
-        window_ = ui::Window::createFullScreen();
-        window_->setRootViewController(nav);
-        window_->makeKeyAndVisible();
-        agent.openFeature(103, nav, false, foundation::Value(int64_t(id)), {});
-        screen_ = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(nav->topViewController());
+        auto nav = openAsHostFeature(id);
         ASSERT_TRUE(screen_);
-        waitLoaded();
         ASSERT_TRUE(screen_->quiz());
         EXPECT_TRUE(agent.arePopInAdsHeld());
         if (hostPops) {
