@@ -1,6 +1,7 @@
 #include "ads/VelkoraChatRoomsTopicNativeAppAdCell.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 #include "ads/VelkoraAdsSupport.h"
@@ -81,10 +82,13 @@ void VelkoraChatRoomsTopicNativeAppAdCell::updateData(const VelkoraNativeAdPtr& 
     if (appDescriptionLabel_) appDescriptionLabel_->setText(ad->description().value_or(""));
     if (appIconImageView_) showAppIcon(*appIconImageView_, ad->icon());
     currentAppUrl_ = ad->url().value_or("");
-    // A row refreshes whenever its table does: the ad was seen once.
-    if (reportedAd_ == ad.get()) return;
     shownAd_ = ad;
-    reportedAd_ = ad.get();
+    // An ad is served for one showing of one room, and is seen once in it, whichever reused row draws it
+    // and however often the table redraws, scrolls or turns.
+    static std::vector<std::weak_ptr<VelkoraNativeAd>> counted;
+    std::erase_if(counted, [](const auto& seen) { return seen.expired(); });
+    if (std::any_of(counted.begin(), counted.end(), [&](const auto& seen) { return seen.lock() == ad; })) return;
+    counted.push_back(ad);
     VelkoraServerApi::reporEventNow("adImpressVisible", foundation::format("VENDOR%d_none|4", 2));
 }
 

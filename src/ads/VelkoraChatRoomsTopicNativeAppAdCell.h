@@ -55,8 +55,7 @@ private:
     std::string currentAppUrl_;
     std::shared_ptr<VelkoraAdDetailsFetcher> adFetcher_;
     int32_t topicId_ = 0;
-    // The ad whose visible impression went out.
-    const VelkoraNativeAd* reportedAd_ = nullptr;
+    // The ad the row shows.
     VelkoraNativeAdPtr shownAd_;
 };
 
