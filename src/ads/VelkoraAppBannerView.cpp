@@ -187,6 +187,27 @@ void VelkoraAppBannerView::observeScreen() {
             [weak](const foundation::Notification&) {
                 if (auto self = weak.lock()) self->orientationChanged();
             });
+    // Judged once the new screen is laid out, with its bars where they will stand.
+    const auto judgeSoon = [weak](const foundation::Notification&) {
+        foundation::RunLoop::main().schedule(0, false, [weak](foundation::Timer&) {
+            if (auto self = weak.lock()) self->screenChanged();
+        });
+    };
+    if (!presentationObserver_)
+        presentationObserver_ =
+            foundation::NotificationObserver(ui::kViewControllerPresentationDidChangeNotification, nullptr, judgeSoon);
+    if (!navigationObserver_)
+        navigationObserver_ =
+            foundation::NotificationObserver(ui::kNavigationControllerDidShowViewControllerNotification, nullptr, judgeSoon);
+}
+
+void VelkoraAppBannerView::screenChanged() {
+    if (!alertWindow_ || isFullView_ || duringClosure_) return;
+    const double h = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
+    const bool barsCameUnder = settings().location != 2 && clearTopEdge(h) > shownTopEdge_ + 0.5;
+    if (!screenInUseForAds() && !barsCameUnder) return;
+    auto keep = sharedAs<VelkoraAppBannerView>();
+    closeBannerTapped(nullptr);
 }
 
 AdMoment VelkoraAppBannerView::moment() const {
@@ -593,6 +614,7 @@ void VelkoraAppBannerView::showInView(ui::View* view) {
         end = adjusted - h - clearBottomEdge(h);
     } else {
         start = end = clearTopEdge(h);
+        shownTopEdge_ = start;
     }
     double cx = (ui::Screen::main().applicationFrame().size.width - w) / 2;
     double cy = (view->frame().size.height - w) / 2;

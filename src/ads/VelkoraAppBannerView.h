@@ -112,6 +112,9 @@ private:
         return member;
     }
     void keyboardWillShow();
+    // A screen came or went under the banner on show: a system picker, or bars where the banner stands,
+    // take it away, as a field being edited does.
+    void screenChanged();
     void keyboardWillHide() { isKeyboardShowing_ = false; }
     // The keyboard's and the orientation's observers, for as long as a schedule runs or a banner shows.
     void observeScreen();
@@ -170,6 +173,9 @@ private:
     std::shared_ptr<foundation::Timer> holdTimer_;
     std::shared_ptr<foundation::Timer> touchPassTimer_;
     foundation::NotificationObserver orientationObserver_;
+    foundation::NotificationObserver presentationObserver_, navigationObserver_;
+    // Where a top banner's window stood when it came, below the bars of then.
+    double shownTopEdge_ = 0;
     bool retired_ = false;
     std::shared_ptr<ui::Button> closeButton_;
     double origCloseButtonY_ = 0;

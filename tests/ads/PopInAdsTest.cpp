@@ -10,6 +10,8 @@
 #include "ads/VelkoraAppBannerView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/BarItems.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScreenPointer.h"
 #include "platform/ui/TextField.h"
@@ -365,6 +367,49 @@ TEST_F(PopInAdsTest, ATapJustAfterTheDealTurnsOpensNothing) {
     size_t clicks = 0;
     for (const auto& line : svc.events(kApp)) clicks += line.rfind("adClick|", 0) == 0;
     EXPECT_EQ(clicks, 0u);
+}
+
+// A screen presented after the banner came (the host's stack with a button in its bar, or the photo picker)
+// takes the banner away: the bar's button gets its tap, and nothing stands over the picker.
+TEST_F(PopInAdsTest, AScreenPresentedAfterTheBannerTakesItAway) {
+    threeDeals();
+    ASSERT_NO_FATAL_FAILURE(startWith({0, 1, 0, 0, 0}));
+    ASSERT_TRUE(waitFor([] { return VelkoraAppDealsRepository::instance().appDeals().size() == 3; }));
+    {
+        SCOPED_TRACE("the host's stack with a button in its bar");
+        VelkoraAds::showPopInAdNow();
+        loop().advance(1);
+        ASSERT_EQ(adsOnShow().size(), 1u);
+        int tapped = 0;
+        auto button = ui::Button::create(ui::ButtonType::Custom, {0, 0, 80, 30});
+        button->addAction([&](ui::Control*) { ++tapped; }, ui::ControlEventTouchUpInside);
+        auto root = ui::ViewController::create();
+        root->navigationItem().setLeftBarButtonItem(ui::BarButtonItem::withCustomView(button));
+        host->presentViewController(ui::NavigationController::create(root), false);
+        loop().advance(1);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(button->window());
+        EXPECT_TRUE(adsOnShow().empty()) << "the banner stays over the bar that came under it";
+        tapScreen(onScreen(*button));
+        EXPECT_EQ(tapped, 1) << "the bar's button never got the tap";
+        EXPECT_TRUE(ui::Application::instance().openedURLs().empty());
+        host->dismissViewController(false);
+        loop().advance(1);
+    }
+    {
+        SCOPED_TRACE("the photo picker");
+        VelkoraAds::showPopInAdNow();
+        loop().advance(1);
+        ASSERT_EQ(adsOnShow().size(), 1u);
+        auto picker = ui::ImagePickerController::create();
+        host->presentViewController(picker, false);
+        loop().advance(1);
+        ASSERT_TRUE(picker->viewIfLoaded() && picker->viewIfLoaded()->window());
+        EXPECT_TRUE(adsOnShow().empty()) << "the banner stays over the photo picker";
+        loop().advance(30);
+        EXPECT_TRUE(adsOnShow().empty()) << "a banner over the picker 30 s later";
+        host->dismissViewController(false);
+    }
 }
 
 } // namespace
