@@ -356,7 +356,8 @@ void VelkoraActivationGesturesHandler::handlePanEvents(ui::GestureRecognizer& re
         followedLastEvent_ = false;
         return;
     }
-    ui::Point t = pan->translationInView(host);
+    // The movement as the person sees it: held sideways, their horizontal is the host view's vertical.
+    ui::Point t = pointAdjustedForInterfaceOrientation(pan->translationInView(host));
     if (state == ui::GestureRecognizerState::Changed && direction_ == DirectionUnknown)
         direction_ = determinePanDirection(t);
 
@@ -376,7 +377,9 @@ void VelkoraActivationGesturesHandler::handlePanEvents(ui::GestureRecognizer& re
 
     // A cancelled touch was never thrown: it settles by where it stands, as a finger lifted at rest does
     // (the last movement's speed would be stale by then).
-    double v = state == ui::GestureRecognizerState::Cancelled ? 0 : pan->velocityInView(host).x;
+    double v = state == ui::GestureRecognizerState::Cancelled
+                   ? 0
+                   : pointAdjustedForInterfaceOrientation(pan->velocityInView(host)).x;
     double width = widthAdjustedForInterfaceOrientation(host, true);
     double p = lastOffset_ + 0.35 * v;
     bool close = leftMenu_ ? p < width / 2 : p > -width / 2;
