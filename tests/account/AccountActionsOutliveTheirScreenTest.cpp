@@ -33,15 +33,6 @@ protected:
         observer = {};
         AccountTest::TearDown();
     }
-    // The screen pushed over a root screen of the host's stack, as an opener pushes it.
-    void pushOverRoot(const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen) {
-        auto root = ui::ViewController::create();
-        screen->setFeatureTabDelegate(container);
-        nav->setViewControllers({root, screen}, false);
-        screen->view();
-        ui::Application::instance().layoutWindows();
-        loop().advance(1);
-    }
     // An e-mail account of the service, made as the sign-up screen makes it; signed in unless told.
     void makeEmailAccount(bool stayIn) {
         auto helper = VelkoraUserSignUpHelper::create();

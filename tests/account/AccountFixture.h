@@ -235,6 +235,15 @@ protected:
         loop().advance(1);
         settle();
     }
+    // The screen pushed over a root screen of the host's stack, as an opener pushes it.
+    void pushOverRoot(const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen) {
+        auto root = ui::ViewController::create();
+        screen->setFeatureTabDelegate(container);
+        nav->setViewControllers({root, screen}, false);
+        screen->view();
+        ui::Application::instance().layoutWindows();
+        loop().advance(1);
+    }
     // An e-mail account of the service, made as the sign-up screen makes it and signed in; its user id.
     std::string signedUpByEmail(const std::string& name, const std::string& email) {
         auto helper = VelkoraUserSignUpHelper::create();

@@ -8,17 +8,7 @@
 namespace velkora::testing {
 namespace {
 
-class AccountMessagesGoWithTheirScreenTest : public AccountTest {
-protected:
-    void pushOverRoot(const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen) {
-        auto root = ui::ViewController::create();
-        screen->setFeatureTabDelegate(container);
-        nav->setViewControllers({root, screen}, false);
-        screen->view();
-        ui::Application::instance().layoutWindows();
-        loop().advance(1);
-    }
-};
+class AccountMessagesGoWithTheirScreenTest : public AccountTest {};
 
 TEST_F(AccountMessagesGoWithTheirScreenTest, TheLogInFailureGoesWithTheFormTheHostTookAway) {
     start(configurationJson(true, svc.baseUrl()));
