@@ -5,7 +5,10 @@
 #include <cmath>
 
 #include "sidebar/SidebarFixture.h"
+#include "VelkoraKitScreens.h"
 #include "conversations/VelkoraFeedbackViewController.h"
+#include "people/VelkoraOtherUserProfileViewController.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextView.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
@@ -142,6 +145,83 @@ TEST_F(TurnedOverlays, TheFirstRunFingerFollowsATurn) {
     ASSERT_EQ(shown<VelkoraWelcomeFingerImageView>(), finger);
     EXPECT_NEAR(runsAt(*finger), upright + M_PI / 2, 1e-6) << "the finger keeps the portrait turn sideways";
     EXPECT_EQ(finger->frame(), ui::Screen::main().bounds());
+}
+
+void buttonsUnder(const std::shared_ptr<ui::View>& v, std::vector<std::shared_ptr<ui::Button>>& out) {
+    if (auto b = std::dynamic_pointer_cast<ui::Button>(v)) out.push_back(b);
+    for (const auto& s : v->subviews())
+        buttonsUnder(s, out);
+}
+
+// Another user's "Block or report" choices, opened with the device in each way it is held and then turned
+// while they show: the sheet reads the way the screen does, stands along the person's bottom edge, and its
+// Cancel takes the person's tap.
+TEST_F(TurnedOverlays, TheChoicesSheetFacesThePersonAndFollowsATurn) {
+    startAs(named("Mira", "Holt"));
+    const std::string other = svc.createUser(kApp, named("Zoe", "Lund"));
+    install();
+    registerKitScreens();
+    struct Case {
+        VelkoraOrientation openedIn, turnedTo;
+    };
+    for (auto c : {Case{VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft},
+                   Case{VelkoraOrientation::LandscapeRight, VelkoraOrientation::Portrait},
+                   Case{VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}}) {
+        SCOPED_TRACE(std::to_string(int(c.openedIn)) + " then " + std::to_string(int(c.turnedTo)));
+        auto screen = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
+            VelkoraScreenRegistry::instance().makeScreen(
+                "profile", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(other)}})));
+        ASSERT_TRUE(screen);
+        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
+        settle();
+        loop().advance(2);
+        turn(c.openedIn);
+        loop().advance(1);
+        window->layoutIfNeeded();
+        ASSERT_TRUE(screen->badUserButton());
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->badUserButton()));
+        loop().advance(0.5);
+        auto sheet = screen->badUserSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible()) << "no choices";
+        auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            window->layoutIfNeeded();
+            EXPECT_NEAR(runsAt(*sheet), runsAt(*screen->view()), 1e-6) << "the choices run across the person's view";
+            // The sheet's bottom edge, in the person's terms, lies on the screen's edge at their bottom.
+            const ui::Rect b = sheet->bounds();
+            const ui::Point left = sheet->convertPointToScreen({0, b.height()});
+            const ui::Point right = sheet->convertPointToScreen({b.width(), b.height()});
+            const ui::Rect s = ui::Screen::main().bounds();
+            const bool onEdge = (std::abs(left.y - s.maxY()) < 1 && std::abs(right.y - s.maxY()) < 1) ||
+                                (std::abs(left.y - s.minY()) < 1 && std::abs(right.y - s.minY()) < 1) ||
+                                (std::abs(left.x - s.maxX()) < 1 && std::abs(right.x - s.maxX()) < 1) ||
+                                (std::abs(left.x - s.minX()) < 1 && std::abs(right.x - s.minX()) < 1);
+            EXPECT_TRUE(onEdge) << "the sheet's foot runs from " << left.x << "," << left.y << " to " << right.x
+                                << "," << right.y;
+            EXPECT_NEAR(std::hypot(right.x - left.x, right.y - left.y),
+                        ui::isLandscapeOrientation(ui::Application::instance().statusBarOrientation()) ? s.height()
+                                                                                                       : s.width(),
+                        1)
+                << "the sheet is not as wide as the person's screen";
+        };
+        check("opened");
+        turn(c.turnedTo);
+        loop().advance(1);
+        ASSERT_TRUE(sheet->isVisible());
+        check("turned");
+        std::vector<std::shared_ptr<ui::Button>> options;
+        buttonsUnder(sheet, options);
+        std::shared_ptr<ui::Button> cancel;
+        for (auto& b : options)
+            if (b->tag() == sheet->cancelButtonIndex()) cancel = b;
+        ASSERT_TRUE(cancel);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*cancel));
+        loop().advance(0.5);
+        EXPECT_FALSE(sheet->isVisible()) << "the tap on Cancel did not reach it";
+        turn(VelkoraOrientation::Portrait);
+        sidebar->closeFeatureScreenWithGestureAnimation(false);
+        loop().advance(1);
+    }
 }
 
 } // namespace turned_overlays

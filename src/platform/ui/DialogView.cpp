@@ -1,8 +1,10 @@
 #include "platform/ui/DialogView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 
 namespace velkora::ui {
@@ -165,8 +167,7 @@ void DialogView::presentInOwnWindow(bool alongBottom) {
     if (window_) return;
     auto self = sharedView();
     willPresent();
-    Rect screen = Screen::main().bounds();
-    window_ = Window::create(screen);
+    window_ = Window::create(Screen::main().bounds());
     window_->setWindowLevel(WindowLevel::Alert);
     window_->setBackgroundColor(Color::black().withAlpha(0.4));
     alongBottom_ = alongBottom;
@@ -174,15 +175,48 @@ void DialogView::presentInOwnWindow(bool alongBottom) {
         // The sheet itself is only room: its groups carry the colour and the rounding.
         setBackgroundColor(Color::clear());
         layer().setCornerRadius(0);
-        setFrame({0, 0, screen.width(), 0});
     }
-    buildButtons();
-    Rect f = frame();
-    if (alongBottom) setFrame({0, screen.maxY() - f.height(), screen.width(), f.height()});
-    else setFrame({screen.midX() - f.width() / 2, screen.midY() - f.height() / 2, f.width(), f.height()});
+    placeForPerson();
     window_->addSubview(self);
+    std::weak_ptr<View> weak = self;
+    turnObserver_ = foundation::NotificationObserver(
+        kApplicationDidChangeStatusBarOrientationNotification, nullptr, [weak](const foundation::Notification&) {
+            if (auto me = std::static_pointer_cast<DialogView>(weak.lock())) me->placeForPerson();
+        });
     window_->makeKeyAndVisible();
     didPresent();
+}
+
+// Laid out again from the way the device is held now, never nudged from the last placing: the sheet runs
+// along the edge that is the person's bottom, the alert stands in the middle, each the right way up.
+void DialogView::placeForPerson() {
+    if (!window_) return;
+    const Rect screen = Screen::main().bounds();
+    const int o = Application::instance().statusBarOrientation();
+    const bool sideways = isLandscapeOrientation(o);
+    const double across = sideways ? screen.height() : screen.width();
+    double angle = 0;
+    switch (o) {
+    case InterfaceOrientationPortraitUpsideDown: angle = M_PI; break;
+    case InterfaceOrientationLandscapeRight: angle = M_PI / 2; break;
+    case InterfaceOrientationLandscapeLeft: angle = -M_PI / 2; break;
+    default: break;
+    }
+    setTransform(AffineTransform::identity());
+    setFrame({0, 0, alongBottom_ ? across : kWidth, 0});
+    buildButtons();
+    const double h = bounds().height();
+    setTransform(AffineTransform::rotation(angle));
+    if (!alongBottom_) {
+        setCenter({screen.midX(), screen.midY()});
+        return;
+    }
+    switch (o) {
+    case InterfaceOrientationPortraitUpsideDown: setCenter({screen.midX(), screen.minY() + h / 2}); break;
+    case InterfaceOrientationLandscapeRight: setCenter({screen.minX() + h / 2, screen.midY()}); break;
+    case InterfaceOrientationLandscapeLeft: setCenter({screen.maxX() - h / 2, screen.midY()}); break;
+    default: setCenter({screen.midX(), screen.maxY() - h / 2}); break;
+    }
 }
 
 void DialogView::tapButtonAtIndex(int index) {
@@ -199,6 +233,7 @@ void DialogView::dismissWithClickedButtonIndex(int index, bool /*animated*/) {
     // The window holds the dialog and the dialog its window: hiding and dropping both ends the pair.
     auto window = std::move(window_);
     window_.reset();
+    turnObserver_.reset();
     removeFromSuperview();
     window->setHidden(true);
     didDismiss(index);

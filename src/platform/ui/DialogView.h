@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -54,6 +55,7 @@ private:
     // its own below a gap, in bold, so it never reads as one more choice.
     void buildSheetButtons();
     std::shared_ptr<Button> makeDialogButton(int index, const Rect& frame);
+    void placeForPerson();
 
     std::string title_;
     std::vector<std::string> buttonTitles_;
@@ -62,6 +64,7 @@ private:
     std::vector<std::shared_ptr<Button>> buttons_;
     std::shared_ptr<Window> window_;
     bool alongBottom_ = false;
+    foundation::NotificationObserver turnObserver_;
 };
 
 }  // namespace velkora::ui
