@@ -273,7 +273,8 @@ CREATE TABLE IF NOT EXISTS messages (
     is_system INTEGER NOT NULL DEFAULT 0, message_name TEXT, extra_data TEXT,
     was_read INTEGER NOT NULL DEFAULT 0,
     deleted_by_sender INTEGER NOT NULL DEFAULT 0, deleted_by_recipient INTEGER NOT NULL DEFAULT 0,
-    time REAL NOT NULL
+    time REAL NOT NULL,
+    send_id TEXT                                -- the sender's own id for the message, when it gave one
 );
 CREATE INDEX IF NOT EXISTS messages_recipient ON messages(app_id, recipient_user_id, change_number);
 CREATE INDEX IF NOT EXISTS messages_sender ON messages(app_id, sender_user_id, change_number);
@@ -433,7 +434,8 @@ CREATE TABLE IF NOT EXISTS welcome_messages (  -- the owner's messages every new
 -- answered from here, also after a restart, instead of running twice. Written in the transaction of the
 -- command whose answer it keeps; data folders from before it get the table when they open.
 CREATE TABLE IF NOT EXISTS reply_records (
-    key TEXT PRIMARY KEY, reply TEXT NOT NULL, time REAL NOT NULL
+    key TEXT PRIMARY KEY, reply TEXT NOT NULL, time REAL NOT NULL,
+    owner TEXT NOT NULL DEFAULT ''             -- the application and user whose request it answered
 );
 CREATE INDEX IF NOT EXISTS reply_records_time ON reply_records(time);
 
@@ -448,6 +450,20 @@ CREATE TABLE IF NOT EXISTS welcome_follows (   -- seed users who follow (or are 
     app_id TEXT NOT NULL, user_id TEXT NOT NULL, follower INTEGER NOT NULL,
     PRIMARY KEY (app_id, user_id, follower)
 );
+)SQL");
+    // Data folders from before these columns get them, empty, as they open.
+    auto addColumn = [this](const char* table, const char* column, const char* type) {
+        if (!scalarInteger(std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = ?",
+                           {std::string(column)}))
+            exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
+    };
+    addColumn("messages", "send_id", "TEXT");
+    addColumn("reply_records", "owner", "TEXT NOT NULL DEFAULT ''");
+    exec(R"SQL(
+-- One message per id its sender gave: a message sent again under the same id is the one already stored.
+CREATE UNIQUE INDEX IF NOT EXISTS messages_send_id ON messages(app_id, sender_user_id, send_id)
+    WHERE send_id IS NOT NULL;
+CREATE INDEX IF NOT EXISTS reply_records_owner ON reply_records(owner, time);
 )SQL");
 }
 

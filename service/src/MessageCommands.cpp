@@ -48,14 +48,36 @@ bool blocks(Database& db, const std::string& appId, const std::string& userId, c
                .value_or(0) != 0;
 }
 
+// The id the sender's device gave the message ("sendId"), kept with it: the device sends a message again
+// under the same id when it never heard whether the first send arrived, after any time and across its
+// own restarts.
+SqlValue sendIdOf(CommandContext& ctx) {
+    std::string id = ctx.optText("sendId").value_or("");
+    if (id.empty()) return std::monostate{};
+    if (id.size() > 64) throw CommandError(errors::kBadRequest);
+    return id;
+}
+
+// The text of the sender's message already stored under that id, if any.
+std::optional<std::string> storedUnder(CommandContext& ctx, const std::string& appId, const std::string& sender,
+                                       const SqlValue& sendId) {
+    if (std::holds_alternative<std::monostate>(sendId)) return std::nullopt;
+    return ctx.db().scalarText("SELECT COALESCE(message, '') FROM messages WHERE app_id = ? AND sender_user_id = ? "
+                               "AND send_id = ?",
+                               {appId, sender, sendId});
+}
+
 int64_t insertMessage(CommandContext& ctx, const std::string& appId, const std::string& sender,
                       const std::string& recipient, const std::string& text, const std::string& contentType,
-                      int64_t messageType, int64_t rating, const SqlValue& extraData = std::monostate{}) {
+                      int64_t messageType, int64_t rating, const SqlValue& extraData = std::monostate{},
+                      const SqlValue& sendId = std::monostate{}) {
     // A user who blocked the sender never sees what they send; the sender still has it in the chat.
     int64_t hidden = blocks(ctx.db(), appId, recipient, sender) ? 1 : 0;
     ctx.db().run("INSERT INTO messages(app_id, sender_user_id, recipient_user_id, message, content_type, "
-                 "message_type, rating, extra_data, deleted_by_recipient, time) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                 {appId, sender, recipient, text, contentType, messageType, rating, extraData, hidden, ctx.now()});
+                 "message_type, rating, extra_data, deleted_by_recipient, time, send_id) "
+                 "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                 {appId, sender, recipient, text, contentType, messageType, rating, extraData, hidden, ctx.now(),
+                  sendId});
     return ctx.db().lastInsertId();
 }
 
@@ -86,7 +108,11 @@ Json sendMessage(CommandContext& ctx) {
     if (messageType != 0 && messageType != 1 && messageType != 2 && messageType != 4)
         throw CommandError(errors::kBadRequest);
     if (rating < 0 || rating > 5) throw CommandError(errors::kBadRequest);
-    insertMessage(ctx, appId, sender, recipient, text, contentType, messageType, rating);
+    const SqlValue sendId = sendIdOf(ctx);
+    Transaction tx(ctx.db());
+    if (!storedUnder(ctx, appId, sender, sendId))
+        insertMessage(ctx, appId, sender, recipient, text, contentType, messageType, rating, std::monostate{}, sendId);
+    tx.commit();
     return Json::object();
 }
 
@@ -97,7 +123,9 @@ Json sendImageMessage(CommandContext& ctx) {
     if (!image || !isJpeg(*image)) throw CommandError(errors::kBadRequest);
     std::optional<std::string> small = rows::decodeBase64(ctx.optText("smallImage").value_or(""));
     if (small && !isJpeg(*small)) throw CommandError(errors::kBadRequest);
+    const SqlValue sendId = sendIdOf(ctx);
     Transaction tx(ctx.db());
+    if (auto stored = storedUnder(ctx, appId, sender, sendId)) return {{"url", *stored}};
     std::string url = rows::storeImage(ctx, appId, sender, *image);
     // The small picture, when there is one, travels in the message's extra data for the chat's list, and
     // is served at the picture's own address with "_small" before its ".jpg", where the kit looks for it.
@@ -107,7 +135,7 @@ Json sendImageMessage(CommandContext& ctx) {
         smallUrl = rows::storeImage(ctx, appId, sender, *small);
         ctx.db().run("INSERT INTO image_smalls(image_id, small_id) VALUES(?, ?)", {imageId, ctx.db().lastInsertId()});
     }
-    insertMessage(ctx, appId, sender, recipient, url, "image", 0, 0, smallUrl);
+    insertMessage(ctx, appId, sender, recipient, url, "image", 0, 0, smallUrl, sendId);
     tx.commit();
     return {{"url", url}};
 }

@@ -29,25 +29,34 @@ constexpr size_t kTrimEvery = 64;
 
 } // namespace
 
-std::optional<std::string> ReplyRecord::keyFor(const std::string& method, const std::string& appId,
-                                               const std::string& userId, const std::string& rawQuery,
-                                               const std::string& body, bool tagged) {
+std::optional<ReplyRecord::Key> ReplyRecord::keyFor(const std::string& method, const std::string& command,
+                                                   const std::string& appId, const std::string& userId,
+                                                   const std::string& sendId, const std::string& rawQuery,
+                                                   const std::string& body, bool tagged) {
     if (userId.empty()) return std::nullopt;
+    std::string owner = appId + "\n" + userId;
+    if (!sendId.empty()) return Key{sha256Hex("ID\n" + owner + "\n" + command + "\n" + sendId), owner};
     if (method == "GET") {
         if (!tagged) return std::nullopt;
-        return sha256Hex("GET\n" + appId + "\n" + userId + "\n" + rawQuery);
+        return Key{sha256Hex("GET\n" + owner + "\n" + rawQuery), owner};
     }
-    return sha256Hex(method + "\n" + appId + "\n" + userId + "\n" + body);
+    return Key{sha256Hex(method + "\n" + owner + "\n" + body), owner};
 }
 
-std::optional<std::string> ReplyRecord::find(Database& db, const std::string& key, double now) {
-    return db.scalarText("SELECT reply FROM reply_records WHERE key = ? AND time > ?", {key, now - kLifetimeSeconds});
+std::optional<std::string> ReplyRecord::find(Database& db, const Key& key, double now) {
+    return db.scalarText("SELECT reply FROM reply_records WHERE key = ? AND time > ?",
+                         {key.digest, now - kLifetimeSeconds});
 }
 
-void ReplyRecord::keep(Database& db, const std::string& key, const std::string& reply, double now) {
+void ReplyRecord::keep(Database& db, const Key& key, const std::string& reply, double now) {
     // The first answer stands; an expired one of the same key gives way to the new.
-    db.run("DELETE FROM reply_records WHERE key = ? AND time <= ?", {key, now - kLifetimeSeconds});
-    db.run("INSERT OR IGNORE INTO reply_records(key, reply, time) VALUES(?, ?, ?)", {key, reply, now});
+    db.run("DELETE FROM reply_records WHERE key = ? AND time <= ?", {key.digest, now - kLifetimeSeconds});
+    db.run("INSERT OR IGNORE INTO reply_records(key, reply, time, owner) VALUES(?, ?, ?, ?)",
+           {key.digest, reply, now, key.owner});
+    // The user's own oldest answers past their bound go; a walk of at most that many rows of their index.
+    db.run("DELETE FROM reply_records WHERE key IN (SELECT key FROM reply_records WHERE owner = ? ORDER BY time DESC "
+           "LIMIT -1 OFFSET ?)",
+           {key.owner, int64_t(kMaxPerUser)});
     if (++keptSinceTrim_ >= kTrimEvery) {
         keptSinceTrim_ = 0;
         forgetOld(db, now);
@@ -56,11 +65,7 @@ void ReplyRecord::keep(Database& db, const std::string& key, const std::string& 
 
 void ReplyRecord::forgetOld(Database& db, double now) {
     db.run("DELETE FROM reply_records WHERE time <= ?", {now - kLifetimeSeconds});
-    // Past the count or the bytes, the oldest go first.
-    int64_t count = db.scalarInteger("SELECT COUNT(*) FROM reply_records").value_or(0);
-    if (count > int64_t(kMaxEntries))
-        db.run("DELETE FROM reply_records WHERE key IN (SELECT key FROM reply_records ORDER BY time LIMIT ?)",
-               {count - int64_t(kMaxEntries)});
+    // Past the bytes, the oldest go first.
     int64_t bytes = db.scalarInteger("SELECT COALESCE(SUM(LENGTH(reply)), 0) FROM reply_records").value_or(0);
     if (bytes > int64_t(kMaxBytes)) {
         // The newest that fit within the bytes stay.

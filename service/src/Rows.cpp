@@ -221,6 +221,8 @@ Json messageJson(Database& db, Statement& row) {
     if (!row.isNull(10)) m["extraData"] = row.text(10);
     m["wasRead"] = row.integer(11) != 0;
     m["time"] = formatServerTime(row.real(14));
+    // The sender's device tells by it which of its unconfirmed messages this is.
+    if (!row.isNull(15)) m["sendId"] = row.text(15);
     return m;
 }
 

@@ -251,7 +251,7 @@ struct Service::Impl {
     void waitFor(double seconds, uint64_t releasesBefore);
     void record(RecordedRequest request);
     CommandReply runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
-                            const std::optional<std::string>& resendKey, const PasswordWork* passwords = nullptr);
+                            const std::optional<ReplyRecord::Key>& resendKey, const PasswordWork* passwords = nullptr);
     CommandReply runHandler(const CommandHandler& handler, const std::string& command, const QueryText& params,
                             const std::string& baseUrl, const PasswordWork* passwords = nullptr);
     CommandReply runLocked(const CommandHandler& handler, const std::string& command, const QueryText& params,
@@ -329,7 +329,7 @@ void Service::Impl::waitFor(double seconds, uint64_t releasesBefore) {
 // A request that may be a re-send is looked up first: the command runs once, and each later copy of the
 // request gets the answer the first one got, even when that answer never reached the client.
 CommandReply Service::Impl::runCommand(const std::string& command, const QueryText& params, const std::string& baseUrl,
-                                       const std::optional<std::string>& resendKey, const PasswordWork* passwords) {
+                                       const std::optional<ReplyRecord::Key>& resendKey, const PasswordWork* passwords) {
     auto it = table.commands.find(command);
     if (it == table.commands.end()) return {Json::object(), std::nullopt}; // built by a later command group
     if (!resendKey) return runHandler(it->second, command, params, baseUrl, passwords);
@@ -511,16 +511,20 @@ LocalReply Service::Impl::answer(const std::string& method, const std::string& t
     } else if (command.empty() || holdsTextThatIsNotUtf8(params)) {
         reply.json = {{"error", errors::kBadRequest}};
     } else {
-        std::string userId = params.value("userId");
+        // The user who acts: a message names its sender apart from the user it goes to.
+        std::string userId = params.value("senderUserId");
+        if (userId.empty()) userId = params.value("userId");
         if (userId.empty()) userId = params.value("deviceId");
         // A form carries no CRC; the number the kit draws for each form it sends (a picture, or a text too
         // long for a request line) tells a re-send of one from a second send of the same words or picture.
-        // Receipts in forms are taken once by the commands themselves.
+        // A request of any kind may carry such a number of the kit's own keeping, kept across its restarts
+        // (an unconfirmed message). Receipts in forms are taken once by the commands themselves.
         bool resendable = isGet || params.has("sendId");
         PasswordWork passwords = preparePasswordWork(command, params, *db, dbMutex);
         reply =
             runCommand(command, params, "https://" + host,
-                       resendable ? ReplyRecord::keyFor(method, params.value("appId"), userId, rawQuery, body, isGet)
+                       resendable ? ReplyRecord::keyFor(method, command, params.value("appId"), userId,
+                                                         params.value("sendId"), rawQuery, body, isGet)
                                   : std::nullopt,
                        &passwords);
     }

@@ -98,6 +98,13 @@ void VelkoraChatOutbox::start() {
     networkObserver_ = foundation::NotificationObserver(kVelkoraNetworkIsBackNotification, nullptr, again);
 }
 
+namespace {
+std::optional<std::string> sendIdOf(const VelkoraChatOutbox::Entry& e) {
+    if (e.sendId.empty()) return std::nullopt;
+    return e.sendId;
+}
+} // namespace
+
 bool VelkoraChatOutbox::writtenBySignedInUser(const Entry& e) const {
     const auto& me = VelkoraServerClientAgent::instance().userId();
     return me && *me == e.writer;
@@ -110,6 +117,7 @@ VelkoraUserPtr VelkoraChatOutbox::userOf(const Entry& e) const {
 VelkoraChatOutbox::EntryPtr VelkoraChatOutbox::add(const VelkoraUserPtr& other, EntryPtr e) {
     start();
     e->localId = foundation::uuidV4();
+    e->sendId = e->localId;
     e->writer = VelkoraServerClientAgent::instance().userId().value_or("");
     e->toUserId = other->userId().value_or("");
     e->firstTry = serverNow();
@@ -189,10 +197,10 @@ void VelkoraChatOutbox::send(const EntryPtr& e) {
     };
     if (e->contentType == "image") {
         VelkoraServerApi::uploadImageMessage(VelkoraCallback::make(self, answer, error), e->picture, e->smallPicture,
-                                             e->toAppId, e->toUserId);
+                                             e->toAppId, e->toUserId, sendIdOf(*e));
     } else {
         VelkoraServerApi::sendMessage(e->text, e->toAppId, e->toUserId, e->contentType,
-                                      VelkoraCallback::make(self, answer, error));
+                                      VelkoraCallback::make(self, answer, error), sendIdOf(*e));
     }
 }
 
@@ -361,6 +369,14 @@ void VelkoraChatOutbox::checked(const std::string& toUserId, const std::shared_p
             for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
                 const auto& m = *it;
                 if (!m || !m->sender() || m->sender()->userId() != me || claimed_.count(m->messageId())) continue;
+                // An entry with an id is the stored message of that id and no other: the same words sent
+                // twice are two messages.
+                if (!e->sendId.empty()) {
+                    if (m->sendId() != e->sendId) continue;
+                    stored = m;
+                    break;
+                }
+                if (m->sendId()) continue;
                 if (m->contentType().value_or("") != e->contentType) continue;
                 if (e->contentType != "image" && m->message().value_or("") != e->text) continue;
                 // The service stamps whole seconds, and the kit knows its clock only to the second.
@@ -392,6 +408,7 @@ void VelkoraChatOutbox::save() const {
     foundation::createDirectories(folder());
     for (const auto& e : entries_) {
         foundation::Dictionary d{{"localId", Value(e->localId)},         {"writer", Value(e->writer)},
+                                 {"sendId", Value(e->sendId)},
                                  {"toUserId", Value(e->toUserId)},       {"toAppId", Value(e->toAppId)},
                                  {"contentType", Value(e->contentType)}, {"text", Value(e->text)},
                                  {"firstTry", Value(e->firstTry)},       {"state", Value(stateName(e->state))}};
@@ -420,6 +437,7 @@ void VelkoraChatOutbox::load() {
     for (const auto& v : *list) {
         auto e = std::make_shared<Entry>();
         e->localId = v["localId"].textOr("");
+        e->sendId = v["sendId"].textOr("");
         e->writer = v["writer"].textOr("");
         e->toUserId = v["toUserId"].textOr("");
         e->toAppId = v["toAppId"].textOr("");

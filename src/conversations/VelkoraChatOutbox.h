@@ -43,6 +43,10 @@ public:
 
     struct Entry {
         std::string localId;
+        // The id it goes to the service under, every time: the service stores one message per id, and a
+        // chat read back tells by it which stored message is this one. Empty for an entry kept from before
+        // the box gave ids, whose stored copy is told by its words.
+        std::string sendId;
         std::string writer;   // the signed-in user who wrote it
         std::string toUserId; // the other user
         std::string toAppId;  // the application a photo goes to

@@ -23,6 +23,8 @@ class VelkoraMessageInternal {
     VELKORA_MODEL_PROPERTY(OptionalText, extraData, ExtraData)
     VELKORA_MODEL_PROPERTY(int32_t, messageType, MessageType)
     VELKORA_MODEL_PROPERTY(OptionalText, messageName, MessageName)
+    // The id the sender's device sent it under, when it gave one.
+    VELKORA_MODEL_PROPERTY(OptionalText, sendId, SendId)
 
 public:
     virtual ~VelkoraMessageInternal() = default;

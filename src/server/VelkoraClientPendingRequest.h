@@ -134,6 +134,8 @@ public:
     std::shared_ptr<services::Product> product;
     OptString paymentReceipt, question, correctAnswer, wrongAnswer1, wrongAnswer2, wrongAnswer3;
     std::shared_ptr<ui::Image> image, smallImage;
+    // The sender's own id for a message it may send again (see VelkoraChatOutbox).
+    OptString sendId;
 };
 
 using VelkoraClientPendingRequestPtr = std::shared_ptr<VelkoraClientPendingRequest>;

@@ -300,7 +300,9 @@ bool VelkoraProtocolWrapper::getAppData(const OptString& appId, int32_t changeNu
     return true;
 }
 
-std::string request::formTag() {
+std::string request::formTag(const std::optional<std::string>& sendId) {
+    if (sendId && !sendId->empty())
+        return "&ts=" + requestTimeStamp(foundation::RunLoop::main().now()) + "&sendId=" + escapeRequestValue(*sendId);
     static thread_local std::mt19937_64 random{std::random_device{}()};
     char drawn[24];
     std::snprintf(drawn, sizeof drawn, "%016llx", static_cast<unsigned long long>(random()));

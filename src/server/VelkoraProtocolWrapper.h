@@ -381,10 +381,11 @@ public:
     // "appId" and "userId" of the text name the recipient; "senderAppId" and "senderUserId" the writer.
     bool sendMessage(const OptString& appId, const OptString& userId, const OptString& message,
                      const OptString& toAppId, const OptString& toUserId, int32_t messageType, int32_t rating,
-                     const OptString& contentType);
+                     const OptString& contentType, const OptString& sendId = std::nullopt);
     // A form POST with both pictures as URL-safe Base64 JPEG; the recipient's app id is not sent.
     bool uploadImageMessage(const OptString& appId, const OptString& userId, const OptString& otherUserId,
-                            const std::shared_ptr<ui::Image>& image, const std::shared_ptr<ui::Image>& smallImage);
+                            const std::shared_ptr<ui::Image>& image, const std::shared_ptr<ui::Image>& smallImage,
+                            const OptString& sendId = std::nullopt);
     bool deleteMessages(const OptString& appId, const OptString& userId, const OptString& messageIds);
     bool markMessagesRead(const OptString& appId, const OptString& userId, const OptString& messageIds);
     bool getChats(const OptString& appId, const OptString& userId);
@@ -401,7 +402,8 @@ public:
     bool postTopicComment(const OptString& appId, const OptString& userId, int32_t topicId, int32_t commentRef,
                           const OptString& commentText, const OptString& contentType);
     bool uploadTopicImage(const OptString& appId, const OptString& userId, int32_t topicId,
-                          const std::shared_ptr<ui::Image>& image, const std::shared_ptr<ui::Image>& smallImage);
+                          const std::shared_ptr<ui::Image>& image, const std::shared_ptr<ui::Image>& smallImage,
+                          const OptString& sendId = std::nullopt);
     bool getChatRoomData(const OptString& appId, const OptString& userId, const OptString& objectId,
                          const OptString& objectType, const OptString& title, const OptString& data);
     bool deleteTopicComment(const OptString& appId, const OptString& userId, int32_t topicId, int32_t commentRef);

@@ -183,6 +183,7 @@ std::vector<VelkoraMessagePtr> parseMessages(const Value& array) {
         m->setExtraData(textValue(e, "extraData"));
         m->setTime(dateValue(e, "time"));
         m->setMessageType(intValue(e, "messageType"));
+        m->setSendId(textValue(e, "sendId"));
         messages.push_back(std::move(m));
     });
     return messages;

@@ -115,13 +115,16 @@ public:
     // ==== end of people ====
 
     // ==== messages: private messages and chats (forwarders) ====
+    // A message sent under the same `sendId` again (one the sender keeps until the service confirms it) is
+    // stored once, however many times and whenever it is sent.
     static void sendMessage(const OptString& message, const OptString& toAppId, const OptString& toUserId,
-                            const OptString& contentType, VelkoraCallback caller);
+                            const OptString& contentType, VelkoraCallback caller,
+                            const OptString& sendId = std::nullopt);
     static void sendMessage(const OptString& message, const OptString& toAppId, const OptString& toUserId,
                             int32_t messageType, int32_t rating, const OptString& contentType, VelkoraCallback caller);
     static void uploadImageMessage(VelkoraCallback caller, std::shared_ptr<ui::Image> image,
                                    std::shared_ptr<ui::Image> smallImage, const OptString& toAppId,
-                                   const OptString& toUserId);
+                                   const OptString& toUserId, const OptString& sendId = std::nullopt);
     static void getChats(VelkoraCallback caller);
     static void getChat(const VelkoraUserPtr& user, VelkoraCallback caller);
     static void getChat(const VelkoraUserPtr& user, int32_t offset, VelkoraCallback caller);
@@ -135,8 +138,10 @@ public:
     static void getChatRoomsTopicEarliest(VelkoraCallback caller, int32_t topicId, int32_t earliestCommentId);
     static void postTopicComment(int32_t topicId, int32_t commentRef, const OptString& commentText,
                                  const OptString& contentType, VelkoraCallback caller);
+    // A photo sent again under the same `sendId` (it went, but its answer did not come) is posted once.
     static void uploadTopicImage(int32_t topicId, const std::shared_ptr<ui::Image>& image,
-                                 const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller);
+                                 const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller,
+                                 const OptString& sendId = std::nullopt);
     static void getChatRoomData(const OptString& objectId, const OptString& objectType, const OptString& title,
                                 const OptString& data, VelkoraCallback caller);
     static void deleteTopicComment(int32_t topicId, int32_t commentRef, VelkoraCallback caller);

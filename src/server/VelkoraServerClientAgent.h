@@ -167,11 +167,12 @@ public:
 
     // ==== messages: private messages and chats (operations) ====
     void sendMessage(const OptString& message, const OptString& toAppId, const OptString& toUserId,
-                     int32_t messageType, int32_t rating, const OptString& contentType, VelkoraCallback caller);
+                     int32_t messageType, int32_t rating, const OptString& contentType, VelkoraCallback caller,
+                     const OptString& sendId = std::nullopt);
     // The caller's error function hears of a failed upload.
     void uploadImageMessage(VelkoraCallback caller, std::shared_ptr<ui::Image> image,
                             std::shared_ptr<ui::Image> smallImage, const OptString& toAppId,
-                            const OptString& toUserId);
+                            const OptString& toUserId, const OptString& sendId = std::nullopt);
     // Never queued: sent at once with whatever ids the agent holds; nobody is answered.
     void deleteMessages(const OptString& messageIds);
     void markMessagesRead(const OptString& messageIds);
@@ -188,7 +189,8 @@ public:
                           const OptString& contentType, VelkoraCallback caller);
     // The caller's error function hears of a failure.
     void uploadTopicImage(int32_t topicId, const std::shared_ptr<ui::Image>& image,
-                          const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller);
+                          const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller,
+                          const OptString& sendId = std::nullopt);
     void getChatRoomData(const OptString& objectId, const OptString& objectType, const OptString& title,
                          const OptString& data, VelkoraCallback caller);
     // Never queued: sent at once with whatever ids the agent holds.

@@ -20,6 +20,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/utils/VelkoraReachability.h"
+#include "support/ReachabilityInHand.h"
 
 namespace velkora::testing {
 
@@ -132,24 +133,6 @@ protected:
 };
 
 // The same, with the network's reachability in the test's hands.
-class OfflineChatTest : public ChatTest {
-protected:
-    void SetUp() override {
-        ChatTest::SetUp();
-        provider_ = std::make_shared<foundation::TestReachabilityProvider>();
-        foundation::NetworkReachability::setProvider(provider_);
-        VelkoraReachabilityManager::resetForTests();
-    }
-    void TearDown() override {
-        ChatTest::TearDown();
-        VelkoraReachabilityManager::resetForTests();
-        foundation::NetworkReachability::setProvider(nullptr);
-    }
-    void networkGoes(bool reachable) {
-        provider_->setReachable(reachable);
-        loop().advance(0);
-    }
-    std::shared_ptr<foundation::TestReachabilityProvider> provider_;
-};
+using OfflineChatTest = ReachabilityInHand<ChatTest>;
 
 } // namespace velkora::testing

@@ -4,13 +4,17 @@
 // refused one waits for a tap, and the unsent survive leaving the chat and a restart.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ChatFixture.h"
+#include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchRouter.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "server/utils/RequestText.h"
 #include "support/PopupDriver.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 namespace {
@@ -40,6 +44,15 @@ protected:
         for (const auto& m : svc.messagesTo(kDemo, user))
             out.push_back(m.text);
         return out;
+    }
+    void typeAndSend(VelkoraChatOneViewController& screen, const std::string& text) {
+        screen.sendMessageText()->setText(text);
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen.sendMessageButton()));
+    }
+    void sendPhoto(const std::shared_ptr<VelkoraChatOneViewController>& screen, const std::shared_ptr<ui::Image>& p) {
+        auto pane = VelkoraUploadImageKeyboardView::initFromNibWithVC(screen, screen);
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(pane->pictureTaken(p));
     }
 };
 
@@ -395,6 +408,88 @@ TEST_F(ChatSendingTest, APhotoGoesWholeWithItsSmallCopyAndAFailedUploadIsKeptAnd
     EXPECT_FALSE(stored[0][1].empty()) << "the small copy went with it";
     const std::string url = screen->dataSource()->allMessages().front()->message().value_or("");
     EXPECT_NE(url.find("/images/"), std::string::npos);
+}
+
+// What is sent twice on purpose is two messages, also when the second's connection was lost before the
+// service ran it: the check after the poll does not take the first's stored copy for the second. Words and
+// photos alike; the second photo's row keeps its own picture.
+TEST_F(ChatSendingTest, TheSameThingSentTwiceArrivesTwiceWhenTheSecondWasLostBeforeItRan) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<void(const std::shared_ptr<VelkoraChatOneViewController>&)> first, second;
+    };
+    const Case cases[] = {
+        {"words", "sendMessage", [&](const auto& s) { typeAndSend(*s, "ok"); }, [&](const auto& s) { typeAndSend(*s, "ok"); }},
+        {"photos", "sendImageMessage", [&](const auto& s) { sendPhoto(s, picture(400, 300, "#3B82F6")); },
+         [&](const auto& s) { sendPhoto(s, picture(300, 400, "#EF4444")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string other = makeUser(std::string("Olga ") + c.name);
+        auto screen = openChat(other);
+        ASSERT_TRUE(screen);
+        c.first(screen);
+        ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{""}; }));
+        ASSERT_TRUE(settle());
+        loop().advance(2);
+        // Lost each time before it ran: the connection's own quick re-sends too.
+        svc.addFault(Fault{c.command, Fault::Kind::Drop, "", 500, 0, 6});
+        c.second(screen);
+        ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"", "not sent"}; }));
+        ASSERT_TRUE(settle());
+        svc.clearFaults();
+        ASSERT_NO_FATAL_FAILURE(pollNow());
+        ASSERT_TRUE(waitFor([&] { return VelkoraChatOutbox::instance().size() == 0; }));
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(marks(*screen), (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(svc.messagesTo(kDemo, other).size(), 2u) << "the person saw both go";
+        const auto rows = screen->dataSource()->allMessages();
+        ASSERT_EQ(rows.size(), 2u);
+        if (std::string(c.name) == "photos")
+            EXPECT_NE(rows[0]->message().value_or("a"), rows[1]->message().value_or("b"))
+                << "the second row shows the first photo's address";
+    }
+}
+
+// A send the service is slow to store, the kit stops meanwhile and the other person writes more than a
+// page: after the restart the box sends it again, and the slow one is stored at last. It arrives once.
+TEST_F(ChatSendingTest, ASendStoredLateAfterAKitRestartArrivesOnce) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string me = *VelkoraServerClientAgent::instance().userId();
+    const std::string olga = makeUser("Olga");
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::Delay, "", 500, 300, 1});
+    ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "are you there?"));
+    ASSERT_TRUE(waitFor([&] { return count("sendMessage") == 1; }));
+    // The kit stops; the box is read again from the documents folder.
+    nav_.reset();
+    window_.reset();
+    screen.reset();
+    screen_.reset();
+    VelkoraChatOutbox::resetForTests();
+    for (int i = 0; i < 25; ++i)
+        svc.sendMessage(kDemo, olga, me, "news " + std::to_string(i));
+    auto again = std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
+        "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(olga)}})));
+    ASSERT_TRUE(again);
+    show(again);
+    screen_ = again;
+    loop().advance(1);
+    const size_t polls = count("update");
+    VelkoraServerApi::updateNow();
+    ASSERT_TRUE(waitFor([&] { return count("update") > polls; }));
+    ASSERT_TRUE(waitFor([&] { return count("sendMessage") >= 2 && VelkoraChatOutbox::instance().size() == 0; }));
+    // The slow request is stored at last.
+    svc.releaseDelays();
+    loop().advance(1);
+    ASSERT_TRUE(settle());
+    std::vector<std::string> mine;
+    for (const auto& m : svc.messagesTo(kDemo, olga))
+        if (m.sender == me) mine.push_back(m.text);
+    EXPECT_EQ(mine, (std::vector<std::string>{"are you there?"}));
 }
 
 } // namespace

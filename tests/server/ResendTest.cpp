@@ -3,6 +3,8 @@
 #include "ServerClientFixture.h"
 #include "platform/ui/Image.h"
 #include "server/utils/VelkoraBase64.h"
+#include "server/utils/RequestText.h"
+#include "support/ReachabilityInHand.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 
 using namespace velkora;
@@ -157,6 +159,44 @@ TEST_F(ResendTest, PhotoSizedPicturesReachTheServiceAndAreServedBack) {
         ASSERT_TRUE(collector->data);
         EXPECT_TRUE(*collector->data == *jpeg) << collector->data->size() << " bytes served of " << jpeg->size();
     }
+}
+
+// A score stored before the device went offline, whose answer never came: the request waits for the network
+// and goes again as it was. Meanwhile a crowd of other people's games is scored; the service still answers
+// the re-send from its record instead of counting the game twice.
+using ParkedResendTest = ReachabilityInHand<ServerClientTest>;
+
+TEST_F(ParkedResendTest, AScoreStoredBeforeTheDeviceWentOfflineIsCountedOnceHoweverBusyTheServiceWas) {
+    startNewUser();
+    VelkoraServerApi::pause();
+    const std::string me = agent().userId().value_or("");
+    ASSERT_FALSE(me.empty());
+    // Stored, then the answer is lost (and the connection's immediate second try too).
+    svc.addFault({"setScore", Fault::Kind::RunThenDrop, "", 500, 0, 2});
+    VelkoraServerApi::setScore(std::string("7"), 300);
+    ASSERT_TRUE(waitFor([&] { return capture_->count("Retrying") > 0; }));
+    ASSERT_EQ(svc.rowCount("scores", "user_id", me), 1);
+    networkGoes(false);
+    loop().advance(1.5);
+    svc.clearFaults();
+    // More answers of other users than the whole record once held.
+    std::vector<service::UserFields> fields(4300);
+    const auto ids = svc.createUsers(kApp, fields);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string url = tagRequestText(svc.endpoint() + "?command=setScore&appId=" + std::string(kApp) +
+                                                   "&userId=" + ids[i] + "&level=7&score=5&clientType=1",
+                                               1700000000.0 + double(i));
+        auto reply = svc.answer("GET", url.substr(svc.baseUrl().size()));
+        ASSERT_EQ(reply.body.find("error"), std::string::npos) << reply.body;
+    }
+    const size_t sentBefore = count("setScore");
+    networkGoes(true);
+    ASSERT_TRUE(waitFor([&] { return count("setScore") > sentBefore; }));
+    settle();
+    loop().advance(2);
+    settle();
+    EXPECT_EQ(svc.rowCount("scores", "user_id", me), 1) << "one game, counted this many times";
+    EXPECT_EQ(svc.userColumn(kApp, me, "score"), "300");
 }
 
 } // namespace

@@ -311,6 +311,39 @@ TEST_F(MessageCommands, ALongTextFormSentAgainIsStoredOnce) {
     EXPECT_EQ(poll(b, 0)["messages"].size(), 2u);
 }
 
+// A message sent under the sender's own id is one message for good: sent again under that id with a new
+// time stamp, after the sender's own record of answers has moved on, it is answered as the first was and
+// stored once; the same words under another id are a second message. The chat names each message's id.
+TEST_F(MessageCommands, AMessageSentAgainUnderItsIdIsStoredOnceHoweverLateItComes) {
+    std::string a = newUser(), b = newUser();
+    auto text = [&](const std::string& id) {
+        return kit("command=sendMessage" + kv() + "&appId=" + app() + "&userId=" + b + "&message=ok&senderAppId=" +
+                   app() + "&senderUserId=" + a + "&contentType=text/plain&messageType=0&rating=0&sendId=" + id);
+    };
+    auto photo = [&](const std::string& id) {
+        return post("command=sendImageMessage&appId=" + app() + "&userId=" + b + "&senderAppId=" + app() +
+                    "&senderUserId=" + a + "&image=" + kitBase64("\xFF\xD8\xFF one \xFF\xD9") +
+                    "&ts=1700000000.250000&sendId=" + id);
+    };
+    EXPECT_EQ(text("e1"), Json::object());
+    Json first = photo("p1");
+    ASSERT_TRUE(first["url"].is_string()) << first;
+    // More of the sender's own writes than the record of answers keeps for one user.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_FALSE(kit("command=setScore" + kv() + as(a) + "&level=7&score=" + std::to_string(i)).contains("error"));
+    EXPECT_EQ(text("e1"), Json::object());
+    EXPECT_EQ(photo("p1")["url"], first["url"]) << "the photo sent again is answered with the stored one";
+    EXPECT_EQ(text("e2"), Json::object());
+    Json messages = chat(b, a)["chat"]["messages"];
+    ASSERT_EQ(messages.size(), 3u) << messages;
+    std::vector<std::string> ids;
+    for (const Json& m : messages)
+        ids.push_back(m.value("sendId", ""));
+    EXPECT_EQ(ids, (std::vector<std::string>{"e2", "p1", "e1"}));
+    // An id too long to be one is refused, not stored.
+    EXPECT_EQ(text(std::string(65, 'x')), (Json{{"error", "BAD_REQUEST"}}));
+}
+
 // Forms well past the 8 KB a plain form reader accepts: photo-sized pictures reach the commands and are
 // served back whole.
 TEST_F(MessageCommands, PhotoSizedPicturesArriveWhole) {

@@ -90,7 +90,7 @@ void replayPostComment(VelkoraServerClientAgent& a, const VelkoraClientPendingRe
     a.postTopicComment(r.topicId, r.commentRef, r.commentText, r.contentType, r.delegate);
 }
 void replayUploadImage(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) {
-    a.uploadTopicImage(r.topicId, r.image, r.smallImage, r.delegate);
+    a.uploadTopicImage(r.topicId, r.image, r.smallImage, r.delegate, r.sendId);
 }
 void replayGetChatRoomData(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) {
     a.getChatRoomData(r.objectId, r.objectType, r.objectTitle, r.objectData, r.delegate);
@@ -185,7 +185,7 @@ bool VelkoraProtocolWrapper::postTopicComment(const OptString& appId, const OptS
 
 bool VelkoraProtocolWrapper::uploadTopicImage(const OptString& appId, const OptString& userId, int32_t topicId,
                                               const std::shared_ptr<ui::Image>& image,
-                                              const std::shared_ptr<ui::Image>& smallImage) {
+                                              const std::shared_ptr<ui::Image>& smallImage, const OptString& sendId) {
     std::optional<std::string> picture, thumbnail;
     if (image) picture = base64EncodedStringWithWrapWidth(image->jpegData(1.0), 0);
     if (smallImage) thumbnail = base64EncodedStringWithWrapWidth(smallImage->jpegData(1.0), 0);
@@ -196,7 +196,7 @@ bool VelkoraProtocolWrapper::uploadTopicImage(const OptString& appId, const OptS
     }
     std::string body = "command=addImageComment&clientType=" + num(kVelkoraClientType) + "&build=" + kVelkoraBuild +
                        ids(appId, userId) + "&topicId=" + num(topicId) + "&image=" + *picture +
-                       "&smallImage=" + *thumbnail + formTag();
+                       "&smallImage=" + *thumbnail + formTag(sendId);
     command_ = VelkoraCommand::UploadTopicImage;
     fetcherFor(VelkoraCommand::UploadTopicImage)->getUrlWithPostData(endpoint(), body);
     return true;
@@ -316,15 +316,16 @@ void VelkoraServerClientAgent::postTopicComment(int32_t topicId, int32_t comment
 
 void VelkoraServerClientAgent::uploadTopicImage(int32_t topicId, const std::shared_ptr<ui::Image>& image,
                                                 const std::shared_ptr<ui::Image>& smallImage,
-                                                VelkoraCallback caller) {
+                                                VelkoraCallback caller, const OptString& sendId) {
     sendOrQueue(VelkoraPendingType::kUploadTopicImage, std::move(caller),
                 [&](VelkoraClientPendingRequest& r) {
+                    r.sendId = sendId;
                     r.topicId = topicId;
                     r.image = image;
                     r.smallImage = smallImage;
                 },
                 [&](VelkoraProtocolWrapper& w) {
-                    return w.uploadTopicImage(appId_, userId_, topicId, image, smallImage);
+                    return w.uploadTopicImage(appId_, userId_, topicId, image, smallImage, sendId);
                 });
 }
 
@@ -431,8 +432,9 @@ void VelkoraServerApi::postTopicComment(int32_t topicId, int32_t commentRef, con
     chatRoomAgent().postTopicComment(topicId, commentRef, commentText, contentType, std::move(caller));
 }
 void VelkoraServerApi::uploadTopicImage(int32_t topicId, const std::shared_ptr<ui::Image>& image,
-                                        const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller) {
-    chatRoomAgent().uploadTopicImage(topicId, image, smallImage, std::move(caller));
+                                        const std::shared_ptr<ui::Image>& smallImage, VelkoraCallback caller,
+                                        const OptString& sendId) {
+    chatRoomAgent().uploadTopicImage(topicId, image, smallImage, std::move(caller), sendId);
 }
 void VelkoraServerApi::getChatRoomData(const OptString& objectId, const OptString& objectType, const OptString& title,
                                        const OptString& data, VelkoraCallback caller) {

@@ -69,10 +69,10 @@ const commands::Branch kMessageBranches[] = {
 // ---- replays ----
 
 void replaySendMessage(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) {
-    a.sendMessage(r.message, r.toAppId, r.toUserId, r.messageType, r.rating, r.contentType, r.delegate);
+    a.sendMessage(r.message, r.toAppId, r.toUserId, r.messageType, r.rating, r.contentType, r.delegate, r.sendId);
 }
 void replayUploadImageMessage(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) {
-    a.uploadImageMessage(r.delegate, r.image, r.smallImage, r.toAppId, r.toUserId);
+    a.uploadImageMessage(r.delegate, r.image, r.smallImage, r.toAppId, r.toUserId, r.sendId);
 }
 void replayGetChats(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) { a.getChats(r.delegate); }
 void replayGetChat(VelkoraServerClientAgent& a, const VelkoraClientPendingRequest& r) { a.getChat(r.user, r.delegate); }
@@ -96,7 +96,7 @@ void commands::addMessageReplays(Replays& table) {
 
 bool VelkoraProtocolWrapper::sendMessage(const OptString& appId, const OptString& userId, const OptString& message,
                                          const OptString& toAppId, const OptString& toUserId, int32_t messageType,
-                                         int32_t rating, const OptString& contentType) {
+                                         int32_t rating, const OptString& contentType, const OptString& sendId) {
     if (missing(appId) || missing(userId)) {
         Log::line("Velkora - sendMessage: AppId or UserId not set");
         return false;
@@ -110,23 +110,25 @@ bool VelkoraProtocolWrapper::sendMessage(const OptString& appId, const OptString
     // A text too long for the request line goes as a form with the same parameters.
     if (!messageFitsOneRequest(str(message))) {
         sendForm(VelkoraCommand::SendMessage, "command=sendMessage&clientType=" + num(kVelkoraClientType) +
-                                                  "&build=" + kVelkoraBuild + parameters + formTag());
+                                                  "&build=" + kVelkoraBuild + parameters + formTag(sendId));
         return true;
     }
+    if (sendId && !sendId->empty()) parameters += "&sendId=" + escaped(sendId);
     send(VelkoraCommand::SendMessage, head("sendMessage") + parameters);
     return true;
 }
 
 bool VelkoraProtocolWrapper::uploadImageMessage(const OptString& appId, const OptString& userId,
                                                 const OptString& otherUserId, const std::shared_ptr<ui::Image>& image,
-                                                const std::shared_ptr<ui::Image>& smallImage) {
+                                                const std::shared_ptr<ui::Image>& smallImage,
+                                                const OptString& sendId) {
     if (missing(appId) || missing(userId) || missing(otherUserId) || !image) {
         Log::line("Velkora - uploadImageMessage: AppId, UserId, OtherUserId or Image not set");
         return false;
     }
     std::string body = "command=sendImageMessage&appId=" + *appId + "&userId=" + *otherUserId +
                        "&senderAppId=" + *appId + "&senderUserId=" + *userId + "&image=" + imageField(image) +
-                       "&smallImage=" + imageField(smallImage) + formTag();
+                       "&smallImage=" + imageField(smallImage) + formTag(sendId);
     command_ = VelkoraCommand::SendImageMessage;
     fetcherFor(VelkoraCommand::SendImageMessage)->getUrlWithPostData(endpoint(), body);
     return true;
@@ -208,9 +210,11 @@ bool VelkoraProtocolWrapper::getChat(const OptString& appId, const OptString& us
 
 void VelkoraServerClientAgent::sendMessage(const OptString& message, const OptString& toAppId,
                                            const OptString& toUserId, int32_t messageType, int32_t rating,
-                                           const OptString& contentType, VelkoraCallback caller) {
+                                           const OptString& contentType, VelkoraCallback caller,
+                                           const OptString& sendId) {
     sendOrQueue(VelkoraPendingType::kSendMessage, std::move(caller),
                 [&](VelkoraClientPendingRequest& r) {
+                    r.sendId = sendId;
                     r.message = message;
                     r.toAppId = toAppId;
                     r.toUserId = toUserId;
@@ -219,22 +223,24 @@ void VelkoraServerClientAgent::sendMessage(const OptString& message, const OptSt
                     r.rating = rating;
                 },
                 [&](VelkoraProtocolWrapper& w) {
-                    return w.sendMessage(appId_, userId_, message, toAppId, toUserId, messageType, rating, contentType);
+                    return w.sendMessage(appId_, userId_, message, toAppId, toUserId, messageType, rating, contentType,
+                                         sendId);
                 });
 }
 
 void VelkoraServerClientAgent::uploadImageMessage(VelkoraCallback caller, std::shared_ptr<ui::Image> image,
                                                   std::shared_ptr<ui::Image> smallImage, const OptString& toAppId,
-                                                  const OptString& toUserId) {
+                                                  const OptString& toUserId, const OptString& sendId) {
     sendOrQueue(VelkoraPendingType::kUploadImageMessage, std::move(caller),
                 [&](VelkoraClientPendingRequest& r) {
+                    r.sendId = sendId;
                     r.image = std::move(image);
                     r.smallImage = std::move(smallImage);
                     r.toAppId = toAppId;
                     r.toUserId = toUserId;
                 },
                 [&](VelkoraProtocolWrapper& w) {
-                    return w.uploadImageMessage(appId_, userId_, toUserId, image, smallImage);
+                    return w.uploadImageMessage(appId_, userId_, toUserId, image, smallImage, sendId);
                 });
 }
 
@@ -292,8 +298,9 @@ void VelkoraServerClientAgent::gotChatMessages(VelkoraProtocolWrapper& w, const 
 // ---- the facade ----
 
 void VelkoraServerApi::sendMessage(const OptString& message, const OptString& toAppId, const OptString& toUserId,
-                                   const OptString& contentType, VelkoraCallback caller) {
-    sendMessage(message, toAppId, toUserId, 0, 0, contentType, std::move(caller));
+                                   const OptString& contentType, VelkoraCallback caller, const OptString& sendId) {
+    VelkoraServerClientAgent::instance().sendMessage(message, toAppId, toUserId, 0, 0, contentType, std::move(caller),
+                                                     sendId);
 }
 
 void VelkoraServerApi::sendMessage(const OptString& message, const OptString& toAppId, const OptString& toUserId,
@@ -305,9 +312,9 @@ void VelkoraServerApi::sendMessage(const OptString& message, const OptString& to
 
 void VelkoraServerApi::uploadImageMessage(VelkoraCallback caller, std::shared_ptr<ui::Image> image,
                                           std::shared_ptr<ui::Image> smallImage, const OptString& toAppId,
-                                          const OptString& toUserId) {
+                                          const OptString& toUserId, const OptString& sendId) {
     VelkoraServerClientAgent::instance().uploadImageMessage(std::move(caller), std::move(image), std::move(smallImage),
-                                                            toAppId, toUserId);
+                                                            toAppId, toUserId, sendId);
 }
 
 void VelkoraServerApi::getChats(VelkoraCallback caller) { VelkoraServerClientAgent::instance().getChats(std::move(caller)); }

@@ -43,8 +43,9 @@ inline std::string ids(const std::optional<std::string>& appId, const std::optio
 // What closes a form that carries a picture or a long text: the time it was made and a number drawn for
 // it. A second send of the same picture or text is then a new request to the service, while the fetcher's
 // re-send of this one (the same body) is the same request, answered from the service's record instead of
-// stored twice.
-std::string formTag();
+// stored twice. A sender that keeps its own id for the message (to send it again after any time) gives it
+// in place of the drawn number.
+std::string formTag(const std::optional<std::string>& sendId = std::nullopt);
 
 // What getUserData and getOtherUserData append: the protocol level and the device.
 std::string deviceParameters();
