@@ -12,6 +12,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Uuid.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -110,6 +111,56 @@ void commentWent(int32_t topicId) {
     auto data = appData();
     if (info && !info->isPrivateMode() && data && data->autoPostCommented())
         VelkoraServerApi::sendCommentFeed(topicId, VelkoraCallback::make(postsLife(), [](const Value&) {}));
+}
+
+// Photos whose upload failed in a way a later try can pass: each goes again after the next good poll,
+// under the id it first went with (a try the service stored is not posted twice), whether or not its
+// screen is still there. The screen that posted it, while it lives, hears how it went.
+struct WaitingPhoto {
+    int32_t topicId = 0;
+    std::shared_ptr<ui::Image> full, small;
+    std::string sendId;
+    std::weak_ptr<VelkoraChatRoomsTopicViewController> screen;
+};
+std::vector<WaitingPhoto>& waitingPhotos();
+
+void sendWaitingPhoto(WaitingPhoto photo) {
+    auto screen = photo.screen.lock();
+    if (screen && screen->activityIndicator()) screen->activityIndicator()->startAnimating();
+    const int32_t id = photo.topicId;
+    VelkoraServerApi::uploadTopicImage(
+        id, photo.full, photo.small,
+        VelkoraCallback::make(
+            postsLife(),
+            [photo, id](const Value& url) {
+                auto me = photo.screen.lock();
+                if (me) me->imageUploaded(url);
+                else if (url.toText() && !url.toText()->empty()) commentWent(id);
+            },
+            [photo](const foundation::ErrorPtr& error) {
+                if (auto me = photo.screen.lock()) return me->photoUploadFailed(photo.full, photo.sendId, error);
+                if (failureMayPassLater(failureCauseOf(error))) {
+                    waitingPhotos().push_back(photo);
+                    return;
+                }
+                showReasonPopup(nullptr, text("velkora_text_not_sent_title"), unsentTextReason(error));
+            }),
+        photo.sendId);
+}
+
+std::vector<WaitingPhoto>& waitingPhotos() {
+    static std::vector<WaitingPhoto> waiting;
+    static const auto* polled = new foundation::NotificationObserver(
+        VelkoraServerClientAgent::kUpdatePollAnsweredNotification, nullptr, [](const foundation::Notification&) {
+            for (auto& photo : std::exchange(waiting, {}))
+                sendWaitingPhoto(std::move(photo));
+        });
+    // They are the photos of the account that posted them: they do not go as another's.
+    static const auto* accountChanged = new foundation::NotificationObserver(
+        "VelkoraDidResetUser", nullptr, [](const foundation::Notification&) { waiting.clear(); });
+    (void)polled;
+    (void)accountChanged;
+    return waiting;
 }
 
 // The row shown for what is no comment and no ad.
@@ -952,7 +1003,7 @@ void VelkoraChatRoomsTopicViewController::backTapped(ui::Control* sender) {
         return;
     }
     const bool typed = postCommentText_ && !postCommentText_->text().empty();
-    if (!typed && !photoToResend_) {
+    if (!typed) {
         performBack(sender);
         return;
     }
@@ -985,6 +1036,8 @@ void VelkoraChatRoomsTopicViewController::stickerSelected(const std::string& url
 void VelkoraChatRoomsTopicViewController::imageSelected(const std::shared_ptr<ui::Image>& image) {
     if (!image) return;
     uploadedImage_ = image;
+    // One id for this photo however often it goes: a try whose answer was lost is not posted twice.
+    photoSendId_ = foundation::uuidV4();
     postedCommentContentType_ = "image";
     startPosting();
     resetKeyboard();
@@ -1040,7 +1093,8 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
         auto full = VelkoraUtils::fixImageOrientation(uploadedImage_);
         VelkoraServerApi::uploadTopicImage(id, full, small,
                                            VelkoraCallback(self(), &VelkoraChatRoomsTopicViewController::imageUploaded,
-                                                           &VelkoraChatRoomsTopicViewController::imageUploadFailed));
+                                                           &VelkoraChatRoomsTopicViewController::imageUploadFailed),
+                                           photoSendId_);
     } else if (postedCommentContentType_ == "sticker" || postedCommentContentType_ == "text/plain") {
         const bool sticker = postedCommentContentType_ == "sticker";
         const std::string body = sticker ? postedUrl_ : (postCommentText_ ? postCommentText_->text() : std::string());
@@ -1093,30 +1147,28 @@ void VelkoraChatRoomsTopicViewController::imageUploaded(const Value& url) {
 }
 
 void VelkoraChatRoomsTopicViewController::imageUploadFailed(const foundation::ErrorPtr& error) {
+    photoUploadFailed(uploadedImage_, photoSendId_, error);
+}
+
+void VelkoraChatRoomsTopicViewController::photoUploadFailed(const std::shared_ptr<ui::Image>& photo,
+                                                            const std::string& sendId,
+                                                            const foundation::ErrorPtr& error) {
     Log::line("Velkora (E) - Failed uploading image");
     if (activityIndicator_) activityIndicator_->stopAnimating();
     resetKeyboard();
     // What never passes (a topic gone, a picture refused) is said as such and not sent again.
-    if (!failureMayPassLater(failureCauseOf(error))) {
+    if (!failureMayPassLater(failureCauseOf(error)) || !topic_ || !photo) {
         showReasonPopup(isViewLoaded() ? view().get() : nullptr, text("velkora_text_not_sent_title"),
                         unsentTextReason(error));
         return;
     }
-    // The photo stays with the screen and goes once more after the next good poll.
-    photoToResend_ = uploadedImage_;
+    // The photo goes once more after the next good poll, kept by the session: leaving the topic does not
+    // lose it.
+    waitingPhotos().push_back({topic_->topicId(), VelkoraUtils::fixImageOrientation(photo),
+                               VelkoraUtils::scaleImage(photo, 200), sendId, self()});
     showToast(isViewLoaded() ? view().get() : nullptr, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
                                                                 ? "velkora_text_no_network_message"
                                                                 : "velkora_text_unsent_service_again_message"));
-    resendObserver_ = foundation::NotificationObserver(VelkoraServerClientAgent::kUpdatePollAnsweredNotification,
-                                                       nullptr, [this](const foundation::Notification&) {
-                                                           auto photo = std::move(photoToResend_);
-                                                           photoToResend_.reset();
-                                                           resendObserver_.reset();
-                                                           if (!photo) return;
-                                                           uploadedImage_ = photo;
-                                                           postedCommentContentType_ = "image";
-                                                           performCommentPost();
-                                                       });
 }
 
 void VelkoraChatRoomsTopicViewController::commentPosted(const std::string&, const std::string&) {

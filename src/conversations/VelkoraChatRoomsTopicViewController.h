@@ -194,6 +194,10 @@ public:
     const std::shared_ptr<ui::View>& shareView() const { return shareView_; }
     const std::shared_ptr<ui::View>& shareShade() const { return shareShade_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
+    // How a photo this screen posted went, when the session sent it again.
+    void imageUploaded(const foundation::Value& url);
+    void photoUploadFailed(const std::shared_ptr<ui::Image>& photo, const std::string& sendId,
+                           const foundation::ErrorPtr& error);
     const std::shared_ptr<ui::ActionSheet>& actionSheet() const { return actionSheet_; }
     const std::shared_ptr<VelkoraDefaultOKPopupView>& confirmPopup() const { return confirmPopup_; }
     const std::shared_ptr<VelkoraSigninToFollowPopupHelper>& signinHelper() const { return signinHelper_; }
@@ -217,7 +221,6 @@ private:
     void confirm(const std::string& title, const std::string& message);
     void commentPosted(const std::string& text, const std::string& contentType);
     void commentPostFailed(const std::string& text, const foundation::ErrorPtr& error);
-    void imageUploaded(const foundation::Value& url);
     void imageUploadFailed(const foundation::ErrorPtr& error);
     void commentDeleted(const PendingComment& comment);
     void imageRowSized(int32_t commentId, double height);
@@ -258,8 +261,8 @@ private:
     std::string postedCommentContentType_;
     std::string postedUrl_;
     std::shared_ptr<ui::Image> uploadedImage_;
+    std::string photoSendId_;
     // A photo whose upload failed goes once more after the next good poll.
-    std::shared_ptr<ui::Image> photoToResend_;
     bool shouldReturnToStickersKeyboard_ = false;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
     bool pendingBack_ = false;
@@ -291,7 +294,7 @@ private:
     std::shared_ptr<ui::ImageView> postBackgroundImageView_;
 
     foundation::NotificationObserver newCommentsObserver_, gotTopicsObserver_, keyboardShowObserver_,
-        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_, resendObserver_,
+        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_,
         signinObserver_, appDataObserver_;
     // The comment chosen by an anonymous person waits for the sign-in the question asked for.
     bool awaitingSignin_ = false;

@@ -73,6 +73,14 @@ protected:
         return nullptr;
     }
 
+    // The person picks a photo whose one upload the service fails, until the screen has heard so.
+    void photoFailsOnce(VelkoraChatRoomsTopicViewController& screen) {
+        svc.addFault({"addImageComment", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
+        screen.imageSelected(pictureOf(400, 300));
+        ASSERT_TRUE(waitAdvancing(
+            [&] { return count("addImageComment") == 1 && !screen.activityIndicator()->isAnimating(); }, 30));
+    }
+
     int64_t topicId_ = 0;
     std::string other_;
 };
@@ -296,10 +304,7 @@ TEST_F(ChatRoomsPostingTest, ALongCommentIsPostedWholeAndOneTooLongForTheService
 
 TEST_F(ChatRoomsPostingTest, AFailedUploadGoesOnceAfterTheNextPoll) {
     auto screen = openSignedIn();
-    svc.addFault({"addImageComment", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
-    screen->imageSelected(pictureOf(400, 300));
-    ASSERT_TRUE(waitAdvancing(
-        [&] { return count("addImageComment") == 1 && !screen->activityIndicator()->isAnimating(); }, 30));
+    ASSERT_NO_FATAL_FAILURE(photoFailsOnce(*screen));
     EXPECT_TRUE(serviceTexts().empty());
     poll();
     ASSERT_TRUE(waitAdvancing([&] { return serviceTexts().size() == 1; }, 30));
@@ -309,16 +314,36 @@ TEST_F(ChatRoomsPostingTest, AFailedUploadGoesOnceAfterTheNextPoll) {
     EXPECT_EQ(serviceTexts().size(), 1u);
 }
 
+// A photo the service stored whose answer never came (the service gone for the kit's quick re-sends): the
+// screen's later try is the same photo to the service, stored once.
+TEST_F(ChatRoomsPostingTest, APhotoTheServiceStoredBeforeGoingAwayIsStoredOnce) {
+    auto screen = openSignedIn();
+    svc.addFault({"addImageComment", service::Fault::Kind::RunThenDrop, "", 500, 0, 1});
+    svc.addFault({"addImageComment", service::Fault::Kind::Drop, "", 500, 0, 8});
+    auto pane = VelkoraUploadImageKeyboardView::initFromNibWithVC(screen, screen);
+    ASSERT_TRUE(pane);
+    ASSERT_TRUE(pane->pictureTaken(pictureOf(400, 300)));
+    ASSERT_TRUE(waitAdvancing(
+        [&] { return count("addImageComment") >= 3 && !screen->activityIndicator()->isAnimating(); }, 60));
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(serviceTexts().size(), 1u);
+    svc.clearFaults();
+    const size_t tries = count("addImageComment");
+    poll();
+    ASSERT_TRUE(waitAdvancing([&] { return count("addImageComment") > tries; }, 30));
+    ASSERT_TRUE(settle());
+    poll();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(serviceTexts().size(), 1u) << "copies of the one photo the person posted";
+}
+
 // The failed photo's wait for a poll ends with the poll that sends it: a screen closed afterwards leaves
 // nothing behind that later polls reach.
 TEST_F(ChatRoomsPostingTest, AClosedScreenIsForgottenByLaterPollsOnceItsFailedPhotoWent) {
     std::weak_ptr<VelkoraChatRoomsTopicViewController> gone;
     {
         auto screen = openSignedIn();
-        svc.addFault({"addImageComment", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
-        screen->imageSelected(pictureOf(400, 300));
-        ASSERT_TRUE(waitAdvancing(
-            [&] { return count("addImageComment") == 1 && !screen->activityIndicator()->isAnimating(); }, 30));
+        ASSERT_NO_FATAL_FAILURE(photoFailsOnce(*screen));
         poll();
         ASSERT_TRUE(waitAdvancing([&] { return serviceTexts().size() == 1; }, 30));
         gone = screen;
@@ -327,6 +352,30 @@ TEST_F(ChatRoomsPostingTest, AClosedScreenIsForgottenByLaterPollsOnceItsFailedPh
     loop().advance(1);
     ASSERT_TRUE(gone.expired()) << "the closed screen is still held";
     poll();
+    poll();
+    EXPECT_EQ(count("addImageComment"), 2u);
+    EXPECT_EQ(serviceTexts().size(), 1u);
+}
+
+// A photo whose upload failed waits for the next good poll with the session, not the screen: the person
+// leaves the topic at once, without being asked about it, and the photo still goes, once.
+TEST_F(ChatRoomsPostingTest, AFailedPhotoGoesAfterThePollEvenWhenItsTopicWasLeft) {
+    std::weak_ptr<VelkoraChatRoomsTopicViewController> gone;
+    {
+        auto screen = openSignedIn();
+        ASSERT_NO_FATAL_FAILURE(photoFailsOnce(*screen));
+        EXPECT_TRUE(toastShown()) << "the person is not told the photo goes later";
+        gone = screen;
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+        loop().advance(1);
+        EXPECT_FALSE(shownPopup()) << "leaving asked about a photo that goes anyway";
+        nav_->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    }
+    loop().advance(1);
+    ASSERT_TRUE(gone.expired()) << "the left screen is still held";
+    EXPECT_TRUE(serviceTexts().empty());
+    poll();
+    ASSERT_TRUE(waitAdvancing([&] { return serviceTexts().size() == 1; }, 30)) << "the photo was lost with its screen";
     poll();
     EXPECT_EQ(count("addImageComment"), 2u);
     EXPECT_EQ(serviceTexts().size(), 1u);
