@@ -311,7 +311,9 @@ void VelkoraAppBannerView::handleBannerTimeout() {
     case AdMoment::Show:
         break;
     }
-    closeBannerTimers();
+    // A network banner on show takes its next page in place and keeps the delay it goes after: the page on
+    // show stays until one with an ad has come, never blanked by a tick whose page brings none.
+    if (!(settings().vendor == 2 && !isFullView_ && isShowingBanner())) closeBannerTimers();
     if (isFullView_) {
         prepareFullView();
         return;
@@ -428,14 +430,12 @@ void VelkoraAppBannerView::setUpWebView(ui::WebView& view, const std::string& ap
     view.setOpaque(false);
     view.setScalesPageToFit(false);
     view.setDataDetectorTypes(ui::DataDetectorTypes::All);
-    linkTapped_ = false;
+    if (tappedPage_.lock().get() == &view) tappedPage_.reset();
     awaitedPage_ = std::dynamic_pointer_cast<ui::WebView>(view.sharedView());
     view.loadRequest(foundation::UrlRequest::get(VelkoraAdNetwork::adRequestUrl("", size, appId)));
 }
 
-bool VelkoraAppBannerView::isShowingBanner() const {
-    return alertWindow_ && bannerChangeTimer_ && bannerChangeTimer_->isValid();
-}
+bool VelkoraAppBannerView::isShowingBanner() const { return alertWindow_ && !duringClosure_; }
 
 void VelkoraAppBannerView::reloadShownPage(const std::string& appId) {
     dropPendingPage();
@@ -477,6 +477,9 @@ void VelkoraAppBannerView::updateDataForWebViewWithAppId(const std::string& appI
     loadInterface();
     if (detailsView_) detailsView_->setHidden(true);
     if (!webView_) return;
+    // A link the person tapped on the page on show is on its way to the store: that page stays until it
+    // has arrived, and this turn is skipped.
+    if (isShowingBanner() && tappedPage_.lock() == webView_) return;
     webView_->setHidden(false);
     if (settings().location == 2 && topLevelView_) {
         double rootHeight = topLevelView_->frame().size.height;
@@ -499,6 +502,8 @@ void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
     // Frames finish one by one: only the whole page is a banner to show.
     if (webView.isLoading()) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
+    // A tapped link that led to a page of its own, not the store: no tap is on its way any more.
+    if (tappedPage_.lock().get() == &webView) tappedPage_.reset();
     // Only the page this banner asked for and still waits on, once: one showing, one impression.
     if (awaitedPage_.lock().get() != &webView) return;
     awaitedPage_.reset();
@@ -569,6 +574,7 @@ void VelkoraAppBannerView::presentArrivedPage(ui::WebView& webView) {
 }
 
 void VelkoraAppBannerView::webViewDidFailLoadWithError(ui::WebView& webView, const foundation::ErrorPtr&) {
+    if (tappedPage_.lock().get() == &webView) tappedPage_.reset();
     if (pendingWebView_ && &webView == pendingWebView_.get()) dropPendingPage();
 }
 
@@ -576,11 +582,12 @@ bool VelkoraAppBannerView::webViewShouldStartLoadWithRequest(ui::WebView& webVie
                                                              const foundation::UrlRequest& request,
                                                              int navigationType) {
     // The network's links reach the store through a redirect hop: the hop after a tapped link is the tap.
-    if (navigationType == ui::WebViewNavigationTypeLinkClicked) linkTapped_ = true;
-    if (!linkTapped_ || !VelkoraAdNetwork::isStoreAddress(request.url)) return true;
+    if (navigationType == ui::WebViewNavigationTypeLinkClicked)
+        tappedPage_ = std::dynamic_pointer_cast<ui::WebView>(webView.sharedView());
+    if (tappedPage_.lock().get() != &webView || !VelkoraAdNetwork::isStoreAddress(request.url)) return true;
     auto keep = sharedAs<VelkoraAppBannerView>();
     std::string url = request.url;
-    linkTapped_ = false;
+    tappedPage_.reset();
     webView.stopLoading();
     closeBannerTapped(nullptr);
     reportClickWithDealId("none");

@@ -134,7 +134,7 @@ private:
     void letTapsThroughForAMoment(ui::Window& window, bool passThrough);
     void setUpWebView(const std::string& appId, const char* size);
     void setUpWebView(ui::WebView& view, const std::string& appId, const char* size);
-    // The rotation timer runs only while a banner shows.
+    // On show and not sliding out: a new page loads beside the one on show.
     bool isShowingBanner() const;
     // A rotation's page loads beside the one on show, which stays until the new one has an ad.
     void reloadShownPage(const std::string& appId);
@@ -150,8 +150,9 @@ private:
     bool isKeyboardShowing_ = false;
     bool isDisabled_ = false;
     bool held_ = false;
-    // A person tapped a link of the network's page: the store hop that follows is that tap's.
-    bool linkTapped_ = false;
+    // The page whose link a person tapped: the store hop that follows in it is that tap's. Each page keeps
+    // its own, so a page loading beside it (a rotation's) neither clears the tap nor takes its place.
+    std::weak_ptr<ui::WebView> tappedPage_;
     std::vector<std::shared_ptr<ui::ImageView>> appRatingStars_;
     std::shared_ptr<ui::Window> alertWindow_;
     std::shared_ptr<foundation::Timer> bannerTimer_;

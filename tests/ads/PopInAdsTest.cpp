@@ -412,5 +412,63 @@ TEST_F(PopInAdsTest, AScreenPresentedAfterTheBannerTakesItAway) {
     }
 }
 
+// A tick of the network banner while one shows (no rotation timer, a close delay) takes the next page in
+// place: a page with no ad leaves the banner as it was, and the banner still goes after its delay.
+TEST_F(PopInAdsTest, ANetworkTickWhileABannerShowsKeepsItsPageAndItsDelay) {
+    ASSERT_NO_FATAL_FAILURE(startWith({2, 1, 5, 0, 12}));
+    size_t asked = pagesAsked();
+    loop().advance(5.01);
+    ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
+    auto shown = adsOnShow();
+    ASSERT_EQ(shown.size(), 1u);
+    const std::string page = shown[0]->webView()->bodyInnerHtml();
+    ASSERT_FALSE(page.empty());
+    // The network brings nothing from now on.
+    svc.addFault({"/adnet/ad", service::Fault::Kind::HttpStatus, "", 200, 0, -1});
+    asked = pagesAsked();
+    loop().advance(5);
+    ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
+    shown = adsOnShow();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->webView()->bodyInnerHtml(), page) << "the banner on show was blanked by a tick with no ad";
+    // 12 s after it came, the banner goes, and nothing blank stays.
+    loop().advance(7.5);
+    EXPECT_TRUE(adsOnShow().empty()) << "the banner outlived its close delay";
+    loop().advance(30);
+    EXPECT_TRUE(adsOnShow().empty());
+    svc.clearFaults();
+}
+
+// A link tapped on the network's banner whose hop to the store is slow: the banner's rotation meanwhile
+// leaves the tapped page in place, and the tap reaches the store once, counted as one click.
+TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreThroughARotation) {
+    ASSERT_NO_FATAL_FAILURE(startWith({2, 1, 0, 5, 0}));
+    size_t asked = pagesAsked();
+    VelkoraAds::showPopInAdNow();
+    ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
+    loop().advance(0.5);
+    auto shown = adsOnShow();
+    ASSERT_EQ(shown.size(), 1u);
+    auto web = shown[0]->webView();
+    auto rects = web->rectsForLink(0);
+    ASSERT_FALSE(rects.empty());
+    svc.addFault({"/adnet/click", service::Fault::Kind::Delay, "", 0, 30, 1});
+    tapScreen(web->convertPointToScreen(rects[0].center()));
+    ASSERT_TRUE(waitFor([&] { return !svc.requestsFor("/adnet/click").empty(); }));
+    // The rotation's moment comes while the hop is on its way.
+    loop().advance(5);
+    loop().runUntil([] { return false; }, 0.5);
+    settle();
+    svc.releaseDelays();
+    loop().runUntil([] { return !ui::Application::instance().openedURLs().empty(); }, 5);
+    settle();
+    loop().advance(0.5);
+    EXPECT_EQ(ui::Application::instance().openedURLs().size(), 1u) << "the tap never reached the store";
+    size_t clicks = 0;
+    for (const auto& line : svc.events(kApp))
+        clicks += line.rfind("adClick|", 0) == 0;
+    EXPECT_EQ(clicks, 1u);
+}
+
 } // namespace
 } // namespace velkora::testing
