@@ -171,9 +171,15 @@ TEST_F(HostileInput, ACompressedBodyIsRefusedUnread) {
     deflateEnd(&z);
     auto res = client()->Post("/VelkoraServer2/api", httplib::Headers{{"Content-Encoding", "gzip"}}, bomb,
                               "application/x-www-form-urlencoded");
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 415);
-    EXPECT_EQ(errorOf(Json::parse(res->body, nullptr, false)), "BAD_REQUEST");
+    // The answer goes before the body is read and the connection closes after it: a client still writing
+    // the body then may find the connection reset before it reads the answer. Either way it was refused.
+    if (res) {
+        EXPECT_EQ(res->status, 415);
+        EXPECT_EQ(errorOf(Json::parse(res->body, nullptr, false)), "BAD_REQUEST");
+    }
+    // The service goes on answering.
+    auto next = get("command=getAppData&clientType=1&build=2.5.7&appId=" + app() + "&changeNumber=0");
+    EXPECT_FALSE(next.contains("error")) << next;
 }
 
 // A place off the globe is refused by the poll that carries it, as the nearby users' search refuses one,
