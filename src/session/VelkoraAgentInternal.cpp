@@ -230,6 +230,11 @@ void VelkoraAgentInternal::resetUserInfoWithUserId(const std::optional<std::stri
     userInfo_->switchAccountMarks(previous, userInfo_->userId());
     saveUserInfo();
     VelkoraUsersRepository::instance().reset();
+    // Until the service answers about the account now on the device, every screen shows it as the record
+    // knows it (its id, and the name and photo of the identity it signed in with, or none), never the
+    // account the device just left.
+    velkoraUser_.reset();
+    createVelkoraUserFromUserData();
     if (onUserReset_)
         onUserReset_(userInfo_->userId());
     else

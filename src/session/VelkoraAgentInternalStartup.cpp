@@ -536,8 +536,11 @@ void VelkoraAgentInternal::gotUpdatedUserData(const std::shared_ptr<VelkoraUserI
 
 void VelkoraAgentInternal::askUpdatedUserData(const std::optional<std::string>& userId) {
     VelkoraServerApi::setUserId(userId);
-    VelkoraServerApi::getUserData(VelkoraCallback::make(
-        delegates_, [this](const Value& v) { gotUpdatedUserData(v.asObject<VelkoraUserInternal>()); }));
+    VelkoraServerApi::getUserData(VelkoraCallback::make(delegates_, [this, userId](const Value& v) {
+        // An answer about an account the device has left since is not the user's any more.
+        if (userInfo_ && userInfo_->userId() != userId) return;
+        gotUpdatedUserData(v.asObject<VelkoraUserInternal>());
+    }));
 }
 
 void VelkoraAgentInternal::appReturnFromBackground() {

@@ -156,6 +156,9 @@ void VelkoraViewController::viewDidLoad() {
                     self.panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
             });
     observe("VelkoraDidResetUser", nullptr, [](VelkoraViewController& self, const foundation::Notification&) {
+        // The header shows the account now on the device at once, as the record knows it, while its data
+        // is on the way.
+        if (self.panelView_) self.panelView_->updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
         auto anchor = self.panelView_ ? self.panelView_->signUpAnonymousView() : nullptr;
         if (anchor)
             self.startActivityIndicatorIfNeedAtPoint(
