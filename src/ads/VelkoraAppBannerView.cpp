@@ -52,6 +52,76 @@ int orientation() {
     return ui::Application::instance().statusBarOrientation();
 }
 
+std::string clickEventText(const std::string& dealId) {
+    BannerSettings s = settings();
+    return foundation::format("VENDOR%d_%@|2|%d", s.vendor, dealId, s.location);
+}
+
+// A link a person tapped on the network's page, followed to the store outside the page on show, by the
+// session: the banner may close, turn, be switched off or replaced meanwhile, and the tap still opens the
+// store once and counts once; the page on show never turns into the hop's pages. A hop that fails, leads
+// anywhere but the store, or has not arrived within a while is given up.
+class TappedAdLink : public ui::WebViewDelegate, public std::enable_shared_from_this<TappedAdLink> {
+public:
+    static constexpr double kPatience = 15;
+
+    static void follow(const foundation::UrlRequest& request, std::string clickEvent, std::function<void()> opened) {
+        auto link = std::make_shared<TappedAdLink>();
+        link->click_ = std::move(clickEvent);
+        link->opened_ = std::move(opened);
+        link->page_ = ui::WebView::create({0, 0, 320, 50});
+        link->page_->setDelegate(link);
+        std::weak_ptr<TappedAdLink> weak = link;
+        link->limit_ = foundation::RunLoop::main().schedule(kPatience, false, [weak](foundation::Timer&) {
+            if (auto me = weak.lock()) me->end("Velkora - The tapped ad's link did not answer in time");
+        });
+        live().push_back(link);
+        link->page_->loadRequest(request);
+    }
+
+    bool webViewShouldStartLoadWithRequest(ui::WebView&, const foundation::UrlRequest& request, int) override {
+        if (!VelkoraAdNetwork::isStoreAddress(request.url)) return true;
+        auto keep = shared_from_this();
+        VelkoraServerApi::reporEventNow("adClick", click_);
+        ui::Application::instance().openURL(request.url);
+        if (opened_) opened_();
+        end(nullptr);
+        return false;
+    }
+    void webViewDidFinishLoad(ui::WebView& page) override {
+        if (!page.isLoading()) end("Velkora - The tapped ad's link led to a page, not the store");
+    }
+    void webViewDidFailLoadWithError(ui::WebView&, const foundation::ErrorPtr&) override {
+        end("Velkora - The tapped ad's link failed");
+    }
+
+private:
+    static std::vector<std::shared_ptr<TappedAdLink>>& live() {
+        static std::vector<std::shared_ptr<TappedAdLink>> links;
+        return links;
+    }
+    // Let go once the page's own call into this has returned.
+    void end(const char* why) {
+        if (ended_) return;
+        ended_ = true;
+        if (why) Log::line(why);
+        if (limit_) limit_->invalidate();
+        limit_.reset();
+        page_->setDelegate(nullptr);
+        auto keep = shared_from_this();
+        foundation::RunLoop::main().schedule(0, false, [keep](foundation::Timer&) {
+            keep->page_->stopLoading();
+            std::erase(live(), keep);
+        });
+    }
+
+    std::shared_ptr<ui::WebView> page_;
+    std::shared_ptr<foundation::Timer> limit_;
+    std::string click_;
+    std::function<void()> opened_;
+    bool ended_ = false;
+};
+
 bool isPortrait(int o) {
     return o == ui::InterfaceOrientationPortrait || o == ui::InterfaceOrientationPortraitUpsideDown;
 }
@@ -430,7 +500,6 @@ void VelkoraAppBannerView::setUpWebView(ui::WebView& view, const std::string& ap
     view.setOpaque(false);
     view.setScalesPageToFit(false);
     view.setDataDetectorTypes(ui::DataDetectorTypes::All);
-    if (tappedPage_.lock().get() == &view) tappedPage_.reset();
     awaitedPage_ = std::dynamic_pointer_cast<ui::WebView>(view.sharedView());
     view.loadRequest(foundation::UrlRequest::get(VelkoraAdNetwork::adRequestUrl("", size, appId)));
 }
@@ -477,9 +546,6 @@ void VelkoraAppBannerView::updateDataForWebViewWithAppId(const std::string& appI
     loadInterface();
     if (detailsView_) detailsView_->setHidden(true);
     if (!webView_) return;
-    // A link the person tapped on the page on show is on its way to the store: that page stays until it
-    // has arrived, and this turn is skipped.
-    if (isShowingBanner() && tappedPage_.lock() == webView_) return;
     webView_->setHidden(false);
     if (settings().location == 2 && topLevelView_) {
         double rootHeight = topLevelView_->frame().size.height;
@@ -502,8 +568,6 @@ void VelkoraAppBannerView::webViewDidFinishLoad(ui::WebView& webView) {
     // Frames finish one by one: only the whole page is a banner to show.
     if (webView.isLoading()) return;
     auto keep = sharedAs<VelkoraAppBannerView>();
-    // A tapped link that led to a page of its own, not the store: no tap is on its way any more.
-    if (tappedPage_.lock().get() == &webView) tappedPage_.reset();
     // Only the page this banner asked for and still waits on, once: one showing, one impression.
     if (awaitedPage_.lock().get() != &webView) return;
     awaitedPage_.reset();
@@ -574,24 +638,19 @@ void VelkoraAppBannerView::presentArrivedPage(ui::WebView& webView) {
 }
 
 void VelkoraAppBannerView::webViewDidFailLoadWithError(ui::WebView& webView, const foundation::ErrorPtr&) {
-    if (tappedPage_.lock().get() == &webView) tappedPage_.reset();
     if (pendingWebView_ && &webView == pendingWebView_.get()) dropPendingPage();
 }
 
-bool VelkoraAppBannerView::webViewShouldStartLoadWithRequest(ui::WebView& webView,
+bool VelkoraAppBannerView::webViewShouldStartLoadWithRequest(ui::WebView& /*webView*/,
                                                              const foundation::UrlRequest& request,
                                                              int navigationType) {
-    // The network's links reach the store through a redirect hop: the hop after a tapped link is the tap.
-    if (navigationType == ui::WebViewNavigationTypeLinkClicked)
-        tappedPage_ = std::dynamic_pointer_cast<ui::WebView>(webView.sharedView());
-    if (tappedPage_.lock().get() != &webView || !VelkoraAdNetwork::isStoreAddress(request.url)) return true;
-    auto keep = sharedAs<VelkoraAppBannerView>();
-    std::string url = request.url;
-    tappedPage_.reset();
-    webView.stopLoading();
-    closeBannerTapped(nullptr);
-    reportClickWithDealId("none");
-    ui::Application::instance().openURL(url);
+    // The network's links reach the store through a redirect hop: a tapped link is followed apart, and the
+    // banner goes once the store opens, if it is still there.
+    if (navigationType != ui::WebViewNavigationTypeLinkClicked) return true;
+    std::weak_ptr<VelkoraAppBannerView> weak = sharedAs<VelkoraAppBannerView>();
+    TappedAdLink::follow(request, clickEventText("none"), [weak] {
+        if (auto self = weak.lock(); self && self->alertWindow_ && !self->duringClosure_) self->closeBannerTapped(nullptr);
+    });
     return false;
 }
 
@@ -949,8 +1008,7 @@ void VelkoraAppBannerView::reportImpressionWithDealId(const std::string& dealId)
 }
 
 void VelkoraAppBannerView::reportClickWithDealId(const std::string& dealId) {
-    BannerSettings s = settings();
-    VelkoraServerApi::reporEventNow("adClick", foundation::format("VENDOR%d_%@|2|%d", s.vendor, dealId, s.location));
+    VelkoraServerApi::reporEventNow("adClick", clickEventText(dealId));
 }
 
 void VelkoraAppBannerView::sendImpressionForAppDeal(const VelkoraAppDeal& deal) {

@@ -150,9 +150,6 @@ private:
     bool isKeyboardShowing_ = false;
     bool isDisabled_ = false;
     bool held_ = false;
-    // The page whose link a person tapped: the store hop that follows in it is that tap's. Each page keeps
-    // its own, so a page loading beside it (a rotation's) neither clears the tap nor takes its place.
-    std::weak_ptr<ui::WebView> tappedPage_;
     std::vector<std::shared_ptr<ui::ImageView>> appRatingStars_;
     std::shared_ptr<ui::Window> alertWindow_;
     std::shared_ptr<foundation::Timer> bannerTimer_;

@@ -4,6 +4,8 @@
 // what is counted is what the service received.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "ads/VelkoraAdsScreens.h"
@@ -19,6 +21,7 @@
 #include "shell/VelkoraActivationView.h"
 #include "sidebar/SidebarFixture.h"
 #include "velkora/VelkoraAds.h"
+#include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
 namespace {
@@ -439,10 +442,83 @@ TEST_F(PopInAdsTest, ANetworkTickWhileABannerShowsKeepsItsPageAndItsDelay) {
     svc.clearFaults();
 }
 
-// A link tapped on the network's banner whose hop to the store is slow: the banner's rotation meanwhile
-// leaves the tapped page in place, and the tap reaches the store once, counted as one click.
-TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreThroughARotation) {
+// A link tapped on the network's banner whose hop to the store is slow: whatever happens to the banner
+// meanwhile (its rotation, a turn, its close delay, the host's switch, a new configuration), the tap
+// reaches the store once, counted as one click.
+TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreOnceWhateverHappensMeanwhile) {
+    struct Case {
+        const char* name;
+        Banner banner;
+        std::function<void()> meanwhile;
+    };
+    const Case cases[] = {
+        {"the rotation", {2, 1, 0, 5, 0}, [&] { loop().advance(5.5); }},
+        {"a turn", {2, 1, 0, 5, 0},
+         [&] {
+             VelkoraDevice::setOrientation(VelkoraOrientation::LandscapeRight);
+             loop().advance(1);
+         }},
+        {"the close delay", {2, 1, 0, 0, 4}, [&] { loop().advance(5); }},
+        {"the host's switch", {2, 1, 0, 5, 0},
+         [&] {
+             VelkoraAds::disablePopInAds(true);
+             loop().advance(1);
+         }},
+        {"a new configuration", {2, 1, 0, 5, 0},
+         [&] {
+             newConfiguration({2, 4, 0, 3, 0});
+             loop().advance(4);
+         }},
+    };
+    auto clicks = [&] {
+        settle();
+        size_t n = 0;
+        for (const auto& line : svc.events(kApp))
+            n += line.rfind("adClick|", 0) == 0;
+        return n;
+    };
+    bool started = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!started) {
+            ASSERT_NO_FATAL_FAILURE(startWith(c.banner));
+            started = true;
+        } else {
+            ASSERT_NO_FATAL_FAILURE(newConfiguration(c.banner));
+        }
+        VelkoraAds::disablePopInAds(false);
+        ui::Application::instance().setStatusBarOrientation(1);
+        ui::Application::instance().clearOpenedURLs();
+        const size_t before = clicks();
+        size_t asked = pagesAsked();
+        VelkoraAds::showPopInAdNow();
+        ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
+        loop().advance(0.5);
+        auto shown = adsOnShow();
+        ASSERT_EQ(shown.size(), 1u);
+        auto web = shown[0]->webView();
+        auto rects = web->rectsForLink(0);
+        ASSERT_FALSE(rects.empty());
+        const size_t hops = svc.requestsFor("/adnet/click").size();
+        svc.addFault({"/adnet/click", service::Fault::Kind::Delay, "", 0, 30, 1});
+        tapScreen(web->convertPointToScreen(rects[0].center()));
+        ASSERT_TRUE(waitFor([&] { return svc.requestsFor("/adnet/click").size() > hops; }));
+        c.meanwhile();
+        svc.releaseDelays();
+        loop().runUntil([] { return !ui::Application::instance().openedURLs().empty(); }, 5);
+        settle();
+        loop().advance(0.5);
+        EXPECT_EQ(ui::Application::instance().openedURLs().size(), 1u) << "the tap never reached the store";
+        EXPECT_EQ(clicks() - before, 1u);
+        svc.clearFaults();
+    }
+}
+
+// A tapped link whose hop fails: the banner on show keeps its ad, never the network's error page, the store
+// does not open, and the rotation goes on.
+TEST_F(PopInAdsTest, ATappedLinksFailedHopLeavesTheAdOnShow) {
     ASSERT_NO_FATAL_FAILURE(startWith({2, 1, 0, 5, 0}));
+    ui::Application::instance().clearOpenedURLs();
     size_t asked = pagesAsked();
     VelkoraAds::showPopInAdNow();
     ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
@@ -450,24 +526,22 @@ TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreThroughARotation) {
     auto shown = adsOnShow();
     ASSERT_EQ(shown.size(), 1u);
     auto web = shown[0]->webView();
+    const std::string page = web->bodyInnerHtml();
     auto rects = web->rectsForLink(0);
     ASSERT_FALSE(rects.empty());
-    svc.addFault({"/adnet/click", service::Fault::Kind::Delay, "", 0, 30, 1});
+    svc.addFault({"/adnet/click", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
     tapScreen(web->convertPointToScreen(rects[0].center()));
     ASSERT_TRUE(waitFor([&] { return !svc.requestsFor("/adnet/click").empty(); }));
-    // The rotation's moment comes while the hop is on its way.
-    loop().advance(5);
-    loop().runUntil([] { return false; }, 0.5);
-    settle();
-    svc.releaseDelays();
-    loop().runUntil([] { return !ui::Application::instance().openedURLs().empty(); }, 5);
     settle();
     loop().advance(0.5);
-    EXPECT_EQ(ui::Application::instance().openedURLs().size(), 1u) << "the tap never reached the store";
-    size_t clicks = 0;
-    for (const auto& line : svc.events(kApp))
-        clicks += line.rfind("adClick|", 0) == 0;
-    EXPECT_EQ(clicks, 1u);
+    shown = adsOnShow();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->webView()->bodyInnerHtml(), page) << "the banner shows the hop's error page";
+    EXPECT_TRUE(ui::Application::instance().openedURLs().empty());
+    asked = pagesAsked();
+    loop().advance(5);
+    EXPECT_TRUE(waitFor([&] { return pagesAsked() > asked; })) << "the rotation stopped after a failed hop";
+    svc.clearFaults();
 }
 
 } // namespace
