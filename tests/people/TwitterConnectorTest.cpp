@@ -2,6 +2,8 @@
 // outcome, the chooser, friend paging in both modes, and tweets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ConnectorFixture.h"
 #include "ScreenReference.h"
 #include "data/VelkoraUserInternal.h"
@@ -9,7 +11,10 @@
 #include "platform/services/Accounts.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/ComposeViewController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Snapshot.h"
+#include "support/Taps.h"
+#include "velkora/VelkoraHost.h"
 
 namespace twitter_connector_test {
 
@@ -150,6 +155,41 @@ TEST_F(TwitterConnectorTest, SeveralAccountsAreOfferedInAChooserWhoseCancelAnswe
     ASSERT_TRUE(waitFor([&] { return !heard_->objects.empty(); }));
     EXPECT_EQ(heard_->objects[0]["screen_name"].toText(), "dana_games");
     EXPECT_EQ(info().twitterAccountIdentifier(), std::string("900000002"));
+}
+
+// Five accounts on a phone held each way: every account of the chooser lies on the screen and takes the
+// person's finger (sideways the choices scroll within the person's height, Cancel stays in reach).
+TEST_F(TwitterConnectorTest, EveryAccountOfALongChooserTakesAFingerWhicheverWayThePhoneIsHeld) {
+    useAccounts({kDana, kDanaGames, kDanaWork, {"dana_travel", "900000004", "900000004-tok", "sEcR3t-4"},
+                 {"dana_music", "900000005", "900000005-tok", "sEcR3t-5"}});
+    const ui::Rect screen = ui::Screen::main().bounds();
+    for (auto o : {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}) {
+        SCOPED_TRACE(int(o));
+        VelkoraDevice::setOrientation(o);
+        loop().advance(0.5);
+        heard_->objects.clear();
+        identify();
+        auto chooser = connector_->chooser();
+        ASSERT_TRUE(chooser);
+        ASSERT_EQ(chooser->numberOfButtons(), 6);
+        for (int i : {0, 5, 4}) {
+            auto b = chooser->buttons()[size_t(i)];
+            // A choice scrolled out of sight is scrolled back into it, as a person's drag would.
+            if (auto* scroll = dynamic_cast<ui::ScrollView*>(b->superview())) {
+                const double y = std::clamp(b->frame().midY() - scroll->bounds().height() / 2, 0.0,
+                                            std::max(0.0, scroll->contentSize().height - scroll->bounds().height()));
+                scroll->setContentOffset({0, y});
+            }
+            const ui::Rect r = b->convertRectToView(b->bounds(), nullptr);
+            const ui::Point c = b->window()->convertPointToScreen(r.center());
+            EXPECT_TRUE(screen.contains(c)) << b->currentTitle() << " lies off the screen at " << c.x << "," << c.y;
+        }
+        // The last account, scrolled to, takes the tap: the chooser goes and the choice is answered.
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*chooser->buttons()[4]));
+        EXPECT_TRUE(waitFor([&] { return !heard_->objects.empty(); })) << "the tap did not reach the account";
+        EXPECT_FALSE(chooser->isVisible());
+    }
+    VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
 }
 
 TEST_F(TwitterConnectorTest, IdsModePagesWithCursorsAndEachFailureEndsWithOneNullPage) {

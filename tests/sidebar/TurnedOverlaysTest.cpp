@@ -10,6 +10,7 @@
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ScreenPointer.h"
 #include "platform/ui/TextView.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraWelcomeFingerImageView.h"
@@ -218,6 +219,50 @@ TEST_F(TurnedOverlays, TheChoicesSheetFacesThePersonAndFollowsATurn) {
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*cancel));
         loop().advance(0.5);
         EXPECT_FALSE(sheet->isVisible()) << "the tap on Cancel did not reach it";
+        turn(VelkoraOrientation::Portrait);
+        sidebar->closeFeatureScreenWithGestureAnimation(false);
+        loop().advance(1);
+    }
+}
+
+// A finger down on "Block User" while the device turns, lifted where it is: the choice is taken when it is
+// still under the finger, as a choice under a lifted finger always is.
+TEST_F(TurnedOverlays, AChoiceHeldWhileTheDeviceTurnsIsTakenWhereTheFingerLifts) {
+    startAs(named("Mira", "Holt"));
+    const std::string other = svc.createUser(kApp, named("Zoe", "Lund"));
+    install();
+    registerKitScreens();
+    for (auto to : {VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}) {
+        SCOPED_TRACE(int(to));
+        auto screen = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
+            VelkoraScreenRegistry::instance().makeScreen(
+                "profile", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(other)}})));
+        ASSERT_TRUE(screen);
+        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
+        settle();
+        loop().advance(2);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->badUserButton()));
+        loop().advance(0.5);
+        auto sheet = screen->badUserSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        auto block = sheet->buttons().front();
+        const ui::Point at = centreOnScreen(*block);
+        ui::ScreenPointer::down(0, at);
+        loop().advance(0.1);
+        turn(to);
+        loop().advance(0.2);
+        bool under = false;
+        for (ui::View* hit = ui::Application::instance().hitTest(at, nullptr); hit; hit = hit->superview())
+            under = under || hit == block.get();
+        ui::ScreenPointer::up(0, at);
+        loop().advance(0.5);
+        if (under) EXPECT_TRUE(screen->badUserPopup()) << "the choice under the lifted finger was not taken";
+        else EXPECT_FALSE(screen->badUserPopup());
+        if (auto ask = screen->badUserPopup(); ask && ask->cancelButton()) {
+            ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*ask->cancelButton()));
+            loop().advance(0.5);
+        }
+        if (sheet->isVisible()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
         turn(VelkoraOrientation::Portrait);
         sidebar->closeFeatureScreenWithGestureAnimation(false);
         loop().advance(1);

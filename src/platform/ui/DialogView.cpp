@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 
@@ -35,7 +36,11 @@ void DialogView::setTitle(std::string t) {
 
 int DialogView::addButtonWithTitle(std::string title) {
     buttonTitles_.push_back(std::move(title));
-    if (isVisible()) buildButtons();
+    if (isVisible()) {
+        setTransform(AffineTransform::identity());
+        buildButtons();
+        placeForPerson();
+    }
     return int(buttonTitles_.size()) - 1;
 }
 
@@ -91,74 +96,119 @@ std::shared_ptr<Button> DialogView::makeDialogButton(int index, const Rect& fram
 }
 
 void DialogView::buildSheetButtons() {
-    constexpr double kMargin = 8;
     constexpr double kGroupRadius = 12;
-    const double sheetWidth = bounds().width();
-    const double width = std::max(0.0, sheetWidth - 2 * kMargin);
     const Color groupColor = Color::white(0.97);
     const Color hairline = Color::white(0.82);
-    auto makeGroup = [&](double y) {
-        auto group = View::create(Rect(kMargin, y, width, 0));
+    sheetHairlines_.clear();
+    choicesGroup_.reset();
+    cancelGroup_.reset();
+    auto makeGroup = [&](std::shared_ptr<View> group) {
         group->setBackgroundColor(groupColor);
         group->layer().setCornerRadius(kGroupRadius);
         group->setClipsToBounds(true);
         addSubview(group);
         return group;
     };
-    auto addHairline = [&](View& group, double y) {
-        auto line = View::create(Rect(0, y, width, 1));
-        line->setBackgroundColor(hairline);
-        group.addSubview(line);
-    };
-
-    // The title and the choices, in their order.
-    std::shared_ptr<View> choices;
-    double inGroup = 0;
-    if (!title_.empty() || !messageLabel_->text().empty()) {
-        choices = makeGroup(0);
-        inGroup = 10;
+    // The title and the choices, in their order, in a group that scrolls when the person's screen is too
+    // short for them all (a phone held sideways, many accounts to choose from).
+    const bool titled = !title_.empty() || !messageLabel_->text().empty();
+    bool anyChoice = false;
+    for (int i = 0; i < int(buttonTitles_.size()); ++i)
+        anyChoice = anyChoice || i != cancelButtonIndex_;
+    if (titled || anyChoice) {
+        auto scroll = ScrollView::create();
+        scroll->setShowsVerticalScrollIndicator(true);
+        // A choice answers a tap at once, as it does where nothing scrolls; a drag still scrolls.
+        scroll->setDelaysContentTouches(false);
+        choicesGroup_ = scroll;
+        makeGroup(scroll);
         if (!title_.empty()) {
             titleLabel_->setFont(Font::boldSystemFont(13));
             titleLabel_->setTextColor(Color::white(0.40));
-            const double h = std::max(18.0, titleLabel_->sizeThatFits({width - 32, 0}).height);
-            titleLabel_->setFrame({16, inGroup, width - 32, h});
-            choices->addSubview(titleLabel_);
-            inGroup += h + 4;
+            scroll->addSubview(titleLabel_);
         }
         if (!messageLabel_->text().empty()) {
-            const double h = messageLabel_->sizeThatFits({width - 32, 0}).height;
             messageLabel_->setTextColor(Color::white(0.40));
-            messageLabel_->setFrame({16, inGroup, width - 32, h});
-            choices->addSubview(messageLabel_);
-            inGroup += h + 4;
+            scroll->addSubview(messageLabel_);
         }
-        inGroup += 6;
-    }
-    for (int i = 0; i < int(buttonTitles_.size()); ++i) {
-        if (i == cancelButtonIndex_) continue;
-        if (!choices) choices = makeGroup(0);
-        if (inGroup > 0) addHairline(*choices, inGroup);
-        auto button = makeDialogButton(i, {0, inGroup + (inGroup > 0 ? 1 : 0), width, kButtonHeight + 12});
-        choices->addSubview(button);
-        inGroup = button->frame().maxY();
-    }
-    double y = 0;
-    if (choices) {
-        choices->setFrame({kMargin, y, width, inGroup});
-        y += inGroup + kMargin;
+        bool above = titled;
+        for (int i = 0; i < int(buttonTitles_.size()); ++i) {
+            if (i == cancelButtonIndex_) continue;
+            std::shared_ptr<View> line;
+            if (above) {
+                line = View::create();
+                line->setBackgroundColor(hairline);
+                scroll->addSubview(line);
+            }
+            sheetHairlines_.push_back(line);
+            scroll->addSubview(makeDialogButton(i, {}));
+            above = true;
+        }
     }
     // Cancel, apart.
     if (cancelButtonIndex_ >= 0 && cancelButtonIndex_ < int(buttonTitles_.size())) {
-        auto group = makeGroup(y);
-        auto button = makeDialogButton(cancelButtonIndex_, {0, 0, width, kButtonHeight + 12});
+        cancelGroup_ = makeGroup(View::create());
+        auto button = makeDialogButton(cancelButtonIndex_, {});
         button->titleLabel()->setFont(Font::boldSystemFont(17));
-        group->addSubview(button);
-        group->setFrame({kMargin, y, width, button->frame().height()});
-        y += button->frame().height() + kMargin;
+        cancelGroup_->addSubview(button);
     }
     // The buttons by index, as the callers know them.
     std::sort(buttons_.begin(), buttons_.end(),
               [](const std::shared_ptr<Button>& a, const std::shared_ptr<Button>& b) { return a->tag() < b->tag(); });
+}
+
+// Placed again on every turn, never made again: a finger on a choice while the device turns still lifts
+// on that choice.
+void DialogView::layOutSheet(double sheetWidth, double mostHeight) {
+    constexpr double kMargin = 8;
+    const double width = std::max(0.0, sheetWidth - 2 * kMargin);
+    const double rowHeight = kButtonHeight + 12;
+    std::shared_ptr<Button> cancel;
+    for (const auto& b : buttons_)
+        if (b->tag() == cancelButtonIndex_) cancel = b;
+    const double cancelBlock = cancelGroup_ ? rowHeight + kMargin : 0;
+    double y = 0;
+    if (choicesGroup_) {
+        double inGroup = 0;
+        const bool titled = !title_.empty() || !messageLabel_->text().empty();
+        if (titled) {
+            inGroup = 10;
+            if (!title_.empty()) {
+                const double h = std::max(18.0, titleLabel_->sizeThatFits({width - 32, 0}).height);
+                titleLabel_->setFrame({16, inGroup, width - 32, h});
+                inGroup += h + 4;
+            }
+            if (!messageLabel_->text().empty()) {
+                const double h = messageLabel_->sizeThatFits({width - 32, 0}).height;
+                messageLabel_->setFrame({16, inGroup, width - 32, h});
+                inGroup += h + 4;
+            }
+            inGroup += 6;
+        }
+        size_t row = 0;
+        for (const auto& b : buttons_) {
+            if (b == cancel) continue;
+            const auto& line = row < sheetHairlines_.size() ? sheetHairlines_[row] : nullptr;
+            ++row;
+            if (line) {
+                line->setFrame({0, inGroup, width, 1});
+                inGroup += 1;
+            }
+            b->setFrame({0, inGroup, width, rowHeight});
+            inGroup += rowHeight;
+        }
+        const double room = std::max(rowHeight, mostHeight - cancelBlock - kMargin);
+        const double shown = std::min(inGroup, room);
+        choicesGroup_->setFrame({kMargin, y, width, shown});
+        choicesGroup_->setContentSize({width, inGroup});
+        choicesGroup_->setScrollEnabled(inGroup > shown);
+        y += shown + kMargin;
+    }
+    if (cancelGroup_ && cancel) {
+        cancelGroup_->setFrame({kMargin, y, width, rowHeight});
+        cancel->setFrame({0, 0, width, rowHeight});
+        y += rowHeight + kMargin;
+    }
     Rect f = frame();
     setFrame({f.x(), f.y(), sheetWidth, y});
 }
@@ -202,9 +252,14 @@ void DialogView::placeForPerson() {
     case InterfaceOrientationLandscapeLeft: angle = -M_PI / 2; break;
     default: break;
     }
+    const double along = sideways ? screen.width() : screen.height();
     setTransform(AffineTransform::identity());
-    setFrame({0, 0, alongBottom_ ? across : kWidth, 0});
-    buildButtons();
+    if (buttons_.empty()) {
+        setFrame({0, 0, alongBottom_ ? across : kWidth, 0});
+        buildButtons();
+    }
+    // Clear of the status bar at the person's top.
+    if (alongBottom_) layOutSheet(across, along - 20);
     const double h = bounds().height();
     setTransform(AffineTransform::rotation(angle));
     if (!alongBottom_) {

@@ -14,6 +14,7 @@
 
 namespace velkora::ui {
 
+class ScrollView;
 class Window;
 
 class DialogView : public View {
@@ -56,6 +57,7 @@ private:
     void buildSheetButtons();
     std::shared_ptr<Button> makeDialogButton(int index, const Rect& frame);
     void placeForPerson();
+    void layOutSheet(double sheetWidth, double mostHeight);
 
     std::string title_;
     std::vector<std::string> buttonTitles_;
@@ -65,6 +67,9 @@ private:
     std::shared_ptr<Window> window_;
     bool alongBottom_ = false;
     foundation::NotificationObserver turnObserver_;
+    std::shared_ptr<ScrollView> choicesGroup_;
+    std::shared_ptr<View> cancelGroup_;
+    std::vector<std::shared_ptr<View>> sheetHairlines_; // one per choice, empty where none stands above it
 };
 
 }  // namespace velkora::ui
