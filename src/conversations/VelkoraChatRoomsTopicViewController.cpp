@@ -113,18 +113,29 @@ void commentWent(int32_t topicId) {
         VelkoraServerApi::sendCommentFeed(topicId, VelkoraCallback::make(postsLife(), [](const Value&) {}));
 }
 
-// Photos whose upload failed in a way a later try can pass: each goes again after the next good poll,
-// under the id it first went with (a try the service stored is not posted twice), whether or not its
-// screen is still there. The screen that posted it, while it lives, hears how it went.
+// A photo posted in a topic is the session's from the person's pick: each try's answer is heard whether or
+// not its screen is still there, and one that failed in a way a later try can pass goes again after the
+// next good poll, under the id it first went with (a try the service stored is not posted twice). It is
+// the photo of the account that picked it: it never goes as another. The screen that posted it, while it
+// lives, shows how it went.
 struct WaitingPhoto {
     int32_t topicId = 0;
     std::shared_ptr<ui::Image> full, small;
     std::string sendId;
     std::weak_ptr<VelkoraChatRoomsTopicViewController> screen;
+    std::string writer;
 };
 std::vector<WaitingPhoto>& waitingPhotos();
 
+bool writtenBySignedInUser(const WaitingPhoto& photo) {
+    return VelkoraServerClientAgent::instance().userId().value_or("") == photo.writer;
+}
+
 void sendWaitingPhoto(WaitingPhoto photo) {
+    if (!writtenBySignedInUser(photo)) {
+        Log::line("Velkora - A photo another account posted in a topic is not sent");
+        return;
+    }
     auto screen = photo.screen.lock();
     if (screen && screen->activityIndicator()) screen->activityIndicator()->startAnimating();
     const int32_t id = photo.topicId;
@@ -138,12 +149,17 @@ void sendWaitingPhoto(WaitingPhoto photo) {
                 else if (url.toText() && !url.toText()->empty()) commentWent(id);
             },
             [photo](const foundation::ErrorPtr& error) {
-                if (auto me = photo.screen.lock()) return me->photoUploadFailed(photo.full, photo.sendId, error);
-                if (failureMayPassLater(failureCauseOf(error))) {
-                    waitingPhotos().push_back(photo);
-                    return;
-                }
-                showReasonPopup(nullptr, text("velkora_text_not_sent_title"), unsentTextReason(error));
+                Log::line("Velkora (E) - Failed uploading image");
+                if (!writtenBySignedInUser(photo)) return; // another account is on the device now
+                const bool again = failureMayPassLater(failureCauseOf(error));
+                if (again) waitingPhotos().push_back(photo);
+                if (auto me = photo.screen.lock()) return me->photoUploadFailed(error, again);
+                if (again)
+                    showToast(nullptr, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
+                                                ? "velkora_text_no_network_message"
+                                                : "velkora_text_unsent_service_again_message"));
+                else
+                    showReasonPopup(nullptr, text("velkora_text_not_sent_title"), unsentTextReason(error));
             }),
         photo.sendId);
 }
@@ -1089,12 +1105,11 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
     if (postedCommentContentType_ == "image") {
         if (!uploadedImage_) return;
         if (activityIndicator_) activityIndicator_->startAnimating();
-        auto small = VelkoraUtils::scaleImage(uploadedImage_, 200);
-        auto full = VelkoraUtils::fixImageOrientation(uploadedImage_);
-        VelkoraServerApi::uploadTopicImage(id, full, small,
-                                           VelkoraCallback(self(), &VelkoraChatRoomsTopicViewController::imageUploaded,
-                                                           &VelkoraChatRoomsTopicViewController::imageUploadFailed),
-                                           photoSendId_);
+        // Each photo with its own id, its own pictures and its own writer: a second pick while the first
+        // is on its way is a second photo.
+        sendWaitingPhoto({id, VelkoraUtils::fixImageOrientation(uploadedImage_),
+                          VelkoraUtils::scaleImage(uploadedImage_, 200), photoSendId_, self(),
+                          VelkoraServerClientAgent::instance().userId().value_or("")});
     } else if (postedCommentContentType_ == "sticker" || postedCommentContentType_ == "text/plain") {
         const bool sticker = postedCommentContentType_ == "sticker";
         const std::string body = sticker ? postedUrl_ : (postCommentText_ ? postCommentText_->text() : std::string());
@@ -1146,29 +1161,19 @@ void VelkoraChatRoomsTopicViewController::imageUploaded(const Value& url) {
     commentPosted(std::string(), "image");
 }
 
-void VelkoraChatRoomsTopicViewController::imageUploadFailed(const foundation::ErrorPtr& error) {
-    photoUploadFailed(uploadedImage_, photoSendId_, error);
-}
-
-void VelkoraChatRoomsTopicViewController::photoUploadFailed(const std::shared_ptr<ui::Image>& photo,
-                                                            const std::string& sendId,
-                                                            const foundation::ErrorPtr& error) {
-    Log::line("Velkora (E) - Failed uploading image");
+void VelkoraChatRoomsTopicViewController::photoUploadFailed(const foundation::ErrorPtr& error, bool goesAgain) {
     if (activityIndicator_) activityIndicator_->stopAnimating();
     resetKeyboard();
-    // What never passes (a topic gone, a picture refused) is said as such and not sent again.
-    if (!failureMayPassLater(failureCauseOf(error)) || !topic_ || !photo) {
-        showReasonPopup(isViewLoaded() ? view().get() : nullptr, text("velkora_text_not_sent_title"),
-                        unsentTextReason(error));
+    ui::View* near = isViewLoaded() ? view().get() : nullptr;
+    // What never passes (a topic gone, a picture refused) is said as such and not sent again; what may
+    // pass goes again after the next good poll.
+    if (!goesAgain) {
+        showReasonPopup(near, text("velkora_text_not_sent_title"), unsentTextReason(error));
         return;
     }
-    // The photo goes once more after the next good poll, kept by the session: leaving the topic does not
-    // lose it.
-    waitingPhotos().push_back({topic_->topicId(), VelkoraUtils::fixImageOrientation(photo),
-                               VelkoraUtils::scaleImage(photo, 200), sendId, self()});
-    showToast(isViewLoaded() ? view().get() : nullptr, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
-                                                                ? "velkora_text_no_network_message"
-                                                                : "velkora_text_unsent_service_again_message"));
+    showToast(near, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
+                             ? "velkora_text_no_network_message"
+                             : "velkora_text_unsent_service_again_message"));
 }
 
 void VelkoraChatRoomsTopicViewController::commentPosted(const std::string&, const std::string&) {

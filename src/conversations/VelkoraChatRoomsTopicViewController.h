@@ -196,8 +196,7 @@ public:
     const std::shared_ptr<ui::ActivityIndicatorView>& activityIndicator() const { return activityIndicator_; }
     // How a photo this screen posted went, when the session sent it again.
     void imageUploaded(const foundation::Value& url);
-    void photoUploadFailed(const std::shared_ptr<ui::Image>& photo, const std::string& sendId,
-                           const foundation::ErrorPtr& error);
+    void photoUploadFailed(const foundation::ErrorPtr& error, bool goesAgain);
     const std::shared_ptr<ui::ActionSheet>& actionSheet() const { return actionSheet_; }
     const std::shared_ptr<VelkoraDefaultOKPopupView>& confirmPopup() const { return confirmPopup_; }
     const std::shared_ptr<VelkoraSigninToFollowPopupHelper>& signinHelper() const { return signinHelper_; }
@@ -221,7 +220,6 @@ private:
     void confirm(const std::string& title, const std::string& message);
     void commentPosted(const std::string& text, const std::string& contentType);
     void commentPostFailed(const std::string& text, const foundation::ErrorPtr& error);
-    void imageUploadFailed(const foundation::ErrorPtr& error);
     void commentDeleted(const PendingComment& comment);
     void imageRowSized(int32_t commentId, double height);
     void applyBarOffset(double offset, double duration);

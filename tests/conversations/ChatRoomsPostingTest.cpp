@@ -17,6 +17,7 @@
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
+#include "velkora/VelkoraUser.h"
 
 namespace velkora::testing {
 namespace {
@@ -73,6 +74,58 @@ protected:
         return nullptr;
     }
 
+    // The person picks a photo from the pane.
+    void pick(const std::shared_ptr<VelkoraChatRoomsTopicViewController>& screen) {
+        auto pane = VelkoraUploadImageKeyboardView::initFromNibWithVC(screen, screen);
+        ASSERT_TRUE(pane);
+        ASSERT_TRUE(pane->pictureTaken(pictureOf(400, 300)));
+    }
+    // The next upload is held by the service and then fails in a way a later try passes (as many uploads
+    // as told fail), once release() lets it go.
+    void holdThenFail(int failures = 1) {
+        svc.addFault({"addImageComment", service::Fault::Kind::Delay, "", 500, 600, 1});
+        svc.addFault({"addImageComment", service::Fault::Kind::HttpStatus, "", 500, 0, failures});
+    }
+    void release() {
+        svc.releaseDelays();
+        loop().runUntil([] { return false; }, 0.5);
+        ASSERT_TRUE(settle());
+    }
+    // Two good polls, as the next minutes bring them.
+    void twoPolls() {
+        svc.clearFaults();
+        poll();
+        ASSERT_TRUE(settle());
+        loop().advance(2);
+        poll();
+        ASSERT_TRUE(settle());
+    }
+    size_t commentsBy(const std::string& user) {
+        return svc.selectRows("SELECT id FROM topic_comments WHERE topic_id = ? AND user_id = ? AND deleted = 0",
+                              {std::to_string(topicId_), user})
+            .size();
+    }
+    static std::string me() { return VelkoraServerClientAgent::instance().userId().value_or(""); }
+    void photoAcrossAnAccountChange(bool leaveTopic) {
+        auto screen = openSignedIn();
+        const std::string first = me();
+        holdThenFail();
+        ASSERT_NO_FATAL_FAILURE(pick(screen));
+        ASSERT_TRUE(loop().runUntil([&] { return count("addImageComment") == 1; }, 20));
+        if (leaveTopic) {
+            nav_->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+            screen.reset();
+        }
+        auto done = std::make_shared<bool>(false);
+        VelkoraUser::signUpWithEmail("bea@example.org", "Bea Baker", "secret1",
+                                     [done](std::shared_ptr<VelkoraUser>, bool) { *done = true; });
+        ASSERT_TRUE(loop().runUntil([&] { return *done; }, 30));
+        const std::string next = me();
+        ASSERT_NE(next, first);
+        ASSERT_NO_FATAL_FAILURE(release());
+        ASSERT_NO_FATAL_FAILURE(twoPolls());
+        EXPECT_EQ(commentsBy(next), 0u) << "the photo one account picked went as the next";
+    }
     // The person picks a photo whose one upload the service fails, until the screen has heard so.
     void photoFailsOnce(VelkoraChatRoomsTopicViewController& screen) {
         svc.addFault({"addImageComment", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
@@ -380,6 +433,37 @@ TEST_F(ChatRoomsPostingTest, AFailedPhotoGoesAfterThePollEvenWhenItsTopicWasLeft
     EXPECT_EQ(count("addImageComment"), 2u);
     EXPECT_EQ(serviceTexts().size(), 1u);
 }
+
+// Each photo picked is one photo of its own: a second picked while the first is still on its way, both
+// failing, each goes once after the poll; and one whose screen was left while it was on its way, failing
+// then, still goes once.
+TEST_F(ChatRoomsPostingTest, EachPhotoPickedGoesOnceWhateverCameWhileItWasOnItsWay) {
+    auto screen = openSignedIn();
+    const std::string mira = me();
+    holdThenFail(2);
+    ASSERT_NO_FATAL_FAILURE(pick(screen));
+    ASSERT_TRUE(loop().runUntil([&] { return count("addImageComment") == 1; }, 20));
+    ASSERT_NO_FATAL_FAILURE(pick(screen));
+    ASSERT_TRUE(loop().runUntil([&] { return count("addImageComment") == 2; }, 20));
+    ASSERT_NO_FATAL_FAILURE(release());
+    ASSERT_TRUE(waitAdvancing([&] { return !screen->activityIndicator()->isAnimating(); }, 30));
+    ASSERT_NO_FATAL_FAILURE(twoPolls());
+    EXPECT_EQ(commentsBy(mira), 2u) << "two photos were picked";
+
+    holdThenFail();
+    ASSERT_NO_FATAL_FAILURE(pick(screen));
+    ASSERT_TRUE(loop().runUntil([&] { return count("addImageComment") == 5; }, 20));
+    nav_->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    screen.reset();
+    ASSERT_NO_FATAL_FAILURE(release());
+    ASSERT_NO_FATAL_FAILURE(twoPolls());
+    EXPECT_EQ(commentsBy(mira), 3u) << "the photo whose screen was left on its way was lost";
+}
+
+// A photo on its way when another account comes onto the device, failing then, never goes as that account,
+// whether its topic is still open or was left.
+TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicOpen) { photoAcrossAnAccountChange(false); }
+TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicLeft) { photoAcrossAnAccountChange(true); }
 
 TEST_F(ChatRoomsPostingTest, DeletingAndFlaggingActOnTheChosenComment) {
     startSignedIn();
