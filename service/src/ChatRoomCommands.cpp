@@ -102,13 +102,23 @@ Json getTopic(CommandContext& ctx) {
     return reply;
 }
 
+// The text of the writer's comment already stored under the id it gave, if any.
+std::optional<std::string> commentStoredUnder(CommandContext& ctx, const std::string& appId,
+                                              const std::string& userId, const SqlValue& sendId) {
+    if (std::holds_alternative<std::monostate>(sendId)) return std::nullopt;
+    return ctx.db().scalarText(
+        "SELECT COALESCE(text, '') FROM topic_comments WHERE app_id = ? AND user_id = ? AND send_id = ?",
+        {appId, userId, sendId});
+}
+
 int64_t insertComment(CommandContext& ctx, const std::string& appId, const std::string& userId, int64_t topicId,
-                      const std::string& text, const std::string& contentType) {
+                      const std::string& text, const std::string& contentType,
+                      const SqlValue& sendId = std::monostate{}) {
     Database& db = ctx.db();
     Transaction tx(db);
-    db.run("INSERT INTO topic_comments(topic_id, app_id, user_id, text, content_type, change_number, time) "
-           "VALUES(?, ?, ?, ?, ?, ?, ?)",
-           {topicId, appId, userId, text, contentType, db.nextSequence("topics"), ctx.now()});
+    db.run("INSERT INTO topic_comments(topic_id, app_id, user_id, text, content_type, change_number, time, "
+           "send_id) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+           {topicId, appId, userId, text, contentType, db.nextSequence("topics"), ctx.now(), sendId});
     int64_t id = db.lastInsertId();
     rows::touchTopic(db, topicId);
     tx.commit();
@@ -124,7 +134,9 @@ Json addComment(CommandContext& ctx) {
     if (contentType.empty()) contentType = "text/plain";
     if (!acceptedCommentType(contentType)) throw CommandError(errors::kBadRequest);
     if (!liveTopic(ctx.db(), appId, topicId)) throw CommandError(kTopicNotFound);
-    insertComment(ctx, appId, userId, topicId, text, contentType);
+    const SqlValue sendId = rows::sendIdOf(ctx);
+    if (!commentStoredUnder(ctx, appId, userId, sendId))
+        insertComment(ctx, appId, userId, topicId, text, contentType, sendId);
     return Json::object();
 }
 
@@ -139,9 +151,13 @@ Json addImageComment(CommandContext& ctx) {
     // Only pictures: bytes that do not decode as JPEG are stored nowhere.
     if (!image || !small || !rows::jpegSize(*image) || !rows::jpegSize(*small)) throw CommandError(errors::kBadRequest);
     if (!liveTopic(ctx.db(), appId, topicId)) throw CommandError(kTopicNotFound);
+    const SqlValue sendId = rows::sendIdOf(ctx);
+    Transaction tx(ctx.db());
+    if (auto stored = commentStoredUnder(ctx, appId, userId, sendId)) return {{"url", *stored}};
     std::string url = rows::storeImage(ctx, appId, userId, *image);
     rows::storeSmallImage(ctx.db(), ctx.db().lastInsertId(), *small);
-    insertComment(ctx, appId, userId, topicId, url, "image");
+    insertComment(ctx, appId, userId, topicId, url, "image", sendId);
+    tx.commit();
     return {{"url", url}};
 }
 

@@ -184,6 +184,10 @@ int likeCount(Database& db, const std::string& appId, const std::string& type, c
 void likeFeedItem(Database& db, const std::string& appId, const std::string& userId, int64_t feedId, double now);
 // Moves a topic's change number (a comment, a like, an edit), so the poll brings it again.
 void touchTopic(Database& db, int64_t topicId);
+// The id the sender's device gave what it sends ("sendId"), kept with it: the device sends it again under
+// the same id when it never heard whether the first send arrived, after any time and across restarts.
+// Null when none was given; BAD_REQUEST for one too long to be an id.
+SqlValue sendIdOf(CommandContext& ctx);
 
 // Pictures and store receipts the clients post as Base64 form values; either alphabet, padding optional,
 // and a blank read as the "+" a form decoder turned it into. Nothing for an empty or malformed text.

@@ -337,7 +337,8 @@ CREATE TABLE IF NOT EXISTS topic_comments (
     text TEXT,                                   -- for image and sticker comments, the picture's address
     content_type TEXT NOT NULL DEFAULT 'text/plain', -- text/plain, image, sticker
     change_number INTEGER NOT NULL DEFAULT 0,    -- from the "topics" sequence
-    time REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0
+    time REAL NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,
+    send_id TEXT                                 -- the writer's own id for the comment, when it gave one
 );
 CREATE INDEX IF NOT EXISTS topic_comments_topic ON topic_comments(topic_id, id);
 
@@ -458,10 +459,13 @@ CREATE TABLE IF NOT EXISTS welcome_follows (   -- seed users who follow (or are 
             exec(std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + type);
     };
     addColumn("messages", "send_id", "TEXT");
+    addColumn("topic_comments", "send_id", "TEXT");
     addColumn("reply_records", "owner", "TEXT NOT NULL DEFAULT ''");
     exec(R"SQL(
 -- One message per id its sender gave: a message sent again under the same id is the one already stored.
 CREATE UNIQUE INDEX IF NOT EXISTS messages_send_id ON messages(app_id, sender_user_id, send_id)
+    WHERE send_id IS NOT NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS topic_comments_send_id ON topic_comments(app_id, user_id, send_id)
     WHERE send_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS reply_records_owner ON reply_records(owner, time);
 )SQL");

@@ -48,16 +48,6 @@ bool blocks(Database& db, const std::string& appId, const std::string& userId, c
                .value_or(0) != 0;
 }
 
-// The id the sender's device gave the message ("sendId"), kept with it: the device sends a message again
-// under the same id when it never heard whether the first send arrived, after any time and across its
-// own restarts.
-SqlValue sendIdOf(CommandContext& ctx) {
-    std::string id = ctx.optText("sendId").value_or("");
-    if (id.empty()) return std::monostate{};
-    if (id.size() > 64) throw CommandError(errors::kBadRequest);
-    return id;
-}
-
 // The text of the sender's message already stored under that id, if any.
 std::optional<std::string> storedUnder(CommandContext& ctx, const std::string& appId, const std::string& sender,
                                        const SqlValue& sendId) {
@@ -108,7 +98,7 @@ Json sendMessage(CommandContext& ctx) {
     if (messageType != 0 && messageType != 1 && messageType != 2 && messageType != 4)
         throw CommandError(errors::kBadRequest);
     if (rating < 0 || rating > 5) throw CommandError(errors::kBadRequest);
-    const SqlValue sendId = sendIdOf(ctx);
+    const SqlValue sendId = rows::sendIdOf(ctx);
     Transaction tx(ctx.db());
     if (!storedUnder(ctx, appId, sender, sendId))
         insertMessage(ctx, appId, sender, recipient, text, contentType, messageType, rating, std::monostate{}, sendId);
@@ -123,7 +113,7 @@ Json sendImageMessage(CommandContext& ctx) {
     if (!image || !isJpeg(*image)) throw CommandError(errors::kBadRequest);
     std::optional<std::string> small = rows::decodeBase64(ctx.optText("smallImage").value_or(""));
     if (small && !isJpeg(*small)) throw CommandError(errors::kBadRequest);
-    const SqlValue sendId = sendIdOf(ctx);
+    const SqlValue sendId = rows::sendIdOf(ctx);
     Transaction tx(ctx.db());
     if (auto stored = storedUnder(ctx, appId, sender, sendId)) return {{"url", *stored}};
     std::string url = rows::storeImage(ctx, appId, sender, *image);

@@ -204,6 +204,13 @@ Json userJson(Database& db, const std::string& appId, const std::string& userId,
     return u;
 }
 
+SqlValue sendIdOf(CommandContext& ctx) {
+    std::string id = ctx.optText("sendId").value_or("");
+    if (id.empty()) return std::monostate{};
+    if (id.size() > 64) throw CommandError(errors::kBadRequest);
+    return id;
+}
+
 Json messageJson(Database& db, Statement& row) {
     // Column order of "SELECT * FROM messages".
     std::string appId = row.text(1);

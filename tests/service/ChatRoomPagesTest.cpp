@@ -140,5 +140,36 @@ TEST_F(ServiceTest, ImageCommentsTakeOnlyPicturesAndServeTheirSmallCopies) {
     EXPECT_FALSE(seededSmall->body.empty());
 }
 
+// A comment sent again under its writer's id is one comment for good, however many of the writer's own
+// writes came between (the record of answers keeps only so many): the photo is answered with the stored
+// picture's address; the same photo under another id is a second comment.
+TEST_F(ServiceTest, ACommentSentAgainUnderItsIdIsStoredOnceHoweverLateItComes) {
+    std::string a = newUser();
+    const int64_t topicId = service().addTopic(app(), "Pictures");
+    const std::string jpeg = jpegOf(40, 30);
+    auto photo = [&](const std::string& id) {
+        return post("command=addImageComment&clientType=1&build=2.5.7&appId=velkora-demo&userId=" + a + "&topicId=" +
+                    std::to_string(topicId) + "&image=" + base64UrlOf(jpeg) + "&smallImage=" + base64UrlOf(jpeg) +
+                    "&ts=1700000000.250000&sendId=" + id);
+    };
+    auto words = [&](const std::string& text, const std::string& id) {
+        return post("command=addComment&clientType=1&build=2.5.7&appId=velkora-demo&userId=" + a + "&topicId=" +
+                    std::to_string(topicId) + "&text=" + text + "&contentType=text/plain&ts=1700000000.5&sendId=" + id);
+    };
+    Json first = photo("p1");
+    ASSERT_TRUE(first.contains("url")) << first;
+    ASSERT_EQ(words("long%20words", "w1"), Json::object());
+    for (int i = 0; i < 300; ++i)
+        ASSERT_FALSE(get("command=setScore&clientType=1&build=2.5.7&appId=velkora-demo&userId=" + a +
+                         "&level=7&score=" + std::to_string(i))
+                         .contains("error"));
+    EXPECT_EQ(photo("p1")["url"], first["url"]);
+    EXPECT_EQ(words("long%20words", "w1"), Json::object());
+    EXPECT_EQ(service().topicCommentIds(app(), topicId).size(), 2u);
+    Json second = photo("p2");
+    EXPECT_NE(second["url"], first["url"]);
+    EXPECT_EQ(service().topicCommentIds(app(), topicId).size(), 3u);
+}
+
 } // namespace chat_room_pages_test
 } // namespace velkora::service::testing
