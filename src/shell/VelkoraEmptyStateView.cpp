@@ -49,7 +49,8 @@ VelkoraEmptyStateView::VelkoraEmptyStateView(double top)
     layer().setBorderColor(ui::Color::white(0, 0.12));
     layer().setShadowOpacity(0.25);
     layer().setShadowOffset({0, 2});
-    setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin);
+    setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
+                        ui::AutoresizingFlexibleWidth);
     messageLabel_->setNumberOfLines(0);
     messageLabel_->setTextAlignment(ui::TextAlignment::Center);
     messageLabel_->setFont(ui::Font::systemFont(15));
@@ -89,7 +90,8 @@ void VelkoraEmptyStateView::setTop(double top) {
 void VelkoraEmptyStateView::fitInParent() {
     using namespace empty_state_detail;
     auto parent = superview();
-    if (!parent) return;
+    if (!parent || fitting_) return;
+    fitting_ = true;
     const double width = std::clamp(parent->bounds().width() - 2 * kMargin, 0.0, empty_state_detail::kMaxWidth);
     const double textWidth = std::max(0.0, width - 2 * kPadding);
     const double textHeight = std::ceil(messageLabel_->sizeThatFits({textWidth, 10000}).height);
@@ -98,6 +100,11 @@ void VelkoraEmptyStateView::fitInParent() {
     setFrame(ui::Rect((parent->bounds().width() - width) / 2, top_, width, height));
     setNeedsLayout();
     layoutIfNeeded();
+    fitting_ = false;
+}
+
+void VelkoraEmptyStateView::boundsSizeDidChange(ui::Size /*oldSize*/) {
+    if (!isHidden()) fitInParent();
 }
 
 void VelkoraEmptyStateView::layoutSubviews() {

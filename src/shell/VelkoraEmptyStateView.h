@@ -42,8 +42,14 @@ public:
     void fitInParent();
     void layoutSubviews() override;
 
+protected:
+    // Its parent's change of size (a turn) reaches the card as a change of its own: it is fitted again to
+    // the parent as it is now, never kept at the width of the other orientation.
+    void boundsSizeDidChange(ui::Size oldSize) override;
+
 private:
     double top_;
+    bool fitting_ = false;
     std::shared_ptr<ui::Label> messageLabel_;
     std::shared_ptr<ui::Button> actionButton_;
     std::function<void()> action_;

@@ -114,9 +114,6 @@ const OpenCell kOpenCells[] = {
      "under the host's own bar, taken away by the host with its question about the draft, the chat stays held "
      "with its observers",
      true},
-    {"Radar", Place::Sidebar, Cut::Turned,
-     "from the sidebar, the picture after a turn and back differs from the one before on some runs (the touch "
-     "targets match)"},
 };
 const OpenCell* openCell(const Feature& f, Place place, Cut cut) {
     for (const auto& open : kOpenCells)
