@@ -127,6 +127,25 @@ protected:
         }
         return r.center();
     }
+    // The network's banner brought now, on show: its page.
+    std::shared_ptr<ui::WebView> networkAdOnShow() {
+        const size_t asked = pagesAsked();
+        VelkoraAds::showPopInAdNow();
+        pageAnswered(asked);
+        loop().advance(0.5);
+        auto shown = adsOnShow();
+        EXPECT_EQ(shown.size(), 1u);
+        return shown.size() == 1 ? shown[0]->webView() : nullptr;
+    }
+    // The person taps the page's link, whose hop to the store meets the fault, until the hop has gone out.
+    void tapItsLink(ui::WebView& web, const service::Fault& hopFault) {
+        auto rects = web.rectsForLink(0);
+        ASSERT_FALSE(rects.empty());
+        const size_t hops = svc.requestsFor("/adnet/click").size();
+        svc.addFault(hopFault);
+        tapScreen(web.convertPointToScreen(rects[0].center()));
+        ASSERT_TRUE(waitFor([&] { return svc.requestsFor("/adnet/click").size() > hops; }));
+    }
     // A text field of the host's, where a person types.
     std::shared_ptr<ui::TextField> hostField() {
         auto field = ui::TextField::create({20, 100, 280, 30});
@@ -490,19 +509,10 @@ TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreOnceWhateverHappensMeanwh
         ui::Application::instance().setStatusBarOrientation(1);
         ui::Application::instance().clearOpenedURLs();
         const size_t before = clicks();
-        size_t asked = pagesAsked();
-        VelkoraAds::showPopInAdNow();
-        ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
-        loop().advance(0.5);
-        auto shown = adsOnShow();
-        ASSERT_EQ(shown.size(), 1u);
-        auto web = shown[0]->webView();
-        auto rects = web->rectsForLink(0);
-        ASSERT_FALSE(rects.empty());
-        const size_t hops = svc.requestsFor("/adnet/click").size();
-        svc.addFault({"/adnet/click", service::Fault::Kind::Delay, "", 0, 30, 1});
-        tapScreen(web->convertPointToScreen(rects[0].center()));
-        ASSERT_TRUE(waitFor([&] { return svc.requestsFor("/adnet/click").size() > hops; }));
+        std::shared_ptr<ui::WebView> web;
+        ASSERT_NO_FATAL_FAILURE(web = networkAdOnShow());
+        ASSERT_TRUE(web);
+        ASSERT_NO_FATAL_FAILURE(tapItsLink(*web, {"/adnet/click", service::Fault::Kind::Delay, "", 0, 30, 1}));
         c.meanwhile();
         svc.releaseDelays();
         loop().runUntil([] { return !ui::Application::instance().openedURLs().empty(); }, 5);
@@ -519,26 +529,18 @@ TEST_F(PopInAdsTest, ATappedLinksSlowHopReachesTheStoreOnceWhateverHappensMeanwh
 TEST_F(PopInAdsTest, ATappedLinksFailedHopLeavesTheAdOnShow) {
     ASSERT_NO_FATAL_FAILURE(startWith({2, 1, 0, 5, 0}));
     ui::Application::instance().clearOpenedURLs();
-    size_t asked = pagesAsked();
-    VelkoraAds::showPopInAdNow();
-    ASSERT_NO_FATAL_FAILURE(pageAnswered(asked));
+    std::shared_ptr<ui::WebView> web;
+    ASSERT_NO_FATAL_FAILURE(web = networkAdOnShow());
+    ASSERT_TRUE(web);
+    const std::string page = web->bodyInnerHtml();
+    ASSERT_NO_FATAL_FAILURE(tapItsLink(*web, {"/adnet/click", service::Fault::Kind::HttpStatus, "", 500, 0, 1}));
+    settle();
     loop().advance(0.5);
     auto shown = adsOnShow();
     ASSERT_EQ(shown.size(), 1u);
-    auto web = shown[0]->webView();
-    const std::string page = web->bodyInnerHtml();
-    auto rects = web->rectsForLink(0);
-    ASSERT_FALSE(rects.empty());
-    svc.addFault({"/adnet/click", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
-    tapScreen(web->convertPointToScreen(rects[0].center()));
-    ASSERT_TRUE(waitFor([&] { return !svc.requestsFor("/adnet/click").empty(); }));
-    settle();
-    loop().advance(0.5);
-    shown = adsOnShow();
-    ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0]->webView()->bodyInnerHtml(), page) << "the banner shows the hop's error page";
     EXPECT_TRUE(ui::Application::instance().openedURLs().empty());
-    asked = pagesAsked();
+    const size_t asked = pagesAsked();
     loop().advance(5);
     EXPECT_TRUE(waitFor([&] { return pagesAsked() > asked; })) << "the rotation stopped after a failed hop";
     svc.clearFaults();
