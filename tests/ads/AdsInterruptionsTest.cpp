@@ -134,16 +134,6 @@ protected:
         }
         letItCome();
     }
-    // The replies and pages on their way arrive, and the clock runs past the slide.
-    void letItCome() {
-        settle();
-        for (int i = 0; i < 10; ++i) {
-            loop().advance(0.2);
-            loop().runUntil([] { return false; }, 0.05);
-        }
-        settle();
-        loop().advance(0.5);
-    }
 
     static std::vector<std::shared_ptr<VelkoraAppBannerView>> popInsOnShow() {
         std::vector<std::shared_ptr<VelkoraAppBannerView>> out;

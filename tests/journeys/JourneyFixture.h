@@ -71,6 +71,16 @@ protected:
         }
         loop().advance(1);
     }
+    // The replies and pages on their way arrive, and the clock runs past a slide.
+    void letItCome() {
+        settle();
+        for (int i = 0; i < 10; ++i) {
+            loop().advance(0.2);
+            loop().runUntil([] { return false; }, 0.05);
+        }
+        settle();
+        loop().advance(0.5);
+    }
     void makeHostWindow() {
         hostWindow_ = VelkoraWindow::create();
         hostNav_ = VelkoraNavigationController::create(VelkoraHostScreen::create("Home"));

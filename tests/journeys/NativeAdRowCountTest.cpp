@@ -30,15 +30,6 @@ protected:
             if (line.rfind(type + "|", 0) == 0) ++n;
         return n;
     }
-    void letItCome() {
-        settle();
-        for (int i = 0; i < 10; ++i) {
-            loop().advance(0.2);
-            loop().runUntil([] { return false; }, 0.05);
-        }
-        settle();
-        loop().advance(0.5);
-    }
 };
 
 TEST_F(NativeAdRowCountTest, TheAdRowCountsOnceWhateverRedrawsIt) {

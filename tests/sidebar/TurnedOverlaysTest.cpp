@@ -66,6 +66,17 @@ protected:
         loop().advance(1);
         return screen;
     }
+    // Another user's profile, opened from the sidebar and settled.
+    std::shared_ptr<VelkoraOtherUserProfileViewController> openProfileOf(const std::string& other) {
+        auto screen = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
+            VelkoraScreenRegistry::instance().makeScreen(
+                "profile", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(other)}})));
+        if (!screen) return nullptr;
+        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
+        settle();
+        loop().advance(2);
+        return screen;
+    }
     std::shared_ptr<Closer> closer = std::make_shared<Closer>();
 };
 
@@ -169,13 +180,9 @@ TEST_F(TurnedOverlays, TheChoicesSheetFacesThePersonAndFollowsATurn) {
                    Case{VelkoraOrientation::LandscapeRight, VelkoraOrientation::Portrait},
                    Case{VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}}) {
         SCOPED_TRACE(std::to_string(int(c.openedIn)) + " then " + std::to_string(int(c.turnedTo)));
-        auto screen = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
-            VelkoraScreenRegistry::instance().makeScreen(
-                "profile", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(other)}})));
+        std::shared_ptr<VelkoraOtherUserProfileViewController> screen;
+        ASSERT_NO_FATAL_FAILURE(screen = openProfileOf(other));
         ASSERT_TRUE(screen);
-        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
-        settle();
-        loop().advance(2);
         turn(c.openedIn);
         loop().advance(1);
         window->layoutIfNeeded();
@@ -234,13 +241,9 @@ TEST_F(TurnedOverlays, AChoiceHeldWhileTheDeviceTurnsIsTakenWhereTheFingerLifts)
     registerKitScreens();
     for (auto to : {VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}) {
         SCOPED_TRACE(int(to));
-        auto screen = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
-            VelkoraScreenRegistry::instance().makeScreen(
-                "profile", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(other)}})));
+        std::shared_ptr<VelkoraOtherUserProfileViewController> screen;
+        ASSERT_NO_FATAL_FAILURE(screen = openProfileOf(other));
         ASSERT_TRUE(screen);
-        sidebar->openFeatureScreenWithGestureAnimation(screen, false);
-        settle();
-        loop().advance(2);
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->badUserButton()));
         loop().advance(0.5);
         auto sheet = screen->badUserSheet();
