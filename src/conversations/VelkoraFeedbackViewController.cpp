@@ -446,6 +446,21 @@ void VelkoraFeedbackTalkToUsViewController::registerInterfaceBindings(ui::Interf
     b.action("feedbackStarTapped:", this, &VelkoraFeedbackTalkToUsViewController::feedbackStarTapped);
 }
 
+void VelkoraFeedbackTalkToUsViewController::showSender() {
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    if (userDetailsView_) userDetailsView_->setHidden(!me || me->isAnonymous());
+    if (!me || me->isAnonymous()) return;
+    if (userName_) userName_->setText(VelkoraUserDetailsDisplayer::nameFull(me.get()));
+    // A user without a photo (or until it comes) shows the kit's usual silhouette, not an empty tile.
+    if (userPhoto_) userPhoto_->setImage(bundleImage(kUserPlaceholder));
+    auto info = VelkoraAgentInternal::instance().userInfo();
+    if (userPhoto_ && me->hasPhoto(info ? info->userInfoSource() : 0)) {
+        const ui::Size px = userPhoto_->getSizeInPixels();
+        if (auto url = me->getSizedPhotoUrl(static_cast<float>(px.width), static_cast<float>(px.height)))
+            userPhoto_->getImage(*url);
+    }
+}
+
 void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
     VelkoraGeneralFeatureViewController::viewDidLoad();
@@ -459,19 +474,11 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
         userPhoto_->layer().setCornerRadius(7);
         userPhoto_->setClipsToBounds(true);
     }
-    auto me = VelkoraAgentInternal::instance().velkoraUser();
-    if (userDetailsView_) userDetailsView_->setHidden(!me || me->isAnonymous());
-    if (me && !me->isAnonymous()) {
-        if (userName_) userName_->setText(VelkoraUserDetailsDisplayer::nameFull(me.get()));
-        // A user without a photo (or until it comes) shows the kit's usual silhouette, not an empty tile.
-        if (userPhoto_) userPhoto_->setImage(bundleImage(kUserPlaceholder));
-        auto info = VelkoraAgentInternal::instance().userInfo();
-        if (userPhoto_ && me->hasPhoto(info ? info->userInfoSource() : 0)) {
-            const ui::Size px = userPhoto_->getSizeInPixels();
-            if (auto url = me->getSizedPhotoUrl(static_cast<float>(px.width), static_cast<float>(px.height)))
-                userPhoto_->getImage(*url);
-        }
-    }
+    showSender();
+    for (auto [observer, name] : {std::pair{&accountObserver_, "VelkoraDidResetUser"},
+                                  std::pair{&userDataObserver_, "VelkoraUserDataReceived"}})
+        *observer = foundation::NotificationObserver(name, nullptr,
+                                                     [this](const foundation::Notification&) { showSender(); });
     // The device the message goes from and its system's version, as the device reports them: the same words
     // on every machine the kit runs on for one device.
     if (userVersions_) {

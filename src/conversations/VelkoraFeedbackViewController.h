@@ -142,6 +142,7 @@ public:
     const char* className() const override { return "VelkoraFeedbackTalkToUsViewController"; }
 
     void viewDidLoad() override;
+    void showSender();
 
     void feedbackModeTapped(ui::Control* sender);
     void bugModeTapped(ui::Control* sender);
@@ -232,6 +233,8 @@ private:
     bool keyboardUp_ = false;
     double keyboardLift_ = 0; // how far the text is moved up for the keyboard
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_, orientationObserver_;
+    // The sender shown is the account the message would go from: another account or its data redraws it.
+    foundation::NotificationObserver accountObserver_, userDataObserver_;
 };
 
 } // namespace velkora

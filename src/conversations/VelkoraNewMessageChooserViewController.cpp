@@ -15,6 +15,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -240,6 +241,16 @@ void VelkoraNewMessageChooserViewController::viewDidLoad() {
     keyboardHideObserver_ = foundation::NotificationObserver(
         ui::kKeyboardWillHideNotification, nullptr, [this](const foundation::Notification& n) { keyboardWillHide(n); });
     VelkoraStyleSheetCustomizer::instance().customizeInboxComposeFilterTextField(filterText_.get(), kScreenId);
+    accountWatch_ = VelkoraAccountWatch::forScreen(self, &VelkoraNewMessageChooserViewController::accountChanged);
+}
+
+void VelkoraNewMessageChooserViewController::accountChanged() {
+    auto nav = navigationController();
+    if (presentingViewController() || !nav || nav->topViewController().get() == this) return cancelTapped(nullptr);
+    // Beneath a chat it opened: only the chooser leaves the stack.
+    auto screens = nav->viewControllers();
+    std::erase_if(screens, [this](const ui::ViewControllerPtr& screen) { return screen.get() == this; });
+    nav->setViewControllers(screens, false);
 }
 
 void VelkoraNewMessageChooserViewController::viewWillAppear(bool animated) {

@@ -16,6 +16,7 @@
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora {
@@ -95,6 +96,7 @@ public:
     void handleNewData(VelkoraUsersFetcher& fetcher) override;
     void gotNearbyUsers(const foundation::Value& users);
     void cancelTapped(ui::Control* sender) override;
+    void accountChanged();
     void dismissTalkToUs() override;
     void keyboardWillShow(const foundation::Notification& notification);
     void keyboardWillHide(const foundation::Notification& notification);
@@ -139,6 +141,9 @@ private:
     std::shared_ptr<ui::TextField> filterText_;
     std::shared_ptr<ui::TapGestureRecognizer> keyboardTap_;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_;
+    // The people offered are the account's that left (whom it follows, who follow it): the chooser leaves
+    // when the account changes, for the inbox beneath it, which follows the change.
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };
 
 } // namespace velkora

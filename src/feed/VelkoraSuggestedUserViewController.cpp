@@ -99,6 +99,7 @@ void VelkoraSuggestedUserViewController::viewDidLoad() {
                                                           [weak](const foundation::Notification& n) {
                                                               if (auto s = weak.lock()) s->followingDidChanged(n);
                                                           });
+    accountWatch_ = VelkoraAccountWatch::forScreen(self, &VelkoraSuggestedUserViewController::accountChanged);
     if (users_.empty() && activityIndicator_) activityIndicator_->startAnimating();
     // The list may have come before the view.
     if (usersFetcher_ && !usersFetcher_->getUsers().empty())
@@ -116,6 +117,18 @@ void VelkoraSuggestedUserViewController::handleNewData(VelkoraUsersFetcher& fetc
     if (usersTable_) usersTable_->reloadData();
     if (noSuggestionsView_) noSuggestionsView_->setHidden(!users_.empty());
     updateFollowAllButton();
+}
+
+void VelkoraSuggestedUserViewController::accountChanged() {
+    users_.clear();
+    tappedUser_.reset();
+    if (usersTable_) usersTable_->reloadData();
+    if (noSuggestionsView_) noSuggestionsView_->setHidden(true);
+    if (activityIndicator_) activityIndicator_->startAnimating();
+    updateFollowAllButton();
+    usersFetcher_ = VelkoraSuggestedUsersFetcher::create();
+    usersFetcher_->loadUsersWithDelegate(
+        std::weak_ptr<VelkoraUsersFetcherDelegate>(sharedAs<VelkoraSuggestedUserViewController>()));
 }
 
 std::vector<VelkoraUserPtr> VelkoraSuggestedUserViewController::usersNotFollowed() const {

@@ -11,6 +11,7 @@
 #include "social/VelkoraUsersFetcher.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora {
@@ -64,6 +65,8 @@ public:
     void followAllTapped(ui::Control* sender);
     void followingDidChanged(const foundation::Notification& notification);
     void updateFollowAllButton();
+    // The suggestions were the account's that left (who it follows): the next account's are asked for.
+    void accountChanged();
     // The listed users the current user does not follow yet.
     std::vector<VelkoraUserPtr> usersNotFollowed() const;
 
@@ -98,6 +101,7 @@ private:
     std::shared_ptr<ui::Label> nameTitleLabel_, noSuggestionsLabel_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     foundation::NotificationObserver followingObserver_;
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };
 
 } // namespace velkora

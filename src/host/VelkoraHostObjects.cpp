@@ -64,16 +64,23 @@ public:
                 failure(e);
             });
     }
-    // Waits for the session's next "VelkoraUserDataReceived", then runs `then` once.
+    // Waits for the session's next word about the user's data, then runs `then` once. The account has
+    // changed by then: data that did not come (asked for again later) does not undo that, so the host
+    // hears its call went through either way, and is never left waiting.
     void awaitUserData(std::function<void()> then) {
         auto self = shared_from_this();
-        observer_ = foundation::NotificationObserver(
-            "VelkoraUserDataReceived", nullptr, [self, then = std::move(then)](const foundation::Notification&) {
-                if (!self->observer_) return;
-                foundation::NotificationCenter::defaultCenter().removeObserver(self->observer_.release());
-                self->finish();
-                then();
-            });
+        auto once = std::make_shared<std::function<void()>>(std::move(then));
+        auto heard = [self, once](const foundation::Notification&) {
+            if (!*once) return;
+            auto run = std::exchange(*once, nullptr);
+            self->received_ = {};
+            self->notReceived_ = {};
+            self->finish();
+            run();
+        };
+        received_ = foundation::NotificationObserver("VelkoraUserDataReceived", nullptr, heard);
+        notReceived_ = foundation::NotificationObserver(VelkoraAgentInternal::kUserDataNotReceivedNotification,
+                                                        nullptr, heard);
         held().insert(self);
     }
     void finish() {
@@ -91,7 +98,7 @@ private:
         static std::set<std::shared_ptr<Pending>> all;
         return all;
     }
-    foundation::NotificationObserver observer_;
+    foundation::NotificationObserver received_, notReceived_;
 };
 
 std::shared_ptr<VelkoraUser> current() {

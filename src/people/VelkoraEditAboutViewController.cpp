@@ -75,6 +75,13 @@ void VelkoraEditAboutViewController::viewDidLoad() {
 
     std::weak_ptr<VelkoraEditAboutViewController> weak = sharedAs<VelkoraEditAboutViewController>();
     friends::observeKeyboard(weak, keyboardShowObserver_, keyboardHideObserver_);
+    accountWatch_ = VelkoraAccountWatch::forScreen(sharedAs<VelkoraEditAboutViewController>(),
+                                                   &VelkoraEditAboutViewController::accountChanged);
+}
+
+void VelkoraEditAboutViewController::accountChanged() {
+    if (auto question = cancelQuestion_.lock()) question->close();
+    cancelEditing();
 }
 
 void VelkoraEditAboutViewController::showCharsLeft() {

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TextView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
@@ -40,6 +41,8 @@ public:
     void doneTapped(ui::Control* sender);
     void cancelTapped(ui::Control* sender) override;
     void cancelEditing();
+    // The bio edited is the account's that left the device: it is not saved as the next one's.
+    void accountChanged();
     void popupOkTapped() override { cancelEditing(); }
     void popupCancelTapped() override {}
 
@@ -74,6 +77,7 @@ private:
     std::weak_ptr<ui::GestureRecognizer> keyboardTap_;
     foundation::NotificationObserver keyboardShowObserver_;
     foundation::NotificationObserver keyboardHideObserver_;
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };
 
 } // namespace velkora

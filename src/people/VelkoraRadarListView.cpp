@@ -27,6 +27,14 @@ struct SortKey {
 
 } // namespace
 
+void VelkoraRadarListDataSource::clear() {
+    sortedUsers_.clear();
+    inMode_.clear();
+    rowsBefore_.clear();
+    picked_ = false;
+    places_ = {};
+}
+
 void VelkoraRadarListDataSource::addUsers(const std::vector<VelkoraUserPtr>& users) {
     addEach(
         users.size(), [&users](size_t i) { return users[i]; }, [&users](size_t i) { return users[i].get(); });

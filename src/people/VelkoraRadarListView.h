@@ -31,6 +31,8 @@ public:
     int numUsersInMode() const;
     VelkoraUserPtr getUserInModeAtIndex(int index) const;
     void pickUsersInMode();
+    // Lets go of every user held: they were found for an account the device has left.
+    void clear();
 
     int numberOfSectionsInTableView(ui::TableView& table) override;
     int numberOfRowsInSection(ui::TableView& table, int section) override;

@@ -248,6 +248,7 @@ void VelkoraRadarMapViewController::viewDidLoad() {
                                                          nullptr, [weak](const foundation::Notification&) {
                                                              if (auto s = weak.lock()) s->orientationDidChange();
                                                          });
+    accountWatch_ = VelkoraAccountWatch::forScreen(self, &VelkoraRadarMapViewController::accountChanged);
     updateEmptyState();
 }
 
@@ -612,6 +613,19 @@ void VelkoraRadarMapViewController::updateEmptyState() {
         break;
     }
     }
+}
+
+void VelkoraRadarMapViewController::accountChanged() {
+    if (overlayView_ && !overlayView_->isHidden()) hideOverlayView();
+    usersToFollowSet_.clear();
+    nearbyUsers()->clear();
+    usersToAnnotationsMap_->setUsers(nearbyUsers());
+    if (radarListView_ && radarListView_->usersTable()) radarListView_->usersTable()->reloadData();
+    if (radarMapView_) radarMapView_->reloadPins();
+    nearbyUsersWereFetched_ = false;
+    nearbyUsersRequestFailed_ = false;
+    updateEmptyState();
+    refreshUsersInRegion();
 }
 
 void VelkoraRadarMapViewController::refreshMeAnnotation() {

@@ -20,6 +20,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MapView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "shell/VelkoraUserListCell.h"
@@ -244,6 +245,9 @@ private:
     // The users' pins the map shows now (only those have views), by user id.
     std::vector<std::pair<VelkoraUserAnnotation*, VelkoraUserAnnotationView*>> pinsInSight() const;
     void showSigninPopup(const std::string& messageKey);
+    // The people around were found for the account the device has left (who it follows, who blocked
+    // whom, and itself among them): they are let go and asked for again.
+    void accountChanged();
     void stopZoomGuard();
     bool limitRadarZoom() const;
 
@@ -271,6 +275,7 @@ private:
     std::shared_ptr<ui::Button> findFriendsButton_; // opens the network chooser
     std::shared_ptr<VelkoraUserAnnotationMap> usersToAnnotationsMap_ = std::make_shared<VelkoraUserAnnotationMap>();
     std::shared_ptr<VelkoraRadarListDataSource> ownUsers_;
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     std::shared_ptr<foundation::Timer> checkMyLocationTimer_;
     std::shared_ptr<ui::ImageView> overlayImageView_;
     std::shared_ptr<ui::View> overlayView_;

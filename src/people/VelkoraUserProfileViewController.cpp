@@ -122,10 +122,11 @@ void VelkoraUserProfileViewController::viewDidLoad() {
     };
     observe("VelkoraTwitterConnectedNotification", [](auto& s) { s.didConnect(2); });
     observe("VelkoraFacebookConnectedNotification", [](auto& s) { s.didConnect(1); });
-    observe("VelkoraUserDataReceived", [](auto& s) {
-        s.velkoraUser_ = session().velkoraUser();
-        s.updateWithVelkoraUser(s.velkoraUser_);
-    });
+    for (const char* name : {"VelkoraUserDataReceived", VelkoraAgentInternal::kUserDataNotReceivedNotification})
+        observe(name, [](auto& s) {
+            s.velkoraUser_ = session().velkoraUser();
+            s.updateWithVelkoraUser(s.velkoraUser_);
+        });
     observe("VelkoraChangedFollowingNotification", [](auto& s) { s.updateWithVelkoraUser(session().velkoraUser()); });
     observe("VelkoraDidResetUser", [](auto& s) {
         // A sign-out question about the account that just went is no question any more.

@@ -206,6 +206,10 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
 
     signinObserver_ = foundation::NotificationObserver("VelkoraUserSigninChanged", nullptr,
                                                        [this](const foundation::Notification&) { updateUser(); });
+    accountObserver_ = foundation::NotificationObserver(
+        "VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) { accountDetailsChanged(); });
+    userDataObserver_ = foundation::NotificationObserver(
+        "VelkoraUserDataReceived", nullptr, [this](const foundation::Notification&) { accountDetailsChanged(); });
     // With the keyboard up the part of the form it covers can be scrolled to, and the Update button
     // comes into view with the name field where both fit.
     keyboardShownObserver_ = foundation::NotificationObserver(
@@ -236,11 +240,26 @@ void VelkoraUserSettingsViewController::updateUser() {
     updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
 }
 
+void VelkoraUserSettingsViewController::accountDetailsChanged() {
+    auto user = VelkoraAgentInternal::instance().velkoraUser();
+    const std::optional<std::string> id = user ? user->userId() : std::nullopt;
+    if (id != shownUserId_) {
+        // A picture picked for the account that left is not this account's to save.
+        pictureUploader_.reset();
+        return updateWithVelkoraUser(user);
+    }
+    // The same account's data: a name the person is typing stays.
+    const bool typed = userNameTextField_ && userNameTextField_->text() != shownName_;
+    if (!typed && !uploadedImageUrl()) updateWithVelkoraUser(user);
+}
+
 void VelkoraUserSettingsViewController::updateWithVelkoraUser(const std::shared_ptr<VelkoraUserInternal>& user) {
     for (const auto& row : {fbView_, twView_, emailView_})
         if (row) row->setHidden(false);
     if (changePasswordView_) changePasswordView_->setHidden(false);
-    if (userNameTextField_) userNameTextField_->setText(VelkoraUserDetailsDisplayer::nameFull(user.get()));
+    shownUserId_ = user ? user->userId() : std::nullopt;
+    shownName_ = VelkoraUserDetailsDisplayer::nameFull(user.get());
+    if (userNameTextField_) userNameTextField_->setText(shownName_);
 
     auto info = VelkoraAgentInternal::instance().userInfo();
     if (userImageView_) {

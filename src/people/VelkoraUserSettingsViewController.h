@@ -50,6 +50,8 @@ public:
 
     // Redraws from the current user.
     void updateUser();
+    // The account's details changed under the form: another account, or the data of this one arrived.
+    void accountDetailsChanged();
     void updateWithVelkoraUser(const std::shared_ptr<VelkoraUserInternal>& user);
 
     void updateClicked(ui::Control* sender);
@@ -126,7 +128,10 @@ private:
     bool saving_ = false;
     // The user as it will be once the service has saved it.
     std::shared_ptr<VelkoraUserInternal> pendingUser_;
-    foundation::NotificationObserver signinObserver_;
+    foundation::NotificationObserver signinObserver_, accountObserver_, userDataObserver_;
+    // Whose details the form shows, and the name it was given: what the person typed since is theirs.
+    std::optional<std::string> shownUserId_;
+    std::string shownName_;
     // The keyboard's coming and going: the form scrolls clear of it.
     foundation::NotificationObserver keyboardShownObserver_, keyboardHiddenObserver_;
 

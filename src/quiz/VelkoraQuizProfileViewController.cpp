@@ -182,6 +182,11 @@ void VelkoraQuizProfileViewController::viewDidLoad() {
                                                       [this](const foundation::Notification&) { updateUserScore(); });
     coinsObserver_ = foundation::NotificationObserver("VelkoraChangedCoinsNotification", nullptr,
                                                       [this](const foundation::Notification&) { updateUserCoins(); });
+    // The panels are the signed-in account's: another account, or its data arriving, redraws them.
+    accountObserver_ = foundation::NotificationObserver("VelkoraDidResetUser", nullptr,
+                                                        [this](const foundation::Notification&) { updatePanels(); });
+    userDataObserver_ = foundation::NotificationObserver("VelkoraUserDataReceived", nullptr,
+                                                         [this](const foundation::Notification&) { updatePanels(); });
     VelkoraStyleSheetCustomizer::instance().customizeProfileButtonView(profileButtonView().get(), kScreenId);
     // Filled once loaded as well: a screen pushed where the appearance is not told (the sidebar's stack
     // beneath the host's screen) must not show its panels blank.

@@ -147,7 +147,7 @@ private:
     std::shared_ptr<ui::Label> coinsTitleLabel_;
     std::shared_ptr<ui::TableView> quizProfileTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
-    foundation::NotificationObserver scoreObserver_, coinsObserver_;
+    foundation::NotificationObserver scoreObserver_, coinsObserver_, accountObserver_, userDataObserver_;
 };
 
 } // namespace velkora

@@ -95,7 +95,7 @@ VelkoraAgentInternal::~VelkoraAgentInternal() {
     gesturesHandler_.reset();
     appBannerView_.reset();
     // Timers hold the object by address: none may fire for a session object that is gone.
-    for (auto* timer : {&startTimer_, &appDataRetry_, &userDataRetry_, &entryBannerTimer_})
+    for (auto* timer : {&startTimer_, &appDataRetry_, &userDataRetry_, &updatedUserDataRetry_, &entryBannerTimer_})
         if (*timer) (*timer)->invalidate();
 }
 

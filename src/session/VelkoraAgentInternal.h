@@ -153,6 +153,9 @@ public:
     // Called by the user reset when no handler was set: the new id goes to the server client, whose
     // reply with the user's data is handled as a return of the user's data.
     void askUpdatedUserData(const std::optional<std::string>& userId);
+    // Posted when the user's data asked for after a change of account did not come (an error, no reply);
+    // "VelkoraUserDataReceived" follows once a later request brings it.
+    static constexpr const char* kUserDataNotReceivedNotification = "VelkoraUserDataNotReceived";
 
     bool isVelkoraReady() const { return isVelkoraReady_; }
     int32_t startMode() const { return startMode_; }
@@ -388,6 +391,7 @@ private:
     std::shared_ptr<foundation::Timer> startTimer_;
     std::shared_ptr<foundation::Timer> appDataRetry_;
     std::shared_ptr<foundation::Timer> userDataRetry_;
+    std::shared_ptr<foundation::Timer> updatedUserDataRetry_;
     std::shared_ptr<foundation::Timer> entryBannerTimer_;
     int popInAdsHolds_ = 0;
     bool sideBarAdsDisabled_ = false;

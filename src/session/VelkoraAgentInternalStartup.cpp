@@ -351,10 +351,11 @@ void VelkoraAgentInternal::openCycle() {
     isUserDataReceived_ = false;
     cycleRunning_ = true;
     startFailureSaid_ = false;
-    if (appDataRetry_) appDataRetry_->invalidate();
-    if (userDataRetry_) userDataRetry_->invalidate();
-    appDataRetry_.reset();
-    userDataRetry_.reset();
+    // A start asks for both anew, the user's data after a change of account as well.
+    for (auto* timer : {&appDataRetry_, &userDataRetry_, &updatedUserDataRetry_}) {
+        if (*timer) (*timer)->invalidate();
+        timer->reset();
+    }
 }
 
 void VelkoraAgentInternal::askAppData(uint64_t cycle) {
@@ -535,12 +536,28 @@ void VelkoraAgentInternal::gotUpdatedUserData(const std::shared_ptr<VelkoraUserI
 }
 
 void VelkoraAgentInternal::askUpdatedUserData(const std::optional<std::string>& userId) {
+    if (updatedUserDataRetry_) updatedUserDataRetry_->invalidate();
+    updatedUserDataRetry_.reset();
     VelkoraServerApi::setUserId(userId);
-    VelkoraServerApi::getUserData(VelkoraCallback::make(delegates_, [this, userId](const Value& v) {
-        // An answer about an account the device has left since is not the user's any more.
-        if (userInfo_ && userInfo_->userId() != userId) return;
-        gotUpdatedUserData(v.asObject<VelkoraUserInternal>());
-    }));
+    // An answer about an account the device has left since is not the user's any more, nor is its failure.
+    auto stillTheAccount = [this, userId] { return userInfo_ && userInfo_->userId() == userId; };
+    VelkoraServerApi::getUserData(VelkoraCallback::make(
+        delegates_,
+        [this, stillTheAccount](const Value& v) {
+            if (stillTheAccount()) gotUpdatedUserData(v.asObject<VelkoraUserInternal>());
+        },
+        [this, userId, stillTheAccount](const foundation::ErrorPtr& error) {
+            if (!stillTheAccount()) return;
+            Log::line("Velkora (W) - Could not get the user's data: %@",
+                      error ? error->domain : std::string("no reply"));
+            // Whoever waits for the data (a spinner, the host's call that changed the account) stops
+            // waiting; the data is asked for again a while later, and its arrival redraws what shows it.
+            foundation::NotificationCenter::defaultCenter().post(kUserDataNotReceivedNotification);
+            updatedUserDataRetry_ = mainLoop().schedule(kStartRetrySeconds, false, [this, userId,
+                                                                                    stillTheAccount](foundation::Timer&) {
+                if (stillTheAccount()) askUpdatedUserData(userId);
+            });
+        }));
 }
 
 void VelkoraAgentInternal::appReturnFromBackground() {

@@ -175,9 +175,12 @@ void VelkoraViewController::viewDidLoad() {
             });
     observe("VelkoraAppDataReceived", nullptr,
             [](VelkoraViewController& self, const foundation::Notification&) { self.internalLoading(false); });
-    observe("VelkoraUserDataReceived", nullptr, [](VelkoraViewController& self, const foundation::Notification&) {
-        self.updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
-    });
+    // The header stops waiting when the data did not come either: it shows the account as the record
+    // knows it until a later request brings the rest.
+    for (const char* name : {"VelkoraUserDataReceived", VelkoraAgentInternal::kUserDataNotReceivedNotification})
+        observe(name, nullptr, [](VelkoraViewController& self, const foundation::Notification&) {
+            self.updateWithVelkoraUser(VelkoraAgentInternal::instance().velkoraUser());
+        });
     observe("VelkoraNotificationWasDeactivated", nullptr, &VelkoraViewController::velkoraWasDeactivated);
     // The welcome hint says how to open the sidebar: once it is open the hint has nothing more to say.
     observe("VelkoraNotificationWasActivated", nullptr, [](VelkoraViewController& self, const foundation::Notification&) {

@@ -10,6 +10,7 @@
 #include "people/VelkoraRadarMapViewController.h"
 #include "platform/services/Device.h"
 #include "platform/services/LocationManager.h"
+#include "support/AccountMoves.h"
 #include "support/VisibleTexts.h"
 
 namespace velkora::testing {
@@ -89,6 +90,39 @@ TEST_F(HostRadar, AFixKnownBeforeTheRadarOpensWithNobodyNearSaysSo) {
     EXPECT_TRUE(radar->emptyStateView()->isShowingMessage());
     EXPECT_TRUE(showsText(*radar->view(), "Nobody near you uses this app yet. Find friends to follow with the button below."))
         << ::testing::PrintToString(visibleTexts(*radar->view()));
+}
+
+// The radar is open while the host signs in: the person signed in is not listed as someone near them, and
+// the people around are those the account now on the device sees.
+TEST_F(HostRadar, SigningInWhileTheRadarIsOpenDoesNotListOneselfNearby) {
+    placeDeviceInLisbon();
+    placeUser("Felix", 900);
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const auto me = [] { return VelkoraServerClientAgent::instance().userId().value_or(""); };
+    const std::string guest = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_EQ(me(), guest);
+    svc.setUserLocation(kApp, nora, kLisbonLongitude, kLisbonLatitude + 300 / 111194.93);
+
+    auto radar = openRadar();
+    ASSERT_TRUE(radar);
+    loop().advance(2);
+    ASSERT_TRUE(showsText(*radar->view(), "Nora Newman")) << ::testing::PrintToString(visibleTexts(*radar->view()));
+    ASSERT_EQ(userPins(*radar), 2u);
+
+    ASSERT_TRUE(accounts::logIn("nora@example.org"));
+    ASSERT_EQ(me(), nora);
+    for (int i = 0; i < 30; ++i) {
+        loop().advance(1);
+        settle();
+    }
+    hostWindow().layoutIfNeeded();
+    EXPECT_FALSE(showsText(*radar->view(), "Nora Newman"))
+        << "the radar lists the signed-in person as a stranger near them: "
+        << ::testing::PrintToString(visibleTexts(*radar->view()));
+    EXPECT_EQ(userPins(*radar), 1u) << "Felix, still near";
 }
 
 } // namespace host_radar_test
