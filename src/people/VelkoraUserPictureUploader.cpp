@@ -19,8 +19,13 @@ std::shared_ptr<VelkoraUserPictureUploader> VelkoraUserPictureUploader::create(u
 }
 
 VelkoraUserPictureUploader::~VelkoraUserPictureUploader() {
-    // A late reply reaches nobody.
+    // A late reply reaches nobody, so nothing of this upload may wait for it on the screen.
     VelkoraServerApi::clearUserDelegate(this);
+    if (activityIndicator_) {
+        activityIndicator_->stopAnimating();
+        activityIndicator_->removeFromSuperview();
+    }
+    if (auto view = pictureView_.lock()) view->setDelegate({});
 }
 
 bool VelkoraUserPictureUploader::startTaking(const std::shared_ptr<ui::ViewController>& screen,

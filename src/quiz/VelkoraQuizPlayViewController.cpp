@@ -291,7 +291,19 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
 
     updateScoreLabel();
     loadQuizEndPanel();
+    accountWatch_ = VelkoraAccountWatch::forScreen(sharedAs<VelkoraQuizPlayViewController>(),
+                                                   &VelkoraQuizPlayViewController::accountChanged);
     getQuiz();
+}
+
+void VelkoraQuizPlayViewController::accountChanged() {
+    if (gone_) return;
+    currentScore_ = 0;
+    reportArray_.clear();
+    reportedCount_ = 0;
+    closeWindowQuestions();
+    leavePopup_.reset();
+    goBack();
 }
 
 void VelkoraQuizPlayViewController::viewWillAppear(bool animated) {

@@ -16,6 +16,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "quiz/VelkoraQuizTimerView.h"
 #include "server/VelkoraCallback.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
@@ -273,6 +274,9 @@ private:
     void hideQuizHints();
     // The questions this screen shows in the window go with it.
     void closeWindowQuestions();
+    // Another account on the device: the game of the one that left ends here, its points and answers sent
+    // for no one.
+    void accountChanged();
     bool hintsOpenOverQuestion() const;
     void setHintEnabled(ui::View* view, bool enabled);
     void buyCoins(const char* key);
@@ -303,6 +307,8 @@ private:
     float scoreViewWidth_ = 0, scoresScrollOrigOffset_ = 0;
     float origHintImageLeadingSpaceConstraint_ = 0, origHintImageTrailingSpaceConstraint_ = 0;
     std::shared_ptr<void> popInAdsHold_;
+    // The game is the account's that was signed in when it began.
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     bool appButtonClicked_ = false;
     bool gone_ = false;
     PlayState playState_ = PlayState::Loading;

@@ -149,6 +149,12 @@ void VelkoraQuizzesViewController::viewDidLoad() {
         quizzesTable_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
         quizzesTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
     }
+    accountWatch_ = std::make_unique<VelkoraAccountWatch>([weak = std::weak_ptr(self)] {
+        if (auto screen = weak.lock()) {
+            screen->closeBuyPopup();
+            screen->getAllQuizzes();
+        }
+    });
     getAllQuizzes();
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "quiz/VelkoraQuizBuyQuizPopupView.h"
+#include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora {
@@ -143,6 +144,8 @@ private:
     std::shared_ptr<ui::TableView> quizzesTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraQuizCell> measuringCell_;
+    // Which quizzes are open is the account's: another account closes the unlock question and asks again.
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     bool viewAppeared_ = false;
     bool shouldOpenQuiz_ = false;
 };

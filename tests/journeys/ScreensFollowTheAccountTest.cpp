@@ -2,6 +2,7 @@
 // now on the device, whether the service answers about it at once, late, or not at all.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "JourneyFixture.h"
@@ -11,10 +12,18 @@
 #include "feed/VelkoraSuggestedUserViewController.h"
 #include "people/VelkoraEditAboutViewController.h"
 #include "people/VelkoraPanelProfileView.h"
+#include "people/VelkoraUserPictureUploader.h"
 #include "people/VelkoraUserProfileViewController.h"
 #include "people/VelkoraUserSettingsViewController.h"
+#include "platform/services/Device.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+#include "quiz/VelkoraQuizPlayViewController.h"
 #include "quiz/VelkoraQuizProfileViewController.h"
+#include "quiz/VelkoraQuizzesViewController.h"
+#include "shell/VelkoraPictureTaker.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/AccountMoves.h"
 #include "support/Taps.h"
@@ -345,6 +354,172 @@ TEST_F(ScreensFollowTheAccount, UserDataThatDoesNotComeLeavesNoCallerWaiting) {
     // Each call is answered in its own case, never by a later change of account.
     for (size_t i = 0; i < all.size(); ++i)
         EXPECT_EQ(all[i]->atCase, std::string(cases[i].name)) << cases[i].name;
+}
+
+// A quiz question the kit asks: the first answer is right.
+std::string quizQuestion(int id) {
+    std::string answers;
+    for (int i = 0; i < 4; ++i)
+        answers += std::string(i ? "," : "") + "{\"id\":" + std::to_string(id * 10 + i) + ",\"answer\":\"A" +
+                   std::to_string(i) + "\",\"correct\":" + (i == 0 ? "true" : "false") + "}";
+    return "{\"id\":" + std::to_string(id) + ",\"question\":\"Q" + std::to_string(id) +
+           "?\",\"level\":1,\"score\":10,\"timeLimit\":15,\"timeBonus\":5,\"answers\":[" + answers + "]}";
+}
+
+// A game is the account's that began it: the host signing out or in mid-game ends it, and its points are
+// posted as no other account's.
+TEST_F(ScreensFollowTheAccount, PointsWonInAGameAreNeverPostedAsTheNextAccounts) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const std::string guest = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    const int64_t quizId = svc.addQuiz(kApp, "{\"name\":\"Q quiz\",\"questions\":[" + quizQuestion(1) + "," +
+                                                 quizQuestion(2) + "," + quizQuestion(3) + "],\"reserves\":[]}");
+    for (const bool signOut : {true, false}) {
+        SCOPED_TRACE(signOut ? "Nora signed out mid-game" : "Nora logged in over the guest's game");
+        // Played from the quiz home, as its rows open a game.
+        ASSERT_NO_FATAL_FAILURE(openQuizHome());
+        auto made = VelkoraScreenRegistry::instance().makeScreen(
+            "quiz", foundation::Value(foundation::Dictionary{
+                        {VelkoraScreenArguments::kOpenedAs,
+                         foundation::Value(VelkoraScreenArguments::kOpenedInNavigation)},
+                        {VelkoraScreenArguments::kObject1, foundation::Value(quizId)}}));
+        auto game = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(made);
+        ASSERT_TRUE(game);
+        hostNav().pushViewController(game, false);
+        ASSERT_TRUE(waitFor([&] { return game->quiz() != nullptr; }));
+        passSeconds(1);
+        ASSERT_TRUE(game->answerButtonsArray()[0].button);
+        tapView(*game->answerButtonsArray()[0].button);
+        passSeconds(3);
+        ASSERT_GT(game->currentScore(), 0);
+
+        const std::string next = signOut ? guest : nora;
+        if (signOut)
+            ASSERT_TRUE(accounts::logOut());
+        else
+            ASSERT_TRUE(accounts::logIn("nora@example.org"));
+        ASSERT_EQ(me(), next);
+        passSeconds(2);
+        EXPECT_FALSE(hostNav().topViewController() == game) << "the game of the account that left goes on";
+        // A wrong answer would end the game and post its points.
+        if (game->view()->window() && game->answerButtonsArray()[1].button)
+            tapView(*game->answerButtonsArray()[1].button);
+        passSeconds(5);
+        EXPECT_EQ(svc.userColumn(kApp, next, "score"), "0");
+        while (hostNav().viewControllers().size() > 1) hostNav().popViewController(false);
+        passSeconds(1);
+    }
+}
+
+// Which quizzes are open is the account's: a quiz Nora unlocked is locked again for the guest after the
+// host signs her out.
+TEST_F(ScreensFollowTheAccount, AQuizOneAccountUnlockedIsLockedForTheNext) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const std::string guest = me();
+    svc.addQuiz(kApp, R"({"name":"Locked One","locked":true,"coins":30,"questions":[]})");
+    svc.addQuiz(kApp, R"({"name":"Open One","locked":false,"questions":[]})");
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    svc.setUserCoins(kApp, me(), 100);
+    passSeconds(60);
+    ASSERT_GE(agent().velkoraUser()->coins(), 30);
+
+    auto list = VelkoraQuizzesViewController::create();
+    hostNav().pushViewController(list, false);
+    const auto lockedRow = [&]() -> std::shared_ptr<VelkoraQuizCell> {
+        list->quizzesTable()->layoutIfNeeded();
+        for (size_t i = 0; i < list->quizzes().size(); ++i)
+            if (list->quizzes()[i]->name() == "Locked One")
+                return std::dynamic_pointer_cast<VelkoraQuizCell>(
+                    list->quizzesTable()->cellForRowAtIndexPath(ui::IndexPath{0, static_cast<int>(i)}));
+        return nullptr;
+    };
+    const auto actionTitle = [&] {
+        auto cell = lockedRow();
+        return cell ? cell->actionButton()->titleForState(ui::ControlStateNormal).value_or("") : "<no row>";
+    };
+    passSeconds(2);
+    ASSERT_EQ(actionTitle(), "Unlock");
+    tapView(*lockedRow()->actionButton());
+    loop().advance(0.5);
+    // The question's other button unlocks this one quiz.
+    ASSERT_TRUE(leavePopup(PopupExit::Cancel)) << "no unlock question";
+    passSeconds(2);
+    ASSERT_EQ(actionTitle(), "Play");
+
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_EQ(me(), guest);
+    passSeconds(5);
+    EXPECT_EQ(actionTitle(), "Unlock") << "the guest is offered Nora's unlocked quiz to play";
+}
+
+// A picture on its way up from the settings when the host signs out: nothing of the upload waits on the
+// screen for ever, and the picture is not offered to be saved as the guest's.
+TEST_F(ScreensFollowTheAccount, APictureOnItsWayUpWhenTheHostSignsOutLeavesNoSpinner) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    auto picture = ui::Image::create(300, 300);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            picture->setPixelAt(x, y, 0xFF2E7D32u + static_cast<uint32_t>((x * 7 + y) & 0xFF));
+    const auto bytes = picture->pngData();
+    services::Device::instance().update([&](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"me.png", std::string(bytes.begin(), bytes.end())}};
+    });
+    const std::string guest = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    auto settings = openOwnSettings();
+    ASSERT_TRUE(settings);
+    const auto spinners = [&] {
+        int n = 0;
+        std::function<void(const ui::View&)> walk = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto a = std::dynamic_pointer_cast<ui::ActivityIndicatorView>(sub))
+                    n += a->isAnimating() && !a->isHidden();
+                walk(*sub);
+            }
+        };
+        walk(*settings->view());
+        return n;
+    };
+    ASSERT_EQ(spinners(), 0);
+
+    svc.addFault({"savePhoto", Fault::Kind::Delay, "", 0, 30, 1});
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*settings->userImageView()));
+    loop().advance(0.5);
+    ASSERT_TRUE(settings->pictureUploader() && settings->pictureUploader()->pictureTaker());
+    auto taker = settings->pictureUploader()->pictureTaker();
+    auto sheet = taker->actionSheet();
+    ASSERT_TRUE(sheet && sheet->buttons().size() > size_t(VelkoraPictureTaker::kSavedPhotosAlbumButton));
+    tapView(*sheet->buttons().at(size_t(VelkoraPictureTaker::kSavedPhotosAlbumButton)));
+    loop().advance(1);
+    auto picker = taker->picker();
+    ASSERT_TRUE(picker && picker->viewIfLoaded());
+    std::shared_ptr<ui::Button> thumbnail;
+    std::function<void(const ui::View&)> findThumbnail = [&](const ui::View& v) {
+        for (const auto& sub : v.subviews()) {
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(sub); b && !thumbnail && b->frame().width() == 78)
+                thumbnail = b;
+            findThumbnail(*sub);
+        }
+    };
+    findThumbnail(*picker->view());
+    ASSERT_TRUE(thumbnail);
+    tapView(*thumbnail);
+    loop().advance(1);
+    ASSERT_TRUE(waitFor([&] { return !svc.requestsFor("savePhoto").empty(); }));
+    loop().advance(1);
+    ASSERT_EQ(spinners(), 1) << "the upload's spinner over the picture";
+
+    int moves = 0;
+    VelkoraUser::logout([&](std::shared_ptr<VelkoraUser>, bool) { ++moves; });
+    ASSERT_TRUE(waitFor([&] { return moves == 1 && me() == guest; }));
+    passSeconds(3);
+    svc.releaseDelays();
+    settle();
+    passSeconds(30);
+    EXPECT_EQ(spinners(), 0) << "a spinner over the guest's picture for ever";
+    EXPECT_FALSE(settings->pictureUploader() && settings->pictureUploader()->uploadedImageUrl());
 }
 
 } // namespace
