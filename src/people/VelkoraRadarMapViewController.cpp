@@ -344,9 +344,17 @@ int32_t VelkoraRadarMapViewController::findOptimalSpanInMeters() const {
     const auto& users = radarListView_ && radarListView_->dataSource() ? radarListView_->dataSource()->sortedUsers()
                         : ownUsers_                                    ? ownUsers_->sortedUsers()
                                                                        : none;
-    const size_t n = std::min<size_t>(users.size(), 4);
-    if (n == 0) return 50000;
-    const auto& location = users[n - 1]->location();
+    // The fourth nearest of those the map pins and the list shows (the nearest first): people listed
+    // nowhere choose no zoom that leaves the ones shown out of sight.
+    const VelkoraUserInternal* fourth = nullptr;
+    size_t shown = 0;
+    for (const auto& user : users) {
+        if (!user || !VelkoraUsersRepository::isShownNearby(*user)) continue;
+        fourth = user.get();
+        if (++shown == 4) break;
+    }
+    if (!fourth) return 50000;
+    const auto& location = fourth->location();
     const double distance = location ? location->distance() : 0;
     auto meters = static_cast<int64_t>(distance * 1.3);
     return static_cast<int32_t>(std::clamp<int64_t>(meters, 1000, 500000));

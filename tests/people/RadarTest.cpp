@@ -442,4 +442,22 @@ TEST_F(RadarTest, ALateFixReplacesTheFindingCardByThePeopleFound) {
     EXPECT_FALSE(radar->emptyStateView()->isShowingMessage());
 }
 
+// The opening zoom is chosen from the people the map pins and the list shows: four nameless users close
+// by, listed nowhere, do not zoom the two named ones out of sight.
+TEST_F(RadarTest, NamelessPeopleCloseByDoNotZoomTheNamedOnesOutOfSight) {
+    startRadar(ui::MapCoordinate{kLisbonLatitude, kLisbonLongitude});
+    for (double metres : {100.0, 150.0, 200.0, 250.0})
+        placeUser("", metres, true);
+    placeUser("Nora", 3000);
+    placeUser("Felix", 3500);
+    auto radar = openRadarSettled();
+    ASSERT_TRUE(radar);
+    auto& map = *radar->radarMapView();
+    EXPECT_EQ(userPins(), 2u);
+    const auto region = map.region();
+    EXPECT_EQ(radar->findOptimalSpanInMeters(), 4550) << "1.3 times the farthest of the four nearest shown";
+    const auto fitted = map.regionThatFits({map.centerCoordinate(), {0.0455, 0.0455}});
+    EXPECT_NEAR(region.span.latitudeDelta, fitted.span.latitudeDelta, 1e-3) << "1.3 times Felix's 3,500 m";
+}
+
 } // namespace radar_test
