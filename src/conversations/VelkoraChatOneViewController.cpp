@@ -1,5 +1,5 @@
 #include "conversations/VelkoraChatOneViewController.h"
-#include "conversations/VelkoraSendFailures.h"
+#include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,5 +1,5 @@
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
-#include "conversations/VelkoraSendFailures.h"
+#include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
 #include <map>
@@ -227,6 +227,15 @@ VelkoraChatRoomsTopicViewController::initFromNibWithTopicId(int32_t topicId,
         screen->gotTopicsObserver_ =
             foundation::NotificationObserver(VelkoraChatRoomsTopicsRepository::kGotTopicsNotification, nullptr,
                                              [raw](const foundation::Notification& n) { raw->topicsUpdated(n); });
+        // A list that did not come ends the wait in its reason, and is asked for again once the service
+        // answers a poll; the topic shows when it comes.
+        screen->topicsFailedObserver_ = foundation::NotificationObserver(
+            VelkoraChatRoomsTopicsRepository::kTopicsFailedNotification, nullptr,
+            [raw](const foundation::Notification&) {
+                raw->retryObserver_ = failedUntilNextPoll(
+                    raw->activityIndicator_.get(), [] { repository().retryTopics(); },
+                    repository().loadingFailure());
+            });
     }
     return screen;
 }
@@ -375,7 +384,10 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
     }
     if (topic_)
         initTopic();
-    else if (activityIndicator_)
+    else if (topicGone_) {
+        if (activityIndicator_) activityIndicator_->stopAnimating();
+        showToast(view().get(), text("velkora_text_not_loaded_not_found_message"));
+    } else if (activityIndicator_)
         activityIndicator_->startAnimating();
 }
 
@@ -424,10 +436,13 @@ void VelkoraChatRoomsTopicViewController::postExited() {
 }
 
 void VelkoraChatRoomsTopicViewController::topicsUpdated(const foundation::Notification&) {
-    if (activityIndicator_) activityIndicator_->stopAnimating();
     gotTopicsObserver_.reset();
+    topicsFailedObserver_.reset();
     topic_ = repository().getTopicById(topicId_);
-    if (topic_ && isViewLoaded()) initTopic();
+    // A topic the list does not hold is asked for by itself: the answer shows it or says it is gone.
+    if (!topic_) return askForTopic(true);
+    if (activityIndicator_) activityIndicator_->stopAnimating();
+    if (isViewLoaded()) initTopic();
 }
 
 void VelkoraChatRoomsTopicViewController::initTopic() {
@@ -477,8 +492,15 @@ void VelkoraChatRoomsTopicViewController::gotTopic(const Value& reply) {
     retryObserver_.reset();
     auto replyTopic = reply["topic"].asObject<VelkoraChatRoomsTopic>();
     alreadyGotTopic_ = true;
+    // A topic the service removed, asked for by its id, is no topic to show.
+    if (replyTopic && replyTopic->isRemoved() && !topic_) replyTopic.reset();
     if (!replyTopic) {
         if (activityIndicator_) activityIndicator_->stopAnimating();
+        // No topic held and none in the answer: the service has no such topic, and the person hears so.
+        if (!topic_) {
+            topicGone_ = true;
+            if (isViewLoaded()) showToast(view().get(), text("velkora_text_not_loaded_not_found_message"));
+        }
         return;
     }
     updateInitiatedBySelf_ = true;

@@ -291,6 +291,9 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<ui::ImageView> postBackgroundImageView_;
 
+    // The service answered that no such topic is there: nothing is waited for any more.
+    bool topicGone_ = false;
+    foundation::NotificationObserver topicsFailedObserver_;
     foundation::NotificationObserver newCommentsObserver_, gotTopicsObserver_, keyboardShowObserver_,
         keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_,
         signinObserver_, appDataObserver_;

@@ -1,5 +1,5 @@
 #include "conversations/VelkoraFeedbackViewController.h"
-#include "conversations/VelkoraSendFailures.h"
+#include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
 

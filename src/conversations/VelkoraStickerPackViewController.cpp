@@ -101,6 +101,8 @@ void VelkoraStickerPackViewController::viewDidLoad() {
     auto refresh = [this](const foundation::Notification&) { updateActionButtonContent(); };
     addedObserver_ = foundation::NotificationObserver(kVelkoraNotificationStickerPackAdded, nullptr, refresh);
     dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationStickersIAPDataGathered, nullptr, refresh);
+    failedObserver_ =
+        foundation::NotificationObserver(VelkoraStoreProductsHelper::kProductsFailedNotification, nullptr, refresh);
     productObserver_ = foundation::NotificationObserver(kVelkoraNotificationStickersProductUpdated, nullptr, refresh);
     if (activityIndicator_) activityIndicator_->startAnimating();
     if (titleLabel()) titleLabel()->setText(text("velkora_text_sticker_pack"));

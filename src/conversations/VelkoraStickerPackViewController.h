@@ -89,7 +89,7 @@ private:
     std::shared_ptr<ui::LayoutConstraint> packTitleHeightConstraint_, packTitleLeadingSpaceConstraint_,
         packTitleTrailingSpaceConstraint_, packSubtitleHeightConstraint_, headerViewBottomSpaceToIconConstraint_,
         headerViewBottonSpaceToSubtitleConstraint_;
-    foundation::NotificationObserver addedObserver_, dataObserver_, productObserver_, pollObserver_,
+    foundation::NotificationObserver addedObserver_, dataObserver_, failedObserver_, productObserver_, pollObserver_,
         orientationObserver_;
 };
 

@@ -87,6 +87,10 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
     } else {
         waiting = true;
     }
+    // The store could not be asked: no price now, and no spinner that would wait for it; the price comes
+    // once the store is asked again and answers.
+    const bool priceNotLoaded = waiting && VelkoraStickersIAPHelper::hasInstance() &&
+                                VelkoraStickersIAPHelper::instance().productsFailure() != nullptr;
     const int32_t status = VelkoraStickerPackStatusManager::instance().getStickerPackStatus(pack.packId());
     bool spinning = false;
     if (status == VelkoraStickerPackStatusManager::kAdding) {
@@ -104,6 +108,9 @@ bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* in
         button->setTitleColor(ui::Color::rgba(0.38, 0.38, 0.38, 1.0), installed);
     } else if (unavailable) {
         button->setTitle(text("velkora_text_sticker_pack_unavailable"));
+        button->setEnabled(false);
+    } else if (priceNotLoaded) {
+        button->setTitle(text("velkora_text_store_price_not_loaded"));
         button->setEnabled(false);
     } else {
         button->setTitle(label);
@@ -286,12 +293,16 @@ double VelkoraStickerStoreCell::updateWithRestore() {
 void VelkoraStickerStoreCell::updateByPackStatus() {
     if (!pack_) return;
     const bool waiting = updateStickerActionButton(actionButton_.get(), activityIndicator_.get(), *pack_);
-    if (waiting && !dataObserver_)
-        dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationStickersIAPDataGathered, nullptr,
-                                                         [this](const foundation::Notification&) {
-                                                             dataObserver_.reset();
-                                                             updateByPackStatus();
-                                                         });
+    if (waiting && !dataObserver_) {
+        auto again = [this](const foundation::Notification&) {
+            dataObserver_.reset();
+            failedObserver_.reset();
+            updateByPackStatus();
+        };
+        dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationStickersIAPDataGathered, nullptr, again);
+        failedObserver_ =
+            foundation::NotificationObserver(VelkoraStoreProductsHelper::kProductsFailedNotification, nullptr, again);
+    }
 }
 
 void VelkoraStickerStoreCell::cellClicked(ui::Control*) {
@@ -370,6 +381,14 @@ void VelkoraStickerStoreViewController::viewDidLoad() {
                                                             nullptr, [this](const foundation::Notification&) {
                                                                 if (packTable_) packTable_->reloadData();
                                                             });
+    // Rows without a price say "No price yet"; the screen says why, once per failure while it is on show.
+    productsFailedObserver_ = foundation::NotificationObserver(
+        VelkoraStoreProductsHelper::kProductsFailedNotification, nullptr, [this](const foundation::Notification&) {
+            if (viewIfLoaded() && view()->window())
+                VelkoraStickerPackStatusManager::showNotice("velkora_text_store_products_failed_message");
+        });
+    if (VelkoraStickersIAPHelper::hasInstance() && VelkoraStickersIAPHelper::instance().productsFailure())
+        VelkoraStickerPackStatusManager::showNotice("velkora_text_store_products_failed_message");
     askStore();
 }
 

@@ -26,7 +26,8 @@ class VelkoraLazyImageView;
 class VelkoraResizeableButton;
 
 // The action button of a pack, as the store row and the pack screen show it: the price, "Free" or
-// "Installed" by the pack's status. Answers whether the price is still waiting for the store's data.
+// "Installed" by the pack's status, or "No price yet" while the store could not be asked. Answers whether
+// the price is still waiting for the store's data.
 bool updateStickerActionButton(ui::Button* button, ui::ActivityIndicatorView* indicator,
                                const VelkoraStickerPack& pack);
 // What the action button does: buys a paid pack, adds a free one, and marks the pack as being added.
@@ -105,7 +106,7 @@ private:
     std::shared_ptr<ui::LayoutConstraint> titleLabelHeightConstraint_, titleLabelLeadingSpaceConstraint_,
         titleLabelTrailingSpaceConstraint_, nameLabelTopSpaceConstraint_, subtitleLabelHeightConstraint_,
         endLineTopSpaceToIconConstraint_, endLineTopSpaceToSubtitleConstraint_;
-    foundation::NotificationObserver dataObserver_, productObserver_, addedObserver_;
+    foundation::NotificationObserver dataObserver_, failedObserver_, productObserver_, addedObserver_;
 };
 
 class VelkoraStickerStoreViewController : public VelkoraGeneralFeatureViewController,
@@ -153,7 +154,7 @@ private:
     std::shared_ptr<ui::TableView> packTable_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::shared_ptr<VelkoraStickerStoreCell> measuringCell_;
-    foundation::NotificationObserver restoreObserver_, pollObserver_, orientationObserver_;
+    foundation::NotificationObserver restoreObserver_, pollObserver_, orientationObserver_, productsFailedObserver_;
     std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
     enum class StoreState { Asking, Shown, Failed } storeState_ = StoreState::Asking;
 };

@@ -28,20 +28,22 @@ bool lowerId(const VelkoraChatRoomsCommentPtr& c, int32_t id) {
 }
 } // namespace
 
-void VelkoraChatRoomsTopic::addComment(const VelkoraChatRoomsCommentPtr& comment) {
-    if (!comment) return;
+bool VelkoraChatRoomsTopic::addComment(const VelkoraChatRoomsCommentPtr& comment) {
+    if (!comment) return false;
     const int32_t id = comment->commentId();
     Comments& all = *comments_.list;
     if (all.empty() || all.back()->commentId() < id) {
         all.push_back(comment);
-        return;
+        return true;
     }
     Comments& list = rewritable();
     auto at = std::lower_bound(list.begin(), list.end(), id, lowerId);
-    if (at != list.end() && (*at)->commentId() == id)
+    if (at != list.end() && (*at)->commentId() == id) {
         *at = comment;
-    else
-        list.insert(at, comment);
+        return false;
+    }
+    list.insert(at, comment);
+    return true;
 }
 
 bool VelkoraChatRoomsTopic::deleteComment(int32_t commentId) {

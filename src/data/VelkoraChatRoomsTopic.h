@@ -41,7 +41,8 @@ public:
     // without touching each comment.
     std::shared_ptr<const Comments> sharedComments() const { return comments_.list; }
     // Stores the comment under its id, replacing one with the same id.
-    void addComment(const VelkoraChatRoomsCommentPtr& comment);
+    // True when the comment was not held yet (a comment held already is replaced by the newer copy).
+    bool addComment(const VelkoraChatRoomsCommentPtr& comment);
     // Removes the comment; one the topic held leaves its count too. Says whether it was held.
     bool deleteComment(int32_t commentId);
     // Removes every comment and event; the read position goes back to the start.

@@ -31,6 +31,7 @@
 #include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraResizedImagesCache.h"
+#include "shell/VelkoraSendFailures.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
 #include "social/VelkoraUserSignUpHelper.h"
@@ -456,13 +457,13 @@ void VelkoraFeedViewController::gotFeed(const foundation::Value& reply) {
     buildList(snapshot_.finish());
 }
 
-void VelkoraFeedViewController::gotFeedFailed(const foundation::ErrorPtr&) {
+void VelkoraFeedViewController::gotFeedFailed(const foundation::ErrorPtr& error) {
     stopAnimation();
     oneUserFeedFailed_ = true;
     if (!isViewLoaded()) return;
     updateEmptyState();
-    if (auto toast =
-            VelkoraDefaultNotificationPopupView::initFromNib(velkoraFeedText("velkora_text_no_network_message")))
+    // The list is not asked for again by itself: the words name the cause and promise nothing.
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(notLoadedReason(error, false)))
         toast->showInView(view().get());
 }
 

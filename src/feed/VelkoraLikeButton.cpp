@@ -15,6 +15,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraSendFailures.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -70,12 +71,28 @@ void moveLinkedCount(const VelkoraLikeObject& object, int delta, std::set<const 
     }
 }
 
-void showNoNetworkToast(ui::View* near) {
+// A like that did not go is not sent again by itself: the notice names the cause and promises nothing.
+void showLikeNotSentToast(ui::View* near, const foundation::ErrorPtr& error) {
     ui::View* view = near ? static_cast<ui::View*>(near->window()) : nullptr;
     // Without a window to centre on, the notice is centred on the screen.
     if (!view) view = ui::Application::instance().keyWindow();
-    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(
-        foundation::Bundle::main().localizedString("velkora_text_no_network_message"));
+    const char* key = nullptr;
+    switch (failureCauseOf(error)) {
+    case VelkoraFailureCause::NoNetwork:
+        key = "velkora_text_like_not_sent_no_network_message";
+        break;
+    case VelkoraFailureCause::ServiceTrouble:
+        key = "velkora_text_like_not_sent_service_message";
+        break;
+    case VelkoraFailureCause::NotFound:
+        key = "velkora_text_not_loaded_not_found_message";
+        break;
+    case VelkoraFailureCause::TooLong:
+    case VelkoraFailureCause::Refused:
+        key = "velkora_text_like_not_sent_refused_message";
+        break;
+    }
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(foundation::Bundle::main().localizedString(key));
     toast->showInView(view);
 }
 
@@ -302,8 +319,8 @@ void VelkoraLikeButton::settle(const std::string& key, const void* requestId, bo
         move(request.likeObject);
         for (auto* control : bound)
             move(control->likeObject());
-    } else if (error && error->domain == foundation::kUrlConnectionErrorDomain) {
-        showNoNetworkToast(bound.empty() ? nullptr : bound.front());
+    } else {
+        showLikeNotSentToast(bound.empty() ? nullptr : bound.front(), error);
     }
     for (auto* control : bound)
         control->updateButtons();

@@ -34,6 +34,7 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraProfileSupport.h"
+#include "shell/VelkoraSendFailures.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 
 namespace velkora {
@@ -215,16 +216,18 @@ void VelkoraOtherUserProfileViewController::gotUserData(const foundation::Value&
     if (auto user = answer.asObject<VelkoraUserInternal>()) velkoraUser_ = user;
     if (!isViewLoaded()) return;
     if (!complete(velkoraUser_)) {
-        gotUserDataFailed(nullptr);
+        // The service answered without the user: there is no such user.
+        gotUserDataFailed(foundation::makeError("USER_NOT_FOUND", 0));
         return;
     }
     setViewWithUser();
 }
 
-void VelkoraOtherUserProfileViewController::gotUserDataFailed(const foundation::ErrorPtr&) {
-    // Nothing of the user is there to show: the content stays hidden and the user hears why.
+void VelkoraOtherUserProfileViewController::gotUserDataFailed(const foundation::ErrorPtr& error) {
+    // Nothing of the user is there to show: the content stays hidden and the user hears why. Nothing asks
+    // again by itself, so nothing is promised.
     if (activityIndicator_) activityIndicator_->stopAnimating();
-    if (isViewLoaded()) showToast("velkora_text_no_network_message");
+    if (isViewLoaded()) showNotice(notLoadedReason(error, false));
 }
 
 void VelkoraOtherUserProfileViewController::setViewWithUser() {
@@ -316,9 +319,9 @@ void VelkoraOtherUserProfileViewController::gotUserPosts(const foundation::Value
     if (activityIndicator_) activityIndicator_->stopAnimating();
 }
 
-void VelkoraOtherUserProfileViewController::gotUserPostsFailed(const foundation::ErrorPtr&) {
+void VelkoraOtherUserProfileViewController::gotUserPostsFailed(const foundation::ErrorPtr& error) {
     if (activityIndicator_) activityIndicator_->stopAnimating();
-    showToast("velkora_text_no_network_message");
+    showNotice(notLoadedReason(error, false));
 }
 
 void VelkoraOtherUserProfileViewController::showSharePopup() {
@@ -529,7 +532,11 @@ void VelkoraOtherUserProfileViewController::popupOkTapped() {
 }
 
 void VelkoraOtherUserProfileViewController::showToast(const std::string& key) {
-    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(profiles::text(key));
+    showNotice(profiles::text(key));
+}
+
+void VelkoraOtherUserProfileViewController::showNotice(const std::string& said) {
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(said);
     if (toast && view()) toast->showInView(view().get());
 }
 

@@ -120,6 +120,7 @@ private:
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     void pushFeature(const std::string& name, foundation::Value object1 = {});
     void showToast(const std::string& key);
+    void showNotice(const std::string& said);
 
     // Whether the user shown is the signed-in user.
     bool showsSignedInUser() const;

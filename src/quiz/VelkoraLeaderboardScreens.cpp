@@ -11,6 +11,7 @@
 #include "session/VelkoraKitObjects.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraSendFailures.h"
 
 namespace velkora {
 
@@ -26,8 +27,8 @@ const foundation::Value& object1Of(const foundation::Value& arguments) {
 
 } // namespace
 
-void showLeaderboardFailureNotice(const foundation::ErrorPtr& error, ui::View* fallback) {
-    std::string message = foundation::Bundle::main().localizedString("velkora_text_no_network_message");
+void showLeaderboardFailureNotice(const foundation::ErrorPtr& error, ui::View* fallback, bool sent) {
+    std::string message = sent ? unsentTextReason(error) : notLoadedReason(error, false);
     if (error)
         if (auto said = error->userInfo["NSLocalizedDescription"].toText(); said && !said->empty()) message = *said;
     ui::View* host = ui::Application::instance().keyWindow();

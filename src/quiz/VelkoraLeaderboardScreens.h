@@ -13,7 +13,8 @@ class View;
 void registerLeaderboardScreens();
 
 // Tells the person that a request of these screens failed, in the key window (else `fallback`): the
-// service's own words when it gave some, else that the network is missing.
-void showLeaderboardFailureNotice(const foundation::ErrorPtr& error, ui::View* fallback);
+// service's own words when it gave some, else its cause (no network, the service's trouble, too long, gone,
+// refused), as a load that did not come or as something `sent` that did not go.
+void showLeaderboardFailureNotice(const foundation::ErrorPtr& error, ui::View* fallback, bool sent = false);
 
 } // namespace velkora

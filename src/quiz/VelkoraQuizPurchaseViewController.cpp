@@ -89,7 +89,15 @@ void VelkoraQuizPurchaseViewController::viewDidLoad() {
         dataObserver_ =
             foundation::NotificationObserver(kVelkoraNotificationQuizIAPDataGathered, nullptr,
                                              [this](const foundation::Notification& n) { productDetailsUpdated(n); });
-        if (activityIndicator_) activityIndicator_->startAnimating();
+        // The store could not be asked: the wait ends in the reason, and the packs show once the store,
+        // asked again by itself, answers.
+        failedObserver_ = foundation::NotificationObserver(
+            VelkoraStoreProductsHelper::kProductsFailedNotification, nullptr,
+            [this](const foundation::Notification&) { productsFailed(); });
+        if (VelkoraQuizIAPHelper::hasInstance() && VelkoraQuizIAPHelper::instance().productsFailure())
+            productsFailed();
+        else if (activityIndicator_)
+            activityIndicator_->startAnimating();
     }
     for (const auto& button : productButtons_)
         VelkoraStyleSheetCustomizer::instance().customizeQuizStoreProductButton(button.get(), kScreenId);
@@ -139,6 +147,12 @@ void VelkoraQuizPurchaseViewController::productDetailsUpdated(const foundation::
     if (updateAllProducts()) return; // still nothing to offer: keep waiting
     if (activityIndicator_) activityIndicator_->stopAnimating();
     dataObserver_.reset();
+    failedObserver_.reset();
+}
+
+void VelkoraQuizPurchaseViewController::productsFailed() {
+    if (activityIndicator_) activityIndicator_->stopAnimating();
+    quizhome::showToast(quizhome::text("velkora_text_store_products_failed_message"));
 }
 
 void VelkoraQuizPurchaseViewController::purchaseOption1Clicked(ui::Control*) {

@@ -74,7 +74,9 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::map<std::string, std::string> button2productKey_;
     std::string purchaseInProgress_;
-    foundation::NotificationObserver dataObserver_, productObserver_;
+    // The store could not be asked for the packs: the spinner stops and the person hears why.
+    void productsFailed();
+    foundation::NotificationObserver dataObserver_, failedObserver_, productObserver_;
 };
 
 } // namespace velkora

@@ -172,7 +172,7 @@ void VelkoraQuizSuggestQuestionViewController::questionFailed(const foundation::
     foundation::Log::line("Velkora (W) - Question suggestion not sent: %@",
                           error ? error->description() : std::string());
     setSending(false);
-    showLeaderboardFailureNotice(error, viewIfLoaded().get());
+    showLeaderboardFailureNotice(error, viewIfLoaded().get(), true);
 }
 
 // ---- cancelling and the popups

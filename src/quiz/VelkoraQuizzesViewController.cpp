@@ -16,6 +16,7 @@
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraSendFailures.h"
 
 namespace velkora {
 
@@ -192,7 +193,8 @@ void VelkoraQuizzesViewController::gotQuizzes(const Value& reply) {
 void VelkoraQuizzesViewController::gotQuizzesFailed(const foundation::ErrorPtr& error) {
     if (activityIndicator_) activityIndicator_->stopAnimating();
     setTouchesEnabled(true);
-    quizhome::showFailureToast(error, "velkora_text_no_network_message");
+    // Nothing asks again by itself: the words promise nothing, and name the cause.
+    quizhome::showToast(notLoadedReason(error, false));
 }
 
 void VelkoraQuizzesViewController::viewWillAppear(bool animated) {

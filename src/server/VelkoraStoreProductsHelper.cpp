@@ -91,6 +91,7 @@ void VelkoraStoreProductsHelper::productsRequestDidReceiveResponse(services::Pro
         missing_.insert(invalid);
     }
     storeDataRetrievalInProgress_ = false;
+    productsFailure_.reset();
     foundation::NotificationCenter::defaultCenter().post(dataGathered_, this);
 }
 
@@ -100,6 +101,8 @@ void VelkoraStoreProductsHelper::requestDidFailWithError(services::ProductsReque
         error ? error->userInfo["NSLocalizedDescription"].toText().value_or(error->description()) : std::string();
     Log::line("Velkora (E) - %@: Failed to load list of products - %@", logName_, description);
     storeDataRetrievalInProgress_ = false;
+    productsFailure_ = error ? error : foundation::makeError("STORE_UNREACHABLE", 0);
+    foundation::NotificationCenter::defaultCenter().post(kProductsFailedNotification, this);
 }
 
 std::shared_ptr<services::Product> VelkoraStoreProductsHelper::productById(const std::string& productId) const {

@@ -48,6 +48,11 @@ public:
     // False, buying nothing (logged), when the store has not returned the product.
     bool buyProductById(const std::string& productId);
     bool didGetStoreData() const { return gotStoreData_; }
+    // Posted (object: the helper) when the store could not be asked for the products; they are asked for
+    // again on the helper's owner's timer, and the data notice follows once they come.
+    static constexpr const char* kProductsFailedNotification = "VelkoraStoreProductsFailedNotification";
+    // Why the last request for the products failed; none once an answer came.
+    const foundation::ErrorPtr& productsFailure() const { return productsFailure_; }
     bool isStoreDataRetrievalInProgress() const { return storeDataRetrievalInProgress_; }
     void removePaymentFromQueue(const std::shared_ptr<services::PaymentTransaction>& transaction);
 
@@ -72,6 +77,7 @@ private:
     bool gotStoreData_ = false;
     std::set<std::string> missing_;
     bool storeDataRetrievalInProgress_ = false;
+    foundation::ErrorPtr productsFailure_;
 };
 
 // Transactions whose delivery to the service failed on the way: kept, unfinished, until the service

@@ -35,10 +35,12 @@ void VelkoraChatRoomsTopicsRepository::requestTopics() {
     // A failed request leaves the repository not loaded until it is asked again (a clearing, or the
     // person's try again on the chat rooms); the screens hear of the failure so none spins for ever.
     didFailLoading_ = false;
+    loadingFailure_.reset();
     VelkoraServerApi::getChatRoomsTopics(VelkoraCallback::make(
         shared_from_this(), [this](const Value& reply) { gotNewTopics(reply); },
-        [this](const foundation::ErrorPtr&) {
+        [this](const foundation::ErrorPtr& error) {
             didFailLoading_ = true;
+            loadingFailure_ = error;
             foundation::NotificationCenter::defaultCenter().post(kTopicsFailedNotification, this, Value());
         }));
 }
@@ -143,12 +145,15 @@ void VelkoraChatRoomsTopicsRepository::handleUpdatedTopic(const VelkoraChatRooms
     // Taken before the clearing: an opened topic may be merged into itself, and its events must survive.
     auto events = topic->getLatestTopicEvents();
     if (shouldClearAll) held->reset();
+    // A reply that replaces the comments brings all it carries; one that adds to them brings only those not
+    // held yet: a second answer carrying comments already shown (two polls out at once) announces none.
+    size_t fresh = 0;
     for (const auto& e : events)
-        held->addComment(e);
+        fresh += held->addComment(e) || shouldClearAll;
     // A reply never counts fewer comments than it carries.
     held->setCommentsNumber(std::max(topic->commentsNumber(), static_cast<int32_t>(events.size())));
     foundation::NotificationCenter::defaultCenter().post(kNewTopicCommentsNotification, this,
-                                                         Value(Dictionary{{"newComments", events.size()}}));
+                                                         Value(Dictionary{{"newComments", fresh}}));
 }
 
 void VelkoraChatRoomsTopicsRepository::updateWithTopic(const VelkoraChatRoomsTopicPtr& topic) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/VelkoraChatRoomsTopic.h"
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 #include "server/VelkoraMessagesDelegate.h"
 #include "session/VelkoraSharedRepository.h"
@@ -57,6 +58,8 @@ public:
     bool didFinishLoading() const { return didFinishLoading_; }
     // The last request for the list failed and none is on its way.
     bool didFailLoading() const { return didFailLoading_; }
+    // Why the last request for the list failed (none while it has not).
+    const foundation::ErrorPtr& loadingFailure() const { return loadingFailure_; }
     // Asks the service for the list again (after a failure, at the person's request).
     void retryTopics();
     int32_t changeNumber() const { return changeNumber_; }
@@ -76,6 +79,7 @@ private:
 
     bool didFinishLoading_ = false;
     bool didFailLoading_ = false;
+    foundation::ErrorPtr loadingFailure_;
     int32_t changeNumber_ = 0;
     Topics topics_;
     std::unordered_map<int32_t, VelkoraChatRoomsTopicPtr> commentTopics_;

@@ -3,9 +3,15 @@
 #include <functional>
 
 #include "ChatRoomsFixture.h"
+#include "conversations/VelkoraChatRoomsTopicCells.h"
 #include "conversations/VelkoraChatRoomsTopicHeaderView.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/WebView.h"
+#include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "shell/VelkoraResizeableButton.h"
+#include "support/Toasts.h"
 #include "support/Taps.h"
 
 namespace velkora::testing {
@@ -26,6 +32,22 @@ protected:
         startSignedIn();
         loadTopics();
         return openTopic(topicId);
+    }
+
+    // A fresh topic opened with nothing in it yet, its comments in the order asked for; `other` writes there.
+    struct LiveRoom {
+        int64_t topicId;
+        std::string other;
+        std::shared_ptr<VelkoraChatRoomsTopicViewController> screen;
+    };
+    LiveRoom openLiveRoom(bool topNewest) {
+        configure(topNewest);
+        VelkoraChatRoomsTopicsRepository::resetForTests();
+        LiveRoom room{svc.addTopic(kApp, "Live room", "<p>Live</p>"), otherUser("Otto", "Other"), nullptr};
+        if (me_.empty()) startSignedIn();
+        loadTopics();
+        room.screen = openTopic(room.topicId);
+        return room;
     }
 
     std::string stripText(const VelkoraChatRoomsTopicViewController& screen) {
@@ -156,13 +178,10 @@ TEST_F(ChatRoomsTopicTest, AnAdHocTopicIsAskedCleanOnceAndFoundLater) {
 TEST_F(ChatRoomsTopicTest, OtherUsersCommentsAreAnnouncedUntilTappedOwnPostsShowAtOnce) {
     for (bool topNewest : {false, true}) {
         SCOPED_TRACE(topNewest);
-        configure(topNewest);
-        VelkoraChatRoomsTopicsRepository::resetForTests();
-        const auto topicId = svc.addTopic(kApp, "Live room", "<p>Live</p>");
-        const auto other = otherUser("Otto", "Other");
-        if (me_.empty()) startSignedIn();
-        loadTopics();
-        auto screen = openTopic(topicId);
+        const LiveRoom room = openLiveRoom(topNewest);
+        const auto topicId = room.topicId;
+        const auto& other = room.other;
+        auto screen = room.screen;
         ASSERT_TRUE(topicShown(screen, 0));
 
         svc.addTopicComment(kApp, topicId, other, "One");
@@ -195,13 +214,10 @@ TEST_F(ChatRoomsTopicTest, OtherUsersCommentsAreAnnouncedUntilTappedOwnPostsShow
 TEST_F(ChatRoomsTopicTest, AnOwnPostThatShowsTheAnnouncedCommentsTakesTheStripAway) {
     for (bool topNewest : {false, true}) {
         SCOPED_TRACE(topNewest);
-        configure(topNewest);
-        VelkoraChatRoomsTopicsRepository::resetForTests();
-        const auto topicId = svc.addTopic(kApp, "Live room", "<p>Live</p>");
-        const auto other = otherUser("Otto", "Other");
-        if (me_.empty()) startSignedIn();
-        loadTopics();
-        auto screen = openTopic(topicId);
+        const LiveRoom room = openLiveRoom(topNewest);
+        const auto topicId = room.topicId;
+        const auto& other = room.other;
+        auto screen = room.screen;
         ASSERT_TRUE(topicShown(screen, 0));
 
         svc.addTopicComment(kApp, topicId, other, "One");
@@ -518,6 +534,89 @@ TEST_F(ChatRoomsTopicTest, AFailedTopicStopsTheSpinnerAndIsAskedAgainAfterTheNex
     poll();
     ASSERT_TRUE(topicShown(screen, 1));
     EXPECT_EQ(count("getTopic"), 2u);
+}
+
+// A topic's poll answered twice with the same comments (a slow poll, and the one the person's own post
+// sends meanwhile): comments already on show are announced as new by neither answer.
+TEST_F(ChatRoomsTopicTest, CommentsOnShowAreNotAnnouncedAgainWhenASlowPollAndTheOwnPostsPollBothAnswer) {
+    for (bool topNewest : {false, true}) {
+        SCOPED_TRACE(topNewest);
+        const LiveRoom room = openLiveRoom(topNewest);
+        const auto topicId = room.topicId;
+        const auto& other = room.other;
+        auto screen = room.screen;
+        ASSERT_TRUE(topicShown(screen, 0));
+        poll();
+        loop().advance(0.5);
+
+        svc.addTopicComment(kApp, topicId, other, "One");
+        // The service is slow with the next poll.
+        svc.addFault({"update", service::Fault::Kind::Delay, "", 500, 600, 1});
+        const size_t before = count("update");
+        ASSERT_TRUE(waitAdvancing([&] { return count("update") > before; }, 60)) << "no poll went";
+        // Meanwhile the person posts.
+        screen->postCommentText()->setText("Mine");
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->postButton()));
+        ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 30));
+        loop().advance(0.5);
+        // The slow poll answers now.
+        svc.releaseDelays();
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+        settle();
+        EXPECT_EQ(screen->activeComments().size(), 2u);
+        EXPECT_EQ(stripText(*screen), "") << "every comment is shown, yet new ones are announced";
+        EXPECT_EQ(screen->newCommentsCount(), 0);
+        EXPECT_EQ(screen->topic()->commentsNumber(), 2);
+        nav_.reset();
+        window_.reset();
+        loop().advance(1);
+    }
+}
+
+// A topic opened by its id waits for the list of topics, or asks for itself: every wait ends in the topic
+// or in a reason, whether the list fails or the topic is gone.
+TEST_F(ChatRoomsTopicTest, ATopicOpenedByIdEndsInTheTopicOrAReason) {
+    const auto topicId = svc.addTopic(kApp, "Room", "<p>Hello</p>");
+    const auto gone = svc.addTopic(kApp, "Gone", "<p>Bye</p>");
+    startSignedIn();
+    const auto openById = [&](int64_t id) {
+        auto screen = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(
+            VelkoraScreenRegistry::instance().makeScreen(
+                "blogTopic", foundation::Dictionary{{VelkoraScreenArguments::kObject1, foundation::Value(id)}}));
+        if (screen) show(screen);
+        return screen;
+    };
+
+    // The list fails while the topic waits for it: the wait ends in the reason, and the topic shows once
+    // the list, asked again after the next poll, comes.
+    VelkoraChatRoomsTopicsRepository::resetForTests();
+    svc.addFault({"getTopics", service::Fault::Kind::HttpStatus, "", 500, 0, 1});
+    repository();
+    auto screen = openById(topicId);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return repository().didFailLoading(); }));
+    loop().advance(0.3);
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating()) << "spins for ever";
+    EXPECT_EQ(toastShowing(), foundation::Bundle::main().localizedString("velkora_text_load_service_failed_message"));
+    poll();
+    ASSERT_TRUE(waitAdvancing([&] { return screen->topic() != nullptr; }, 10)) << "the topic waits for ever";
+    EXPECT_FALSE(screen->commentsTableView()->isHidden());
+
+    // A topic the service no longer has: the spinner stops and the person hears it is gone.
+    loop().advance(VelkoraDefaultNotificationPopupView::kDisplaySeconds + 5);
+    ASSERT_EQ(toastShowing(), "");
+    svc.removeTopic(kApp, gone);
+    VelkoraChatRoomsTopicsRepository::resetForTests();
+    loadTopics();
+    ASSERT_FALSE(repository().getTopicById(int32_t(gone)));
+    screen = openById(gone);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitAdvancing([&] { return screen->alreadyGotTopic(); }, 10));
+    loop().advance(0.3);
+    EXPECT_FALSE(screen->activityIndicator()->isAnimating()) << "spins for ever";
+    EXPECT_EQ(toastShowing(), "This no longer exists.");
+    EXPECT_FALSE(screen->topic());
 }
 
 } // namespace

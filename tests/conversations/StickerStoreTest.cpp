@@ -17,6 +17,7 @@
 #include "shell/VelkoraResizeableButton.h"
 #include "support/ScratchInterfaces.h"
 #include "support/Taps.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -154,6 +155,34 @@ TEST_F(StoreScreenTest, AProductTheStoreLacksIsShownUnavailable) {
     row(3)->actionClicked(nullptr);
     EXPECT_EQ(VelkoraStickerPackStatusManager::instance().getStickerPackStatus(4), 1)
         << "nothing bought, nothing marked";
+}
+
+// The store's product list cannot be had (no connection, or the store failing): a paid pack's price does not
+// spin for ever, the row says there is no price yet and the screen says why; the price comes once the store,
+// asked again, answers.
+TEST_F(StoreScreenTest, APriceTheStoreCannotGiveSaysWhyInsteadOfSpinning) {
+    for (const auto kind : {service::Fault::Kind::Drop, service::Fault::Kind::HttpStatus}) {
+        SCOPED_TRACE(kind == service::Fault::Kind::Drop ? "no connection" : "the store failing");
+        svc.clearFaults();
+        svc.addFault({"/store/products", kind, "", 503, 0, -1});
+        if (!store_) startWithUserData();
+        openStore();
+        ASSERT_GE(store_->packs().size(), 2u);
+        const auto second = [&] {
+            loop().advance(1.0);
+            loop().runUntil([] { return false; }, 0.02);
+        };
+        EXPECT_EQ(toastWithin(second, 60), kStoreProductsFailedNotice);
+        EXPECT_EQ(buttonTitle(1), "No price yet");
+        EXPECT_FALSE(row(1)->activityIndicator()->isAnimating());
+        EXPECT_FALSE(row(1)->actionButton()->isEnabled());
+    }
+    svc.clearFaults();
+    ASSERT_TRUE(waitAdvancing([&] { return VelkoraStickersIAPHelper::instance().didGetStoreData(); }, 300));
+    settle();
+    loop().advance(1);
+    EXPECT_NE(buttonTitle(1), "No price yet") << "the price, once the store answered";
+    EXPECT_FALSE(row(1)->activityIndicator()->isAnimating());
 }
 
 TEST_F(StoreScreenTest, ADroppedStoreListShowsTheToastAndTheRowsComeAfterTheNextPoll) {

@@ -201,7 +201,7 @@ TEST_F(FeedTest, OwnAndAnotherUsersPostsAndTheirFailures) {
     EXPECT_EQ(nameless->titleText(), "Guest's Posts");
     settleScreen();
 
-    // An error reply and a dropped connection both end the spinner with the notice.
+    // An error reply and a dropped connection both end the spinner with a notice that names the cause.
     for (auto kind : {service::Fault::Kind::ErrorCode, service::Fault::Kind::Drop}) {
         service::Fault fault;
         fault.command = "getOtherFeed2";
@@ -214,9 +214,12 @@ TEST_F(FeedTest, OwnAndAnotherUsersPostsAndTheirFailures) {
         ASSERT_TRUE(failing);
         EXPECT_TRUE(failing->activityIndicatorView()->isAnimating());
         ASSERT_TRUE(waitAdvancing([&] { return !failing->activityIndicatorView()->isAnimating(); }, 120));
-        EXPECT_EQ(toastShowing(), foundation::Bundle::main().localizedString("velkora_text_no_network_message"));
+        EXPECT_EQ(toastShowing(), kind == service::Fault::Kind::Drop
+                                      ? "There is no network connection, so this could not be loaded."
+                                      : "The service had a problem, so this could not be loaded. Please try again "
+                                        "in a moment.");
         svc.clearFaults();
-        loop().advance(5);
+        ASSERT_TRUE(waitAdvancing([&] { return toastShowing().empty(); }, 30));
     }
 }
 

@@ -156,17 +156,33 @@ TEST_F(LikeButtonTest, EachWayOfAskingTwiceSendsOneRequest) {
     }
 }
 
-TEST_F(LikeButtonTest, FailuresPutFaceAndCountBackAndOnlyANetworkFailureSaysSo) {
+// Every failure puts the face and the count back and says why, by its cause; none promises a later send,
+// since nothing sends the like again by itself.
+TEST_F(LikeButtonTest, FailuresPutFaceAndCountBackAndSayWhy) {
     startReady();
     struct Case {
         const char* name;
         Fault fault;
-        size_t notices;
+        const char* said;
     } cases[] = {
-        {"error reply", Fault{"like", Fault::Kind::ErrorCode, "SERVICE_DOWN"}, 0},
-        {"HTTP 500", Fault{"like", Fault::Kind::HttpStatus, "", 500}, 0},
-        {"not JSON", Fault{"like", Fault::Kind::NotJson, "oops"}, 0},
-        {"dropped", Fault{"like", Fault::Kind::Drop, "", 500, 0, -1}, 1},
+        {"error reply", Fault{"like", Fault::Kind::ErrorCode, "SERVICE_DOWN"},
+         "The service had a problem, so your like did not change. Please try again in a moment."},
+        {"HTTP 500", Fault{"like", Fault::Kind::HttpStatus, "", 500},
+         "The service had a problem, so your like did not change. Please try again in a moment."},
+        {"not JSON", Fault{"like", Fault::Kind::NotJson, "oops"},
+         "The service had a problem, so your like did not change. Please try again in a moment."},
+        {"refused", Fault{"like", Fault::Kind::ErrorCode, "NOT_ALLOWED"},
+         "The service refused this, so your like did not change. Trying again will not help."},
+        {"dropped", Fault{"like", Fault::Kind::Drop, "", 500, 0, -1},
+         "There is no network connection, so your like did not change. Try again once you are online."},
+    };
+    const auto lastNotice = [] {
+        std::string said;
+        for (const auto& w : ui::Application::instance().windows())
+            for (const auto& v : w->subviews())
+                if (auto notice = std::dynamic_pointer_cast<VelkoraDefaultNotificationPopupView>(v))
+                    said = notice->titleLabel() ? notice->titleLabel()->text() : "(no label)";
+        return said;
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -185,13 +201,17 @@ TEST_F(LikeButtonTest, FailuresPutFaceAndCountBackAndOnlyANetworkFailureSaysSo) 
         EXPECT_EQ(title(*button), "") << c.name;
         EXPECT_FALSE(button->likeOnButton()->isHidden()) << c.name;
         EXPECT_FALSE(recordHoldsKey(likeKey(object))) << c.name;
-        EXPECT_EQ(noticesShown() - before, c.notices) << c.name;
+        EXPECT_EQ(noticesShown() - before, 1u) << c.name;
+        EXPECT_EQ(lastNotice(), c.said) << c.name;
         ASSERT_FALSE(delegate->calls.empty()) << c.name;
         for (const auto& call : delegate->calls) {
             EXPECT_FALSE(call.liked) << c.name << ": the delegate hears settled states only";
             EXPECT_EQ(call.count, 0) << c.name;
         }
-        loop().advance(VelkoraDefaultNotificationPopupView::kDisplaySeconds + 0.1);
+        // Every notice is gone before the next case counts them (a longer text stays longer).
+        for (int i = 0; i < 30 && noticesShown() > 0; ++i)
+            loop().advance(1);
+        ASSERT_EQ(noticesShown(), 0u);
     }
 }
 

@@ -146,6 +146,7 @@ TEST_F(OtherUserProfileTest, AnotherUsersListsSayWhoseTheyAre) {
     }
 }
 
+// Nothing asks for the profile again by itself: the notice names the cause and promises no later load.
 TEST_F(OtherUserProfileTest, AnUnknownIdOrALostReplyShowsTheNoticeWithTheContentHidden) {
     startSignedIn();
     for (bool drop : {false, true}) {
@@ -155,8 +156,8 @@ TEST_F(OtherUserProfileTest, AnUnknownIdOrALostReplyShowsTheNoticeWithTheContent
         auto screen = open(foundation::Value(drop ? seededUser() : std::string("nobody-here")), false);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(waitAdvancing([&] { return !screen->activityIndicator()->isAnimating(); }));
-        EXPECT_EQ(toastShowing(),
-                  "There is no network connection. What you asked for will be sent once the network is back.");
+        EXPECT_EQ(toastShowing(), drop ? "There is no network connection, so this could not be loaded."
+                                       : "This no longer exists.");
         EXPECT_TRUE(screen->velkoraContentView()->isHidden());
         loop().advance(3);
     }

@@ -466,8 +466,11 @@ TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerKeepsTheRowsAndLetsTheButto
         // A dropped connection is tried again a few times, a second apart, before it fails.
         ASSERT_TRUE(waitAdvancing([&] { return !screen->activityIndicator()->isAnimating(); }, 30));
         settleScreen();
-        EXPECT_EQ(toastShowing(), "There is no network connection. What you asked for will be sent once the "
-                                  "network is back.");
+        // The words name the cause and promise nothing: the button asks again, nothing else does.
+        EXPECT_EQ(toastShowing(), c.kind == Fault::Kind::Drop
+                                      ? "There is no network connection, so this could not be loaded."
+                                      : "The service had a problem, so this could not be loaded. Please try again "
+                                        "in a moment.");
         EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{ada})) << "the rows stay";
         EXPECT_EQ(screen->leaderboardMode(), 2);
         EXPECT_TRUE(screen->thisWeekButton()->isSelected());

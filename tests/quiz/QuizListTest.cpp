@@ -295,8 +295,8 @@ TEST_F(QuizList, AListThatDoesNotComeStopsItsSpinnerAndSaysWhy) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->activityIndicator()->isAnimating());
     ASSERT_TRUE(waitAdvancing([&] { return toastShowing() != ""; }, 120));
-    EXPECT_EQ(toastShowing(),
-              "There is no network connection. What you asked for will be sent once the network is back.");
+    // Nothing asks for the list again by itself: the words promise nothing.
+    EXPECT_EQ(toastShowing(), "There is no network connection, so this could not be loaded.");
     EXPECT_FALSE(list->activityIndicator()->isAnimating());
     EXPECT_TRUE(list->view()->isUserInteractionEnabled());
     EXPECT_TRUE(list->quizzes().empty());

@@ -5,6 +5,7 @@
 #include "QuizHomeFixture.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "support/Toasts.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -187,6 +188,27 @@ TEST_F(QuizStore, ALeftoverTransactionSettlingDoesNotCloseTheStore) {
     loop().advance(1);
     EXPECT_FALSE(storeClosed(store));
     EXPECT_TRUE(store->velkoraContentView()->isUserInteractionEnabled());
+}
+
+// The store's product list cannot be had: the coin store's wait ends in the reason, not in a spinner that
+// turns for ever with no pack.
+TEST_F(QuizStore, PacksTheStoreCannotGiveSayWhyInsteadOfSpinning) {
+    for (const auto kind : {service::Fault::Kind::Drop, service::Fault::Kind::HttpStatus}) {
+        SCOPED_TRACE(kind == service::Fault::Kind::Drop ? "no connection" : "the store failing");
+        svc.clearFaults();
+        svc.addFault({"/store/products", kind, "", 503, 0, -1});
+        if (kind == service::Fault::Kind::Drop) startDemo(false);
+        VelkoraQuizIAPServerManager::instance().initProducts();
+        auto store = openStore();
+        const auto second = [&] {
+            loop().advance(1.0);
+            loop().runUntil([] { return false; }, 0.02);
+        };
+        EXPECT_EQ(toastWithin(second, 60), kStoreProductsFailedNotice);
+        EXPECT_FALSE(store->activityIndicator()->isAnimating());
+        nav_.reset();
+        window_.reset();
+    }
 }
 
 } // namespace

@@ -317,8 +317,12 @@ TEST_F(QuizSuggestQuestionTest, AFailedSendKeepsTheFormAndADoubleTapSendsOnce) {
         send(*form); // a second tap while the first is on its way
         ASSERT_TRUE(waitAdvancing([&] { return !form->isSending(); }, 30));
         settleScreen();
-        EXPECT_EQ(toastShowing(),
-                  "There is no network connection. What you asked for will be sent once the network is back.");
+        // Nothing sends the question again by itself: the words say what happened and what is kept.
+        EXPECT_EQ(toastShowing(), c.kind == Fault::Kind::Drop
+                                      ? "The service could not be reached, so nothing was sent. What you wrote is "
+                                        "kept; send it again once you are online."
+                                      : "The service had a problem and nothing was sent. What you wrote is kept; "
+                                        "please try again in a moment.");
         EXPECT_TRUE(presented(form));
         EXPECT_FALSE(form->popup()) << "no thanks for what was not sent";
         EXPECT_EQ(form->questionTextView()->text(), "Capital of India?");

@@ -25,4 +25,19 @@ inline std::string toastShowing() {
     return "";
 }
 
+// The first notice to show while `second` moves the clock on, a second at a time, for up to `seconds`;
+// "" when none showed.
+inline std::string toastWithin(const std::function<void()>& second, int seconds) {
+    for (int i = 0; i < seconds; ++i) {
+        if (auto t = toastShowing(); !t.empty()) return t;
+        second();
+    }
+    return toastShowing();
+}
+
+// What the stores say while the store cannot be asked for its products.
+inline constexpr const char* kStoreProductsFailedNotice =
+    "The store could not be reached, so prices could not be loaded. They are asked for again by themselves in a "
+    "moment.";
+
 } // namespace velkora::testing

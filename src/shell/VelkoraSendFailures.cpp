@@ -1,4 +1,4 @@
-#include "conversations/VelkoraSendFailures.h"
+#include "shell/VelkoraSendFailures.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
