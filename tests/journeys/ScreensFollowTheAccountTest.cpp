@@ -26,6 +26,7 @@
 #include "shell/VelkoraPictureTaker.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/AccountMoves.h"
+#include "support/QuizQuestions.h"
 #include "support/Taps.h"
 #include "velkora/VelkoraUser.h"
 
@@ -356,16 +357,6 @@ TEST_F(ScreensFollowTheAccount, UserDataThatDoesNotComeLeavesNoCallerWaiting) {
         EXPECT_EQ(all[i]->atCase, std::string(cases[i].name)) << cases[i].name;
 }
 
-// A quiz question the kit asks: the first answer is right.
-std::string quizQuestion(int id) {
-    std::string answers;
-    for (int i = 0; i < 4; ++i)
-        answers += std::string(i ? "," : "") + "{\"id\":" + std::to_string(id * 10 + i) + ",\"answer\":\"A" +
-                   std::to_string(i) + "\",\"correct\":" + (i == 0 ? "true" : "false") + "}";
-    return "{\"id\":" + std::to_string(id) + ",\"question\":\"Q" + std::to_string(id) +
-           "?\",\"level\":1,\"score\":10,\"timeLimit\":15,\"timeBonus\":5,\"answers\":[" + answers + "]}";
-}
-
 // A game is the account's that began it: the host signing out or in mid-game ends it, and its points are
 // posted as no other account's.
 TEST_F(ScreensFollowTheAccount, PointsWonInAGameAreNeverPostedAsTheNextAccounts) {
@@ -373,8 +364,9 @@ TEST_F(ScreensFollowTheAccount, PointsWonInAGameAreNeverPostedAsTheNextAccounts)
     const std::string guest = me();
     ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
     const std::string nora = me();
-    const int64_t quizId = svc.addQuiz(kApp, "{\"name\":\"Q quiz\",\"questions\":[" + quizQuestion(1) + "," +
-                                                 quizQuestion(2) + "," + quizQuestion(3) + "],\"reserves\":[]}");
+    const int64_t quizId =
+        svc.addQuiz(kApp, "{\"name\":\"Q quiz\",\"questions\":[" + timedQuizQuestion(1) + "," + timedQuizQuestion(2) +
+                              "," + timedQuizQuestion(3) + "],\"reserves\":[]}");
     for (const bool signOut : {true, false}) {
         SCOPED_TRACE(signOut ? "Nora signed out mid-game" : "Nora logged in over the guest's game");
         // Played from the quiz home, as its rows open a game.

@@ -3,24 +3,16 @@
 #include "SidebarFixture.h"
 #include "quiz/VelkoraQuizPlayScreens.h"
 #include "quiz/VelkoraQuizPlayViewController.h"
+#include "support/QuizQuestions.h"
 
 namespace velkora::testing {
 namespace {
 
-std::string timedQuestion(int id) {
-    std::string answers;
-    for (int i = 0; i < 4; ++i)
-        answers += std::string(i ? "," : "") + "{\"id\":" + std::to_string(id * 10 + i) + ",\"answer\":\"A" +
-                   std::to_string(i) + "\",\"correct\":" + (i == 0 ? "true" : "false") + "}";
-    return "{\"id\":" + std::to_string(id) + ",\"question\":\"Q" + std::to_string(id) +
-           "?\",\"level\":1,\"score\":10,\"timeLimit\":15,\"timeBonus\":5,\"answers\":[" + answers + "]}";
-}
-
 TEST_F(SidebarFixture, TheQuizCountdownWaitsWhileTheHostCoversTheSidebarsQuiz) {
     install();
     registerQuizPlayScreens();
-    const int64_t id = svc.addQuiz(kApp, "{\"name\":\"Sidebar quiz\",\"questions\":[" + timedQuestion(1) + "," +
-                                             timedQuestion(2) + "],\"reserves\":[]}");
+    const int64_t id = svc.addQuiz(kApp, "{\"name\":\"Sidebar quiz\",\"questions\":[" + timedQuizQuestion(1) + "," +
+                                             timedQuizQuestion(2) + "],\"reserves\":[]}");
     auto made = VelkoraScreenRegistry::instance().makeScreen(
         "quiz", foundation::Value(foundation::Dictionary{
                     {VelkoraScreenArguments::kOpenedAs, foundation::Value(VelkoraScreenArguments::kOpenedFromSidebar)},
