@@ -353,9 +353,9 @@ void VelkoraViewController::updateFramesWithOffset(bool withOffset) {
     double panelWidth = landscape ? h : w;
     ui::Rect frame = bounds;
     if (sidebarIsTablet() && withOffset) {
-        // As a screen of the host the menu is the whole screen, a tablet's too; beside the host's screen
-        // it keeps the sidebar's width.
-        if (!isMenuMode_) panelWidth = 450;
+        // A tablet's menu keeps the sidebar's width, as a screen of the host too: stretched over the whole
+        // screen its header and rows stood in a wide empty panel, their controls far from their labels.
+        panelWidth = 450;
         switch (o) {
         case ui::InterfaceOrientationPortrait:
             if (rightSide) frame.origin.x = w - 450;

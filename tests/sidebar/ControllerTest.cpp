@@ -436,13 +436,15 @@ TEST_F(ControllerTest, TheHeaderCarriesTheOwnProfileBlockWhenItIsPartOfTheBuild)
 namespace velkora::testing {
 namespace {
 
-TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuAndItsHeaderFillTheScreensWidth) {
+TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuFillsAPhonesWidthAndKeepsATabletsSidebarWidth) {
     serve({{"feed", "Activity"}, {"inbox", "Messages"}});
     startAs(named("Dana", "Whitfield", "Lisbon"));
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         if (tablet) becomeTablet();
-        const double width = tablet ? 768 : 320; // a screen of the host fills its width, a tablet's too
+        // A phone's menu fills the host's screen; a tablet's keeps the sidebar's width rather than stand
+        // stretched over 768 points with its controls far from their labels.
+        const double width = tablet ? 450 : 320;
         window = ui::Window::createFullScreen();
         auto hostHome = std::make_shared<ui::ViewController>();
         auto hostNav = ui::NavigationController::create(hostHome);
