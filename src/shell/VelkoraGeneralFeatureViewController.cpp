@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserInternal.h"
+#include "data/VelkoraUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
@@ -14,17 +16,17 @@
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
 
@@ -107,7 +109,7 @@ bool backForKey(VelkoraGeneralFeatureViewController& screen) {
     return true;
 }
 
-}  // namespace general_feature_keys
+} // namespace general_feature_keys
 
 void VelkoraGeneralFeatureViewController::viewDidLoad() {
     ui::ViewController::viewDidLoad();
@@ -395,8 +397,8 @@ void VelkoraGeneralFeatureViewController::resetVelkoraContentViewTopSpace() {
     if (velkoraContentViewTopSpaceConstraint_) {
         // The content hangs from the hidden panel's bottom.
         const double panelTop = topPanelViewTopSpaceConstraint_ ? topPanelViewTopSpaceConstraint_->constant()
-                                : topPanelView_                   ? topPanelView_->frame().minY()
-                                                                  : 0;
+                                : topPanelView_                 ? topPanelView_->frame().minY()
+                                                                : 0;
         const double panelHeight = topPanelView_ ? topPanelView_->frame().height() : 0;
         velkoraContentViewTopSpaceConstraint_->setConstant(top - panelTop - panelHeight);
     } else if (velkoraContentView_ && velkoraContentView_->superview() == root.get() &&
@@ -417,6 +419,104 @@ void VelkoraGeneralFeatureViewController::removeConstraintsForView(const ui::Vie
     auto constraints = container->constraints();
     for (const auto& c : constraints)
         if (c->firstItem().get() == view || c->secondItem().get() == view) container->removeConstraint(c.get());
+}
+
+void VelkoraGeneralFeatureViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    drawColumnsAtTabletSize();
+}
+
+namespace {
+
+// What an interface file calls the width bound of a list's column on a tablet (a column centred in a
+// container as wide as the screen).
+constexpr const char* kTabletColumnConstraint = "tabletColumn";
+// What it calls a fixed height in such a column's layout (a strip of buttons above a list, and the strip's
+// place): drawn at the column's scale like the rest.
+constexpr const char* kTabletColumnHeightConstraint = "tabletColumnHeight";
+// Where a column's rows start their texts, in the rows' own points: the bar's title starts there too.
+constexpr double kColumnTextInset = 10;
+
+void collectColumnConstraints(const ui::View& view, std::vector<std::shared_ptr<ui::LayoutConstraint>>& widths,
+                              std::vector<std::shared_ptr<ui::LayoutConstraint>>& heights) {
+    for (const auto& c : view.constraints()) {
+        if (c->identifier() == kTabletColumnConstraint)
+            widths.push_back(c);
+        else if (c->identifier() == kTabletColumnHeightConstraint)
+            heights.push_back(c);
+    }
+    // Lists and their rows hold no column of their own.
+    if (dynamic_cast<const ui::ScrollView*>(&view)) return;
+    for (const auto& sub : view.subviews())
+        collectColumnConstraints(*sub, widths, heights);
+}
+
+double scaleOf(const ui::View& view) {
+    return view.transform().a > 0 ? view.transform().a : 1;
+}
+
+} // namespace
+
+// On a tablet a list keeps a column in the middle of the screen. Its rows are laid out (and measured) for
+// a list's readable width, and the column is drawn at the tablet's size: as wide as its file lets it be,
+// its type, rows and margins scaled up alike, rather than a phone's list between wide empty bands. Where
+// the screen is no wider than the rows' width (a tablet's sidebar) the column is drawn as it is laid out.
+void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
+    auto root = viewIfLoaded();
+    if (!root || !ui::Device::current().isPad()) return;
+    std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights;
+    collectColumnConstraints(*root, widths, heights);
+    std::vector<std::shared_ptr<ui::View>> columns;
+    for (const auto& c : widths)
+        if (auto column = c->firstItem(); column && column->superview()) columns.push_back(column);
+    if (columns.empty()) return;
+    // The columns' containers span the screen; the columns share the bound, and so the scale.
+    const double screenWidth = root->bounds().width();
+    const double columnWidth = std::min(widths.front()->constant(), screenWidth);
+    const double scale = std::max(1.0, columnWidth / VelkoraUtils::kTabletColumnWidth);
+    const double before = scaleOf(*columns.front());
+    if (std::fabs(scale - before) > 1e-3) {
+        for (const auto& h : heights)
+            h->setConstant(h->constant() / before * scale);
+        for (const auto& column : columns) {
+            // The frame stays and the bounds (the rows' layout) become its size at the new scale; the
+            // container places the column again in this pass.
+            const ui::Rect placed = column->frame();
+            column->setTransform(scale > 1 ? ui::AffineTransform::scale(scale, scale)
+                                           : ui::AffineTransform::identity());
+            column->setFrame(placed);
+            column->superview()->setNeedsLayout();
+        }
+    }
+    if (columnWidth < screenWidth - 1) alignTitleWithColumn((screenWidth - columnWidth) / 2 + kColumnTextInset * scale);
+}
+
+// Where the column leaves bands beside it, the bar's texts (the application's icon and name, the screen's
+// title) start where the column's rows start theirs, rather than at the screen's edge beside Back.
+void VelkoraGeneralFeatureViewController::alignTitleWithColumn(double textStart) {
+    auto root = viewIfLoaded();
+    if (!root || !topPanelView_ || topPanelView_->isHidden()) return;
+    double wanted = root->convertPointToView({textStart, 0}, topPanelView_.get()).x;
+    const bool back = backButton_ && !backButton_->isHidden() && backButton_->superview() == topPanelView_.get();
+    if (back) wanted = std::max(wanted, backButton_->frame().maxX() + kBackButtonGap);
+    std::vector<ui::View*> texts;
+    double start = wanted;
+    for (const auto& v : topPanelView_->subviews()) {
+        const bool text = dynamic_cast<ui::Label*>(v.get()) || v == appIconView_;
+        const ui::Rect f = v->frame();
+        if (!text || f.minX() >= topPanelView_->bounds().midX()) continue;
+        if (back && f.minX() < backButton_->frame().minX()) continue;
+        texts.push_back(v.get());
+        start = texts.size() == 1 ? f.minX() : std::min(start, f.minX());
+    }
+    const double shift = wanted - start;
+    if (texts.empty() || std::fabs(shift) < 0.5) return;
+    for (ui::View* v : texts) {
+        ui::Rect f = v->frame();
+        f.origin.x += shift;
+        if (dynamic_cast<ui::Label*>(v)) f.size.width = std::max(0.0, f.width() - shift);
+        v->setFrame(f);
+    }
 }
 
 } // namespace velkora

@@ -79,6 +79,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void viewDidLayoutSubviews() override;
     void viewDidAppear(bool animated) override;
     // At the root of a tab there is nothing to go back to: the back button does not show.
     bool isAtRootOfTab() const;
@@ -123,6 +124,10 @@ private:
     void fitCancelButtonToItsTitle();
     void paintStatusBarPlaceInBarColour();
     void styleSharedElements();
+    // On a tablet: the columns the interface file marks are drawn at the tablet's size, and the bar's
+    // texts start where the columns' rows start theirs (`textStart`, in the view's points).
+    void drawColumnsAtTabletSize();
+    void alignTitleWithColumn(double textStart);
 
     std::weak_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureTabDelegate_;
     std::string titleText_;

@@ -5,6 +5,7 @@
 #include "platform/ui/ImageView.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 #include "support/ScratchInterfaces.h"
+#include "support/TabletListColumn.h"
 
 namespace velkora::testing {
 namespace {
@@ -71,9 +72,9 @@ TEST_F(ChatRoomsListTest, OnATabletTheRowsKeepAReadableColumn) {
     ASSERT_TRUE(waitFor([&] { return list->activeTopics().size() == 2; }));
     list->topicsTable()->layoutIfNeeded();
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
-    const ui::Rect column = inWindow(*list->topicsTable());
-    EXPECT_LE(column.width(), 480);
-    EXPECT_NEAR(column.midX(), 384, 1);
+    const ui::View& table = *list->topicsTable();
+    expectDrawnAtTabletSize(table);
+    const ui::Rect column = inWindow(table);
     int pictures = 0;
     for (int row = 0; row < 2; ++row) {
         auto cell = cellAt(*list, row);
@@ -82,7 +83,7 @@ TEST_F(ChatRoomsListTest, OnATabletTheRowsKeepAReadableColumn) {
         const auto& picture = cell->topicImageView();
         if (!picture || picture->isHidden()) continue;
         ++pictures;
-        EXPECT_LE(inWindow(*picture).maxX() - inWindow(*cell->topicTitleLabel()).minX(), 470);
+        EXPECT_LE(inColumn(*picture, table).maxX() - inColumn(*cell->topicTitleLabel(), table).minX(), 470);
     }
     EXPECT_EQ(pictures, 1);
 }

@@ -16,6 +16,7 @@
 #include "server/VelkoraProtocolWrapper.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "support/TabletListColumn.h"
 #include "support/Taps.h"
 #include "support/TextContrast.h"
 #include "velkora/VelkoraHost.h"
@@ -170,6 +171,42 @@ TEST_F(FeedbackTest, TheMenuShowsTheRowsTheConfigurationAsksForEachAsTallAsItsFi
     }
     drain();
     snapshot("feedback_menu");
+}
+
+// On a tablet the menu keeps the lists' column, drawn at the tablet's size: a row's Connect and arrow stand
+// near its title instead of across the screen from it, and the bar's title starts where the rows do. In a
+// tablet's sidebar the column fills the screen as it is laid out.
+TEST_F(FeedbackTest, OnATabletTheMenuKeepsTheListsColumnAtTheTabletsSize) {
+    startWith(true, true, true);
+    useTablet();
+    auto menu = openMenu();
+    ASSERT_TRUE(menu);
+    const auto& table = *menu->optionsTable();
+    expectDrawnAtTabletSize(table);
+    for (int i : {2, 3}) {
+        SCOPED_TRACE(i);
+        auto cell = row(*menu, i);
+        cell->layoutIfNeeded();
+        const ui::Button& button = i == 2 ? *cell->fbConnectButton() : *cell->twitterConnectButton();
+        ASSERT_FALSE(button.isHidden());
+        const ui::Rect connect = inColumn(button, table), title = inColumn(*cell->title(), table);
+        EXPECT_LE(connect.maxX(), 480 - 22);
+        EXPECT_LE(connect.maxX() - title.minX(), 400);
+        EXPECT_GT(connect.minY(), title.maxY() - 1) << "Connect stands under the title";
+    }
+    ASSERT_TRUE(menu->titleLabel());
+    const ui::Label& barTitle = *menu->titleLabel();
+    const double columnStart = table.convertRectToView(table.bounds(), nullptr).minX();
+    EXPECT_NEAR(barTitle.convertRectToView(barTitle.bounds(), nullptr).minX(), columnStart + 10 * 640.0 / 480, 1);
+    drain();
+    snapshot("feedback_menu_tablet");
+
+    auto& view = *menu->view();
+    view.setFrame({0, 0, 450, view.bounds().height()});
+    host->layoutIfNeeded();
+    EXPECT_TRUE(table.transform().isIdentity());
+    EXPECT_NEAR(table.convertRectToView(table.bounds(), nullptr).width(), 450, 1);
+    EXPECT_NEAR(table.bounds().width(), 450, 1);
 }
 
 TEST_F(FeedbackTest, ConnectGoesByTheRowsNetworkAndASharePostsThroughTheFeedDialog) {

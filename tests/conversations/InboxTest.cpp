@@ -1,6 +1,7 @@
 // The inbox against velkora-service: rows, badges and ages, live insertion from the poll, pull to refresh,
 // deletion behind the confirmation, the sign-in invitation's states and what a tap opens.
 #include "InboxFixture.h"
+#include "support/TabletListColumn.h"
 
 #include <chrono>
 #include <map>
@@ -139,13 +140,13 @@ TEST_F(InboxScreenTest, OnATabletTheRowsKeepAReadableColumn) {
     auto inbox = openInbox();
     ASSERT_EQ(rows(*inbox), 1);
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
-    const ui::Rect column = inWindow(*inbox->chatsTable());
-    EXPECT_LE(column.width(), 480);
-    EXPECT_NEAR(column.midX(), 384, 1);
+    const ui::View& table = *inbox->chatsTable();
+    expectDrawnAtTabletSize(table);
+    const ui::Rect column = inWindow(table);
     auto cell = row(*inbox, 0);
     ASSERT_TRUE(cell && cell->timeLabel() && cell->nameLabel());
     EXPECT_LE(inWindow(*cell->timeLabel()).maxX(), column.maxX());
-    EXPECT_LE(inWindow(*cell->timeLabel()).maxX() - inWindow(*cell->nameLabel()).minX(), 420);
+    EXPECT_LE(inColumn(*cell->timeLabel(), table).maxX() - inColumn(*cell->nameLabel(), table).minX(), 420);
 }
 
 TEST_F(InboxScreenTest, RowsNewestFirstWithBadgesStickerNoticeAndOwnerOneAndASnapshot) {

@@ -16,6 +16,7 @@
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/ScratchInterfaces.h"
+#include "support/TabletListColumn.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
 
@@ -124,15 +125,13 @@ TEST_F(StoreScreenTest, OnATabletThePacksKeepAReadableColumn) {
     startWithUserData();
     openStore();
     ASSERT_TRUE(productsArrived());
-    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
-    const ui::Rect column = inWindow(*store_->packTable());
-    EXPECT_LE(column.width(), 480);
-    EXPECT_NEAR(column.midX(), 384, 1);
+    const ui::View& table = *store_->packTable();
+    expectDrawnAtTabletSize(table);
     for (int i = 0; i < store_->packTable()->numberOfRowsInSection(0) - 1; ++i) {
         SCOPED_TRACE(i);
         auto cell = row(i);
         ASSERT_TRUE(cell && cell->titleLabel() && cell->actionButton());
-        EXPECT_LE(inWindow(*cell->actionButton()).maxX() - inWindow(*cell->titleLabel()).minX(), 400);
+        EXPECT_LE(inColumn(*cell->actionButton(), table).maxX() - inColumn(*cell->titleLabel(), table).minX(), 400);
         const auto& sub = *cell->subtitleLabel();
         const double needed = ui::measureText(sub.text(), *sub.font(), sub.bounds().width(), 0, sub.lineBreakMode()).height;
         EXPECT_GE(sub.bounds().height() + 0.5, needed) << sub.text();

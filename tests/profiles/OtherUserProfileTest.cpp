@@ -18,6 +18,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "support/AccountMoves.h"
+#include "support/TabletListColumn.h"
 #include "support/Taps.h"
 
 namespace velkora::testing {
@@ -260,9 +261,12 @@ TEST_F(OtherUserProfileTest, PictureOnATablet) {
     // the posts are measured for the column they show in.
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
     const ui::Rect posts = inWindow(*screen->postsTable());
-    EXPECT_LE(posts.width(), 480);
+    EXPECT_LE(posts.width(), 641);
     EXPECT_NEAR(posts.midX(), 384, 1);
-    EXPECT_LE(inWindow(*screen->badUserButton()).maxX() - inWindow(*screen->userNameLabel()).minX(), 420);
+    const ui::View& column = drawnColumnOf(*screen->postsTable());
+    expectDrawnAtTabletSize(column);
+    EXPECT_LE(inColumn(*screen->badUserButton(), column).maxX() - inColumn(*screen->userNameLabel(), column).minX(),
+              420);
     EXPECT_EQ(VelkoraFeedCell::widthAdjustedForInterfaceOrientation(true), screen->postsTable()->bounds().width());
 }
 

@@ -1,13 +1,14 @@
 // The own profile: invitations for an anonymous user, details and the block for a signed-in one, one
 // block per layout pass, connecting announced once, signing out versus disconnecting, and the switch kept.
 #include "ProfilesFixture.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraUserInfo.h"
 #include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraUserProfileViewController.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Switch.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraUserInfo.h"
+#include "support/TabletListColumn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -106,13 +107,16 @@ TEST_F(OwnProfileTest, OnATabletTheProfileKeepsAReadableColumn) {
     // The counts stand together under the name, and the details and their rows keep a column in the middle:
     // a row's switch stays near its text instead of across the tablet from it.
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
-    EXPECT_LE(inWindow(*screen->numFollowingLabel()).maxX() - inWindow(*screen->numPostsLabel()).minX(), 300);
-    const ui::Rect details = inWindow(*screen->userDetailsView());
-    EXPECT_LE(details.width(), 480);
-    EXPECT_NEAR(details.midX(), 384, 1);
-    const ui::Rect block = inWindow(*screen->profileView());
-    EXPECT_LE(block.width(), 480);
-    EXPECT_NEAR(block.midX(), 384, 1);
+    const ui::View& column = drawnColumnOf(*screen->userDetailsView());
+    expectDrawnAtTabletSize(column);
+    EXPECT_LE(inColumn(*screen->numFollowingLabel(), column).maxX() - inColumn(*screen->numPostsLabel(), column).minX(),
+              300);
+    for (const ui::View* v : {static_cast<const ui::View*>(screen->userDetailsView().get()),
+                              static_cast<const ui::View*>(screen->profileView().get())}) {
+        const ui::Rect r = inWindow(*v);
+        EXPECT_LE(r.width(), 641) << v->className();
+        EXPECT_NEAR(r.midX(), 384, 1) << v->className();
+    }
 }
 
 TEST_F(OwnProfileTest, AConnectNoticeRedrawsWithoutAnnouncingAndTheSwitchIsKept) {

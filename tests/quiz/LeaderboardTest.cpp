@@ -2,16 +2,17 @@
 // place and score texts, the section around the user's own place, taps on rows, usage events, pictures,
 // and what a late, failed or dropped request leaves on the screen.
 #include "LeaderboardScreensFixture.h"
-#include "support/AccountMoves.h"
 #include "TabletColumn.h"
+#include "data/VelkoraAppData.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraLeaderboardViewController.h"
-#include "data/VelkoraAppData.h"
+#include "support/AccountMoves.h"
 #include "support/PicturePng.h"
+#include "support/TabletListColumn.h"
 
 namespace velkora::testing {
 using service::Fault;
@@ -539,18 +540,26 @@ TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {
         }
         ASSERT_TRUE(picturesLoaded());
         if (tablet) {
-            // The rows keep a readable column in the middle of the screen: a score is read with its name,
-            // not 640 points from it at the screen's far edge.
-            for (const auto& c : screen->leadersTable()->visibleCells()) {
+            // The rows keep a readable column in the middle of the screen, drawn at the tablet's size (the
+            // periods above them too): a score is read with its name, not 640 points from it at the
+            // screen's far edge.
+            const auto& table = *screen->leadersTable();
+            expectDrawnAtTabletSize(table);
+            expectDrawnAtTabletSize(*screen->todayButton()->superview());
+            for (const auto& c : table.visibleCells()) {
                 auto cell = std::dynamic_pointer_cast<VelkoraLeaderboardTableCell>(c);
                 ASSERT_TRUE(cell);
-                expectInTabletColumn(*cell);
                 const auto& name = *cell->userNameLabel();
                 const auto& points = *cell->userScoreLabel();
-                EXPECT_LE(points.convertRectToView(points.bounds(), nullptr).maxX() -
-                              name.convertRectToView(name.bounds(), nullptr).minX(),
-                          400);
+                EXPECT_LE(inColumn(points, table).maxX() - inColumn(name, table).minX(), 400);
             }
+            // The periods' buttons keep their whole height in the strip drawn larger, and the first row
+            // starts under it.
+            const ui::View& today = *screen->todayButton();
+            const ui::Rect strip = today.superview()->convertRectToView(today.superview()->bounds(), nullptr);
+            EXPECT_GE(strip.height(), 58);
+            EXPECT_GE(today.bounds().height(), 30);
+            EXPECT_GE(table.convertRectToView(table.bounds(), nullptr).minY(), strip.maxY() - 0.5);
         }
         expectLooksLike(tablet ? "leaderboard_tablet" : "leaderboard");
         if (tablet) {
