@@ -10,6 +10,7 @@
 #include "platform/ui/BarItems.h"
 #include "shell/VelkoraGeneralWebViewController.h"
 #include "support/SnapshotCompare.h"
+#include "support/TabletListColumn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -83,6 +84,11 @@ TEST_F(EntryScreensTest, OnATabletTheTwinsComeFromTheirTabletFiles) {
         auto screen = open<VelkoraSocialEntryViewController>(feature);
         ASSERT_TRUE(screen);
         EXPECT_EQ(screen->nibName().rfind("iPad_", 0), 0u) << screen->nibName();
+        // The form stands in the tablet's column at the tablet's size: buttons a third taller than the
+        // phone's, not a phone's form in the middle of the screen.
+        const ui::View& button = *screen->facebookConnectButton();
+        expectDrawnAtTabletSize(drawnColumnOf(button));
+        EXPECT_NEAR(button.convertRectToView(button.bounds(), nullptr).height(), button.bounds().height() * 4 / 3, 1);
         snapshot(std::string(feature) + "_tablet");
     }
 }

@@ -4,6 +4,7 @@
 // steps aside.
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
+#include "support/TabletListColumn.h"
 
 namespace velkora::testing {
 
@@ -117,11 +118,12 @@ TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->nibName(), "iPad_VelkoraQuizzesList");
     ASSERT_TRUE(picturesLoaded());
-    // A quiz's Play or Unlock stays within reach of its name and description, in a column in the middle.
+    // A quiz's Play or Unlock stays within reach of its name and description, in a column in the middle
+    // drawn at the tablet's size.
+    expectDrawnAtTabletSize(*list->quizzesTable());
     for (const auto& c : list->quizzesTable()->visibleCells()) {
         auto cell = std::dynamic_pointer_cast<VelkoraQuizCell>(c);
         ASSERT_TRUE(cell);
-        expectInTabletColumn(*cell);
         EXPECT_LE(cell->actionButton()->frame().maxX() - cell->nameLabel()->frame().minX(), 480);
     }
     expectLooksLike("quiz_list_tablet");
