@@ -210,12 +210,13 @@ TEST_F(FindInviteMenuTest, PictureOnPhoneAndTablet) {
             auto cell = row(screen, r.section, r.row);
             ASSERT_TRUE(cell && cell->accessory());
             EXPECT_EQ(cell->accessory()->isHidden(), !r.arrow);
-            const ui::Rect title = cell->title()->convertRectToView(cell->title()->bounds(), nullptr);
+            // In the row's own points: on a tablet the list is drawn a third larger than it is laid out.
+            const ui::Rect title = cell->title()->convertRectToView(cell->title()->bounds(), cell.get());
             for (const ui::View* v : {static_cast<const ui::View*>(cell->accessory().get()),
                                       static_cast<const ui::View*>(cell->badgeView().get()),
                                       static_cast<const ui::View*>(cell->fbConnectButton().get())}) {
                 if (!tablet || !v || v->isHidden()) continue;
-                EXPECT_LE(v->convertRectToView(v->bounds(), nullptr).maxX() - title.minX(), 420);
+                EXPECT_LE(v->convertRectToView(v->bounds(), cell.get()).maxX() - title.minX(), 420);
             }
             if (!r.arrow) continue;
             const ui::Rect a = cell->accessory()->convertRectToView(cell->accessory()->bounds(), nullptr);

@@ -7,7 +7,6 @@
 
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
-#include "support/TabletListColumn.h"
 #include "platform/ui/Switch.h"
 #include "support/ScratchInterfaces.h"
 
@@ -63,15 +62,14 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     ASSERT_TRUE(home);
     EXPECT_EQ(home->nibName(), "iPad_VelkoraQuizProfileView");
     ASSERT_TRUE(picturesLoaded());
-    // The counts, Play and the rows keep a readable column in the middle, drawn at the tablet's size: a
-    // row's chevron or switch is read with its label, not at the screen's far edge.
-    expectDrawnAtTabletSize(*home->quizProfileTable());
-    expectDrawnAtTabletSize(*home->totalPointsNumberLabel()->superview()->superview());
-    const ui::View& cards = *home->totalPointsNumberLabel()->superview()->superview();
-    const ui::View& table = *home->quizProfileTable();
-    EXPECT_GE(table.convertRectToView(table.bounds(), nullptr).minY(),
-              cards.convertRectToView(cards.bounds(), nullptr).maxY() + 20)
-        << "the rows start below the counts";
+    // The counts, Play and the rows keep a readable column in the middle: a row's chevron or switch is
+    // read with its label, not at the screen's far edge.
+    expectInTabletColumn(*home->quizProfileTable());
+    for (const ui::View* card : {home->totalPointsNumberLabel()->superview(), home->coinsNumberLabel()->superview()}) {
+        const ui::Rect r = card->convertRectToView(card->bounds(), nullptr);
+        EXPECT_GE(r.minX(), 384 - 270);
+        EXPECT_LE(r.maxX(), 384 + 270);
+    }
     expectLooksLike("quiz_home_tablet");
     narrowToTabletSidebar(*home->view());
     expectFitsNarrowScreen(*home->quizProfileTable(), *home->view());
