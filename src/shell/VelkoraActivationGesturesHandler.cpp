@@ -81,6 +81,13 @@ ui::View* VelkoraActivationGesturesHandler::hostView() const {
     return origViewController_ ? origViewController_->view().get() : nullptr;
 }
 
+// The window the menu slides in: the host's, which the menu was added to. Whichever window is key at the
+// moment can be another (a notice, a question), and a slide that made that one deaf and then gave it
+// touches back left a notice over the whole screen taking every tap until it went.
+std::shared_ptr<ui::Window> VelkoraActivationGesturesHandler::appWindow() const {
+    return keepAppWindow_ ? keepAppWindow_ : keyWindow();
+}
+
 bool VelkoraActivationGesturesHandler::isKeyWindowRoot() const {
     auto key = keyWindow();
     return origViewController_ && key && key->rootViewController() == origViewController_;
@@ -184,7 +191,7 @@ void VelkoraActivationGesturesHandler::orientationDidChange() {
     if (auto* view = hostView()) {
         double target = 0;
         if (menuVisible_)
-            target = hideEntireOriginalApp_ ? widthAdjustedForInterfaceOrientation(keyWindow().get(), true)
+            target = hideEntireOriginalApp_ ? widthAdjustedForInterfaceOrientation(appWindow().get(), true)
                                             : adjustMenuWidth();
         if (!leftMenu_) target = -target;
         ui::Rect frame = view->frame();
@@ -236,7 +243,7 @@ double VelkoraActivationGesturesHandler::currentOffset() const {
 // ---- The slides
 
 void VelkoraActivationGesturesHandler::showFullMenuWithNotification(bool notify) {
-    auto window = keyWindow();
+    auto window = appWindow();
     double width = widthAdjustedForInterfaceOrientation(window.get(), true);
     auto* host = hostView();
     double x = host ? host->frame().origin.x : 0;
@@ -287,7 +294,7 @@ void VelkoraActivationGesturesHandler::showFullMenuWithNotification(bool notify)
 }
 
 void VelkoraActivationGesturesHandler::hideFullMenu() {
-    auto window = keyWindow();
+    auto window = appWindow();
     double width = widthAdjustedForInterfaceOrientation(window.get(), true);
     double x = currentOffset();
     double duration = width == 0 ? 0 : std::fabs(x) / width * 0.5;
@@ -397,7 +404,7 @@ void VelkoraActivationGesturesHandler::handlePanEvents(ui::GestureRecognizer& re
 }
 
 bool VelkoraActivationGesturesHandler::uncoveredStripAt(double along) const {
-    double width = widthAdjustedForInterfaceOrientation(keyWindow().get(), false);
+    double width = widthAdjustedForInterfaceOrientation(appWindow().get(), false);
     double m = adjustMenuWidth();
     return leftMenu_ ? along > m : along < width - m;
 }

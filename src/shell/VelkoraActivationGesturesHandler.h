@@ -92,6 +92,7 @@ public:
     const std::shared_ptr<ui::TapGestureRecognizer>& tapRecognizer() const { return tapRecognizer_; }
     const std::shared_ptr<ui::ViewController>& origViewController() const { return origViewController_; }
     const std::shared_ptr<ui::Window>& keepAppWindow() const { return keepAppWindow_; }
+    std::shared_ptr<ui::Window> appWindow() const;
     const std::vector<std::shared_ptr<ui::View>>& origViewDisabledControls() const { return origViewDisabledControls_; }
 
 private:

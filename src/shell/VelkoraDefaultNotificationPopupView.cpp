@@ -71,7 +71,9 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
     turn();
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [turn](const foundation::Notification&) { turn(); });
-    alertWindow_->makeKeyAndVisible();
+    // Shown, not made key: a notice takes no keys and no touches, and the window the person works in
+    // stays the one that the kit's screens and the menu find as key.
+    alertWindow_->setHidden(false);
     // The timer holds the notice until it fires, as a timer holds its target.
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
     foundation::Timer::scheduled(displaySeconds(), false, [self](foundation::Timer&) { self->closeNotification(); });

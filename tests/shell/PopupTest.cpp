@@ -299,7 +299,7 @@ TEST_F(PopupTest, TheNoticeIsGoneOnceItHadTimeToBeReadAndTakesNoTouch) {
     ASSERT_TRUE(toast);
     EXPECT_EQ(toast->alertWindow()->windowLevel(), ui::WindowLevel::Alert);
     EXPECT_EQ(toast->alertWindow()->backgroundColor().a, 0) << "a passing notice leaves the screen unshaded";
-    EXPECT_TRUE(toast->alertWindow()->isKeyWindow());
+    EXPECT_FALSE(toast->alertWindow()->isKeyWindow()) << "a notice takes no keys: the window worked in stays key";
     EXPECT_EQ(toast->frame(), (ui::Rect{40, 258, 240, 52}));
     velkora::testing::expectMatchesReference(ui::Snapshot::imageOfScreen(), "popup_toast");
     // A tap anywhere, on the card too, reaches the screen under it.
