@@ -16,6 +16,7 @@ packages=(
     rapidjson-dev libsimdjson-dev
     ccache
     libsdl2-dev xvfb xdotool x11-apps weston
+    libxtst-dev libxdamage-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 #include <velkora_service/Service.h>
 
 #include "BenchMain.h"
+#include "XTapClock.h"
+#include "live/LiveProcesses.h"
 #include "ScreenHost.h"
 #include "session/VelkoraFeedMessagesRepository.h"
 #include "data/VelkoraUserInternal.h"
@@ -362,6 +365,13 @@ private:
             std::printf("window sidebar, a row: no Activity row\n");
             return;
         }
+        // On a display, the tap is a click the X server takes, timed to the frames on the server; the
+        // events pushed into SDL's queue below would race the pointer the server keeps.
+        if (std::getenv("DISPLAY") && f.live->nativeId()) {
+            xSidebarFigures(*menu, row);
+            closeSidebarWindow(window);
+            return;
+        }
         const auto centre = [](ui::View& v) {
             const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
             return ui::Point{r.midX(), r.midY()};
@@ -390,13 +400,73 @@ private:
                     ++backs;
                 }
             });
-        printBars("window sidebar, a tap on the Activity row", figures);
+        printBars("window sidebar, a tap on the Activity row (inside the process)", figures);
         std::printf("  %d taps, %d backs between them; the row's screen is on show: %s\n", opened, backs,
                     nav && nav->viewControllers().size() > depth ? "yes" : "no");
+        closeSidebarWindow(window);
+    }
+    static void closeSidebarWindow(std::shared_ptr<VelkoraWindow>& window) {
         VelkoraAgentInternal::instance().closeView();
         window.reset();
         foundation::UrlConnection::closeIdleConnections();
     }
+    // The same tap as a person makes it on the display: a click the X server takes, timed to the frames
+    // on the server, while the window runs its own loop as the live demo does. The clicks come from a
+    // thread of their own; what they need of the screens is read on the loop's thread.
+    static void xSidebarFigures(VelkoraViewController& menu, int row) {
+        auto& f = feed();
+        bench::XTapClock clock(std::getenv("DISPLAY"), f.live->nativeId());
+        if (!clock.ready()) {
+            std::printf("window sidebar, a tap on the Activity row, X event to frame on the X server: not "
+                        "measured (no XTest or DAMAGE)\n");
+            return;
+        }
+        auto& loop = foundation::RunLoop::main();
+        auto nav = menu.velkoraNavController();
+        auto panel = menu.panelView();
+        const size_t depth = nav ? nav->viewControllers().size() : 0;
+        constexpr double kScale = 2; // the window's
+        const auto pixel = [](ui::View& v) {
+            const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+            return std::pair<int, int>{int(r.midX() * kScale), int(r.midY() * kScale)};
+        };
+        InputFigures figures;
+        int backs = 0;
+        std::thread clicks([&] {
+            for (int i = 0; i < kXTaps; ++i) {
+                std::optional<std::pair<int, int>> back, at;
+                loop.postAndWait([&] {
+                    if (nav && nav->viewControllers().size() > depth)
+                        if (auto screen =
+                                std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(nav->topViewController());
+                            screen && screen->backButton())
+                            back = pixel(*screen->backButton());
+                });
+                if (back) {
+                    clock.click(back->first, back->second, kStillSeconds, 3.0);
+                    ++backs;
+                }
+                loop.postAndWait([&] {
+                    if (auto cell = panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(row, 0)))
+                        at = pixel(*cell);
+                });
+                if (!at) break;
+                const auto frames = clock.click(at->first, at->second, kStillSeconds, 3.0);
+                if (frames.firstMs < 0) {
+                    ++figures.unseen;
+                    continue;
+                }
+                figures.firstMs.push_back(frames.firstMs);
+                figures.settledMs.push_back(frames.settledMs);
+            }
+            loop.post([&] { f.live->stop(); });
+        });
+        f.live->run();
+        clicks.join();
+        printBars("window sidebar, a tap on the Activity row, X event to frame on the X server", figures);
+        std::printf("  %d backs between the taps\n", backs);
+    }
+    static constexpr int kXTaps = 20;
     std::map<std::string, double> times_;
 };
 
@@ -404,8 +474,20 @@ private:
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
-    // An off-screen window unless a display is chosen.
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    // A virtual display of the run's own, so that a click can be timed from the X server's event to the
+    // frame on the server; an off-screen window where there is no Xvfb, or when a driver is chosen.
+    velkora::testing::Child xvfb;
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        const std::string xvfbPath = velkora::testing::inPath("Xvfb");
+        const std::string display =
+            xvfbPath.empty() ? std::string() : velkora::testing::startXvfb(xvfb, xvfbPath, "800x1200x24");
+        if (!display.empty()) {
+            setenv("DISPLAY", display.c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "x11", 1);
+        } else {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+        }
+    }
     ui::Screen::main().setBounds({0, 0, 320, 568});
     const velkora::bench::ScratchFolders folders; // a new device each run, nothing left in the home folder
     RatioReporter reporter;

@@ -2,55 +2,133 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace velkora::ui {
 
 namespace {
 
-// Three box blurs approximate a Gaussian; `radius` in pixels, on the alpha of an ARGB32 surface.
+// Three box blurs approximate a Gaussian; `radius` in pixels, on the alpha of an ARGB32 surface. Both
+// passes walk the rows in memory order (the vertical one keeps a running sum per column), so a blur over
+// a whole screen stays a few milliseconds.
 void blurAlpha(cairo_surface_t* s, int radius) {
     if (radius < 1) return;
     cairo_surface_flush(s);
-    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    int stride = cairo_image_surface_get_stride(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
     unsigned char* data = cairo_image_surface_get_data(s);
-    std::vector<int> a(size_t(w) * size_t(h)), tmp(a.size());
+    if (w <= 0 || h <= 0) return;
+    const size_t W = size_t(w);
+    std::vector<int> a(W * size_t(h)), tmp(a.size()), sums(W);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t p;
             std::memcpy(&p, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
-            a[size_t(y) * size_t(w) + size_t(x)] = int(p >> 24);
+            a[size_t(y) * W + size_t(x)] = int(p >> 24);
         }
-    auto pass = [&](std::vector<int>& src, std::vector<int>& dst, bool horizontal) {
-        int n = horizontal ? w : h, lines = horizontal ? h : w;
-        for (int l = 0; l < lines; ++l) {
-            auto at = [&](int i) -> int& {
-                return horizontal ? src[size_t(l) * size_t(w) + size_t(i)] : src[size_t(i) * size_t(w) + size_t(l)];
-            };
+    const int span = 2 * radius + 1;
+    const auto horizontal = [&](const std::vector<int>& src, std::vector<int>& dst) {
+        for (int y = 0; y < h; ++y) {
+            const int* in = src.data() + size_t(y) * W;
+            int* out = dst.data() + size_t(y) * W;
             int sum = 0;
-            for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < n) ? at(i) : 0;
-            for (int i = 0; i < n; ++i) {
-                int& out = horizontal ? dst[size_t(l) * size_t(w) + size_t(i)] : dst[size_t(i) * size_t(w) + size_t(l)];
-                out = sum / (2 * radius + 1);
-                int add = i + radius + 1, drop = i - radius;
-                if (add < n) sum += at(add);
-                if (drop >= 0) sum -= at(drop);
+            for (int i = 0; i <= radius && i < w; ++i) sum += in[i];
+            for (int x = 0; x < w; ++x) {
+                out[x] = sum / span;
+                if (x + radius + 1 < w) sum += in[x + radius + 1];
+                if (x - radius >= 0) sum -= in[x - radius];
+            }
+        }
+    };
+    const auto vertical = [&](const std::vector<int>& src, std::vector<int>& dst) {
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int i = 0; i <= radius && i < h; ++i) {
+            const int* row = src.data() + size_t(i) * W;
+            for (size_t x = 0; x < W; ++x) sums[x] += row[x];
+        }
+        for (int y = 0; y < h; ++y) {
+            int* out = dst.data() + size_t(y) * W;
+            for (size_t x = 0; x < W; ++x) out[x] = sums[x] / span;
+            if (y + radius + 1 < h) {
+                const int* add = src.data() + size_t(y + radius + 1) * W;
+                for (size_t x = 0; x < W; ++x) sums[x] += add[x];
+            }
+            if (y - radius >= 0) {
+                const int* drop = src.data() + size_t(y - radius) * W;
+                for (size_t x = 0; x < W; ++x) sums[x] -= drop[x];
             }
         }
     };
     for (int k = 0; k < 3; ++k) {
-        pass(a, tmp, true);
-        pass(tmp, a, false);
+        horizontal(a, tmp);
+        vertical(tmp, a);
     }
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            uint32_t p = uint32_t(std::clamp(a[size_t(y) * size_t(w) + size_t(x)], 0, 255)) << 24;
+            uint32_t p = uint32_t(std::clamp(a[size_t(y) * W + size_t(x)], 0, 255)) << 24;
             std::memcpy(data + size_t(y) * size_t(stride) + size_t(x) * 4, &p, 4);
         }
     cairo_surface_mark_dirty(s);
+}
+
+// The blurred coverage of a filled shape, kept: the same shadows (a card, the host's screen beside the
+// menu, a bar) come back frame after frame, and blurring one as large as the screen again for each frame
+// costed a tap tens of milliseconds before its first frame. A shape is known by its outline as it lands
+// on the pixels (moved to its own corner), its fill's alpha and the blur; where it lies is not part of it.
+struct ShadowMaskKey {
+    std::vector<double> outline;
+    std::vector<int> segments;
+    bool evenOdd = false;
+    int alpha = 0, radius = 0;
+    bool operator==(const ShadowMaskKey&) const = default;
+};
+
+struct ShadowMask {
+    ShadowMaskKey key;
+    cairo_surface_t* surface = nullptr;
+    size_t bytes = 0;
+};
+
+class ShadowMaskCache {
+public:
+    ~ShadowMaskCache() {
+        for (auto& m : masks_) cairo_surface_destroy(m.surface);
+    }
+    cairo_surface_t* find(const ShadowMaskKey& key) {
+        for (size_t i = 0; i < masks_.size(); ++i)
+            if (masks_[i].key == key) {
+                // The most recently used goes to the front; the oldest is let go first.
+                std::rotate(masks_.begin(), masks_.begin() + std::ptrdiff_t(i), masks_.begin() + std::ptrdiff_t(i) + 1);
+                return masks_.front().surface;
+            }
+        return nullptr;
+    }
+    void keep(ShadowMaskKey key, cairo_surface_t* surface) {
+        const size_t bytes = size_t(cairo_image_surface_get_stride(surface)) * size_t(cairo_image_surface_get_height(surface));
+        masks_.insert(masks_.begin(), ShadowMask{std::move(key), surface, bytes});
+        bytes_ += bytes;
+        while (masks_.size() > 1 && (masks_.size() > kMostMasks || bytes_ > kMostBytes)) {
+            bytes_ -= masks_.back().bytes;
+            cairo_surface_destroy(masks_.back().surface);
+            masks_.pop_back();
+        }
+    }
+
+private:
+    static constexpr size_t kMostMasks = 24;
+    static constexpr size_t kMostBytes = size_t(48) << 20;
+    std::vector<ShadowMask> masks_;
+    size_t bytes_ = 0;
+};
+
+ShadowMaskCache& shadowMasks() {
+    thread_local ShadowMaskCache cache;
+    return cache;
 }
 
 cairo_operator_t operatorFor(BlendMode m) {
@@ -429,14 +507,105 @@ bool GraphicsContext::isPathEmpty() const {
 void GraphicsContext::fillPath(bool evenOdd) {
     cairo_path_t* path = cairo_copy_path(cr_);
     cairo_new_path(cr_);
-    withShadow([&] {
+    const auto fill = [&] {
         cairo_new_path(cr_);
         cairo_append_path(cr_, path);
         cairo_set_fill_rule(cr_, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         setSource(fill_);
         cairo_fill(cr_);
-    });
+    };
+    if (!shadowColor_.isClear() && paintShadowOfFill(path, evenOdd))
+        fill();
+    else
+        withShadow(fill);
     cairo_path_destroy(path);
+}
+
+bool GraphicsContext::paintShadowOfFill(const cairo_path_t* path, bool evenOdd) {
+    if (path->status != CAIRO_STATUS_SUCCESS) return false;
+    const double alpha = fill_.a * alpha_;
+    const int radius = int(std::lround(shadowBlur_ * scale_ / 2));
+    ShadowMaskKey key;
+    key.evenOdd = evenOdd;
+    key.alpha = int(std::lround(alpha * 255));
+    key.radius = radius;
+    if (key.alpha <= 0) return true; // a shape that leaves no coverage casts no shadow
+    // The outline on the pixels, and the corner it starts from.
+    std::vector<double> points;
+    double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+    for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+        const cairo_path_data_t* d = &path->data[i];
+        key.segments.push_back(int(d->header.type));
+        for (int j = 1; j < d->header.length; ++j) {
+            double x = d[j].point.x, y = d[j].point.y;
+            cairo_user_to_device(cr_, &x, &y);
+            points.push_back(x);
+            points.push_back(y);
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    }
+    if (points.empty()) return true;
+    const double ox = std::floor(x0), oy = std::floor(y0);
+    const int margin = 3 * radius + 1;
+    const double w = std::ceil(x1) - ox + 2 * margin, h = std::ceil(y1) - oy + 2 * margin;
+    if (w > 8192 || h > 8192) return false;
+    key.outline.reserve(points.size());
+    for (size_t k = 0; k < points.size(); k += 2) {
+        // To a 64th of a pixel: what lands on the same pixels is the same shape.
+        key.outline.push_back(std::round((points[k] - ox) * 64) / 64);
+        key.outline.push_back(std::round((points[k + 1] - oy) * 64) / 64);
+    }
+    cairo_surface_t* mask = shadowMasks().find(key);
+    if (!mask) {
+        mask = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h));
+        if (cairo_surface_status(mask) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(mask);
+            return false;
+        }
+        cairo_t* m = cairo_create(mask);
+        size_t at = 0;
+        const auto next = [&] {
+            const double x = key.outline[at] + margin, y = key.outline[at + 1] + margin;
+            at += 2;
+            return std::pair<double, double>{x, y};
+        };
+        for (int i = 0; i < path->num_data; i += path->data[i].header.length) {
+            switch (path->data[i].header.type) {
+            case CAIRO_PATH_MOVE_TO: {
+                auto [x, y] = next();
+                cairo_move_to(m, x, y);
+                break;
+            }
+            case CAIRO_PATH_LINE_TO: {
+                auto [x, y] = next();
+                cairo_line_to(m, x, y);
+                break;
+            }
+            case CAIRO_PATH_CURVE_TO: {
+                auto [xa, ya] = next();
+                auto [xb, yb] = next();
+                auto [xc, yc] = next();
+                cairo_curve_to(m, xa, ya, xb, yb, xc, yc);
+                break;
+            }
+            case CAIRO_PATH_CLOSE_PATH:
+                cairo_close_path(m);
+                break;
+            }
+        }
+        cairo_set_fill_rule(m, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        cairo_set_source_rgba(m, 0, 0, 0, alpha);
+        cairo_fill(m);
+        cairo_destroy(m);
+        blurAlpha(mask, radius);
+        shadowMasks().keep(std::move(key), mask);
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_rgba(cr_, shadowColor_.r, shadowColor_.g, shadowColor_.b, shadowColor_.a);
+    cairo_mask_surface(cr_, mask, ox - margin + shadowOffset_.width * scale_, oy - margin + shadowOffset_.height * scale_);
+    cairo_restore(cr_);
+    return true;
 }
 
 void GraphicsContext::strokePath() {

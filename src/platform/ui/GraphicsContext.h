@@ -13,6 +13,7 @@
 #include "platform/ui/TextLayout.h"
 
 typedef struct _cairo cairo_t;
+typedef struct cairo_path cairo_path_t;
 
 namespace velkora::ui {
 
@@ -117,6 +118,8 @@ private:
     GraphicsContext() = default;
     template <typename Paint>
     void withShadow(Paint&& paint);
+    // The shadow of a solid fill, from kept blurred masks; false where it must be made the general way.
+    bool paintShadowOfFill(const cairo_path_t* path, bool evenOdd);
     void setSource(const Color& c);
     void drawResizable(const Image& image, const Rect& rect);
 

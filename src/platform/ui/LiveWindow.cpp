@@ -353,6 +353,11 @@ std::unique_ptr<LiveWindow> LiveWindow::open(const Options& options, std::string
         if (error) *error = SDL_GetError();
         return nullptr;
     }
+    // On X the frame goes to the server as an image in shared memory. SDL would otherwise draw it through
+    // OpenGL where a display offers it, which on a display without a graphics card is a software
+    // rasteriser: a copy into a texture and a textured draw added to every frame.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string(driver) == "x11")
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     auto impl = std::make_unique<Impl>(options.scale > 0 ? options.scale : 1.0);
     Rect s = Screen::main().bounds();
     int w = int(std::ceil(s.width() * impl->scale - 1e-9)), h = int(std::ceil(s.height() * impl->scale - 1e-9));
