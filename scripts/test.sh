@@ -78,8 +78,9 @@ trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
 # (a dangling else, an unused name, a comparison of signs) stops CI. Nothing is compiled to code, which is
 # what makes it cheap; the warnings GCC's optimiser gives (an overlapping copy seen once it inlined at -O3)
 # need the full Release compile below (VELKORA_GCC_WARNINGS=1). Beside the later stages, as the
-# ThreadSanitizer tree. It costs some 7 minutes of one core: on two cores it does not fit the time the run is
-# allowed beside everything else yet, so it runs when VELKORA_GCC_SYNTAX=1.
+# ThreadSanitizer tree. It costs some 7 minutes of one core: on a machine of four cores or more it runs in the
+# time the tests leave idle, and does by default; on two it does not fit the time the run is allowed beside
+# everything else, so there it runs when VELKORA_GCC_SYNTAX=1 (and VELKORA_GCC_SYNTAX=0 leaves it out).
 gcc_syntax=${VELKORA_GCC_SYNTAX_DIR:-build/gcc-syntax}
 gcc_syntax_check() {
     fresh_for "$gcc_syntax" "${VELKORA_GCC_CXX:-g++}"
@@ -98,7 +99,9 @@ gcc_syntax_check() {
     (cd "$gcc_syntax" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
 }
 gcc_syntax_pid=
-if [ "${VELKORA_GCC_SYNTAX:-0}" = 1 ]; then
+gcc_syntax_wanted=${VELKORA_GCC_SYNTAX:-}
+if [ -z "$gcc_syntax_wanted" ] && [ "$jobs" -ge 4 ]; then gcc_syntax_wanted=1; fi
+if [ "$gcc_syntax_wanted" = 1 ]; then
     export -f gcc_syntax_check
     export gcc_syntax
     setsid -w chrt --idle 0 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &

@@ -447,9 +447,10 @@ TEST_F(ChatSendingTest, TheSameThingSentTwiceArrivesTwiceWhenTheSecondWasLostBef
         EXPECT_EQ(svc.messagesTo(kDemo, other).size(), 2u) << "the person saw both go";
         const auto rows = screen->dataSource()->allMessages();
         ASSERT_EQ(rows.size(), 2u);
-        if (std::string(c.name) == "photos")
+        if (std::string(c.name) == "photos") {
             EXPECT_NE(rows[0]->message().value_or("a"), rows[1]->message().value_or("b"))
                 << "the second row shows the first photo's address";
+        }
     }
 }
 

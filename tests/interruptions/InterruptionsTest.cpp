@@ -408,7 +408,9 @@ public:
     // Leaves the screen as a person does, if it is still the one on show, then checks nothing of it stays.
     void leaveAndCheck(Place place, std::shared_ptr<ui::ViewController>& screen,
                        const std::weak_ptr<ui::ViewController>& weak, const Baseline& was) {
-        if (screen && screenAt(place) == screen) ASSERT_NO_FATAL_FAILURE(back(place, *screen));
+        if (screen && screenAt(place) == screen) {
+            ASSERT_NO_FATAL_FAILURE(back(place, *screen));
+        }
         screen.reset();
         ASSERT_NO_FATAL_FAILURE(letRepliesCome());
         expectNothingLeftOf(weak, place, was);
@@ -503,7 +505,9 @@ void Interruptions::run(const Feature& f, Place place, Cut cut, const std::strin
         secondTap_ = false;
         ASSERT_NO_FATAL_FAILURE(letRepliesCome());
         EXPECT_EQ(f.actCount(*this), before + 1) << "a second tap counted twice";
-        if (auto s = weak.lock(); s && screenAt(place) == s) ASSERT_NO_FATAL_FAILURE(back(place, *s));
+        if (auto s = weak.lock(); s && screenAt(place) == s) {
+            ASSERT_NO_FATAL_FAILURE(back(place, *s));
+        }
         screen.reset();
         ASSERT_NO_FATAL_FAILURE(letRepliesCome());
         expectNothingLeftOf(weak, place, was);
@@ -672,7 +676,9 @@ void Interruptions::runRows(const std::vector<Cut>& cuts, const std::vector<Plac
         // Opened and left once: what the session makes on a first opening is there, and the command the
         // screen starts with is known.
         std::string loadCommand = firstCommandOf(f, place);
-        if (auto screen = screenAt(place)) ASSERT_NO_FATAL_FAILURE(back(place, *screen));
+        if (auto screen = screenAt(place)) {
+            ASSERT_NO_FATAL_FAILURE(back(place, *screen));
+        }
         ASSERT_NO_FATAL_FAILURE(reset());
         if (place == Place::ByName) {
             // The screen it is opened from stays under it.

@@ -330,8 +330,12 @@ TEST_F(ScreensFollowTheAccount, UserDataThatDoesNotComeLeavesNoCallerWaiting) {
         SCOPED_TRACE(c.name);
         currentCase = c.name;
         // Start from the other side of the move.
-        if (c.logIn && me() != guest) ASSERT_TRUE(accounts::logOut());
-        if (!c.logIn && me() != nora) ASSERT_TRUE(accounts::logIn("nora@example.org"));
+        if (c.logIn && me() != guest) {
+            ASSERT_TRUE(accounts::logOut());
+        }
+        if (!c.logIn && me() != nora) {
+            ASSERT_TRUE(accounts::logIn("nora@example.org"));
+        }
         loop().advance(1);
         svc.clearRequests();
         svc.addFault(c.fault);
