@@ -381,7 +381,14 @@ void VelkoraViewController::updateFramesWithOffset(bool withOffset) {
         if (topPanelViewTopSpaceConstraint_) topPanelViewTopSpaceConstraint_->setConstant(0);
         if (panelViewTopSpaceConstraint_) panelViewTopSpaceConstraint_->setConstant(0);
     }
-    if (!isMenuMode_) {
+    if (usingPopover_) {
+        // The popover sizes the menu's stack to the menu's popover size, and the panel takes that width (a
+        // tablet's interface file makes it the sidebar's 450); set to the sidebar's frame instead, the stack
+        // ran past the popover's edges and cut the header and the footer. No status bar lies over a
+        // popover: the panel starts at its top.
+        if (panelViewWidthConstraint_) panelViewWidthConstraint_->setConstant(preferredContentSize().width);
+        if (panelViewTopSpaceConstraint_) panelViewTopSpaceConstraint_->setConstant(0);
+    } else if (!isMenuMode_) {
         if (auto nav = velkoraNavController(); nav && isKitNavController_) nav->view()->setFrame(frame);
     } else {
         if (panelViewWidthConstraint_) panelViewWidthConstraint_->setConstant(panelWidth);

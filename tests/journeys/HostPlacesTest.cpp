@@ -218,6 +218,149 @@ TEST_F(HostPlaces, APresentedMenuGoesWhenTheHostPopsToItsRoot) {
     expectOnShow(hostNav().topViewController());
 }
 
+// ---- A menu longer than the screen, dragged to its end, wherever the host shows it
+
+TEST_F(HostPlaces, AMenuLongerThanTheScreenDraggedToItsEndShowsItsLastRowWholeAboveTheFooter) {
+    for (const char* deal : {"starboard", "pixelgarden", "cometcourier"})
+        svc.addAppDeal(kApp, nlohmann::json{{"name", deal},
+                                            {"icon", svc.baseUrl() + "/pictures/deals/" + deal + ".png"},
+                                            {"url", std::string("https://apps.example/") + deal}}
+                                 .dump());
+    serve({{"feed", "Activity"},
+           {"inbox", "Inbox"},
+           {"blog", "Chat Rooms"},
+           {"invite", "Friends"},
+           {"feedback", "Feedback"},
+           {"leaderboard", "Leaderboard"},
+           {"quiz", "Quiz"},
+           {"apps", "More Apps"}},
+          {{"showPoweredBy", true}});
+    ui::Screen::main().setBounds({0, 0, 320, 568});
+    ASSERT_NO_FATAL_FAILURE(start());
+    makeHostWindow();
+    loop().advance(1);
+    struct Place {
+        const char* name;
+        std::function<void()> open;
+        std::function<std::shared_ptr<ui::ViewController>()> shown;
+    };
+    auto anchor = VelkoraView::create({10, 10, 40, 40});
+    hostWindow_->addView(anchor);
+    const std::vector<Place> places{
+        {"the kit's bar on the host's stack", [&] { Velkora::openMenuWithNavigationController(publicNav(), true); },
+         [&] { return hostNav().topViewController(); }},
+        {"under the host's bar", [&] { Velkora::openMenuWithNavigationController(publicNav(), false); },
+         [&] { return hostNav().topViewController(); }},
+        {"presented by the kit", [&] { Velkora::openMenuWithNavigationController(nullptr, true); },
+         [&] { return topOf(presentedTop()); }},
+        {"in a popover",
+         [&] {
+             Velkora::openMenuInPopoverWithRect({10, 10, 40, 40}, anchor);
+         },
+         [&] { return agent().popover() ? topOf(agent().popover()->contentViewController()) : nullptr; }},
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        place.open();
+        ASSERT_TRUE(settle());
+        loop().advance(1);
+        auto menu = std::dynamic_pointer_cast<VelkoraViewController>(place.shown());
+        ASSERT_TRUE(menu && menu->panelView() && menu->panelView()->commandsTable());
+        auto& table = *menu->panelView()->commandsTable();
+        auto footer = menu->poweredByView();
+        ASSERT_TRUE(footer && !footer->isHidden() && footer->window());
+        const int last = int(menu->panelView()->commands().size()) - 1;
+        ASSERT_EQ(menu->panelView()->commands()[size_t(last)]->commandId().value_or(""), "apps");
+        auto onScreen = [](ui::View& v, double y) { return v.convertPointToView({0, y}, nullptr).y; };
+        auto lastRowBottom = [&] {
+            return onScreen(table, table.rectForRowAtIndexPath(ui::IndexPath::of(last, 0)).maxY());
+        };
+        const double footerTop = onScreen(*footer, 0);
+        ASSERT_GT(lastRowBottom(), footerTop) << "the list is meant to be longer than the place it shows in";
+        // What the list shows of itself ends where the footer begins: no row runs on under it.
+        EXPECT_LE(onScreen(table, table.contentOffset().y + table.bounds().height()), footerTop + 0.5);
+
+        // The person drags the list up, twice, from its lower half.
+        ui::TouchDriver finger(std::static_pointer_cast<ui::Window>(table.window()->shared_from_this()));
+        for (int drag = 0; drag < 2; ++drag) {
+            const ui::Point from = table.convertPointToView({135, table.bounds().height() * 0.8}, nullptr);
+            finger.drag(from, {from.x, from.y - 300}, 12, 0.6);
+            loop().advance(3);
+        }
+        EXPECT_LE(lastRowBottom(), footerTop + 0.5) << "the last row ends under the footer";
+        EXPECT_GE(lastRowBottom(), footerTop - 0.5) << "the list did not reach its end";
+        EXPECT_TRUE(menu->panelView()->listEdgeFade()->isHidden()) << "nothing lies below the list's end";
+
+        if (place.name == places[3].name) {
+            agent().popover()->tapOutside();
+            // The session keeps its popover's menu until the next one; the test lets go of its stack.
+            menu->setVelkoraNavController(nullptr);
+        } else if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presentedTop())) {
+            nav->dismissViewController(false);
+        } else {
+            hostNav().popToRootViewController(false);
+        }
+        loop().advance(1);
+        expectHostAsItWas(1);
+    }
+}
+
+// ---- The menu in a tablet's popover
+
+TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize) {
+    becomeTablet();
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    auto anchor = VelkoraView::create({20, 30, 120, 40});
+    hostWindow_->addView(anchor);
+    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto popover = agent().popover();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    ASSERT_TRUE(menu && menu->panelView());
+    hostWindow().layoutIfNeeded();
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect box = inWindow(*popover->popoverView());
+    EXPECT_EQ(box.size, (ui::Size{270, 460})) << "the menu's own popover size";
+    auto within = [&](const ui::View& v) {
+        const ui::Rect r = inWindow(v);
+        return r.minX() >= box.minX() - 0.5 && r.maxX() <= box.maxX() + 0.5 && r.minY() >= box.minY() - 0.5 &&
+               r.maxY() <= box.maxY() + 0.5;
+    };
+    auto& p = *menu->panelView();
+    EXPECT_EQ(inWindow(p).size.width, box.size.width);
+    EXPECT_EQ(inWindow(p).minY(), box.minY()) << "a strip for a status bar the popover does not have";
+    // The header's counts, its arrow and the footer all show inside the popover.
+    for (const ui::View* v : std::initializer_list<const ui::View*>{
+             p.numPostsLabel().get(), p.numFollowersLabel().get(), p.numFollowingLabel().get(), p.profileButton().get(),
+             menu->poweredByView().get()}) {
+        ASSERT_TRUE(v);
+        EXPECT_TRUE(within(*v)) << v->className() << " runs out of the popover";
+    }
+    EXPECT_LT(inWindow(*p.numFollowersLabel()).minX(), inWindow(*p.numFollowingLabel()).minX());
+
+    // A row's screen opens in the popover, which takes that screen's size; back on the menu, the menu's.
+    auto row = rowOf(*menu, "inbox");
+    ASSERT_TRUE(row);
+    ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
+    auto screen =
+        std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(topOf(popover->contentViewController()));
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(inWindow(*popover->popoverView()).size, (ui::Size{320, 460}));
+    EXPECT_EQ(inWindow(*screen->view()).size, (ui::Size{320, 460}));
+    ASSERT_TRUE(screen->backButton());
+    ASSERT_NO_FATAL_FAILURE(tapAndSettle(*screen->backButton()));
+    EXPECT_EQ(topOf(popover->contentViewController()), menu);
+    EXPECT_EQ(inWindow(*popover->popoverView()).size, (ui::Size{270, 460}));
+    popover->tapOutside();
+    loop().advance(1);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    // The session keeps its popover's menu until the next one; the test lets go of its stack.
+    menu->setVelkoraNavController(nullptr);
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+}
+
 // ---- The open sidebar's uncovered strip
 
 TEST_F(HostPlaces, ATapOnTheUncoveredStripHidesTheSidebarOnce) {

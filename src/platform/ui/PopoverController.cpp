@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 
 namespace velkora::ui {
@@ -34,6 +36,9 @@ void PopoverController::setContentViewController(ViewControllerPtr content, bool
 
 Size PopoverController::popoverContentSize() const {
     if (contentSize_) return *contentSize_;
+    // A stack in a popover takes the size of the screen on its top, as each screen it shows asks.
+    if (auto stack = std::dynamic_pointer_cast<NavigationController>(content_))
+        if (auto top = stack->topViewController()) return top->contentSizeForViewInPopover();
     return content_ ? content_->contentSizeForViewInPopover() : Size{320, 1100};
 }
 
@@ -60,6 +65,14 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     layoutContainer();
     window->addSubview(container_);
     content_->endAppearanceTransition();
+    // A screen pushed on a stack in the popover, or popped off it, brings its own size.
+    if (auto stack = std::dynamic_pointer_cast<NavigationController>(content_)) {
+        std::weak_ptr<PopoverController> weak = weak_from_this();
+        stackShown_ = foundation::NotificationObserver(kNavigationControllerDidShowViewControllerNotification,
+                                                       stack.get(), [weak](const foundation::Notification&) {
+                                                           if (auto self = weak.lock()) self->layoutContainer();
+                                                       });
+    }
 }
 
 void PopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<BarButtonItem>& /*item*/, unsigned arrowDirections,
@@ -125,6 +138,7 @@ void PopoverController::layoutContainer() {
 
 void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!container_) return;
+    stackShown_.reset();
     auto keep = std::move(selfWhileVisible_);
     selfWhileVisible_.reset();
     if (content_) content_->beginAppearanceTransition(false, animated);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
 namespace velkora::ui {
@@ -79,6 +80,7 @@ private:
     std::shared_ptr<PopoverController> selfWhileVisible_;
     Rect anchor_;  // in window coordinates
     unsigned permitted_ = PopoverArrowDirectionAny;
+    foundation::NotificationObserver stackShown_;
 };
 
 }  // namespace velkora::ui
