@@ -1,13 +1,17 @@
-// What a person meets in the kit's popover on a tablet: the menu the host opens in a popover from a button
-// of its own screen, and a row's screen opened inside that popover.
+// What a person meets in the kit's popovers on a tablet: the menu the host opens in a popover from a button
+// of its own screen, a row's screen opened inside that popover, and the album a new profile picture is
+// chosen from, which a tablet shows in a popover over the settings.
 #include <memory>
 #include <string>
 
 #include "DemoHost.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
+#include "people/VelkoraUserPictureUploader.h"
+#include "people/VelkoraUserSettingsViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -18,7 +22,9 @@
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraAgentInternal.h"
+#include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraPanelView.h"
+#include "shell/VelkoraPictureTaker.h"
 #include "shell/VelkoraViewController.h"
 
 namespace tablet_popover_demo {
@@ -120,6 +126,35 @@ VELKORA_DEMO_STEP(tabletPopovers, 950, DemoStep::NeedsService) {
     popover->tapOutside();
     loop.advance(1);
 
+    // A new profile picture on a tablet: the album opens in a popover over the settings.
+    auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(
+        VelkoraScreenRegistry::instance().makeScreen("settings"));
+    if (!settings) {
+        demo.say("the settings are not part of this build");
+        window->setHidden(true);
+        return false;
+    }
+    auto shownSettings = demo::showAsHostScreen(settings, std::make_shared<demo::DemoHost>());
+    settle(loop);
+    settings->imageAddClicked(nullptr);
+    loop.advance(0.5);
+    auto taker = settings->pictureUploader() ? settings->pictureUploader()->pictureTaker() : nullptr;
+    if (taker && taker->actionSheet()) {
+        taker->actionSheet()->tapButtonAtIndex(VelkoraPictureTaker::kSavedPhotosAlbumButton);
+        loop.advance(0.5);
+        ui::Application::instance().layoutWindows();
+        const bool inPopover = taker->popover() && taker->popover()->isPopoverVisible();
+        demo.say(inPopover ? "A new profile picture: the device's album opens in a popover over the settings"
+                           : "the album did not open in a popover");
+        shown &= inPopover && demo.writeScreenPng("tablet_popover_album");
+        if (taker->popover()) taker->popover()->tapOutside();
+        loop.advance(1);
+    } else {
+        demo.say("no picture sources were offered");
+        shown = false;
+    }
+    shownSettings.nav->setViewControllers({}, false);
+    shownSettings.window->setHidden(true);
     window->setHidden(true);
     loop.advance(1);
     return shown;

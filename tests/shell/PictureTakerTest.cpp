@@ -1,5 +1,6 @@
 // The picture taker on a phone and a tablet: the sheet of sources, the camera and the album through the
 // device's picker, the album entry a camera shot adds, and the ways of giving up that tell no one.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "WidgetSnapshot.h"
 #include "platform/foundation/Log.h"
 #include "platform/services/Device.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -187,6 +189,21 @@ TEST_F(PictureTakerTest, OnATabletThePickerHangsFromTheControllersViewAndATapOut
     EXPECT_FALSE(controller->presentedViewController()) << "a tablet shows it in the popover only";
     ASSERT_TRUE(popover->popoverView());
     EXPECT_EQ(popover->popoverView()->window(), controller->view()->window());
+    // The picker is laid out at the popover's size: its Cancel and every picture lie inside the popover.
+    const ui::Rect box = popover->popoverView()->convertRectToView(popover->popoverView()->bounds(), nullptr);
+    EXPECT_EQ(box.size, (ui::Size{320, 560}));
+    int buttons = 0;
+    std::function<void(const ui::View&)> inside = [&](const ui::View& v) {
+        if (dynamic_cast<const ui::Button*>(&v)) {
+            ++buttons;
+            const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+            EXPECT_TRUE(r.minX() >= box.minX() && r.maxX() <= box.maxX()) << "a button beyond the popover's edges";
+        }
+        for (const auto& sub : v.subviews())
+            inside(*sub);
+    };
+    inside(*taker->picker()->view());
+    EXPECT_EQ(buttons, int(taker->picker()->albumCount()) + 1) << "the pictures and Cancel";
 
     // A tap outside closes the popover without a picker callback: the picker goes quietly.
     EXPECT_TRUE(popover->tapOutside());

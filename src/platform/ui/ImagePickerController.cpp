@@ -1,5 +1,6 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/foundation/Log.h"
@@ -94,6 +95,12 @@ bool ImagePickerController::isPhotoAccessRefused() {
 
 void ImagePickerController::loadView() {
     Rect screen = Screen::main().bounds();
+    // A tablet shows the picker in a popover: it is laid out at the popover's size, which it asks for. Laid
+    // out for the whole screen, its title, its Cancel and its pictures lay beyond the popover's edges.
+    if (Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad) {
+        setContentSizeForViewInPopover({320, 560});
+        screen = {0, 0, 320, std::min(560.0, screen.size.height)};
+    }
     double width = screen.size.width;
     bool camera = sourceType_ == ImagePickerControllerSourceTypeCamera;
     auto root = View::create(screen);
