@@ -1,5 +1,6 @@
 #include "data/VelkoraUserInternal.h"
 
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <string_view>
@@ -59,14 +60,24 @@ void VelkoraUserInternal::setUserId(OptionalText userId) {
     userIdHash_ = std::hash<std::string_view>()(userId_ ? std::string_view(*userId_) : std::string_view());
 }
 
+namespace {
+std::atomic<uint64_t> namesSet{0};
+} // namespace
+
+uint64_t VelkoraUserInternal::namesGeneration() {
+    return namesSet.load(std::memory_order_acquire);
+}
+
 void VelkoraUserInternal::setFirstName(OptionalText firstName) {
     firstName_ = std::move(firstName);
     isAnonymous_ = isBlankText(firstName_) && isBlankText(lastName_);
+    namesSet.fetch_add(1, std::memory_order_release);
 }
 
 void VelkoraUserInternal::setLastName(OptionalText lastName) {
     lastName_ = std::move(lastName);
     isAnonymous_ = isBlankText(firstName_) && isBlankText(lastName_);
+    namesSet.fetch_add(1, std::memory_order_release);
 }
 
 std::shared_ptr<VelkoraUserInternal> VelkoraUserInternal::copy() const {

@@ -38,6 +38,9 @@ public:
     void setFirstName(OptionalText firstName);
     const OptionalText& lastName() const { return lastName_; }
     void setLastName(OptionalText lastName);
+    // Moves on whenever any user's name is set: a list that keeps its users' names folded for searching
+    // looks for renamed users only when it moved since its last look, not at every keystroke.
+    static uint64_t namesGeneration();
 
 private:
     Place place_;

@@ -40,10 +40,15 @@ void VelkoraUserListSections::describe(size_t i) {
 }
 
 void VelkoraUserListSections::refreshRenamed() {
+    // No name was set anywhere since the last comparison: nothing to look at (a keystroke of a search
+    // otherwise read every user's names, scattered over the heap, once more).
+    const uint64_t generation = VelkoraUserInternal::namesGeneration();
+    if (generation == namesCompared_) return;
     for (size_t i = 0; i < entries_.size(); ++i) {
         const auto& user = *entries_[i].user;
         if (user.firstName() != folded_[i].rawFirst || user.lastName() != folded_[i].rawLast) describe(i);
     }
+    namesCompared_ = generation;
 }
 
 size_t VelkoraUserListSections::merge(const std::vector<VelkoraUserPtr>& users) {

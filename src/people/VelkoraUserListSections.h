@@ -68,6 +68,8 @@ private:
     std::vector<Entry> entries_;
     std::vector<SortName> names_;
     std::vector<FoldedNames> folded_;
+    // The users' names generation at which every entry was last compared with its user's names.
+    uint64_t namesCompared_ = ~uint64_t(0);
     std::unordered_map<std::string, size_t> byId_;
     std::unordered_set<const VelkoraUserInternal*> withoutId_;
     std::array<std::vector<VelkoraUserPtr>, kSectionCount> sections_;
