@@ -3,6 +3,7 @@
 // while the session is still the fresh user the service welcomed (a later step signs in as someone else).
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DemoHost.h"
 #include "DemoSteps.h"
@@ -11,6 +12,7 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "conversations/VelkoraFullScreenImageViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/services/Device.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -27,20 +29,16 @@ namespace {
 
 using namespace velkora;
 
-// A photo-sized sunset, drawn at the size a camera gives so that nothing in the chat is scaled up from a
-// thumbnail.
-std::shared_ptr<ui::Image> albumPhoto() {
+// The album's first photo, as the person picks it there.
+std::shared_ptr<ui::Image> albumPhoto(demo::Demo& demo) {
+    if (demo.useDemoDevice())
+        for (const auto& photo : services::Device::instance().profile().album)
+            if (auto image = ui::Image::fromData(std::string_view(photo.data))) return image;
+    // A device without photos: a plain evening sky, so the step still sends one.
     auto context = ui::GraphicsContext::bitmap({800, 600}, 1.0, true);
     context->drawLinearGradient(
         {ui::Color::fromHex("#2B1B5A"), ui::Color::fromHex("#C2456A"), ui::Color::fromHex("#F6A04D")}, {0, 0.55, 1},
-        {0, 0}, {0, 420});
-    context->setFillColor(ui::Color::fromHex("#FFD27A"));
-    context->fillEllipseInRect({310, 310, 180, 180});
-    context->setFillColor(ui::Color::fromHex("#1F3B73"));
-    context->fillRect({0, 420, 800, 180});
-    context->setFillColor(ui::Color::fromHex("#F6A04D"));
-    for (int i = 0; i < 6; ++i)
-        context->fillRect({330.0 + i * 6, 440.0 + i * 22, 140.0 - i * 12, 4});
+        {0, 0}, {0, 600});
     return context->makeImage();
 }
 
@@ -79,7 +77,7 @@ VELKORA_DEMO_STEP(oneToOneChat, 150, DemoStep::NeedsService) {
     demo.say("A text and a photo from the album, sent to Mira");
     screen->sendMessageText()->setText("Thanks Mira! Here is the view from my balcony.");
     screen->sendMessageButtonTapped(nullptr);
-    screen->imageSelected(albumPhoto());
+    screen->imageSelected(albumPhoto(demo));
     // The photo shows at once, marked as on its way while it uploads.
     window->layoutIfNeeded();
     bool uploading = false;

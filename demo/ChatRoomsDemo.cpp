@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "DemoHost.h"
 #include "DemoSteps.h"
@@ -12,9 +13,11 @@
 #include "conversations/VelkoraChatRoomsViewController.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UrlConnection.h"
+#include "platform/services/Device.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -42,12 +45,17 @@ bool settled(foundation::RunLoop& loop) {
         20);
 }
 
-std::shared_ptr<ui::Image> demoPhoto() {
+// The album's last photo, as the person picks it there (the chat demo sends the first).
+std::shared_ptr<ui::Image> demoPhoto(demo::Demo& demo) {
+    if (demo.useDemoDevice()) {
+        const auto album = services::Device::instance().profile().album;
+        for (auto photo = album.rbegin(); photo != album.rend(); ++photo)
+            if (auto image = ui::Image::fromData(std::string_view(photo->data))) return image;
+    }
+    // A device without photos: a plain daytime sky, so the step still posts one.
     auto context = ui::GraphicsContext::bitmap({800, 600}, 1.0, true);
-    context->setFillColor(ui::Color::fromHex("#3A7BD5"));
-    context->fillRect({0, 0, 800, 600});
-    context->setFillColor(ui::Color::fromHex("#FFD166"));
-    context->fillRect({200, 150, 400, 300});
+    context->drawLinearGradient({ui::Color::fromHex("#3A7BD5"), ui::Color::fromHex("#BFE0F7")}, {0, 1}, {0, 0},
+                                {0, 600});
     return context->makeImage();
 }
 
@@ -135,7 +143,7 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
     topic->postCommentText()->setText("Hello from the demo 👋");
     topic->postButtonClicked(nullptr);
     loop.runUntil([&] { return topic->activeComments().size() > before; }, 20);
-    topic->imageSelected(demoPhoto());
+    topic->imageSelected(demoPhoto(demo));
     loop.runUntil([&] { return topic->activeComments().size() > before + 1; }, 20);
     settled(loop);
     loop.advance(1);

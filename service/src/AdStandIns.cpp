@@ -163,7 +163,7 @@ LocalReply answerAdNetwork(OutsideRequest& r) {
 LocalReply answerVideo(OutsideRequest& r) {
     const std::string& p = r.path;
     if (p.rfind("vi/", 0) == 0 && p.size() > 18 && p.compare(p.size() - 14, 14, "/hqdefault.jpg") == 0)
-        return picture(p.substr(3, p.size() - 17));
+        return {200, outside::stillPng("video/" + p.substr(3, p.size() - 17)), "image/png", false, {}};
     if (p.rfind("embed/", 0) == 0 && p.size() > 6) {
         std::string id = outside::escapeHtml(p.substr(6));
         // The player shows the video's still until it plays.

@@ -150,7 +150,7 @@ LocalReply answerGraph(OutsideRequest& r) {
         r.path.compare(r.path.size() - picture.size(), picture.size(), picture) == 0) {
         std::string id = r.path.substr(0, r.path.size() - picture.size());
         if (!parseInteger(id)) return graphError(803, "Some of the aliases you requested do not exist: " + id);
-        return {200, outside::picturePng("graph/" + id), "image/png", false, {}};
+        return {200, outside::portraitPng("graph/" + id), "image/png", false, {}};
     }
     using Handler = LocalReply (*)(OutsideRequest&, const Grant&);
     static const std::pair<const char*, Handler> routes[] = {

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 
+#include "Pictures.h"
+
 namespace velkora::service {
 
 std::vector<OutsideRoute> buildOutsideRoutes() {
@@ -143,6 +145,14 @@ std::string picturePng(const std::string& key) {
     for (uint32_t i = 0; i < kSide * kSide; ++i)
         pixels.append(rgba, 4);
     return encodePng(kSide, kSide, pixels);
+}
+
+std::string portraitPng(const std::string& key) {
+    return seedPictureFor("people/" + key);
+}
+
+std::string stillPng(const std::string& key) {
+    return seedPictureFor("stills/" + key);
 }
 
 namespace {

@@ -55,8 +55,13 @@ namespace outside {
 
 // A JSON reply with a status.
 LocalReply json(int status, const std::string& body);
-// A small square PNG of one colour picked from `key`, as the stand-ins' profile pictures.
+// A small square PNG of one colour picked from `key`, as a deal's banner picture: pages place it by its own
+// 64 pixels a side.
 std::string picturePng(const std::string& key);
+// Square PNGs drawn from `key` alone, so one address always shows one picture: a person's portrait (a
+// network's profile picture) and a scene large enough to fill a player (a video's still).
+std::string portraitPng(const std::string& key);
+std::string stillPng(const std::string& key);
 // An ad's artwork of `width` by `height` pixels: a landscape (sky, sun, two rows of hills) in colours picked
 // from `key`, with no text, as a network's creative would carry its own art.
 std::string adArtPng(const std::string& key, uint32_t width, uint32_t height);

@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_map>
@@ -111,28 +112,45 @@ public:
           style_(static_cast<int>((h >> 8) % 4)), background_(hsv((h >> 12) % 360, 0.25, 0.93)),
           shirt_(hsv((h >> 20) % 360, 0.55, 0.7)) {}
 
-    // The colour at (x, y), both from 0 to 1 across the picture.
+    // The colour at (x, y), both from 0 to 1 across the picture, lit softly from the upper left as a
+    // window would light a sitter: rounder faces and hair with a sheen, darker towards the picture's foot.
     Rgb at(double x, double y) const {
         const bool longHair = style_ == 1;
         const bool bun = style_ == 2;
-        Rgb c = background_;
-        if (longHair && inEllipse(x, y, 0.5, 0.5, 0.29, 0.36) && y < 0.8) c = hair_;
-        if (inEllipse(x, y, 0.5, 1.1, 0.42, 0.36)) c = shirt_;
-        if (x > 0.43 && x < 0.57 && y > 0.6 && y < 0.8) c = shade(skin_, 0.88);
-        if (inEllipse(x, y, 0.285, 0.47, 0.045, 0.06) || inEllipse(x, y, 0.715, 0.47, 0.045, 0.06)) c = skin_;
-        if (bun && inEllipse(x, y, 0.5, 0.14, 0.11, 0.09)) c = hair_;
+        const double light = std::hypot(x - 0.3, y - 0.22);
+        Rgb c =
+            mix(shade(background_, 0.8), mix(background_, {1, 1, 1}, 0.35), std::clamp(1.0 - light / 0.95, 0.0, 1.0));
+        auto hairAt = [&] {
+            return shade(hair_, 0.78 + 0.4 * std::clamp(1.0 - std::hypot(x - 0.42, y - 0.2) / 0.22, 0.0, 1.0));
+        };
+        auto skinAt = [&](double cx, double cy, double rx, double ry) {
+            const double dx = (x - cx + 0.04) / rx, dy = (y - cy + 0.05) / ry;
+            return shade(skin_, std::clamp(1.07 - 0.26 * (dx * dx + dy * dy), 0.72, 1.08));
+        };
+        if (longHair && inEllipse(x, y, 0.5, 0.5, 0.29, 0.36) && y < 0.8) c = shade(hairAt(), 0.85);
+        if (inEllipse(x, y, 0.5, 1.1, 0.42, 0.36))
+            c = shade(shirt_, std::clamp(1.08 - 0.45 * (y - 0.74) - 0.5 * std::fabs(x - 0.45) * (y - 0.7), 0.6, 1.1));
+        if (x > 0.43 && x < 0.57 && y > 0.6 && y < 0.8)
+            c = shade(skin_, 0.7 + 0.25 * std::clamp((y - 0.66) / 0.14, 0.0, 1.0));
+        if (inEllipse(x, y, 0.285, 0.47, 0.045, 0.06)) c = skinAt(0.285, 0.47, 0.06, 0.08);
+        if (inEllipse(x, y, 0.715, 0.47, 0.045, 0.06)) c = shade(skinAt(0.715, 0.47, 0.06, 0.08), 0.9);
+        if (bun && inEllipse(x, y, 0.5, 0.14, 0.11, 0.09)) c = hairAt();
         if (inEllipse(x, y, 0.5, 0.45, 0.215, 0.265)) {
-            c = skin_;
-            if (inEllipse(x, y, 0.41, 0.46, 0.024, 0.03) || inEllipse(x, y, 0.59, 0.46, 0.024, 0.03))
+            c = skinAt(0.5, 0.45, 0.215, 0.265);
+            if (inEllipse(x, y, 0.41, 0.46, 0.024, 0.03) || inEllipse(x, y, 0.59, 0.46, 0.024, 0.03)) {
                 c = {0.16, 0.13, 0.12};
-            if (inEllipse(x, y, 0.36, 0.55, 0.04, 0.025) || inEllipse(x, y, 0.64, 0.55, 0.04, 0.025))
-                c = mix(skin_, {0.93, 0.5, 0.5}, 0.35);
+                if (inEllipse(x, y, 0.4, 0.45, 0.008, 0.01) || inEllipse(x, y, 0.58, 0.45, 0.008, 0.01))
+                    c = {0.9, 0.9, 0.92};
+            }
+            if (inEllipse(x, y, 0.36, 0.55, 0.05, 0.035) || inEllipse(x, y, 0.64, 0.55, 0.05, 0.035))
+                c = mix(c, {0.93, 0.5, 0.5}, 0.22);
+            if (x > 0.5 && x < 0.525 && y > 0.47 && y < 0.56) c = shade(c, 0.9);
             const double d = std::hypot(x - 0.5, y - 0.5);
             if (y > 0.55 && d > 0.085 && d < 0.108) c = {0.62, 0.2, 0.22};
         }
         // The hairline: a cap over the top of the head, lower at the sides for all but the shortest style.
         const double line = style_ == 3 ? 0.27 : 0.31 + 0.05 * std::fabs(x - 0.5) / 0.25;
-        if (inEllipse(x, y, 0.5, 0.43, 0.235, 0.29) && y < line) c = hair_;
+        if (inEllipse(x, y, 0.5, 0.43, 0.235, 0.29) && y < line) c = hairAt();
         return c;
     }
 

@@ -231,7 +231,7 @@ LocalReply answerTwitter(OutsideRequest& r) {
         std::string name = r.path.substr(images.size());
         if (name.size() < 5 || name.compare(name.size() - 4, 4, ".png") != 0)
             return twitterError(404, 34, "Sorry, that page does not exist.");
-        return {200, outside::picturePng("twitter/" + name), "image/png", false, {}};
+        return {200, outside::portraitPng("twitter/" + name), "image/png", false, {}};
     }
     using Handler = LocalReply (*)(OutsideRequest&);
     static const std::pair<const char*, Handler> reads[] = {{"1.1/users/show.json", usersShow},

@@ -1,7 +1,10 @@
 #include "feed/VelkoraFeedLikeActivityCell.h"
 
+#include "data/VelkoraAppSettings.h"
 #include "feed/VelkoraLikeButton.h"
+#include "platform/ui/Font.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraAttributedLabel.h"
 
 namespace velkora {
 
@@ -53,7 +56,24 @@ void VelkoraFeedLikeActivityCell::updateData(const VelkoraActivityPtr& item) {
 }
 
 void VelkoraFeedLikeActivityCell::setLikedActivityLabelText(const VelkoraFeedMessagePtr& post) {
-    if (posterActivityLabel_) posterActivityLabel_->setText(posterLineFor(post.get()));
+    if (!posterActivityLabel_) return;
+    const std::string line = posterLineFor(post.get());
+    auto styled = std::dynamic_pointer_cast<VelkoraAttributedLabel>(posterActivityLabel_);
+    if (!styled || !post) {
+        posterActivityLabel_->setText(line);
+        return;
+    }
+    // The poster's name in the weight and colour of every other name on the feed's cards; the photo beside
+    // it is what opens the poster's profile, so the name carries no link of its own.
+    const size_t name = ui::utf16::length(velkoraNameWithInitial(post->getPoster()));
+    const double size = styled->font() ? styled->font()->pointSize() : 12;
+    const ui::Color leading = VelkoraAppSettings::leadingColorReadableOn(VelkoraAppSettings::lightTextGround());
+    styled->setTextAfterInheritingLabelAttributesAndConfiguringWithBlock(line, [&](ui::AttributedString text) {
+        if (name == 0) return text;
+        text.addAttribute(ui::attr::ForegroundColor, leading, {0, name});
+        text.addAttribute(ui::attr::Font, ui::Font::boldSystemFont(size), {0, name});
+        return text;
+    });
 }
 
 void VelkoraFeedLikeActivityCell::performAction(Action action) {

@@ -172,6 +172,12 @@ void VelkoraPanelProfileView::updateAboutText() {
     setNeedsLayout();
 }
 
+void VelkoraPanelProfileView::setBioSideInset(double inset) {
+    for (const auto& side : {aboutViewLeadingSpaceConstraint_, aboutViewTrailingSpaceConstraint_})
+        if (side) side->setConstant(inset);
+    updateAboutText();
+}
+
 void VelkoraPanelProfileView::layoutSubviews() {
     ui::View::layoutSubviews();
     if (!toplevelView_) return;

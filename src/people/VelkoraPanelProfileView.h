@@ -41,6 +41,8 @@ public:
     void updateWithVelkoraUser(const std::shared_ptr<VelkoraUserInternal>& user) override;
 
     void updateAboutText();
+    // The bio's box stands `inset` points inside the block's sides (the interface file's margin until told).
+    void setBioSideInset(double inset);
     void badgeNumberChanged(const foundation::Notification& n);
     void userAboutChangedHandler(const foundation::Notification& n);
 

@@ -158,6 +158,9 @@ void VelkoraUserProfileViewController::viewDidLayoutSubviews() {
         const double width = listWidth > 0 ? listWidth : portrait ? screen.width() : screen.height();
         const double height = std::max(block->frame().height(), detailsScrollView_->bounds().height());
         block->setFrame({0, 0, width, height});
+        // In a column narrower than the screen the rows' edges are the column's own, and the bio's box lines
+        // up with them; across a phone the rows run to the screen's edges and the box keeps its margin.
+        if (width < (portrait ? screen.width() : screen.height())) block->setBioSideInset(0);
         detailsScrollView_->addSubview(block);
         detailsScrollView_->setContentSize({width, height});
     }

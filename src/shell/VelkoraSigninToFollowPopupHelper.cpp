@@ -1,14 +1,15 @@
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 
-#include "shell/VelkoraAccountScreenSupport.h"
-#include "social/VelkoraFBConnector.h"
-#include "social/VelkoraTwitterConnector.h"
-#include "social/VelkoraUserSignUpHelper.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
+#include "shell/VelkoraAccountScreenSupport.h"
+#include "shell/VelkoraNetworkMark.h"
+#include "social/VelkoraFBConnector.h"
+#include "social/VelkoraTwitterConnector.h"
+#include "social/VelkoraUserSignUpHelper.h"
 
 namespace velkora {
 
@@ -64,6 +65,11 @@ VelkoraSigninToFollowPopupHelper::makePopup(ui::View* view, const std::string& m
         popup =
             VelkoraDefaultOKPopupView::initWithCustomNib(kSignInPopup, account::localized("velkora_text_twitter_title"),
                                                          account::localized("velkora_text_facebook_title"));
+        // The same mark, size and gap before each network's name as on the other Connect buttons.
+        if (popup) {
+            markButtonWithNetwork(popup->cancelButton().get(), "VelImg_FacebookIcon.png");
+            markButtonWithNetwork(popup->okButton().get(), "VelImg_TwitterIcon.png");
+        }
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(shared_from_this()));
     if (popup->titleLabel())

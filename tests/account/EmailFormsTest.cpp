@@ -30,25 +30,112 @@ const std::string kRequirements =
     "Please check / Enter a valid e-mail address and a password of at least 6 characters.";
 const std::string kPictureRequired = "Please check / Add a picture of yourself to sign up.";
 
-// A photo of 640 by 480: a red square in the middle on blue, so the crop can be seen.
-// A portrait as a camera gives it: a person before a warm wall, the 480-point square in the middle
-// between blue bands that the crop must leave out. Drawn the same on both sides of the middle.
+// A portrait as a camera gives it, 640 by 480: a person before a warm wall lit softly from behind, the
+// 480-point square in the middle between blue bands that the crop must leave out. The wall is drawn the
+// same on both sides of the middle.
 std::shared_ptr<ui::Image> photo() {
     auto image = ui::Image::create(640, 480);
     auto g = ui::GraphicsContext::forImage(image);
-    g->setFillColor(ui::Color::fromHex("#2050C0"));
+    auto hex = [](const char* h) { return ui::Color::fromHex(h); };
+    auto clipped = [&](auto&& shape, auto&& paint) {
+        g->saveGState();
+        g->beginPath();
+        shape();
+        g->clip();
+        paint();
+        g->restoreGState();
+    };
+    g->setFillColor(hex("#2050C0"));
     g->fillRect({0, 0, 640, 480});
-    g->drawLinearGradient({ui::Color::fromHex("#E8A060"), ui::Color::fromHex("#C0503A")}, {0, 1}, {0, 0}, {0, 480});
-    g->setFillColor(ui::Color::fromHex("#2050C0"));
-    g->fillRect({0, 0, 80, 480});
-    g->fillRect({560, 0, 80, 480});
-    g->setFillColor(ui::Color::fromHex("#2F3B52")); // shoulders
-    g->fillEllipseInRect({170, 330, 300, 260});
-    g->setFillColor(ui::Color::fromHex("#F1C7A3")); // neck and face
-    g->fillRect({295, 260, 50, 90});
-    g->fillEllipseInRect({245, 120, 150, 180});
-    g->setFillColor(ui::Color::fromHex("#3A2618")); // hair
-    g->fillEllipseInRect({240, 100, 160, 80});
+    g->saveGState();
+    g->clipToRect({80, 0, 480, 480});
+    g->drawLinearGradient({hex("#E8A060"), hex("#C0503A")}, {0, 1}, {0, 0}, {0, 480});
+    g->drawRadialGradient({ui::Color::rgba(1, 0.9, 0.72, 0.55), ui::Color::rgba(1, 0.9, 0.72, 0)}, {0, 1}, {320, 190},
+                          190);
+    g->restoreGState();
+    // Shoulders in a knitted jumper, lit from above; the neck in the shade of the chin.
+    clipped(
+        [&] {
+            g->addEllipseInRect({170, 330, 300, 260});
+        },
+        [&] {
+            g->drawLinearGradient({hex("#4A5A78"), hex("#232C40")}, {0, 1}, {0, 330}, {0, 480});
+        });
+    clipped(
+        [&] {
+            g->addRect({295, 260, 50, 92});
+        },
+        [&] {
+            g->drawLinearGradient({hex("#B98566"), hex("#E3B692")}, {0, 1}, {0, 262}, {0, 352});
+        });
+    clipped(
+        [&] {
+            g->moveTo({288, 338});
+            g->lineTo({352, 338});
+            g->lineTo({320, 372});
+            g->closePath();
+        },
+        [&] {
+            g->drawLinearGradient({hex("#D9A987"), hex("#C99475")}, {0, 1}, {0, 338}, {0, 372});
+        });
+    // Hair behind the head, then the face, rounder with light from the upper left.
+    clipped(
+        [&] {
+            g->addEllipseInRect({232, 104, 176, 190});
+        },
+        [&] {
+            g->drawLinearGradient({hex("#5A3A24"), hex("#2A1A10")}, {0, 1}, {0, 104}, {0, 294});
+        });
+    g->setFillColor(hex("#D9A083"));
+    g->fillEllipseInRect({236, 190, 22, 40});
+    g->fillEllipseInRect({382, 190, 22, 40});
+    clipped(
+        [&] {
+            g->addEllipseInRect({245, 120, 150, 180});
+        },
+        [&] {
+            g->drawRadialGradient({hex("#F8D8BC"), hex("#EDBE9C"), hex("#C98F6E")}, {0, 0.55, 1}, {300, 190}, 120);
+            g->drawRadialGradient({ui::Color::rgba(0.95, 0.45, 0.45, 0.25), ui::Color::rgba(0.95, 0.45, 0.45, 0)},
+                                  {0, 1}, {282, 236}, 24);
+            g->drawRadialGradient({ui::Color::rgba(0.95, 0.45, 0.45, 0.25), ui::Color::rgba(0.95, 0.45, 0.45, 0)},
+                                  {0, 1}, {358, 236}, 24);
+        });
+    // The fringe, swept to one side.
+    clipped(
+        [&] {
+            g->moveTo({238, 190});
+            g->curveTo({236, 110}, {330, 86}, {400, 150});
+            g->curveTo({404, 170}, {402, 186}, {398, 196});
+            g->curveTo({370, 150}, {310, 140}, {262, 176});
+            g->curveTo({252, 184}, {246, 196}, {238, 190});
+            g->closePath();
+        },
+        [&] {
+            g->drawLinearGradient({hex("#6B4730"), hex("#33200F")}, {0, 1}, {0, 96}, {0, 200});
+        });
+    // Brows, eyes with their catch-lights, the nose's shadow and a smile.
+    g->setStrokeColor(hex("#4A2E1C"));
+    g->setLineWidth(4);
+    g->setLineCap(ui::LineCap::Round);
+    g->strokeLine({276, 190}, {302, 186});
+    g->strokeLine({338, 186}, {364, 190});
+    for (double x : {289.0, 351.0}) {
+        g->setFillColor(ui::Color::rgba(1, 1, 1, 0.9));
+        g->fillEllipseInRect({x - 11, 200, 22, 13});
+        g->setFillColor(hex("#3B2A1E"));
+        g->fillEllipseInRect({x - 6, 200, 12, 13});
+        g->setFillColor(ui::Color::rgba(1, 1, 1, 0.85));
+        g->fillEllipseInRect({x - 3, 203, 4, 4});
+    }
+    g->setStrokeColor(ui::Color::rgba(0.55, 0.3, 0.22, 0.45));
+    g->setLineWidth(3);
+    g->strokeLine({322, 214}, {328, 244});
+    g->setStrokeColor(hex("#A5524A"));
+    g->setLineWidth(4);
+    g->beginPath();
+    g->moveTo({298, 262});
+    g->quadCurveTo({320, 280}, {342, 262});
+    g->strokePath();
     return image;
 }
 

@@ -2,6 +2,8 @@
 // it, it connects Twitter or Facebook itself, tells the screen once the service has answered, and shows one
 // popup when the service's conversation fails.
 #include "AccountFixture.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TextLayout.h"
 #include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 
@@ -40,6 +42,20 @@ protected:
         return popup;
     }
     size_t accountRequests() const { return count("login") + count("signUp") + count("connectSocial"); }
+    // Each network's button holds its mark and its whole name with room to spare at both ends.
+    static void expectNamesClearOfTheirEdges(VelkoraDefaultOKPopupView& popup) {
+        for (const auto& button : {popup.cancelButton(), popup.okButton()}) {
+            ASSERT_TRUE(button && button->titleLabel() && button->imageView() && button->titleLabel()->font());
+            SCOPED_TRACE(button->titleLabel()->text());
+            button->layoutIfNeeded();
+            const auto& label = *button->titleLabel();
+            const double needed = ui::measureText(label.text(), *label.font(), 0).width;
+            EXPECT_GE(label.frame().width() + 0.5, needed) << "the name is cut";
+            EXPECT_GE(button->imageView()->frame().minX(), 8);
+            EXPECT_LE(label.frame().x() + needed, button->bounds().width() - 8);
+            EXPECT_GE(label.frame().x(), button->imageView()->frame().maxX() + 4) << "the name touches the mark";
+        }
+    }
 
     std::shared_ptr<AskingScreen> screen;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> helper;
@@ -76,6 +92,7 @@ TEST_F(SigninPopupTest, WithoutEmailSignUpTwitterSignsInOnceTheServiceHasAnswere
     EXPECT_EQ(popup->cancelButton()->titleForState(ui::ControlStateNormal), "Facebook");
     EXPECT_TRUE(popup->okButton()->imageForState(ui::ControlStateNormal));
     EXPECT_TRUE(popup->cancelButton()->imageForState(ui::ControlStateNormal));
+    expectNamesClearOfTheirEdges(*popup);
     snapshot("signin_popup_connect");
 
     int sourceAtSignin = -1;
@@ -130,6 +147,7 @@ TEST_F(SigninPopupTest, OnATabletBothFormsComeFromTheirTabletFiles) {
         auto popup = ask();
         ASSERT_TRUE(popup);
         EXPECT_EQ(popup->titleLabel()->text(), "Welcome to Velkora Test");
+        if (!email) expectNamesClearOfTheirEdges(*popup);
         snapshot(email ? "signin_popup_email_tablet" : "signin_popup_connect_tablet");
         closePopups();
         loop().advance(1);

@@ -225,6 +225,14 @@ TEST_F(FeedTest, OwnAndAnotherUsersPostsAndTheirFailures) {
 }
 
 TEST_F(FeedTest, AnonymousHeadersByEmailSignUpAndTheirClose) {
+    // The application's own news reaches every feed, a signed-in user's or not: it shows under the invitation.
+    service::Service::FeedItemFields news;
+    news.message = "shared the week's news";
+    news.descText = "Boat race on Saturday";
+    news.descSubText = "From the old pier at ten";
+    news.descImageUrl = svc.addPicture("feed/regatta.png", picturePng("#3B8FE0", 256), "image/png");
+    news.secondsAgo = 3600;
+    svc.addFeedItem(kApp, "_OWNER", news);
     for (bool email : {false, true}) {
         SCOPED_TRACE(email ? "e-mail sign-up" : "social networks");
         configure(email);
@@ -233,6 +241,13 @@ TEST_F(FeedTest, AnonymousHeadersByEmailSignUpAndTheirClose) {
         auto screen = openFeature("feed");
         ASSERT_TRUE(screen);
         ASSERT_TRUE(listSettled(screen));
+        ASSERT_TRUE(waitAdvancing(
+            [&] {
+                listSettled(screen);
+                return screen->feedTable()->numberOfRowsInSection(0) == 1;
+            },
+            30))
+            << "the application's news is not shown";
         auto shown = email ? screen->signUpAnonymousView() : screen->anonymousView();
         auto other = email ? screen->anonymousView() : screen->signUpAnonymousView();
         EXPECT_EQ(screen->feedTable()->tableHeaderView(), shown);

@@ -144,6 +144,47 @@ TEST_F(FeedCellsTest_, SentencesOfEverySeededKindWithTheirRangesLinksAndOperatio
     EXPECT_EQ(tapLinks(*poster), (std::vector<std::string>{"posterProfileTapped", "topicTapped"}));
 }
 
+// A person's name reads the same on every card: the liker's at the head of each row, and the poster's in
+// the nested line of a liked activity and of a liked picture, in one weight and one colour.
+TEST_F(FeedCellsTest_, EveryNameOnTheCardsHasOneWeight) {
+    seed();
+    struct Case {
+        const char* name;
+        int kind;
+        VelkoraActivityPtr item;
+        bool poster; // the nested line's name, else the row's own
+    } cases[] = {
+        {"liker of an activity", 3, likes["post"], false},
+        {"poster of the liked activity", 3, likes["post"], true},
+        {"liker of a picture", 4, likes["image"], false},
+        {"author of the liked picture", 7, likes["imageComment"], true},
+    };
+    std::optional<ui::Font> first;
+    std::optional<ui::Color> firstColour;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.item);
+        auto cell = cellFor(c.kind);
+        ASSERT_TRUE(cell);
+        cell->updateData(c.item);
+        auto label = c.poster ? std::dynamic_pointer_cast<VelkoraAttributedLabel>(cell->posterActivityLabel())
+                              : cell->attributedActivityLabel();
+        ASSERT_TRUE(label);
+        const ui::AttributedString shown = label->renderedAttributedText();
+        const auto font = shown.attributeAt(ui::attr::Font, 0);
+        const auto colour = shown.attributeAt(ui::attr::ForegroundColor, 0);
+        ASSERT_TRUE(font && std::holds_alternative<ui::Font>(*font));
+        ASSERT_TRUE(colour && std::holds_alternative<ui::Color>(*colour));
+        EXPECT_TRUE(std::get<ui::Font>(*font).isBold());
+        if (!first) {
+            first = std::get<ui::Font>(*font);
+            firstColour = std::get<ui::Color>(*colour);
+        }
+        EXPECT_EQ(std::get<ui::Font>(*font).isBold(), first->isBold());
+        EXPECT_EQ(std::get<ui::Color>(*colour), *firstColour);
+    }
+}
+
 TEST_F(FeedCellsTest_, ButtonsAndTapsSendTheirOperations) {
     seed();
     struct Case {

@@ -117,6 +117,12 @@ TEST_F(OwnProfileTest, OnATabletTheProfileKeepsAReadableColumn) {
         EXPECT_LE(r.width(), 641) << v->className();
         EXPECT_NEAR(r.midX(), 384, 1) << v->className();
     }
+    // The bio's box lines up with the rows under it, the column's own edges.
+    const auto& profile = *screen->profileView();
+    ASSERT_TRUE(profile.aboutLabel() && profile.aboutLabel()->superview() && profile.fbView());
+    const ui::Rect bio = inWindow(*profile.aboutLabel()->superview()), row = inWindow(*profile.fbView());
+    EXPECT_NEAR(bio.minX(), row.minX(), 0.5);
+    EXPECT_NEAR(bio.maxX(), row.maxX(), 0.5);
 }
 
 TEST_F(OwnProfileTest, AConnectNoticeRedrawsWithoutAnnouncingAndTheSwitchIsKept) {

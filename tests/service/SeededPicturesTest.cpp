@@ -81,6 +81,32 @@ TEST_F(ServiceTest, SeededScenesAreFinishedPicturesForTheWidestPlaceTheyShow) {
     }
 }
 
+// What the networks' and the video site's stand-ins serve as pictures are finished pictures too: a profile
+// photo is a face and a video's still a scene, each in many shades rather than one flat colour, and two
+// addresses never show the same picture.
+TEST_F(ServiceTest, OutsidePicturesArePortraitsAndScenesOfTheirOwn) {
+    auto c = client();
+    std::set<std::string> seen;
+    for (const char* path : {"/graph/100009000000014/picture?width=180&height=180", "/graph/100009000000015/picture",
+                             "/twitter/profile_images/dana_velkora.png", "/video/vi/abc123/hqdefault.jpg",
+                             "/video/vi/welcome/hqdefault.jpg"}) {
+        SCOPED_TRACE(path);
+        auto reply = c->Get(path);
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200);
+        auto picture = pictureOf(reply->body);
+        ASSERT_TRUE(picture);
+        // A profile picture shows at up to 80 points, a still across a phone's row.
+        EXPECT_GE(picture->pixelWidth(), 160);
+        std::set<uint32_t> shades;
+        for (int y = 0; y < picture->pixelHeight(); y += 2)
+            for (int x = 0; x < picture->pixelWidth(); x += 2)
+                shades.insert(picture->pixelAt(x, y));
+        EXPECT_GT(shades.size(), 200u);
+        EXPECT_TRUE(seen.insert(reply->body).second) << "the same picture as another address";
+    }
+}
+
 TEST_F(ServiceTest, StickersStandOnATransparentGroundAndAPacksIconIsItsFirstSticker) {
     auto c = client();
     for (const std::string pack : {"smileys", "spacecats", "doodles"}) {

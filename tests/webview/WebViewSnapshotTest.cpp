@@ -1,4 +1,8 @@
 // How the web view draws a page: the service's terms page, and an error page that is drawn like any other.
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include "WebViewFixture.h"
 #include "platform/ui/Snapshot.h"
 #include "shell/WidgetSnapshot.h"
@@ -40,10 +44,27 @@ TEST_F(WebViewTest, PicturesAndVideoFramesAreDrawnAtTheirSize) {
     ASSERT_TRUE(shot);
     const auto still = view().pictureFor(base() + "/video/vi/42/hqdefault.jpg");
     ASSERT_TRUE(still);
-    // The still's own pixels fill the frame, and the play mark sits in its middle.
-    EXPECT_EQ(shot->pixelAt(int(rects[1].x()) + 10, int(rects[1].y()) + 10), still->pixelAt(0, 0));
-    const uint32_t middle = shot->pixelAt(int(rects[1].center().x), int(rects[1].center().y));
-    EXPECT_NE(middle, still->pixelAt(0, 0)) << "a play mark over the still";
+    // The still's own pixels fill the frame, cut at its sides rather than stretched, and the play mark sits in
+    // its middle.
+    const ui::Rect frame = rects[1];
+    const double fill = std::max(frame.width() / still->size().width, frame.height() / still->size().height);
+    const auto stillAt = [&](double x, double y) {
+        const double sx = (x - frame.width() / 2) / fill + still->size().width / 2;
+        const double sy = (y - frame.height() / 2) / fill + still->size().height / 2;
+        return still->pixelAt(int(sx * still->scale()), int(sy * still->scale()));
+    };
+    const auto alike = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > 24) return false;
+        return true;
+    };
+    const double w = frame.width(), h = frame.height();
+    // Its corners at the top and its sides half-way down (the page's view ends before the frame does).
+    for (auto [x, y] :
+         {std::pair{10.0, 10.0}, std::pair{w - 10, 10.0}, std::pair{10.0, h / 2}, std::pair{w - 10, h / 2}})
+        EXPECT_TRUE(alike(shot->pixelAt(int(frame.x() + x), int(frame.y() + y)), stillAt(x, y))) << x << "," << y;
+    const uint32_t middle = shot->pixelAt(int(frame.center().x), int(frame.center().y));
+    EXPECT_FALSE(alike(middle, stillAt(w / 2, h / 2))) << "a play mark over the still";
     expectMatchesReference(ui::Snapshot::imageOfView(view(), 2), "web_page_boxes");
 }
 
