@@ -162,6 +162,9 @@ public:
     std::shared_ptr<services::LocationManager> locationManager() const { return locationManager_; }
     void setLocationManager(std::shared_ptr<services::LocationManager> m) { locationManager_ = std::move(m); }
     std::shared_ptr<ui::Window> appWindow() const { return appWindow_.lock(); }
+    // The host's window for a screen the kit opens or a sidebar it builds: the key window, or the frontmost
+    // below the alerts while a question of the kit's is key.
+    static std::shared_ptr<ui::Window> hostWindow();
     void setAppWindow(const std::shared_ptr<ui::Window>& w) { appWindow_ = w; }
     std::shared_ptr<VelkoraSidebarController> velkoraVC() const { return velkoraVC_; }
     const std::vector<foundation::Value>& pendingRequests() const { return pendingRequests_; }

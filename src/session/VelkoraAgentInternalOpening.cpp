@@ -105,17 +105,6 @@ std::shared_ptr<ui::Window> keyWindow() {
     return ui::Application::instance().keyWindowShared();
 }
 
-// The host's window for a screen the kit opens: the key window, unless that is an alert window (the kit's
-// own popups are, the initializing one among them), which has no screens to present from; then the
-// frontmost visible window below the alert level.
-std::shared_ptr<ui::Window> hostWindow() {
-    auto key = keyWindow();
-    if (key && key->windowLevel() < ui::WindowLevel::Alert) return key;
-    auto all = ui::Application::instance().windows();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if ((*it)->windowLevel() < ui::WindowLevel::Alert && !(*it)->isHidden()) return *it;
-    return nullptr;
-}
 
 // A kit screen with its own top panel, pushed on the host's navigation controller, would sit under the
 // host's bar too: the bar steps aside while the kit's screens are on the stack above `depth`, and comes
@@ -152,6 +141,17 @@ void pushUnderOwnPanel(const std::shared_ptr<ui::NavigationController>& nav, con
 }
 
 } // namespace
+
+// The key window, unless that is an alert window (the kit's own questions are, the initializing one among
+// them), which has no screens to present from; then the frontmost visible window below the alert level.
+std::shared_ptr<ui::Window> VelkoraAgentInternal::hostWindow() {
+    auto key = keyWindow();
+    if (key && key->windowLevel() < ui::WindowLevel::Alert) return key;
+    auto all = ui::Application::instance().windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if ((*it)->windowLevel() < ui::WindowLevel::Alert && !(*it)->isHidden()) return *it;
+    return nullptr;
+}
 
 std::shared_ptr<VelkoraGeneralFeatureViewControllerDelegate> VelkoraAgentInternal::featureContainer() const {
     return delegates_;

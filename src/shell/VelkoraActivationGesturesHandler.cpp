@@ -89,7 +89,9 @@ std::shared_ptr<ui::Window> VelkoraActivationGesturesHandler::appWindow() const 
 }
 
 bool VelkoraActivationGesturesHandler::isKeyWindowRoot() const {
-    auto key = keyWindow();
+    // Asked of the window the menu slides in: with a question of the kit's key, the key window's root is
+    // none, and a turn handled meanwhile moved the host along the wrong axis.
+    auto key = appWindow();
     return origViewController_ && key && key->rootViewController() == origViewController_;
 }
 

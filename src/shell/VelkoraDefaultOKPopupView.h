@@ -55,6 +55,11 @@ public:
     // Centred on the key window, for the screen whose view (or a view inside it) is `owner`: the dialog
     // belongs to that screen and goes with it, as one shown in the screen's own view does.
     void showInWindowFor(ui::View* owner, bool disableTouchesOutside = false);
+    // The dialog on show goes with the screen whose view (or a view inside it) is `owner`, wherever it was
+    // centred.
+    void belongToView(ui::View* owner) {
+        if (owner && alertWindow_) belongTo(owner);
+    }
     // The dialogs on show, for checks that nothing of a gone screen stays.
     static size_t dialogsOnShow();
 

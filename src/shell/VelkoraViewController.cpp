@@ -192,7 +192,9 @@ void VelkoraViewController::viewDidLoad() {
                 if (auto g = gestures()) g->orientationDidChange();
             });
 
-    if (auto key = ui::Application::instance().keyWindowShared()) origRootViewController_ = key->rootViewController();
+    // The host's window, not whichever is key: a question of the kit's may be on show, in a window of its
+    // own with no screens, and the menu in the host's stack would never find the host's bar to stand under.
+    if (auto host = VelkoraAgentInternal::hostWindow()) origRootViewController_ = host->rootViewController();
     if (!isMenuMode_ && !usingPopover_)
         setCurrentSidebarController(std::static_pointer_cast<VelkoraViewController>(shared_from_this()));
     if (panelViewTopSpaceConstraint_) origPanelViewTopConstraintConstant_ = panelViewTopSpaceConstraint_->constant();

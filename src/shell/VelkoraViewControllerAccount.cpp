@@ -160,9 +160,12 @@ void VelkoraViewController::showSignoutPopupWithSelector(Action action, const st
         std::static_pointer_cast<VelkoraViewController>(shared_from_this())));
     popupOkActionSelector_ = action;
     signoutView_ = view ? view->sharedView() : nullptr;
-    auto key = ui::Application::instance().keyWindowShared();
+    // Centred over the host's screen as before, but the menu's own question: it goes with the menu when the
+    // host closes it, as the menu's other questions do, instead of staying over the host's screen.
+    auto key = VelkoraAgentInternal::hostWindow();
     ui::View* host = key && key->rootViewController() ? key->rootViewController()->view().get() : nullptr;
     popup->showInView(host);
+    popup->belongToView(this->view().get());
 }
 
 void VelkoraViewController::popupOkTapped() {
