@@ -106,8 +106,9 @@ TEST_F(ChatDaysTest, TheFirstLoadFilesAsOneByOneFilingDoes) {
     };
     std::vector<VelkoraMessagePtr> newestFirst;
     for (size_t i = 0; i < oldestFirst.size(); ++i)
-        newestFirst.insert(newestFirst.begin(), message(static_cast<int32_t>(i + 1), i % 2 ? me_ : other_,
-                                                        i % 2 ? other_ : me_, "m" + std::to_string(i), oldestFirst[i]));
+        newestFirst.insert(newestFirst.begin(),
+                           message(static_cast<int32_t>(i + 1), i % 2 ? me_ : other_, i % 2 ? other_ : me_,
+                                   std::string("m").append(std::to_string(i)), oldestFirst[i]));
     for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
         SCOPED_TRACE(zone);
         ASSERT_TRUE(foundation::DateFormatter::setCurrentTimeZoneIdentifier(zone));

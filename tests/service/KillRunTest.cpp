@@ -138,7 +138,9 @@ TEST(ServiceKills, AnsweredWritesSurviveKillsOnceEach) {
         writers.emplace_back([&, w] {
             auto c = client();
             for (int n = 0; writing; ++n) {
-                const std::string text = "w" + std::to_string(w) + "-" + std::to_string(n);
+                // Appended, not "w" + …: GCC 12 at -O3 warns of an overlapping copy inside the latter.
+                std::string text("w");
+                text.append(std::to_string(w)).append("-").append(std::to_string(n));
                 const std::string target =
                     tagged("command=sendMessage" + app + "&userId=" + recipient + "&message=" + text +
                                "&senderAppId=velkora-demo&senderUserId=" + sender +

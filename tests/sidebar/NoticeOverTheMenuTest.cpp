@@ -67,7 +67,9 @@ TEST_F(NoticeOverTheMenuTest, ATurnWhileTheMenusQuestionShowsLeavesTheHostInPlac
     ASSERT_NO_FATAL_FAILURE(askSignOutFromTheMenu());
     VelkoraDevice::setOrientation(VelkoraOrientation::LandscapeLeft);
     loop().advance(0);
-    if (shownPopup()) ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+    if (shownPopup()) {
+        ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+    }
     loop().advance(1);
     Velkora::closeSidebar();
     loop().advance(1);
