@@ -241,6 +241,8 @@ bool VelkoraDevice::isTablet() {
 
 void VelkoraDevice::setTablet(bool tablet) {
     ui::Device::current().setUserInterfaceIdiom(tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
+    // The device names itself as what it is, where the kit shows it (the feedback form's sender line).
+    ui::Device::current().setModel(tablet ? "iPad" : "iPhone");
     ui::Screen::main().setBounds(tablet ? ui::Rect{0, 0, 768, 1024} : ui::Rect{0, 0, 320, 568});
 }
 

@@ -143,6 +143,7 @@ protected:
         ui::InterfaceLoader::instance().reset();
         VelkoraDynamicFrameworkLoader::resetCachesForTests();
         ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        ui::Device::current().setModel("iPhone");
         ui::Device::current().setSystemVersion("7.0");
         ShellServiceTest::TearDown();
     }
@@ -155,9 +156,10 @@ protected:
         VelkoraAgentInternal::instance().initFacebookConnector();
     }
     VelkoraUserInfo& info() { return *VelkoraAgentInternal::instance().userInfo(); }
-    // A tablet from now on: the "iPad_" files and the tablet's screen.
+    // A tablet from now on: the "iPad_" files, the tablet's screen and its model's name.
     void useTablet() {
         ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+        ui::Device::current().setModel("iPad");
         ui::Screen::main().setBounds({0, 0, 768, 1024});
         host->setFrame({0, 0, 768, 1024});
     }

@@ -604,6 +604,7 @@ TEST_F(FeedbackTest, TalkToUsOnATablet) {
     EXPECT_FALSE(screen->userDetailsView()->isHidden());
     EXPECT_EQ(screen->userName()->text(), "Dana Whitfield");
     EXPECT_TRUE(screen->userPhoto()->image()) << "a user without a photo shows a silhouette, not an empty tile";
+    EXPECT_EQ(screen->userVersions()->text(), "iPad, system 7.0") << "the device the message goes from";
     screen->updateNumStars(4);
     drain();
     snapshot("talk_to_us_tablet");

@@ -96,6 +96,7 @@ protected:
         ui::Animator::reset();
         ui::Application::instance().resetForTests();
         ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        ui::Device::current().setModel("iPhone");
         ui::Screen::main().setBounds({0, 0, 320, 568});
         Base::TearDown();
     }
@@ -155,8 +156,10 @@ protected:
     // Every window, popups above the screen included.
     void expectScreenLooksLike(const std::string& name) { expectPictureLooksLike(ui::Snapshot::imageOfScreen(), name); }
 
+    // The simulated device becomes a tablet: its kind, its model's name and its screen.
     static void becomeTablet() {
         ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+        ui::Device::current().setModel("iPad");
         ui::Screen::main().setBounds({0, 0, 768, 1024});
     }
 
