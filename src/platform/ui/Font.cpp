@@ -25,10 +25,11 @@
 
 #ifdef VELKORA_LEAK_CHECKED
 // Fontconfig and Pango keep process-wide caches (patterns, charsets, language sets) in ways the leak
-// checker cannot trace; they are freed by nobody and grow by nothing, so they are not reported.
+// checker cannot trace; they are freed by nobody and grow by nothing, so they are not reported. The same
+// holds for the D-Bus connection SDL opens once for the input method when a window opens on a display.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libharfbuzz.so\nleak:libcairo.so\nleak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\nleak:libfreetype.so\n";
+           "leak:libgobject-2.0.so\nleak:libfreetype.so\nleak:libdbus-1.so\n";
 }
 #endif
 
