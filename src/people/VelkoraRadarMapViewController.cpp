@@ -36,9 +36,37 @@ namespace velkora {
 
 namespace {
 
-constexpr const char* kShadeImage = "VelImg_NewFollowersShadeInvert.png";
-// The soft edge the shade image draws around its card-shaped core, in points.
-constexpr double kShadeSpotFeather = 14;
+// The soft edge of a lit spot around its card-shaped core, in points, and the core's corner radius (the cards').
+constexpr double kShadeSpotFeather = 16;
+constexpr double kShadeSpotCorner = 10;
+
+// Lights a spot in the bitmap the shade is inverted from: opaque over the card, fading smoothly to nothing
+// `kShadeSpotFeather` points around it along the card's rounded outline, so every hole in the shade is a round,
+// soft glow whatever the card's size, with no step or corner in its rim. Spots that meet keep the brighter light.
+void lightSpot(ui::Image& spots, const ui::Rect& card) {
+    const double scale = spots.scale(), corner = std::min({kShadeSpotCorner, card.width() / 2, card.height() / 2});
+    const double cx = card.midX(), cy = card.midY();
+    const double innerX = card.width() / 2 - corner, innerY = card.height() / 2 - corner;
+    const int x0 = std::max(0, static_cast<int>(std::floor((card.minX() - kShadeSpotFeather) * scale)));
+    const int y0 = std::max(0, static_cast<int>(std::floor((card.minY() - kShadeSpotFeather) * scale)));
+    const int x1 = std::min(spots.pixelWidth(), static_cast<int>(std::ceil((card.maxX() + kShadeSpotFeather) * scale)));
+    const int y1 =
+        std::min(spots.pixelHeight(), static_cast<int>(std::ceil((card.maxY() + kShadeSpotFeather) * scale)));
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const double qx = std::max(0.0, std::fabs((x + 0.5) / scale - cx) - innerX);
+            const double qy = std::max(0.0, std::fabs((y + 0.5) / scale - cy) - innerY);
+            // How far outside the card's rounded outline the pixel's centre lies, in points.
+            const double outside = std::hypot(qx, qy) - corner;
+            double light = 1;
+            if (outside > 0) {
+                const double t = std::min(1.0, outside / kShadeSpotFeather);
+                light = 1 - t * t * (3 - 2 * t);
+            }
+            const auto a = static_cast<uint32_t>(std::lround(light * 255));
+            if (a > spots.pixelAt(x, y) >> 24) spots.setPixelAt(x, y, a << 24);
+        }
+}
 
 foundation::Value userArgument(const VelkoraUserPtr& user) {
     return foundation::Value(foundation::Dictionary{{"object1", foundation::Value::object(user)}});
@@ -686,8 +714,6 @@ void VelkoraRadarMapViewController::showOverlayView() {
     const auto size = overlayImageView_->bounds().size;
     if (size.width < 1 || size.height < 1) return;
     auto spots = ui::Image::create(static_cast<int>(size.width), static_cast<int>(size.height));
-    auto context = spots ? ui::GraphicsContext::forImage(spots) : nullptr;
-    auto shadeImage = ui::Image::named(kShadeImage);
     for (const auto& b : overlayButtons_)
         b->removeFromSuperview();
     overlayButtons_.clear();
@@ -704,16 +730,7 @@ void VelkoraRadarMapViewController::showOverlayView() {
         const ui::Rect bubble =
             overlayView_->convertRectFromView(view->bgImageView()->bounds(), view->bgImageView().get());
         if (bubble.minX() < 0 || bubble.maxX() > width || bubble.minY() < 0 || bubble.maxY() > bottom) continue;
-        if (context && shadeImage) {
-            // The spot's core is the card itself, its soft edge around it: stretched by its caps, not scaled,
-            // so it keeps the card's shape and a clean edge whatever the card's size.
-            const auto s = shadeImage->size();
-            const double feather = kShadeSpotFeather;
-            const double cap = std::floor(std::min(s.width, s.height) / 2) - 1;
-            context->drawImage(
-                *shadeImage->resizableImageWithCapInsets({cap, cap, cap, cap}, ui::ImageResizingMode::Stretch),
-                bubble.insetBy(-feather, -feather));
-        }
+        if (spots) lightSpot(*spots, bubble);
         auto button = VelkoraRadarOverlayButton::create(bubble);
         button->setSelectedUser(user);
         button->setMapView(self);
@@ -721,8 +738,12 @@ void VelkoraRadarMapViewController::showOverlayView() {
         overlayButtons_.push_back(button);
         usersToFollowSet_.insert(user);
     }
-    context.reset();
     if (usersToFollowSet_.empty()) return;
+    // The device's own pin stays wholly lit under the shade, its card and its point: the overlay speaks of
+    // the people around it, and its connect prompt stays readable.
+    if (auto me = radarMapView_->userLocation(); me && spots)
+        if (auto own = radarMapView_->viewForAnnotation(me); own && !own->isHidden())
+            lightSpot(*spots, overlayView_->convertRectFromView(own->bounds(), own.get()).insetBy(-2, -2));
     if (spots) overlayImageView_->setImage(inverseAlpha(*spots));
     overlayViewWasShown_ = true;
     overlayView_->setHidden(false);

@@ -388,6 +388,32 @@ TEST_F(RadarNumbersTest, TheOverlayCountsUsersInSightOnceAndFollowAllFollowsThem
                 << "a pin covers the own callout: " << pin->frame().description() << " over "
                 << own->frame().description();
         }
+    // The own pin stands wholly lit, its card and the tip of its point.
+    const ui::Rect ownRect = radar->overlayView()->convertRectFromView(own->bounds(), own.get());
+    for (const ui::Point p :
+         {ui::Point{ownRect.minX() + 4, ownRect.minY() + 4}, ui::Point{ownRect.midX(), ownRect.midY()},
+          ui::Point{ownRect.maxX() - 4, ownRect.minY() + 4}, ui::Point{ownRect.midX(), ownRect.maxY() - 3}}) {
+        EXPECT_LT(shade->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)) >> 24, 16u)
+            << "the own pin is shaded at " << p.x << "," << p.y;
+    }
+    // A lit spot's rim fades smoothly outward, straight out from a side and out past a rounded corner alike:
+    // the shade never falls back nor jumps by a step.
+    for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{{0, -1}, {1, -1}, {-1, 0}}) {
+        const double len = std::hypot(dx, dy);
+        const ui::Point from = {dx > 0   ? bubble.maxX()
+                                : dx < 0 ? bubble.minX()
+                                         : bubble.midX(),
+                                dy < 0 ? bubble.minY() : bubble.midY()};
+        uint32_t before = shade->pixelAt(static_cast<int>(from.x), static_cast<int>(from.y)) >> 24;
+        for (int step = 1; step < 24; ++step) {
+            const int x = static_cast<int>(from.x + dx / len * step), y = static_cast<int>(from.y + dy / len * step);
+            const uint32_t a = shade->pixelAt(x, y) >> 24;
+            EXPECT_GE(a + 2, before) << "the glow's rim lightens again at " << x << "," << y;
+            EXPECT_LE(a, before + 40) << "the glow's rim steps at " << x << "," << y;
+            before = a;
+        }
+        EXPECT_GE(before, 250u) << "the glow does not fade out into the shade";
+    }
     snapshot("radar_overlay");
 
     radar->followAllTapped(nullptr);
@@ -447,4 +473,4 @@ TEST_F(RadarNumbersTest, NoOverlayAfterTheListOrAfterDontShowEvenOnTheNextRun) {
 
 } // namespace
 
-}  // namespace radar_numbers_test
+} // namespace radar_numbers_test
