@@ -124,14 +124,17 @@ void VelkoraEmailFormViewController::keyboardWasShown(const foundation::Notifica
         orientation == ui::InterfaceOrientationLandscapeLeft || orientation == ui::InterfaceOrientationLandscapeRight;
     const double keyboardHeight = landscape ? keyboard.width() : keyboard.height();
 
+    // Measured in the screen's points: on a tablet the form may stand in a column drawn larger than its own.
     const ui::Rect content = velkoraContentView()->frame();
-    const ui::Rect scroll = scrollView_->frame();
+    const double scrollHeight =
+        scrollView_->convertRectToView(scrollView_->bounds(), velkoraContentView().get()).height();
     const ui::Rect screen = v->frame();
     // A keyboard that leaves the form in sight changes nothing.
-    if (screen.height() - keyboardHeight > content.y() + scroll.height()) return;
+    if (screen.height() - keyboardHeight > content.y() + scrollHeight) return;
     ui::Rect visible = content;
     visible.size.height -= keyboardHeight;
-    const ui::EdgeInsets insets{0, 0, scroll.height() - visible.height(), 0};
+    // The inset is counted in the scroll view's own points.
+    const ui::EdgeInsets insets{0, 0, inOwnPoints(*scrollView_, scrollHeight - visible.height()), 0};
     scrollView_->setContentInset(insets);
     scrollView_->setScrollIndicatorInsets(insets);
     scrollActiveFieldIntoView();

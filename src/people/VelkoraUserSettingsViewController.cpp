@@ -218,7 +218,8 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
             const ui::Rect keyboard = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
             const ui::Rect bounds = scrollView_->bounds();
             const double scrollBottom = scrollView_->convertPointToScreen({bounds.minX(), bounds.maxY()}).y;
-            const double covered = std::max(0.0, scrollBottom - keyboard.minY());
+            // In the scroll view's own points: on a tablet the form stands in a column drawn larger.
+            const double covered = inOwnPoints(*scrollView_, std::max(0.0, scrollBottom - keyboard.minY()));
             if (keyboard.isEmpty() || covered <= 0) return;
             scrollView_->setContentInset({0, 0, covered, 0});
             scrollView_->setScrollIndicatorInsets({0, 0, covered, 0});

@@ -491,6 +491,14 @@ void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
     if (columnWidth < screenWidth - 1) alignTitleWithColumn((screenWidth - columnWidth) / 2 + kColumnTextInset * scale);
 }
 
+double VelkoraGeneralFeatureViewController::inOwnPoints(const ui::View& view, double screenLength) {
+    // Only the scale counts: a turned view keeps its lengths.
+    double scale = 1;
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (!v->transform().isIdentity()) scale *= std::hypot(v->transform().a, v->transform().b);
+    return scale > 0 ? screenLength / scale : screenLength;
+}
+
 // Where the column leaves bands beside it, the bar's texts (the application's icon and name, the screen's
 // title) start where the column's rows start theirs, rather than at the screen's edge beside Back.
 void VelkoraGeneralFeatureViewController::alignTitleWithColumn(double textStart) {

@@ -110,6 +110,9 @@ public:
     void resetVelkoraContentViewTopSpace();
     // Removes from `container` every constraint that names `view`.
     static void removeConstraintsForView(const ui::View* view, ui::View* container);
+    // A length measured on the screen (what a keyboard covers), in `view`'s own points: a view in a column
+    // drawn at a tablet's size counts fewer of its own points than the screen does.
+    static double inOwnPoints(const ui::View& view, double screenLength);
     // No promoted-application banner pops in over a feature screen.
     bool velkoraShouldPopinAds() const override { return false; }
 

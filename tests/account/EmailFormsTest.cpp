@@ -16,6 +16,7 @@
 #include "server/utils/VelkoraBase64.h"
 #include "shell/VelkoraPictureTaker.h"
 #include "social/VelkoraUserSignUpHelper.h"
+#include "support/TabletListColumn.h"
 #include "support/Taps.h"
 
 namespace email_forms_test {
@@ -574,8 +575,23 @@ TEST_F(EmailFormsTest, OnATabletTheLogInFormComesFromItsTabletFile) {
     auto form =
         VelkoraEmailLoginViewController::initFromNib("iPad_" + std::string(VelkoraEmailLoginViewController::kNibName));
     show(form);
+    form->viewDidAppear(false);
+    loop().advance(1);
     fill(*form, "mira@x.org", "secret1");
     EXPECT_TRUE(form->passwordTextField()->isSecureTextEntry());
+    // The form stands in the tablet's column at the tablet's size, and its scroll view keeps the form where
+    // the file puts it: the e-mail field the keyboard came for shows whole between the bar and the keyboard.
+    const ui::View& button = *form->loginButton();
+    expectDrawnAtTabletSize(drawnColumnOf(button));
+    EXPECT_NEAR(button.convertRectToView(button.bounds(), nullptr).height(), button.bounds().height() * 4 / 3, 1);
+    ASSERT_TRUE(form->emailTextField()->isFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+    EXPECT_EQ(form->scrollView()->contentOffset(), (ui::Point{0, 0}));
+    const ui::Rect field = form->emailTextField()->convertRectToView(form->emailTextField()->bounds(), nullptr);
+    const ui::Rect content =
+        form->velkoraContentView()->convertRectToView(form->velkoraContentView()->bounds(), nullptr);
+    EXPECT_NEAR(field.minY(), content.minY() + 20 * 4 / 3.0, 1) << "the field stands where the file puts it";
+    EXPECT_NEAR(field.midX(), 384, 1);
     snapshot("email_login_tablet");
 }
 

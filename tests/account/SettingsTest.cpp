@@ -3,11 +3,13 @@
 // user's only on update, a failing save kept on the screen, and a sign-out made elsewhere redrawn.
 #include "AccountFixture.h"
 #include "data/VelkoraUserInternal.h"
-#include "shell/VelkoraPanelProfileViewDelegate.h"
 #include "people/VelkoraUserPictureUploader.h"
 #include "people/VelkoraUserSettingsViewController.h"
-#include "social/VelkoraUserSignUpHelper.h"
 #include "platform/ui/GraphicsContext.h"
+#include "shell/VelkoraPanelProfileViewDelegate.h"
+#include "social/VelkoraUserSignUpHelper.h"
+#include "support/TabletListColumn.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 using foundation::Value;
@@ -290,7 +292,23 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
     EXPECT_EQ(screen->nibName(), "iPad_VelkoraUserSettingsView");
     EXPECT_TRUE(shown(screen->fbSignOutButton()) && shown(screen->twConnectButton()) && shown(screen->emailView()));
     expectConnectBesideItsMark(*screen->twSocialLogo(), *screen->twConnectButton(), *screen->twConnectLabel());
+    // The form stands in the tablet's column at the tablet's size.
+    const ui::View& update = *screen->updateButton();
+    expectDrawnAtTabletSize(drawnColumnOf(update));
+    EXPECT_NEAR(update.convertRectToView(update.bounds(), nullptr).height(), update.bounds().height() * 4 / 3, 1);
     snapshot("settings_tablet");
+    // The keyboard for the name leaves the form where it stands (name and Update already clear it), and the
+    // part it covers, measured in the scaled form's own points, is what can be scrolled to.
+    tapOnDisplay(*screen->userNameTextField());
+    loop().advance(1);
+    ASSERT_TRUE(screen->userNameTextField()->isFirstResponder());
+    ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+    const double keyboardTop = ui::Keyboard::instance().frame().minY();
+    const auto& scroll = *screen->scrollView();
+    const double scrollBottom = scroll.convertPointToScreen({0, scroll.bounds().maxY()}).y;
+    EXPECT_NEAR(scroll.contentInset().bottom * 4 / 3, scrollBottom - keyboardTop, 1);
+    EXPECT_EQ(scroll.contentOffset(), (ui::Point{0, 0}));
+    EXPECT_LE(update.convertPointToScreen({0, update.bounds().maxY()}).y, keyboardTop);
 }
 
 } // namespace
