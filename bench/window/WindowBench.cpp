@@ -3,49 +3,50 @@
 // the same screen in the same run; then the window left alone for two seconds, which must draw nothing;
 // then a person's drag through the window system's own event queue, step by step: the time from each
 // step to the first frame that shows it, and to the last frame before the screen stands still; the same
-// for a key typed into a chat's field and for a tap on a row of the sidebar (against velkora-service).
+// for a key typed into a chat's field. Then, on a virtual X display of the run's own, a click on a row of
+// the sidebar (against velkora-service), from the X server's event to the frame on the server.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <velkora_service/Service.h>
 
 #include "BenchMain.h"
-#include "XTapClock.h"
-#include "live/LiveProcesses.h"
 #include "ScreenHost.h"
-#include "session/VelkoraFeedMessagesRepository.h"
-#include "data/VelkoraUserInternal.h"
+#include "XTapClock.h"
 #include "conversations/VelkoraChatOneViewController.h"
+#include "data/VelkoraUserInternal.h"
 #include "feed/VelkoraFeedViewController.h"
 #include "host/HostInternals.h"
-#include "platform/foundation/UrlConnection.h"
-#include "platform/ui/ScreenPointer.h"
-#include "server/VelkoraServerEndpoint.h"
-#include "session/VelkoraAgentInternal.h"
-#include "shell/VelkoraPanelView.h"
-#include "shell/VelkoraViewController.h"
-#include "velkora/Velkora.h"
-#include "platform/ui/TextField.h"
+#include "live/LiveProcesses.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LiveWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenPointer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
+#include "server/VelkoraServerEndpoint.h"
+#include "session/VelkoraAgentInternal.h"
+#include "session/VelkoraFeedMessagesRepository.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraPanelView.h"
+#include "shell/VelkoraViewController.h"
+#include "velkora/Velkora.h"
 
 namespace {
 
@@ -112,15 +113,28 @@ double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void BM_FullRedraw(benchmark::State& state) {
-    auto& f = feed();
-    if (!f.live) return state.SkipWithError("no window");
-    for (auto _ : state) {
-        f.live->renderer().invalidateAll();
-        const auto start = Clock::now();
-        f.live->drawIfNeeded();
-        state.SetIterationTime(since(start));
+// Each frame measured below is paired with a full redraw of the same screen right after it: the bar is the
+// median of the frames against the median of their own full redraws, so a spell of load on the machine, or
+// a part of the list that draws slower, weighs on both sides of the ratio alike.
+double timedFullRedraw(Feed& f) {
+    f.live->renderer().invalidateAll();
+    const auto start = Clock::now();
+    f.live->drawIfNeeded();
+    return since(start);
+}
+
+struct PairedFrames {
+    std::vector<double> frames, fullRedraws;
+    void add(Feed& f, double frame) {
+        frames.push_back(frame);
+        fullRedraws.push_back(timedFullRedraw(f));
     }
+    double ratio() const { return bench::median(frames) / bench::median(fullRedraws); }
+};
+
+PairedFrames& paired(const std::string& name) {
+    static std::map<std::string, PairedFrames> frames;
+    return frames[name];
 }
 
 // One wheel notch down the feed: the offset moves, the table lays out its rows, the frame is drawn and
@@ -130,13 +144,16 @@ void BM_ScrollFrame(benchmark::State& state) {
     if (!f.live) return state.SkipWithError("no window");
     auto table = f.screen->feedTable();
     double y = table->contentOffset().y;
+    auto& pairs = paired("BM_ScrollFrame");
     for (auto _ : state) {
         y += 40;
         if (y > table->maxContentOffset().y) y = 0;
         const auto start = Clock::now();
         table->setContentOffset({0, y}, false);
         if (!f.live->drawIfNeeded()) state.SkipWithError("the scroll drew nothing");
-        state.SetIterationTime(since(start));
+        const double frame = since(start);
+        state.SetIterationTime(frame);
+        pairs.add(f, frame);
     }
 }
 
@@ -153,6 +170,7 @@ void BM_OneRowChanged(benchmark::State& state) {
     if (!f.live) return state.SkipWithError("no window");
     auto table = f.screen->feedTable();
     f.live->drawIfNeeded();
+    auto& pairs = paired("BM_OneRowChanged");
     int round = 0;
     for (auto _ : state) {
         auto cells = table->visibleCells();
@@ -161,35 +179,33 @@ void BM_OneRowChanged(benchmark::State& state) {
         const auto start = Clock::now();
         label->setText("changed " + std::to_string(++round));
         if (!f.live->drawIfNeeded()) state.SkipWithError("the change drew nothing");
-        state.SetIterationTime(since(start));
+        const double frame = since(start);
+        state.SetIterationTime(frame);
+        pairs.add(f, frame);
     }
 }
 
-BENCHMARK(BM_FullRedraw)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneRowChanged)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (!bench::isReportedFigure(run)) continue;
-            const std::string name = run.run_name.function_name;
-            if (bench::isMedian(run) || !times_.count(name)) times_[name] = run.GetAdjustedRealTime();
-        }
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nwindow feed scroll, median frame / full redraw: ratio %.2f (limit %.2f)\n",
-                    times_["BM_ScrollFrame"] / times_["BM_FullRedraw"], kScrollLimit);
-        std::printf("window feed, one row changed, median frame / full redraw: ratio %.2f (limit %.2f)\n",
-                    times_["BM_OneRowChanged"] / times_["BM_FullRedraw"], kOneRowLimit);
+        std::printf("\n");
+        bench::printBar("window feed scroll, median frame / full redraw", paired("BM_ScrollFrame").ratio(),
+                        kScrollLimit);
+        bench::printBar("window feed, one row changed, median frame / full redraw", paired("BM_OneRowChanged").ratio(),
+                        kOneRowLimit);
         idleFigure();
         dragFigures();
         keyFigures();
-        sidebarFigures();
+        if (withSidebar) sidebarFigures();
     }
+    bool withSidebar = true;
+
+    // The tap on the sidebar alone, on the display this process was given (see main).
+    static void sidebarOnly() { sidebarFigures(); }
 
 private:
     // The window with nothing to do for two seconds of real time draws no frame.
@@ -263,8 +279,8 @@ private:
         SDL_PushEvent(&e);
     }
     static void printBars(const char* what, const InputFigures& figures) {
-        std::printf("%s, input to first frame: median %.1f ms (limit %.0f ms)\n", what,
-                    bench::median(figures.firstMs), kFirstFrameLimitMs);
+        std::printf("%s, input to first frame: median %.1f ms (limit %.0f ms)\n", what, bench::median(figures.firstMs),
+                    kFirstFrameLimitMs);
         std::printf("%s, input to settled screen: median %.1f ms (limit %.0f ms)\n", what,
                     bench::median(figures.settledMs), kSettledLimitMs);
         auto sorted = figures.firstMs;
@@ -295,7 +311,8 @@ private:
         });
         pushMouse(SDL_MOUSEBUTTONUP, kX, y);
         printBars("window feed, a drag step", figures);
-        std::printf("  the feed moved %.0f points under the finger\n", f.screen->feedTable()->contentOffset().y - before);
+        std::printf("  the feed moved %.0f points under the finger\n",
+                    f.screen->feedTable()->contentOffset().y - before);
     }
     // A chat opened over the feed: a tap puts the caret in its field, then each key types a letter.
     static void keyFigures() {
@@ -314,7 +331,8 @@ private:
         inputToFrames(1, [](int) {});
         auto field = chat->sendMessageText();
         if (!field || !field->window() || field->isHidden()) {
-            std::printf("window chat, a key: no field on screen (%d %d)\n", field ? 1 : 0, field && field->window() ? 1 : 0);
+            std::printf("window chat, a key: no field on screen (%d %d)\n", field ? 1 : 0,
+                        field && field->window() ? 1 : 0);
             return;
         }
         const ui::Rect at = field->convertRectToView(field->bounds(), nullptr);
@@ -394,7 +412,8 @@ private:
             [&](int) {
                 // Back to the menu first, unmeasured, when the last tap opened the row's screen.
                 if (!nav || nav->viewControllers().size() <= depth) return;
-                if (auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(nav->topViewController());
+                if (auto screen =
+                        std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(nav->topViewController());
                     screen && screen->backButton()) {
                     tap(centre(*screen->backButton()));
                     ++backs;
@@ -437,8 +456,8 @@ private:
                 std::optional<std::pair<int, int>> back, at;
                 loop.postAndWait([&] {
                     if (nav && nav->viewControllers().size() > depth)
-                        if (auto screen =
-                                std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(nav->topViewController());
+                        if (auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(
+                                nav->topViewController());
                             screen && screen->backButton())
                             back = pixel(*screen->backButton());
                 });
@@ -467,29 +486,48 @@ private:
         std::printf("  %d backs between the taps\n", backs);
     }
     static constexpr int kXTaps = 20;
-    std::map<std::string, double> times_;
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
-    // A virtual display of the run's own, so that a click can be timed from the X server's event to the
-    // frame on the server; an off-screen window where there is no Xvfb, or when a driver is chosen.
-    velkora::testing::Child xvfb;
-    if (!std::getenv("SDL_VIDEODRIVER")) {
-        const std::string xvfbPath = velkora::testing::inPath("Xvfb");
-        const std::string display =
-            xvfbPath.empty() ? std::string() : velkora::testing::startXvfb(xvfb, xvfbPath, "800x1200x24");
-        if (!display.empty()) {
-            setenv("DISPLAY", display.c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-        } else {
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
-        }
-    }
     ui::Screen::main().setBounds({0, 0, 320, 568});
     const velkora::bench::ScratchFolders folders; // a new device each run, nothing left in the home folder
     RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    // A driver chosen on the command line's environment: everything runs on it, in this process.
+    reporter.withSidebar = !std::getenv("VELKORA_WINDOW_BENCH_OFF_SCREEN");
+    if (std::getenv("SDL_VIDEODRIVER"))
+        return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    // The frames' bars and the figures of input pushed into the window's queue are taken first, in a
+    // process of their own on an off-screen window: what they weigh is the kit's drawing, and a display
+    // server's own cost for each frame (a round trip, whatever the frame's size) would hide a full redraw
+    // behind it. The tap on the sidebar is then timed here on a virtual display of the run's own, from the
+    // X server's event to the frame on the server, as a person meets it.
+    {
+        std::vector<std::string> args{"/proc/self/exe"};
+        for (int i = 1; i < argc; ++i)
+            args.emplace_back(argv[i]);
+        velkora::testing::Child offScreen;
+        if (!offScreen.start(args, {"SDL_VIDEODRIVER=dummy", "VELKORA_WINDOW_BENCH_OFF_SCREEN=1"}, false)) {
+            std::fprintf(stderr, "the off-screen part did not start\n");
+            return 1;
+        }
+        const int status = offScreen.wait();
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        std::fflush(stdout);
+    }
+    velkora::testing::Child xvfb;
+    const std::string xvfbPath = velkora::testing::inPath("Xvfb");
+    const std::string display =
+        xvfbPath.empty() ? std::string() : velkora::testing::startXvfb(xvfb, xvfbPath, "800x1200x24");
+    if (display.empty()) {
+        // Without a display the tap is pushed into the window's queue instead, and timed inside the process.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    } else {
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    RatioReporter::sidebarOnly();
+    return 0;
 }
