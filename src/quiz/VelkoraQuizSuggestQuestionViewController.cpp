@@ -266,9 +266,11 @@ void VelkoraQuizSuggestQuestionViewController::keyboardWasShown(const foundation
     const double viewHeight = landscape ? root->frame().width() : root->frame().height();
     const ui::Rect scrollFrame = qaScrollView_->convertRectToView(qaScrollView_->bounds(), root.get());
     const double visibleHeight = viewHeight - (scrollFrame.y() + keyboardHeight);
-    const double scrollHeight = qaScrollView_->frame().height();
+    // Measured in the view's points, as the keyboard is; the inset in the scroll view's own (fewer where
+    // the form stands in a column drawn at a tablet's size).
+    const double scrollHeight = scrollFrame.height();
     if (visibleHeight > scrollHeight) return;
-    const ui::EdgeInsets insets{0, 0, scrollHeight - visibleHeight, 0};
+    const ui::EdgeInsets insets{0, 0, inOwnPoints(*qaScrollView_, scrollHeight - visibleHeight), 0};
     qaScrollView_->setContentInset(insets);
     qaScrollView_->setScrollIndicatorInsets(insets);
     auto field = activeField_.lock();
@@ -277,7 +279,8 @@ void VelkoraQuizSuggestQuestionViewController::keyboardWasShown(const foundation
     ui::Rect shown = scrollFrame;
     shown.size.height = visibleHeight;
     if (!shown.contains(fieldFrame.origin))
-        qaScrollView_->setContentOffset(ui::Point{0, fieldFrame.y() + fieldFrame.height() - keyboardHeight}, true);
+        qaScrollView_->setContentOffset(
+            ui::Point{0, inOwnPoints(*qaScrollView_, fieldFrame.y() + fieldFrame.height() - keyboardHeight)}, true);
 }
 
 void VelkoraQuizSuggestQuestionViewController::keyboardWillBeHidden(const foundation::Notification& n) {

@@ -2,6 +2,7 @@
 // comments of each kind, an ad row, and each strip.
 #include "ChatRoomsFixture.h"
 #include "platform/ui/TextLayout.h"
+#include "support/TabletListColumn.h"
 
 namespace velkora::testing {
 namespace {
@@ -92,12 +93,12 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
     EXPECT_EQ(adRows, 1);
     expectLooksLike("topic_tablet_new_strip");
 
-    // The topic, its strip and its rows keep a readable column in the middle of the tablet: a row's "..."
-    // and an ad's Install stand near their texts, and each comment is measured for the column it shows in.
+    // The topic, its strip and its rows keep a readable column in the middle of the tablet, drawn at the
+    // tablet's size as the other lists are: a row's "..." and an ad's Install stand near their texts, and
+    // each comment is measured for the column it shows in.
     auto table = screen->commentsTableView();
+    expectDrawnAtTabletSize(*table);
     const ui::Rect column = table->convertRectToView(table->bounds(), nullptr);
-    EXPECT_LE(column.width(), 480);
-    EXPECT_NEAR(column.midX(), 384, 1);
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
     int rows = 0;
     for (auto& cell : table->visibleCells()) {
@@ -109,7 +110,7 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
         if (!row || !row->commentLabel() || !row->deleteButton() || row->deleteButton()->isHidden()) continue;
         ++rows;
         const auto& label = row->commentLabel();
-        EXPECT_LE(inWindow(*row->deleteButton()).maxX() - inWindow(*label).minX(), 440);
+        EXPECT_LE(inColumn(*row->deleteButton(), *table).maxX() - inColumn(*label, *table).minX(), 440);
         if (label->attributedText() && !label->isHidden()) {
             const double needed =
                 ui::measureText(*label->attributedText(), label->frame().width(), 0, label->lineBreakMode()).height;

@@ -9,6 +9,7 @@
 #include "TabletColumn.h"
 #include "platform/ui/Switch.h"
 #include "support/ScratchInterfaces.h"
+#include "support/TabletListColumn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -62,14 +63,22 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     ASSERT_TRUE(home);
     EXPECT_EQ(home->nibName(), "iPad_VelkoraQuizProfileView");
     ASSERT_TRUE(picturesLoaded());
-    // The counts, Play and the rows keep a readable column in the middle: a row's chevron or switch is
-    // read with its label, not at the screen's far edge.
-    expectInTabletColumn(*home->quizProfileTable());
-    for (const ui::View* card : {home->totalPointsNumberLabel()->superview(), home->coinsNumberLabel()->superview()}) {
-        const ui::Rect r = card->convertRectToView(card->bounds(), nullptr);
-        EXPECT_GE(r.minX(), 384 - 270);
-        EXPECT_LE(r.maxX(), 384 + 270);
-    }
+    // The counts, Play and the rows keep a readable column in the middle, drawn at the tablet's size as the
+    // other lists are: a row's chevron or switch is read with its label, the counts' cards as large as the rows.
+    const ui::View& cards = *home->totalPointsNumberLabel()->superview()->superview();
+    const ui::View& table = *home->quizProfileTable();
+    expectDrawnAtTabletSize(table);
+    expectDrawnAtTabletSize(cards);
+    const ui::Rect shownCards = cards.convertRectToView(cards.bounds(), nullptr);
+    EXPECT_NEAR(shownCards.height(), 110 * 4 / 3.0, 1) << "the cards are as tall as their file's, a third larger";
+    // Each card keeps its place in the column: points at its left edge, coins at its right, 40 points apart.
+    const ui::View& points = *home->totalPointsNumberLabel()->superview();
+    const ui::View& coins = *home->coinsNumberLabel()->superview();
+    EXPECT_NEAR(inColumn(points, cards).minX(), 0, 1);
+    EXPECT_NEAR(inColumn(coins, cards).maxX(), 480, 1);
+    EXPECT_NEAR(inColumn(coins, cards).minX() - inColumn(points, cards).maxX(), 40, 1);
+    EXPECT_NEAR(table.convertRectToView(table.bounds(), nullptr).minY(), shownCards.maxY() + 40 * 4 / 3.0, 1)
+        << "the rows start below the counts, the gap scaled alike";
     expectLooksLike("quiz_home_tablet");
     narrowToTabletSidebar(*home->view());
     expectFitsNarrowScreen(*home->quizProfileTable(), *home->view());

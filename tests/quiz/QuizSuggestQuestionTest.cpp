@@ -6,6 +6,7 @@
 #include "quiz/VelkoraQuizSuggestQuestionViewController.h"
 #include "shell/VelkoraResizeableButton.h"
 #include "support/PopupDriver.h"
+#include "support/TabletListColumn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -359,6 +360,12 @@ TEST_F(QuizSuggestQuestionTest, PicturesOnPhoneAndTablet) {
         const auto& answer = *form->correctAnswerTextField();
         EXPECT_DOUBLE_EQ(question.frame().minX() + question.textContainerInset().left,
                          answer.frame().minX() + answer.textRectForBounds(answer.bounds()).minX());
+        if (tablet) {
+            // The form stands in the tablet's column at its size: fields, buttons and type a third larger.
+            expectDrawnAtTabletSize(drawnColumnOf(answer));
+            EXPECT_NEAR(answer.convertRectToView(answer.bounds(), nullptr).height(), answer.bounds().height() * 4 / 3,
+                        1);
+        }
         expectScreenLooksLike(tablet ? "suggest_question_tablet" : "suggest_question");
         nav_->dismissViewController(false);
         loop().advance(1);

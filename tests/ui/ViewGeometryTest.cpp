@@ -107,6 +107,24 @@ TEST_F(ViewGeometry, AutoresizingSharesTheChangeAmongFlexibleParts) {
         parent->setFrame({0, 0, 200, 75});
         EXPECT_EQ(child->frame(), c.expected) << "mask " << c.mask;
     }
+    // A view flush with its parent's edges, grown by a third and shrunk back (a column drawn at a larger
+    // scale): its margin, left as a rounding error, is no margin, and it comes back to its place.
+    {
+        const unsigned all =
+            AutoresizingFlexibleLeftMargin | AutoresizingFlexibleWidth | AutoresizingFlexibleRightMargin;
+        auto parent = View::create({0, 0, 480, 110});
+        auto left = View::create({0, 0, 220, 110}), right = View::create({260, 0, 220, 110});
+        for (auto& v : {left, right}) {
+            v->setAutoresizingMask(all);
+            parent->addSubview(v);
+        }
+        parent->setFrame({0, 0, 640, 110});
+        parent->setFrame({0, 0, 480, 110});
+        EXPECT_NEAR(left->frame().minX(), 0, 1e-6);
+        EXPECT_NEAR(left->frame().width(), 220, 1e-6);
+        EXPECT_NEAR(right->frame().minX(), 260, 1e-6);
+        EXPECT_NEAR(right->frame().width(), 220, 1e-6);
+    }
     // Switched off on the parent: nothing moves.
     auto parent = View::create({0, 0, 100, 50});
     auto child = View::create({10, 10, 80, 30});

@@ -43,9 +43,12 @@ void resizeAxis(double pos, double size, double oldSuper, double newSuper, bool 
     double delta = newSuper - oldSuper;
     int flexible = int(flexLead) + int(flexSize) + int(flexTrail);
     if (delta == 0 || flexible == 0) return;
-    double lead = flexLead ? pos : 0;
+    // A margin that is nothing but rounding (a view flush with its container's edge after an earlier
+    // resize by a third) counts as no margin, not as a negative one that would share the change evenly.
+    auto margin = [](double m) { return m < 0 && m > -1e-6 ? 0.0 : m; };
+    double lead = flexLead ? margin(pos) : 0;
     double mid = flexSize ? size : 0;
-    double trail = flexTrail ? oldSuper - pos - size : 0;
+    double trail = flexTrail ? margin(oldSuper - pos - size) : 0;
     double sum = lead + mid + trail;
     double shareLead, shareMid;
     if (sum > 0 && lead >= 0 && mid >= 0 && trail >= 0) {
