@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <functional>
 
+#include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUtils.h"
 #include "feed/VelkoraCommentButton.h"
 #include "feed/VelkoraLikeButton.h"
 #include "platform/ui/Image.h"
 #include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppSettings.h"
-#include "data/VelkoraUserInfo.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 
 namespace velkora {
@@ -307,6 +308,7 @@ void VelkoraFeedCell::applyText(const VelkoraFeedCellText& text) {
 
 void VelkoraFeedCell::showPhoto(VelkoraLazyImageView* view, const VelkoraUserPtr& user) {
     if (!view) return;
+    profiles::cropAsUserPhoto(*view);
     view->setImage(ui::Image::named(kUserPlaceholder));
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     const int32_t source = info ? info->userInfoSource() : 0;

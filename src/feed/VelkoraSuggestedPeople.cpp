@@ -46,6 +46,7 @@ void VelkoraSuggestedPersonView::updateData(const VelkoraUserPtr& user) {
         nameLabel_->setText(user ? profiles::nameOrGuest(VelkoraUserDetailsDisplayer::nameShort(user.get()))
                                  : std::string());
     if (!userView_) return;
+    profiles::cropAsUserPhoto(*userView_);
     userView_->setImage(ui::Image::named(kPlaceholder));
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     if (!user || !user->hasPhoto(info ? info->userInfoSource() : 0)) return;

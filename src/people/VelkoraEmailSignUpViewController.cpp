@@ -9,6 +9,7 @@
 #include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraResizeableButton.h"
 
 namespace velkora {
@@ -48,7 +49,7 @@ std::shared_ptr<ui::Button> VelkoraEmailSignUpViewController::mainButton() const
 void VelkoraEmailSignUpViewController::loadForm() {
     if (userImageView_) {
         userImageView_->layer().setCornerRadius(7.0);
-        userImageView_->setClipsToBounds(true);
+        profiles::cropAsUserPhoto(*userImageView_);
         userImageView_->setImage(ui::Image::named("VelImg_EmptyThumb.png"));
     }
     if (nameTextField_) {

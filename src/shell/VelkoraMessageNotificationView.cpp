@@ -3,21 +3,22 @@
 #include <algorithm>
 
 #include "data/VelkoraMessageInternal.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Label.h"
-#include "shell/VelkoraAlertWindow.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraSidebarClasses.h"
-#include "data/VelkoraUserDetailsDisplayer.h"
 
 namespace velkora {
 
@@ -44,6 +45,7 @@ VelkoraMessageNotificationView::initFromNib(const std::shared_ptr<VelkoraMessage
     if (auto& picture = banner->userImageView_) {
         picture->layer().setCornerRadius(5.0);
         picture->layer().setMasksToBounds(true);
+        profiles::cropAsUserPhoto(*picture);
         picture->setImage(ui::Image::named("VelImg_UserThumbMediumNon.png"));
         auto info = VelkoraAgentInternal::instance().userInfo();
         if (sender && sender->hasPhoto(info ? info->userInfoSource() : 0)) {

@@ -3,24 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUserInternal.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Animation.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
 #include "session/VelkoraPanelProfileViewFace.h"
-#include "data/VelkoraUserInfo.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraPanelView.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraSidebarClasses.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
-#include "data/VelkoraUserDetailsDisplayer.h"
 
 namespace velkora {
 
@@ -90,6 +91,7 @@ void VelkoraPanelView::updateWithVelkoraUser(const std::shared_ptr<VelkoraUserIn
         setText(numFollowersLabel_, std::to_string(user->numFollowers()));
         setText(numFollowingLabel_, std::to_string(user->numFollowing()));
         if (userImage_) {
+            profiles::cropAsUserPhoto(*userImage_);
             userImage_->setImage(ui::Image::named("VelImg_UserThumbMediumNon.png"));
             auto info = VelkoraAgentInternal::instance().userInfo();
             if (user->hasPhoto(info ? info->userInfoSource() : 0)) {

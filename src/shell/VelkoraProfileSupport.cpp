@@ -1,6 +1,6 @@
 #include "shell/VelkoraProfileSupport.h"
 
-#include "shell/VelkoraUserListCell.h"
+#include "data/VelkoraUserInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -9,8 +9,8 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraUserInfo.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraUserListCell.h"
 #include "shell/VelkoraWidgetClasses.h"
 
 namespace velkora::profiles {
@@ -48,7 +48,13 @@ std::shared_ptr<ui::Image> placeholderPhoto() {
     return ui::Image::named("VelImg_UserThumbMediumNon.png");
 }
 
+void cropAsUserPhoto(ui::View& view) {
+    view.setContentMode(ui::ContentMode::ScaleAspectFill);
+    view.setClipsToBounds(true);
+}
+
 void showUserPhoto(VelkoraLazyImageView& view, const VelkoraUserPtr& user) {
+    cropAsUserPhoto(view);
     view.setImage(placeholderPhoto());
     if (!user || !userHasPhoto(*user)) return;
     const ui::Size pixels = view.getSizeInPixels();

@@ -12,6 +12,7 @@ namespace velkora {
 namespace ui {
 class Image;
 class ImageView;
+class View;
 } // namespace ui
 class VelkoraLazyImageView;
 
@@ -34,7 +35,10 @@ bool userHasPhoto(const VelkoraUserInternal& user);
 
 // The bundle's placeholder picture of a user without a photo.
 std::shared_ptr<ui::Image> placeholderPhoto();
-// The placeholder, then the user's photo at the view's pixel size when there is one.
+// A view that shows a person's photo fills its square with the picture's centre, cropped, not stretched: a
+// wide or tall photo keeps its proportions, as the person's face does.
+void cropAsUserPhoto(ui::View& view);
+// The placeholder, then the user's photo at the view's pixel size when there is one, cropped to the view.
 void showUserPhoto(VelkoraLazyImageView& view, const VelkoraUserPtr& user);
 
 // The classes the people screens' interface files name, registered once with the loader.

@@ -117,5 +117,52 @@ TEST_F(CellSnapshotTest, LikedPictureOnATablet) {
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
+// A poster's photo wider than tall fills the round avatar with its middle, cropped, not squeezed: the
+// sides of the picture lie outside the avatar, and the middle reaches the avatar's every edge.
+TEST_F(CellSnapshotTest, AWidePhotoFillsEveryAvatarWithItsMiddle) {
+    seed();
+    // Three bands across a wide picture: red, green, blue; only the green one is the photo's middle.
+    auto g = ui::GraphicsContext::bitmap({240, 80}, 1.0, true);
+    const ui::Color bands[] = {ui::Color::fromHex("#E02020"), ui::Color::fromHex("#20C020"),
+                               ui::Color::fromHex("#2040E0")};
+    for (int i = 0; i < 3; ++i) {
+        g->setFillColor(bands[i]);
+        g->fillRect({80.0 * i, 0, 80, 80});
+    }
+    const auto png = g->makeImage()->pngData();
+    svc.addPicture("users/roux.png", std::string(png.begin(), png.end()), "image/png");
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<VelkoraFeedCell>()> make;
+        VelkoraActivityPtr item;
+        bool poster; // the photo of the poster of what was liked, not of the row's own user
+    } cases[] = {
+        {"joined", [&] { return VelkoraFeedTableCell::initFromNib(delegate); }, posts["type2"], false},
+        {"activity", [&] { return VelkoraFeedActivityCell::initFromNib(delegate); }, posts["activity"], false},
+        {"liked post", [&] { return VelkoraFeedLikeActivityCell::initFromNib(delegate); }, likes["post"], true},
+        {"liked picture comment", [&] { return VelkoraFeedLikeTopicImageCell::initFromNib(delegate); },
+         likes["imageComment"], true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.item);
+        auto cell = c.make();
+        auto image = shot(cell, c.item);
+        ASSERT_TRUE(image);
+        const auto& avatar = c.poster ? cell->posterUserPhotoImage() : cell->userPhotoImage();
+        ASSERT_TRUE(avatar);
+        ASSERT_TRUE(avatar->imageLoaded());
+        const ui::Rect r = avatar->convertRectToView(avatar->bounds(), cell.get());
+        for (const ui::Point p :
+             {ui::Point{r.minX() + 4, r.midY()}, ui::Point{r.midX(), r.midY()}, ui::Point{r.maxX() - 4, r.midY()},
+              ui::Point{r.midX(), r.minY() + 4}, ui::Point{r.midX(), r.maxY() - 4}}) {
+            const uint32_t px = image->pixelAt(static_cast<int>(p.x * 2), static_cast<int>(p.y * 2));
+            const uint32_t red = (px >> 16) & 255, green = (px >> 8) & 255, blue = px & 255;
+            EXPECT_TRUE(green > red + 80 && green > blue + 80)
+                << "not the photo's middle at " << p.x << "," << p.y << ": " << red << "," << green << "," << blue;
+        }
+    }
+}
+
 } // namespace
 } // namespace velkora::testing
