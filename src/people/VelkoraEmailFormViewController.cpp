@@ -162,6 +162,17 @@ void VelkoraEmailFormViewController::scrollActiveFieldIntoView() {
     double y = scrollView_->contentOffset().y;
     if (field.maxY() + kAirAroundField > y + shown) y = field.maxY() + kAirAroundField - shown;
     if (field.minY() - kAirAroundField < y) y = field.minY() - kAirAroundField;
+    // The bar never cuts a piece of the form across (the photo, a field): a piece the top edge would cut
+    // shows whole when the field still clears the keyboard, else it goes wholly out of sight under the bar.
+    for (const auto& piece : scrollView_->subviews()) {
+        if (!piece || piece->isHidden() || piece->alpha() < 0.01) continue;
+        const ui::Rect at = piece->frame();
+        if (at.minY() >= y || at.maxY() <= y || at.intersects(field)) continue;
+        if (field.maxY() + kAirAroundField <= at.minY() + shown)
+            y = at.minY();
+        else if (field.minY() - kAirAroundField >= at.maxY())
+            y = at.maxY();
+    }
     y = std::clamp(y, scrollView_->minContentOffset().y, scrollView_->maxContentOffset().y);
     if (y != scrollView_->contentOffset().y) scrollView_->setContentOffset({scrollView_->contentOffset().x, y}, true);
 }

@@ -321,6 +321,22 @@ TEST_F(EmailFormsTest, SignUpSendsTheCroppedPictureAndTheDigestAndAnnouncesTheAc
         << "the button is under the keyboard";
     const auto& password = form->passwordTextField();
     EXPECT_GE(password->convertPointToScreen({0, 0}).y, 84) << "the field went under the bar";
+    // Whichever field the person is in, the bar cuts no piece of the form across: the picked portrait, like
+    // each field, is wholly in sight below the bar or wholly under it.
+    for (const auto& field : {form->nameTextField(), form->emailTextField(), form->passwordTextField()}) {
+        field->becomeFirstResponder();
+        loop().advance(1);
+        for (const auto& piece : form->scrollView()->subviews()) {
+            if (piece->isHidden()) continue;
+            const double top = piece->convertPointToScreen({0, 0}).y,
+                         bottom = piece->convertPointToScreen({0, piece->bounds().maxY()}).y;
+            EXPECT_TRUE(top >= 84 || bottom <= 84)
+                << piece->className() << " cut by the bar: " << top << " to " << bottom << " in "
+                << (field == form->passwordTextField() ? "the password"
+                    : field == form->emailTextField()  ? "the e-mail"
+                                                       : "the name");
+        }
+    }
     snapshot("email_signup_filled");
     form->passwordTextField()->resignFirstResponder();
     loop().advance(1);
@@ -518,12 +534,15 @@ TEST_F(EmailFormsTest, AKeyboardOverTheFocusedFieldSetsTheInsetsAndScrollsOneBel
     EXPECT_EQ(form->activeField(), form->passwordTextField().get());
     EXPECT_EQ(form->scrollView()->contentInset(), (ui::EdgeInsets{0, 0, 216, 0}));
     EXPECT_EQ(form->scrollView()->scrollIndicatorInsets(), (ui::EdgeInsets{0, 0, 216, 0}));
-    // The form scrolls only as far as the field and, below it, the button the person taps next need to clear
-    // the keyboard, 8 points of air below the button.
+    // The form scrolls as far as the field and, below it, the button the person taps next need to clear
+    // the keyboard, 8 points of air below the button, and on to the next whole piece: the name field the bar
+    // would cut across goes wholly under it, no farther.
     const double keyboardTop = 480 - 216;
     const auto& field = form->passwordTextField();
     const auto& button = form->doneButton();
-    EXPECT_EQ(button->convertPointToScreen({0, button->bounds().maxY()}).y, keyboardTop - 8);
+    EXPECT_LE(button->convertPointToScreen({0, button->bounds().maxY()}).y, keyboardTop - 8);
+    const auto& name = form->nameTextField();
+    EXPECT_EQ(name->convertPointToScreen({0, name->bounds().maxY()}).y, 84);
     EXPECT_LE(field->convertPointToScreen({0, field->bounds().maxY()}).y, keyboardTop - 8);
     EXPECT_GE(field->convertPointToScreen({0, 0}).y, 84) << "the field stays below the panel";
     form->passwordTextField()->resignFirstResponder();
