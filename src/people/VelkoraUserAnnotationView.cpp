@@ -16,19 +16,48 @@
 namespace velkora {
 
 namespace {
-// The point under a pin's card: its tip stands on the user's spot on the map (the pin is drawn 24 points
-// above its spot, so the tip is 2 points above the view's bottom edge).
+// The point of a pin's card: its tip stands on the user's spot on the map (the pin is drawn 24 points above
+// its spot, so the tip is 2 points above the view's bottom edge). It spans the card's width: a card kept
+// inside the map's edge leaves its spot off its middle, and the point then leans from the card's straight
+// edge to the spot; a card moved off the device's own pin leaves its spot farther off, and the point then
+// reaches all the way to it, from the card's top when the card stands below its spot.
 class PinPoint : public ui::View {
 public:
+    static constexpr double kBaseWidth = 20;
+    // The base keeps clear of the card's rounded corners.
+    static constexpr double kBaseInset = 22;
+    // Where the tip stands in the pin's own coordinates when the card stands right above its spot.
+    static constexpr double kTipY = 50;
     const char* className() const override { return "VelkoraPinPoint"; }
     void setColours(ui::Color fill, ui::Color edge) {
         fill_ = fill;
         edge_ = edge;
         setNeedsDisplay();
     }
+    void setWidth(double width) {
+        width_ = width;
+        place();
+    }
+    // The card the point hangs from, top and bottom edges in the pin's coordinates.
+    void setCard(double top, double bottom) {
+        cardTop_ = top;
+        cardBottom_ = bottom;
+        place();
+    }
+    // The spot `shiftX` points aside from the card's middle and `reachY` points below where a card right
+    // above it would put it.
+    void reach(double shiftX, double reachY) {
+        shiftX_ = shiftX;
+        reachY_ = reachY;
+        place();
+    }
+    // The tip, in the pin's coordinates.
+    ui::Point tip() const { return {frame().minX() + tipX_, upward_ ? frame().minY() : frame().maxY()}; }
     void drawRect(ui::GraphicsContext& g, const ui::Rect&) override {
         const ui::Rect b = bounds();
-        const ui::Point left{b.minX(), b.minY()}, right{b.maxX(), b.minY()}, tip{b.midX(), b.maxY()};
+        const double baseY = upward_ ? b.maxY() : b.minY();
+        const ui::Point left{baseX_ - kBaseWidth / 2, baseY}, right{baseX_ + kBaseWidth / 2, baseY},
+            tip{tipX_, upward_ ? b.minY() : b.maxY()};
         g.setFillColor(fill_);
         g.beginPath();
         g.moveTo(left);
@@ -47,19 +76,35 @@ public:
     double edgeWidth_ = 1;
 
 private:
+    void place() {
+        double tipY = kTipY + reachY_;
+        // A spot behind the card itself: the point stays where a card right above it puts it.
+        if (tipY > cardTop_ && tipY < cardBottom_ + 2) tipY = std::max(kTipY, cardBottom_ + 2);
+        upward_ = tipY <= cardTop_;
+        // It overlaps the card's border, so card and point read as one shape.
+        if (upward_)
+            setFrame({0, tipY, width_, cardTop_ + edgeWidth_ - tipY});
+        else
+            setFrame({0, cardBottom_ - edgeWidth_, width_, tipY - cardBottom_ + edgeWidth_});
+        tipX_ = width_ / 2 + shiftX_;
+        baseX_ = std::clamp(tipX_, std::min(kBaseInset, width_ / 2), std::max(width_ - kBaseInset, width_ / 2));
+        setNeedsDisplay();
+    }
+    double width_ = 0, cardTop_ = 0, cardBottom_ = 42, shiftX_ = 0, reachY_ = 0;
+    double baseX_ = 0, tipX_ = 0;
+    bool upward_ = false;
     ui::Color fill_ = ui::Color::whiteColor();
     ui::Color edge_ = ui::Color::fromHex("#9AA1AB");
 };
 
-std::shared_ptr<PinPoint> addPoint(ui::View& body, double cardHeight, ui::Color fill, ui::Color edge,
+std::shared_ptr<PinPoint> addPoint(ui::View& body, double cardTop, double cardBottom, ui::Color fill, ui::Color edge,
                                    double edgeWidth) {
     auto point = std::make_shared<PinPoint>();
     point->setBackgroundColor(ui::Color::clear());
     point->setOpaque(false);
-    // It overlaps the card's bottom border by a point, so card and point read as one shape.
-    const double width = 20;
-    point->setFrame({(body.bounds().width() - width) / 2, cardHeight - edgeWidth, width, 50 - cardHeight + edgeWidth});
     point->edgeWidth_ = edgeWidth;
+    point->setWidth(body.bounds().width());
+    point->setCard(cardTop, cardBottom);
     point->setColours(fill, edge);
     point->setUserInteractionEnabled(false);
     body.addSubview(point);
@@ -93,12 +138,12 @@ void VelkoraUserAnnotationView::loadBody() {
     if (toplevelSubviewForAnonymousMe_) addSubview(toplevelSubviewForAnonymousMe_);
     // Every pin points at its spot: the card sits above it and a point under the card reaches down to it.
     if (toplevelSubview_ && bgImageView_)
-        point_ = addPoint(*toplevelSubview_, bgImageView_->frame().height(), ui::Color::whiteColor(),
-                          bgImageView_->layer().borderColor(), 1);
+        point_ = addPoint(*toplevelSubview_, bgImageView_->frame().minY(), bgImageView_->frame().maxY(),
+                          ui::Color::whiteColor(), bgImageView_->layer().borderColor(), 1);
     if (toplevelSubviewForAnonymousMe_ && !toplevelSubviewForAnonymousMe_->subviews().empty()) {
         const auto& card = toplevelSubviewForAnonymousMe_->subviews().front();
-        pointOfMe_ = addPoint(*toplevelSubviewForAnonymousMe_, card->frame().height(), ui::Color::whiteColor(),
-                              card->layer().borderColor(), 2);
+        pointOfMe_ = addPoint(*toplevelSubviewForAnonymousMe_, card->frame().minY(), card->frame().maxY(),
+                              ui::Color::whiteColor(), card->layer().borderColor(), 2);
     }
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeUserPhotoFrameImage(userPhotoFrameImage_.get(), kScreenId);
@@ -151,10 +196,7 @@ void VelkoraUserAnnotationView::setAnnotationForAnonymousFriend(const VelkoraUse
     // Without a card the point hangs from the disc, in the disc's colours.
     if (auto p = std::static_pointer_cast<PinPoint>(point_); p && anonymousUserView_) {
         p->setColours(anonymousUserView_->backgroundColor(), anonymousUserView_->layer().borderColor());
-        auto f = p->frame();
-        f.origin.y = anonymousUserView_->frame().maxY() - 3;
-        f.size.height = 50 - f.origin.y;
-        p->setFrame(f);
+        p->setCard(anonymousUserView_->frame().minY(), anonymousUserView_->frame().maxY() - 2);
     }
 }
 
@@ -169,10 +211,7 @@ void VelkoraUserAnnotationView::setAnnotationForRegisteredFriend(const VelkoraUs
           userPhotoImageView_.get()});
     if (auto p = std::static_pointer_cast<PinPoint>(point_); p && bgImageView_) {
         p->setColours(ui::Color::whiteColor(), bgImageView_->layer().borderColor());
-        auto f = p->frame();
-        f.origin.y = bgImageView_->frame().maxY() - 1;
-        f.size.height = 50 - f.origin.y;
-        p->setFrame(f);
+        p->setCard(bgImageView_->frame().minY(), bgImageView_->frame().maxY());
     }
     if (userPhotoImageView_) profiles::showUserPhoto(*userPhotoImageView_, user);
     if (userDetailsLabel_) userDetailsLabel_->setText(VelkoraUserDetailsDisplayer::nameAndAge(user.get()));
@@ -180,27 +219,31 @@ void VelkoraUserAnnotationView::setAnnotationForRegisteredFriend(const VelkoraUs
 
 void VelkoraUserAnnotationView::setAnnotationForRegisteredMe(const VelkoraUserPtr&) {}
 
-// A card near the map's edge slides back inside it, as far as its point can still hang from it: the point
-// stays on the spot and the card's name is read whole instead of being cut by the edge.
+// A card near the map's edge slides back inside it, whole, and its point leans from the card to the spot:
+// the point stays on the spot and the card's name is read whole instead of being cut by the edge.
 void VelkoraUserAnnotationView::keepWithin(const ui::Rect& mapBounds) {
     constexpr double kEdgeAir = 4;
     ui::Rect f = frame();
     double dx = 0;
-    if (f.minX() < mapBounds.minX() + kEdgeAir)
-        dx = mapBounds.minX() + kEdgeAir - f.minX();
-    else if (f.maxX() > mapBounds.maxX() - kEdgeAir)
-        dx = mapBounds.maxX() - kEdgeAir - f.maxX();
-    // The point keeps clear of the card's rounded corners.
-    const double reach = std::max(0.0, f.width() / 2 - 22);
-    dx = std::clamp(dx, -reach, reach);
+    if (f.width() + 2 * kEdgeAir <= mapBounds.width()) {
+        if (f.minX() < mapBounds.minX() + kEdgeAir)
+            dx = mapBounds.minX() + kEdgeAir - f.minX();
+        else if (f.maxX() > mapBounds.maxX() - kEdgeAir)
+            dx = mapBounds.maxX() - kEdgeAir - f.maxX();
+    }
     f.origin.x += dx;
     setFrame(f);
+    // The radar lifts a pin 24 points above its spot; one lifted farther, off the device's own pin, reaches on.
+    constexpr double kLift = 24;
     for (const auto& point : {point_, pointOfMe_})
-        if (point && point->superview()) {
-            auto p = point->frame();
-            p.origin.x = (point->superview()->bounds().width() - p.width()) / 2 - dx;
-            point->setFrame(p);
-        }
+        if (auto p = std::static_pointer_cast<PinPoint>(point)) p->reach(-dx, -centerOffset().y - kLift);
+}
+
+ui::Point VelkoraUserAnnotationView::tipOfPoint() const {
+    const auto& shown = look_ == Look::AnonymousMe ? pointOfMe_ : point_;
+    if (auto p = std::static_pointer_cast<PinPoint>(shown); p && p->superview())
+        return p->superview()->convertPointToView(p->tip(), this);
+    return {bounds().midX(), bounds().maxY()};
 }
 
 void VelkoraUserAnnotationView::userTapped(ui::Control*) {}

@@ -62,6 +62,8 @@ public:
     void setAnnotationForRegisteredFriend(const VelkoraUserPtr& user);
     void setAnnotationForRegisteredMe(const VelkoraUserPtr& user);
     void keepWithin(const ui::Rect& mapBounds) override;
+    // Where the tip of the pin's point stands, in the view's coordinates: on the user's spot on the map.
+    ui::Point tipOfPoint() const;
     void userTapped(ui::Control* sender);
     void signinButtonTapped(ui::Control* sender);
 

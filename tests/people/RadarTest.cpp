@@ -9,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Snapshot.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
@@ -93,6 +94,46 @@ TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsAndListsTheNamedAndZoomsToThe
     EXPECT_FALSE(map.isHidden());
     EXPECT_DOUBLE_EQ(radar->buttonsPanelImageView()->alpha(), 0.8);
     drain();
+}
+
+// Every pin stands whole on the map with the tip of its point on its spot: the device's own, the users
+// in the middle, and those close to the map's left and right edges, whose cards slide inside while their
+// points lean out to the spot.
+TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
+    startRadar(kLisbon);
+    placeUser("Nora", 300);
+    placeUser("Edwin", 400, true);
+    placeUser("Wes", -420, true);
+    placeUser("Felix", 900);
+    auto radar = openRadarSettled();
+    ASSERT_TRUE(radar);
+    radar->notNowTapped(nullptr);
+    auto& map = *radar->radarMapView();
+    const ui::Rect inside = map.bounds();
+    auto picture = ui::Snapshot::imageOfView(map);
+    ASSERT_TRUE(picture);
+    size_t nearEdge = 0, checked = 0;
+    for (const auto& annotation : map.annotations()) {
+        auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
+        if (!view || view->isHidden()) continue;
+        const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
+        if (!inside.contains(spot)) continue;
+        ++checked;
+        const ui::Rect card = view->frame();
+        nearEdge += spot.x < card.width() / 2 || spot.x > inside.maxX() - card.width() / 2;
+        EXPECT_GE(card.minX(), inside.minX()) << "a card cut by the left edge: " << card.description();
+        EXPECT_LE(card.maxX(), inside.maxX()) << "a card cut by the right edge: " << card.description();
+        const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
+        EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
+        EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
+        // The point is drawn there: just off its tip, towards its card, the map's ground does not show.
+        const int towardsCard = tip.y > card.midY() ? -5 : 5;
+        const uint32_t near = picture->pixelAt(static_cast<int>(tip.x), static_cast<int>(tip.y) + towardsCard);
+        EXPECT_NE(near & 0xFFFFFFu, 0xEDEAE2u) << "no point drawn at the spot " << tip.x << "," << tip.y;
+    }
+    EXPECT_GE(checked, 4u) << "the own pin and the three users near it";
+    EXPECT_GE(nearEdge, 2u) << "pins near both edges";
+    snapshot("radar_pins_at_edges");
 }
 
 // A person nearby without a name is listed nowhere, so is counted and pinned nowhere either: the list says
@@ -343,7 +384,7 @@ TEST_F(RadarTest, AFollowWhoseSignInWasTurnedAwayIsNotSentBySigningInFromTheOwnP
 
 } // namespace
 
-}  // namespace radar_test
+} // namespace radar_test
 
 namespace radar_test {
 
@@ -403,8 +444,7 @@ INSTANTIATE_TEST_SUITE_P(
                        nullptr},
         EmptyRadarCase{"NobodyNear", ui::MapCoordinate{47.7, -9.1393}, true, false,
                        "Nobody near you uses this app yet. Find friends to follow with the button below.", nullptr},
-        EmptyRadarCase{"RequestFailed", kLisbon, true, true, "The people near you could not be loaded.",
-                       "Try again"}),
+        EmptyRadarCase{"RequestFailed", kLisbon, true, true, "The people near you could not be loaded.", "Try again"}),
     [](const ::testing::TestParamInfo<EmptyRadarCase>& info) { return std::string(info.param.name); });
 
 // A failed request's card offers to try again; a tap on it asks once more, and the people then found
