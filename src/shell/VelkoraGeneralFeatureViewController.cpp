@@ -434,21 +434,27 @@ constexpr const char* kTabletColumnConstraint = "tabletColumn";
 // What it calls a fixed height in such a column's layout (a strip of buttons above a list, and the strip's
 // place): drawn at the column's scale like the rest.
 constexpr const char* kTabletColumnHeightConstraint = "tabletColumnHeight";
+// What it calls the height a column's content needs, in its own points (a weak bound, never binding the
+// layout): the column is drawn no larger than lets that height show whole in the column's place.
+constexpr const char* kTabletColumnRoomConstraint = "tabletColumnRoom";
 // Where a column's rows start their texts, in the rows' own points: the bar's title starts there too.
 constexpr double kColumnTextInset = 10;
 
 void collectColumnConstraints(const ui::View& view, std::vector<std::shared_ptr<ui::LayoutConstraint>>& widths,
-                              std::vector<std::shared_ptr<ui::LayoutConstraint>>& heights) {
+                              std::vector<std::shared_ptr<ui::LayoutConstraint>>& heights,
+                              std::vector<std::shared_ptr<ui::LayoutConstraint>>& rooms) {
     for (const auto& c : view.constraints()) {
         if (c->identifier() == kTabletColumnConstraint)
             widths.push_back(c);
         else if (c->identifier() == kTabletColumnHeightConstraint)
             heights.push_back(c);
+        else if (c->identifier() == kTabletColumnRoomConstraint)
+            rooms.push_back(c);
     }
     // Lists and their rows hold no column of their own.
     if (dynamic_cast<const ui::ScrollView*>(&view)) return;
     for (const auto& sub : view.subviews())
-        collectColumnConstraints(*sub, widths, heights);
+        collectColumnConstraints(*sub, widths, heights, rooms);
 }
 
 double scaleOf(const ui::View& view) {
@@ -464,8 +470,8 @@ double scaleOf(const ui::View& view) {
 void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
     auto root = viewIfLoaded();
     if (!root || !ui::Device::current().isPad()) return;
-    std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights;
-    collectColumnConstraints(*root, widths, heights);
+    std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights, rooms;
+    collectColumnConstraints(*root, widths, heights, rooms);
     std::vector<std::shared_ptr<ui::View>> columns;
     for (const auto& c : widths)
         if (auto column = c->firstItem(); column && column->superview()) columns.push_back(column);
@@ -473,7 +479,14 @@ void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
     // The columns' containers span the screen; the columns share the bound, and so the scale.
     const double screenWidth = root->bounds().width();
     const double columnWidth = std::min(widths.front()->constant(), screenWidth);
-    const double scale = std::max(1.0, columnWidth / VelkoraUtils::kTabletColumnWidth);
+    double scale = columnWidth / VelkoraUtils::kTabletColumnWidth;
+    // A column whose content fills its height (a game's question and answers, its end panel's actions) is
+    // drawn no larger than lets all of it show: scaled by the width alone its last rows would fall below
+    // the screen, on its side most of all.
+    for (const auto& room : rooms)
+        if (auto column = room->firstItem(); column && room->constant() > 0)
+            scale = std::min(scale, column->frame().height() / room->constant());
+    scale = std::max(1.0, scale);
     const double before = scaleOf(*columns.front());
     if (std::fabs(scale - before) > 1e-3) {
         for (const auto& h : heights)

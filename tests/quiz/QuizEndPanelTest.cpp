@@ -5,6 +5,7 @@
 
 #include "QuizPlayFixture.h"
 #include "TabletColumn.h"
+#include "support/TabletListColumn.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraUserInfo.h"
 #include "platform/services/OutsideEndpoints.h"
@@ -306,7 +307,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             const ui::Rect box = screen_->quizEndPurchaseButton()->superview()->frame();
             EXPECT_GE(b.minY(), points.maxY());
             EXPECT_LE(b.maxY() + 8, box.minY());
-            EXPECT_NEAR(b.midX(), screen_->quizEndView()->bounds().midX(), 0.5);
+            EXPECT_NEAR(b.midX(), post.superview()->bounds().midX(), 0.5);
             const ui::Size title = post.titleLabel()->intrinsicContentSize();
             EXPECT_GE(post.titleLabel()->font()->pointSize(), 14);
             EXPECT_GE(b.width() - title.width, 2 * 8);
@@ -314,9 +315,16 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             EXPECT_TRUE(post.backgroundImageForState(ui::ControlStateNormal));
         }
         if (tablet) {
-            // The panel keeps a readable column in the middle: the coin pack a button's width, not 420 points.
-            expectInTabletColumn(*screen_->quizEndPurchaseButton()->superview());
+            // The panel keeps a readable column in the middle, drawn larger than a phone's: the coin pack a
+            // button's width, not 420 points; and no larger than lets every action show whole without scrolling.
+            const ui::View& box = *screen_->quizEndPurchaseButton()->superview();
+            const ui::View& column = drawnColumnOf(box);
+            EXPECT_GT(column.transform().a, 1.15);
+            EXPECT_NEAR(box.convertRectToView(box.bounds(), nullptr).midX(), 384, 1);
             EXPECT_LE(screen_->quizEndPurchaseButton()->frame().width(), 300);
+            const auto& table = *screen_->quizEndTable();
+            EXPECT_LE(table.contentSize().height, table.bounds().height());
+            EXPECT_LE(table.convertRectToView(table.bounds(), nullptr).maxY(), 1024 + 0.5);
         }
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");
         screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);

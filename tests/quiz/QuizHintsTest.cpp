@@ -593,9 +593,13 @@ TEST_F(QuizPlayTest, OnATabletTheSharesBarsSpanTheirOwnAnswersNotTheScreen) {
     screen_->quizHintsPopularAnswerClicked(nullptr);
     window_->layoutIfNeeded();
     const auto& slots = screen_->answerButtonsArray();
-    // The answers keep a readable column in the middle of the tablet, not the screen's whole width.
+    // The answers keep a readable column in the middle of the tablet, not the screen's whole width, drawn
+    // larger than a phone's.
     const auto& first = *slots[0].button;
-    expectInTabletColumn(first);
+    const ui::Rect shown = first.convertRectToView(first.bounds(), nullptr);
+    EXPECT_NEAR(shown.midX(), 384, 1);
+    EXPECT_GT(shown.width(), first.bounds().width() * 1.15);
+    EXPECT_LE(shown.width(), 640);
     // A full share fills its own button to the inset, half a share half of that: measured on the screen,
     // the bars ran past their buttons.
     const auto barOf = [&](size_t i) {

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include "QuizPlayFixture.h"
+#include "support/TabletListColumn.h"
 #include "velkora/VelkoraAds.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
@@ -134,6 +135,18 @@ TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
         ASSERT_TRUE(quiz && quiz->quiz());
         loop().advance(3.0);
         window_->layoutIfNeeded();
+        if (tablet) {
+            // The game stands in the tablet's column drawn larger than a phone's, in the middle, and as large
+            // as lets its last answer show whole above the screen's bottom.
+            const ui::View& column = drawnColumnOf(*screen_->questionLabel());
+            EXPECT_GT(column.transform().a, 1.15);
+            EXPECT_NEAR(column.convertRectToView(column.bounds(), nullptr).midX(), 384, 1);
+            for (const auto& slot : screen_->answerButtonsArray()) {
+                const ui::Rect shown = slot.button->convertRectToView(slot.button->bounds(), nullptr);
+                EXPECT_LE(shown.maxY(), 1024);
+                EXPECT_NEAR(shown.midX(), 384, 1);
+            }
+        }
         expectLooksLike(tablet ? "QuizQuestionTablet" : "QuizQuestionPhone");
     }
 }
