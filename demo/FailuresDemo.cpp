@@ -111,9 +111,11 @@ VELKORA_DEMO_STEP(noNetwork, 960, DemoStep::NeedsService) {
         20);
     loop.advance(0.5);
     chatScreen.window->layoutIfNeeded();
-    demo.say(failed ? "No network: the message to Mira stays in the chat, marked Not sent; a tap on it sends it again"
-                    : "the message did not fail without the network");
-    shown &= failed && demo.writePng(*chatScreen.window, "no_network_chat_not_sent");
+    const bool toldWhy = failed && noticeOnScreen();
+    demo.say(toldWhy ? "No network: the message to Mira stays in the chat, marked Not sent, and a notice says why "
+                       "and that it goes by itself once the network is back"
+                     : "the message did not fail without the network, or no notice said why");
+    shown &= toldWhy && demo.writeScreenPng("no_network_chat_not_sent");
     chatScreen.nav->setViewControllers({}, false);
     chatScreen.window->setHidden(true);
 

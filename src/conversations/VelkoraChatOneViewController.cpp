@@ -6,8 +6,10 @@
 
 #include "conversations/VelkoraFullScreenImageViewController.h"
 #include "conversations/VelkoraStickerStoreViewController.h"
-#include "session/VelkoraAccountWatch.h"
-#include "session/VelkoraChatsRepository.h"
+#include "data/VelkoraAppData.h"
+#include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
+#include "data/VelkoraUserInfo.h"
 #include "data/VelkoraUsersRepository.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -30,15 +32,14 @@
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/RequestText.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
+#include "session/VelkoraChatsRepository.h"
 #include "session/VelkoraScreenRegistry.h"
-#include "data/VelkoraUserInfo.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraLazyImageView.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
-#include "data/VelkoraUserDetailsDisplayer.h"
 
 namespace velkora {
 
@@ -513,7 +514,8 @@ void VelkoraChatOneViewController::loadMoreChatMessages() {
 void VelkoraChatOneViewController::askPage(int32_t offset) {
     pageOffset_ = offset;
     --pageStepsLeft_;
-    VelkoraServerApi::getChat(chatUser_, offset, VelkoraCallback::make(self(), [this, asked = generation_](const Value& v) {
+    VelkoraServerApi::getChat(chatUser_, offset,
+                              VelkoraCallback::make(self(), [this, asked = generation_](const Value& v) {
                                   if (asked == generation_) gotOlderMessages(v);
                               }));
 }
@@ -704,8 +706,16 @@ void VelkoraChatOneViewController::outboxChanged(const foundation::Notification&
     const std::string localId = n.userInfo["localId"].textOr("");
     const std::string state = n.userInfo["state"].textOr("");
     if (state != "sent") {
-        for (const auto& e : VelkoraChatOutbox::instance().entriesFor(*chatUser_->userId()))
-            if (e->localId == localId) showEntry(e);
+        bool stillSending = false;
+        for (const auto& e : VelkoraChatOutbox::instance().entriesFor(*chatUser_->userId())) {
+            if (e->localId == localId) {
+                showEntry(e);
+                if (state == "notSent") tellWhyNotSent(*e);
+            }
+            stillSending |= e->state == VelkoraChatOutbox::State::Sending;
+        }
+        // A send that failed is not on its way: the spinner does not go on saying it is.
+        if (state == "notSent" && !stillSending) setActivity(false);
         if (messagesTable_) messagesTable_->reloadData();
         return;
     }
@@ -735,6 +745,19 @@ void VelkoraChatOneViewController::outboxChanged(const foundation::Notification&
     dataSource_->addMessageToDateMessages(row);
     scrollToEnd();
     showLoadMoreIfNeeded();
+}
+
+// The row's mark says only that it did not go; a notice over the chat says why, and what comes of it.
+void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry& e) {
+    auto v = view();
+    if (!v || !v->window() || v->window()->isHidden()) return;
+    const char* key = "velkora_text_chat_not_sent_refused_message";
+    if (e.state == VelkoraChatOutbox::State::Lost)
+        key = failureCauseOf(e.failure) == VelkoraFailureCause::NoNetwork
+                  ? "velkora_text_chat_not_sent_no_network_message"
+                  : "velkora_text_chat_not_sent_service_message";
+    auto notice = VelkoraDefaultNotificationPopupView::initFromNib(text(key));
+    if (notice) notice->showInView(v->window());
 }
 
 void VelkoraChatOneViewController::unsentMessageTapped(const VelkoraMessagePtr& message) {

@@ -156,6 +156,7 @@ private:
     void showOutbox();
     void showEntry(const VelkoraChatOutbox::EntryPtr& entry);
     void outboxChanged(const foundation::Notification& notification);
+    void tellWhyNotSent(const VelkoraChatOutbox::Entry& entry);
     void askPage(int32_t offset);
     void setActivity(bool on);
     bool placeActivityIndicator();

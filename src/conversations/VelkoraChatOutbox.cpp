@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraChat.h"
-#include "session/VelkoraChatsRepository.h"
 #include "data/VelkoraUsersRepository.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/FileIO.h"
@@ -20,7 +20,7 @@
 #include "server/utils/VelkoraReachability.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppSettings.h"
+#include "session/VelkoraChatsRepository.h"
 
 namespace velkora {
 
@@ -245,6 +245,7 @@ void VelkoraChatOutbox::failed(const EntryPtr& e, const foundation::ErrorPtr& er
     e->inFlight = false;
     if (e->contentType == "image") Log::line("Velkora (E) - Failed uploading image");
     e->state = velkoraSendMayRetry(error) ? State::Lost : State::Refused;
+    e->failure = error ? error : foundation::makeError("Internal error", 0);
     save();
     changed(e, "notSent");
     pump(e->toUserId);
@@ -407,11 +408,10 @@ void VelkoraChatOutbox::save() const {
     foundation::Array list;
     foundation::createDirectories(folder());
     for (const auto& e : entries_) {
-        foundation::Dictionary d{{"localId", Value(e->localId)},         {"writer", Value(e->writer)},
-                                 {"sendId", Value(e->sendId)},
-                                 {"toUserId", Value(e->toUserId)},       {"toAppId", Value(e->toAppId)},
-                                 {"contentType", Value(e->contentType)}, {"text", Value(e->text)},
-                                 {"firstTry", Value(e->firstTry)},       {"state", Value(stateName(e->state))}};
+        foundation::Dictionary d{
+            {"localId", Value(e->localId)},   {"writer", Value(e->writer)},     {"sendId", Value(e->sendId)},
+            {"toUserId", Value(e->toUserId)}, {"toAppId", Value(e->toAppId)},   {"contentType", Value(e->contentType)},
+            {"text", Value(e->text)},         {"firstTry", Value(e->firstTry)}, {"state", Value(stateName(e->state))}};
         if (e->picture) {
             const std::string path = folder() + "/" + e->localId + ".jpg";
             if (!foundation::fileExists(path)) e->picture->writeJpeg(path, 1.0);

@@ -55,6 +55,8 @@ public:
         double firstTry = 0; // server clock, when it was written
         State state = State::Sending;
         bool inFlight = false;
+        // Why its last try failed, while the kit runs: the chat tells the person by it.
+        foundation::ErrorPtr failure;
         std::shared_ptr<ui::Image> picture, smallPicture;
         // The row the chat shows for it.
         VelkoraMessagePtr message;

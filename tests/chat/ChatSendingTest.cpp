@@ -11,10 +11,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TouchRouter.h"
-#include "shell/VelkoraDefaultOKPopupView.h"
 #include "server/utils/RequestText.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -331,6 +332,43 @@ TEST_F(ChatSendingTest, ARefusedSendWaitsForATapOnItsRow) {
     EXPECT_EQ(received(olga), (std::vector<std::string>{"too long for the address"}));
 }
 
+// A row marked not sent says no more than that: a notice over the chat says why, and what comes of it,
+// and the screen's spinner does not go on turning as if the message were still on its way.
+TEST_F(ChatSendingTest, AFailedSendSaysWhyInANoticeAndTheSpinnerStops) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    struct Case {
+        const char* what;
+        Fault::Kind kind;
+        int status, times;
+        const char* notice;
+    } cases[] = {
+        {"the connection is lost", Fault::Kind::Drop, 0, 2,
+         "There is no network connection, so your message was not sent. It goes by itself once you are online."},
+        {"a server fault", Fault::Kind::HttpStatus, 503, 1,
+         "The service had a problem, so your message was not sent. It goes again by itself in a moment."},
+        {"a refusal", Fault::Kind::HttpStatus, 414, 1,
+         "The service did not take your message, so it was not sent. A tap on it tries again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string olga = makeUser(std::string("Olga ") + c.what);
+        auto screen = openChat(olga);
+        ASSERT_TRUE(screen);
+        svc.addFault(Fault{"sendMessage", c.kind, "", c.status, 0, c.times});
+        type(*screen, std::string("not sent: ") + c.what);
+        ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+        EXPECT_EQ(toastShowing(), c.notice);
+        EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+        // The notice goes by itself.
+        for (int i = 0; i < 10 && !toastShowing().empty(); ++i)
+            loop().advance(1);
+        EXPECT_EQ(toastShowing(), "");
+        nav_.reset();
+        window_.reset();
+        screen_.reset();
+    }
+}
+
 TEST_F(ChatSendingTest, AnUnsentRowSurvivesLeavingTheChatAndARestart) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
@@ -421,7 +459,8 @@ TEST_F(ChatSendingTest, TheSameThingSentTwiceArrivesTwiceWhenTheSecondWasLostBef
         std::function<void(const std::shared_ptr<VelkoraChatOneViewController>&)> first, second;
     };
     const Case cases[] = {
-        {"words", "sendMessage", [&](const auto& s) { typeAndSend(*s, "ok"); }, [&](const auto& s) { typeAndSend(*s, "ok"); }},
+        {"words", "sendMessage", [&](const auto& s) { typeAndSend(*s, "ok"); },
+         [&](const auto& s) { typeAndSend(*s, "ok"); }},
         {"photos", "sendImageMessage", [&](const auto& s) { sendPhoto(s, picture(400, 300, "#3B82F6")); },
          [&](const auto& s) { sendPhoto(s, picture(300, 400, "#EF4444")); }},
     };
