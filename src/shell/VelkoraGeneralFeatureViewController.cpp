@@ -87,6 +87,31 @@ void VelkoraGeneralFeatureViewController::registerInterfaceBindings(ui::Interfac
     b.action("cancelTapped:", this, &VelkoraGeneralFeatureViewController::cancelTapped);
 }
 
+bool VelkoraGeneralFeatureViewController::isInPopover() const {
+    auto container = featureTabDelegate();
+    return container && container->isUsingPopover();
+}
+
+// The interface files keep the status bar's place above the panel, by a constraint or by the frames: the
+// panel goes up into it, and whatever lay below the place goes up with it and keeps its bottom.
+void VelkoraGeneralFeatureViewController::startPanelAtTheTop() {
+    if (topPanelViewTopSpaceConstraint_) {
+        topPanelViewTopSpaceConstraint_->setConstant(0);
+        return;
+    }
+    auto root = viewIfLoaded();
+    if (!root || !topPanelView_ || topPanelView_->superview() != root.get()) return;
+    const double place = topPanelView_->frame().minY();
+    if (place <= 0) return;
+    for (const auto& v : root->subviews()) {
+        ui::Rect f = v->frame();
+        if (v != topPanelView_ && (f.minY() < place - 0.5 || !v->translatesAutoresizingMaskIntoConstraints())) continue;
+        f.origin.y -= place;
+        if (v != topPanelView_) f.size.height += place;
+        v->setFrame(f);
+    }
+}
+
 bool VelkoraGeneralFeatureViewController::isTopPanelHiddenByContainer() const {
     auto container = featureTabDelegate();
     return container && container->isTopPanelHidden();
@@ -137,7 +162,12 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         bool keepFileValue = ui::Device::current().isPad() && container && !container->isOpenedAsFeature();
         if (!keepFileValue) topPanelViewTopSpaceConstraint_->setConstant(0);
     }
-    if (!systemIsBefore7()) paintStatusBarPlaceInBarColour();
+    // No status bar lies over a popover: a screen opened in one starts its panel at the popover's top.
+    if (isInPopover()) {
+        startPanelAtTheTop();
+    } else if (!systemIsBefore7()) {
+        paintStatusBarPlaceInBarColour();
+    }
 
     const bool panelHidden = isTopPanelHiddenByContainer();
     if (topPanelView_) topPanelView_->setHidden(panelHidden);

@@ -121,6 +121,9 @@ public:
 
 private:
     bool isTopPanelHiddenByContainer() const;
+    // Opened from the menu in a tablet's popover.
+    bool isInPopover() const;
+    void startPanelAtTheTop();
     void showInboxBadge();
     // Widens the back button to its title with room on either side, and moves the panel's texts clear.
     void fitBackButtonToItsTitle();

@@ -97,7 +97,9 @@ enum class MenuPlace { HostStack, Presented, Popover };
 TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons) {
     ASSERT_NO_FATAL_FAILURE(startHost());
     for (MenuPlace place : {MenuPlace::HostStack, MenuPlace::Presented, MenuPlace::Popover}) {
-        SCOPED_TRACE(place == MenuPlace::HostStack ? "host stack" : place == MenuPlace::Presented ? "presented" : "popover");
+        SCOPED_TRACE(place == MenuPlace::HostStack   ? "host stack"
+                     : place == MenuPlace::Presented ? "presented"
+                                                     : "popover");
         Recorder posted({kVelkoraNotificationWasActivated, kVelkoraNotificationWasDeactivated});
         std::shared_ptr<VelkoraViewController> menu;
         auto anchor = VelkoraView::create({10, 10, 40, 40});
@@ -361,6 +363,57 @@ TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize)
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
+// No status bar lies over a popover: every screen a row of the menu opens there starts its panel at the
+// popover's top, with no strip of the bar's colour reserved above it.
+TEST_F(HostPlaces, OnATabletNoScreenInThePopoverKeepsAStatusBarStrip) {
+    becomeTablet();
+    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    auto anchor = VelkoraView::create({20, 30, 120, 40});
+    hostWindow_->addView(anchor);
+    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto popover = agent().popover();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    ASSERT_TRUE(menu && menu->panelView());
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    std::vector<std::string> ids;
+    for (const auto& command : menu->panelView()->commands())
+        if (command->commandId()) ids.push_back(*command->commandId());
+    size_t opened = 0;
+    for (const auto& id : ids) {
+        SCOPED_TRACE(id);
+        auto row = rowOf(*menu, id);
+        if (!row) continue;
+        ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
+        loop().advance(1);
+        auto stack = std::dynamic_pointer_cast<ui::NavigationController>(popover->contentViewController());
+        ASSERT_TRUE(stack);
+        auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(stack->topViewController());
+        if (screen && screen->topPanelView() && !screen->topPanelView()->isHidden()) {
+            ++opened;
+            hostWindow().layoutIfNeeded();
+            const double top = inWindow(*popover->popoverView()).minY();
+            EXPECT_EQ(inWindow(*screen->topPanelView()).minY(), top) << "a strip for a status bar above the panel";
+            if (const auto& strip = screen->aboveNavBarView(); strip && !strip->isHidden())
+                EXPECT_GE(inWindow(*strip).minY(), top) << "the bar's colour runs above the popover";
+        }
+        // Back to the menu for the next row.
+        if (stack->viewControllers().size() > 1) stack->popToRootViewController(false);
+        while (auto presented = stack->presentedViewController())
+            presented->dismissViewController(false);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(popover->isPopoverVisible());
+    }
+    EXPECT_GE(opened, 4u);
+    popover->tapOutside();
+    loop().advance(1);
+    // The session keeps its popover's menu until the next one; the test lets go of its stack.
+    menu->setVelkoraNavController(nullptr);
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+}
+
 // ---- The open sidebar's uncovered strip
 
 TEST_F(HostPlaces, ATapOnTheUncoveredStripHidesTheSidebarOnce) {
@@ -371,7 +424,10 @@ TEST_F(HostPlaces, ATapOnTheUncoveredStripHidesTheSidebarOnce) {
         std::function<void()> open;
     };
     const Case cases[] = {
-        {"a drag released open", [&] { finger.drag({10, 300}, {300, 300}, 10, 0.2); }},
+        {"a drag released open",
+         [&] {
+             finger.drag({10, 300}, {300, 300}, 10, 0.2);
+         }},
         {"the host's call", [] { Velkora::openSidebar(); }},
     };
     for (const auto& c : cases) {
@@ -480,8 +536,8 @@ TEST_F(HostPlaces, AReturningUserAFreshServiceDoesNotKnowIsMadeAnewAndTheStartCo
     ASSERT_TRUE(agent().velkoraUser());
     EXPECT_EQ(agent().velkoraUser()->userId(), std::optional<std::string>(after));
     EXPECT_EQ(fresh.requestsFor("createUser").size(), 1u);
-    EXPECT_TRUE(capture_->contains("Velkora (W) - the service does not know the user " + before +
-                                   "; a new user is made"));
+    EXPECT_TRUE(
+        capture_->contains("Velkora (W) - the service does not know the user " + before + "; a new user is made"));
 
     // The record on disk names the new user: the run after that starts as it, making no other.
     ASSERT_TRUE(runAgain());
@@ -512,7 +568,8 @@ TEST_F(HostPlaces, AReturningSignedInUserAFreshServiceDoesNotKnowStartsAnonymous
     startKitAgain(started);
     ASSERT_TRUE(clockUntil([&] { return started; }, 30));
     ASSERT_TRUE(clockUntil([&] { return agent().velkoraUser() != nullptr; }, 10));
-    EXPECT_FALSE(VelkoraUser::currentUser()->isAuthenticated()) << "the new user is told signed in with the old account";
+    EXPECT_FALSE(VelkoraUser::currentUser()->isAuthenticated())
+        << "the new user is told signed in with the old account";
     EXPECT_FALSE(VelkoraAgent::isUserLoggedIn());
 
     std::optional<bool> again;
@@ -562,8 +619,8 @@ TEST_F(HostPlaces, TheHostHearsItsDataFolderTakesNoFilesAndTheStartStillComplete
     ASSERT_TRUE(foundation::writeFileAtomically(file, "x"));
     velkoraSetDataFolder(file + "/data");
     std::vector<VelkoraNotificationInfo> heard;
-    auto listening = observe(kVelkoraDataFolderNotWritable,
-                             [&](const VelkoraNotificationInfo& info) { heard.push_back(info); });
+    auto listening =
+        observe(kVelkoraDataFolderNotWritable, [&](const VelkoraNotificationInfo& info) { heard.push_back(info); });
     Recorder failures({kVelkoraStartFailed});
 
     ASSERT_NO_FATAL_FAILURE(startHost(false));
@@ -682,7 +739,8 @@ TEST_F(HostPlaces, ATopicsCountFollowsACommentPosted) {
     ASSERT_TRUE(waitForRequests("update", polls + 1));
     std::shared_ptr<VelkoraChatRoom> room;
     ASSERT_TRUE(waitFor([&] {
-        VelkoraChatRoom::getChatRoomByTopicId(int(topicId), [&](std::shared_ptr<VelkoraChatRoom> r, bool) { room = r; });
+        VelkoraChatRoom::getChatRoomByTopicId(int(topicId),
+                                              [&](std::shared_ptr<VelkoraChatRoom> r, bool) { room = r; });
         loop().runUntil([&] { return room != nullptr; }, 0.2);
         return room && room->getComments().size() == 2;
     }));
@@ -789,9 +847,9 @@ TEST_F(HostPlaces, AListedTopicsRoomComesWithItsComments) {
 // ---- The welcome hint and the first touch
 
 TEST_F(HostPlaces, TheWelcomeHintLetsTheFirstSwipeOpenTheSidebar) {
-    serve(configuration({{"feed", "Activity"}, {"inbox", "Inbox"}},
-                        {{"welcomePopupMode", 2}, {"welcomePopupType", 1}, {"welcomePopupDelay", 0},
-                         {"welcomePopupDuration", 30}}));
+    serve(configuration(
+        {{"feed", "Activity"}, {"inbox", "Inbox"}},
+        {{"welcomePopupMode", 2}, {"welcomePopupType", 1}, {"welcomePopupDelay", 0}, {"welcomePopupDuration", 30}}));
     ASSERT_NO_FATAL_FAILURE(start());
     makeHostWindow();
     ASSERT_NO_FATAL_FAILURE(addSidebar());
