@@ -61,6 +61,7 @@ void VelkoraUserListViewController::viewDidLoad() {
     if (nameTitleLabel_) nameTitleLabel_->setText(title_);
     // Under a host's bar the list's name is the bar's title.
     if (navigationItem().title().empty()) navigationItem().setTitle(title_);
+    if (searchText_ && !searchHint_.empty()) searchText_->setPlaceholder(searchHint_);
     friends::prepareSearchField(velkoraContentView().get(), searchText_.get(), searchIconView_);
     auto self = sharedAs<VelkoraUserListViewController>();
     if (usersTable_) {
@@ -81,6 +82,16 @@ void VelkoraUserListViewController::viewDidLoad() {
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeUsersListSearchField(searchText_.get(), kScreenId);
     style.customizeUsersListSearchIconView(searchIconView_.get(), kScreenId);
+}
+
+void VelkoraUserListViewController::setTitleAndSearchHint(std::string title, std::string searchHint) {
+    const std::string before = title_;
+    title_ = std::move(title);
+    searchHint_ = std::move(searchHint);
+    if (!isViewLoaded()) return;
+    if (nameTitleLabel_) nameTitleLabel_->setText(title_);
+    if (navigationItem().title().empty() || navigationItem().title() == before) navigationItem().setTitle(title_);
+    if (searchText_ && !searchHint_.empty()) searchText_->setPlaceholder(searchHint_);
 }
 
 void VelkoraUserListViewController::viewWillAppear(bool animated) {
@@ -306,22 +317,41 @@ VelkoraFavoriteUserListViewController::initWithUser(VelkoraUserPtr user, bool sh
     auto fetcher = VelkoraFavoritesUsersFetcher::create();
     fetcher->setShowFollowing(!showFollowers);
     fetcher->setVelkoraUser(user);
-    // Another user's list says whose it is; the signed-in user's own keeps the bare word the menu shows.
+    auto screen = std::shared_ptr<VelkoraFavoriteUserListViewController>(new VelkoraFavoriteUserListViewController(
+        profiles::text(showFollowers ? "velkora_text_followers_title" : "velkora_text_following_title"), fetcher));
+    screen->setVelkoraUser(user);
+    screen->setShowFollowButton(showFollowers);
+    screen->nameWhose(showFollowers);
+    // Opened by an id the kit does not know yet: the list is named once the service says who it is.
+    if (user && user->userId() && VelkoraUserDetailsDisplayer::nameShort(user.get()).empty()) {
+        std::weak_ptr<VelkoraFavoriteUserListViewController> weak = screen;
+        VelkoraServerApi::getOtherUserData(
+            *user->userId(), VelkoraCallback::make(screen, [weak, showFollowers](const foundation::Value& v) {
+                auto self = weak.lock();
+                if (!self) return;
+                if (auto known = v.asObject<VelkoraUserInternal>();
+                    known && self->velkoraUser() != known && self->velkoraUser()->userId() == known->userId())
+                    self->setVelkoraUser(known);
+                self->nameWhose(showFollowers);
+            }));
+    }
+    return screen;
+}
+
+// Another user's list says whose it is, in its title and its search field; the signed-in user's own keeps
+// the bare word the menu shows.
+void VelkoraFavoriteUserListViewController::nameWhose(bool showFollowers) {
+    const auto& user = velkoraUser();
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     const bool own = !user || (me && me->userId() == user->userId());
-    std::string title = profiles::text(showFollowers ? "velkora_text_followers_title" : "velkora_text_following_title");
-    if (!own) {
-        const std::string name = VelkoraUserDetailsDisplayer::nameShort(user.get());
-        if (!name.empty())
-            title = foundation::format(profiles::text(showFollowers ? "velkora_text_user_followers_title"
-                                                                    : "velkora_text_user_following_title"),
-                                       name);
-    }
-    auto screen = std::shared_ptr<VelkoraFavoriteUserListViewController>(
-        new VelkoraFavoriteUserListViewController(std::move(title), fetcher));
-    screen->setVelkoraUser(std::move(user));
-    screen->setShowFollowButton(showFollowers);
-    return screen;
+    const std::string name = own ? std::string() : VelkoraUserDetailsDisplayer::nameShort(user.get());
+    if (name.empty()) return;
+    setTitleAndSearchHint(foundation::format(profiles::text(showFollowers ? "velkora_text_user_followers_title"
+                                                                          : "velkora_text_user_following_title"),
+                                             name),
+                          foundation::format(profiles::text(showFollowers ? "velkora_text_user_followers_search_hint"
+                                                                          : "velkora_text_user_following_search_hint"),
+                                             name));
 }
 
 } // namespace velkora

@@ -78,6 +78,8 @@ public:
     void setVelkoraUser(VelkoraUserPtr u) { velkoraUser_ = std::move(u); }
     const std::shared_ptr<VelkoraUsersFetcher>& usersFetcher() const { return usersFetcher_; }
     const std::string& title() const { return title_; }
+    // The list's name and what its empty search field says, shown at once when the view is loaded.
+    void setTitleAndSearchHint(std::string title, std::string searchHint);
     bool showFollowButton() const { return showFollowButton_; }
     void setShowFollowButton(bool v) { showFollowButton_ = v; }
     bool filteredMode() const { return filteredMode_; }
@@ -110,6 +112,7 @@ private:
     VelkoraUserPtr velkoraUser_;
     std::shared_ptr<VelkoraUsersFetcher> usersFetcher_;
     std::string title_;
+    std::string searchHint_;
     bool showFollowButton_ = true;
     VelkoraUserListSections sortedUsers_;
     std::vector<VelkoraUserPtr> filteredSortedUsers_;
@@ -141,6 +144,8 @@ public:
 
 private:
     using VelkoraUserListViewController::VelkoraUserListViewController;
+    // Names whose list it is, once the user's name is known.
+    void nameWhose(bool showFollowers);
 };
 
 } // namespace velkora

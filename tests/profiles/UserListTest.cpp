@@ -7,13 +7,13 @@
 #include <sstream>
 
 #include "ProfilesFixture.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
 #include "foundation/TempDir.h"
+#include "people/VelkoraUserListSections.h"
+#include "people/VelkoraUserListViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
-#include "data/VelkoraUserDetailsDisplayer.h"
-#include "people/VelkoraUserListSections.h"
 #include "platform/foundation/TextFolding.h"
-#include "people/VelkoraUserListViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -78,11 +78,28 @@ TEST(UserListSections, SortsCaseSensitivelyInUtf16UnitsWithTiesByIdAndKeepsEachU
 // them otherwise than their UTF-16 units do, all in one section: the list's order is the units' order of
 // the full names, ties by id, whatever shortcut the sort takes.
 TEST(UserListSections, NamesAlikeInTheirFirstBytesSortByTheirWholeText) {
-    const char* const names[] = {"Alexandra", "Smythe", "Alexandra", "Smith", "Alexandra", "",
-                                 "Alexandr", "",       "Alexandra\xEF\xBC\xA1", "",   // fullwidth A
-                                 "Alexandra\xF0\x9F\x98\x80", "",                     // an emoji: surrogates
-                                 "Alexandra", "Smith",  "Alexandra Smith", "Jr",  "Alex", "andra",
-                                 "Al\xF0\x9F\x98\x80", "x", "Al\xEF\xBC\xA1", "x"}; // told apart early
+    const char* const names[] = {"Alexandra",
+                                 "Smythe",
+                                 "Alexandra",
+                                 "Smith",
+                                 "Alexandra",
+                                 "",
+                                 "Alexandr",
+                                 "",
+                                 "Alexandra\xEF\xBC\xA1",
+                                 "", // fullwidth A
+                                 "Alexandra\xF0\x9F\x98\x80",
+                                 "", // an emoji: surrogates
+                                 "Alexandra",
+                                 "Smith",
+                                 "Alexandra Smith",
+                                 "Jr",
+                                 "Alex",
+                                 "andra",
+                                 "Al\xF0\x9F\x98\x80",
+                                 "x",
+                                 "Al\xEF\xBC\xA1",
+                                 "x"}; // told apart early
     std::vector<VelkoraUserPtr> users;
     for (size_t i = 0; i + 1 < std::size(names); i += 2)
         users.push_back(person(std::string("u").append(std::to_string(20 - i / 2)), names[i], names[i + 1]));
@@ -191,7 +208,7 @@ TEST_F(UserListScreenTest, ThreeThousandFollowersArriveInOneRequestAndScrollThro
     ASSERT_TRUE(screen->usersTable()->tableHeaderView());
     EXPECT_EQ(screen->searchText()->superview(), screen->usersTable()->tableHeaderView().get())
         << "the field sits on the header's band";
-    EXPECT_EQ(screen->searchText()->placeholder(), "Search");
+    EXPECT_EQ(screen->searchText()->placeholder(), "Search the followers of Star") << "whose list it searches";
 
     auto& table = *screen->usersTable();
     const size_t visible = table.visibleCells().size();
@@ -328,8 +345,7 @@ TEST_F(UserListScreenTest, AnEmptyListSaysSoInWordsAndAFullOneDoesNot) {
     auto friends = VelkoraUserListViewController::initWithTitle("Friends", fetcher);
     show(friends);
     foundation::Array strangers{foundation::Value(foundation::Number("900000000001"))};
-    fetcher->twitterGotFriends(foundation::Value(foundation::Dictionary{{"ids", foundation::Value(strangers)}}),
-                               false);
+    fetcher->twitterGotFriends(foundation::Value(foundation::Dictionary{{"ids", foundation::Value(strangers)}}), false);
     ASSERT_TRUE(waitFor([&] { return count("getSocialNetworkFriends") == 1; }));
     settleScreen();
     EXPECT_FALSE(friends->noUsersLabel()->isHidden());
@@ -339,9 +355,9 @@ TEST_F(UserListScreenTest, AnEmptyListSaysSoInWordsAndAFullOneDoesNot) {
 // A host that ships its own strings table, holding the documented keys but not every key the kit shows:
 // the list still says in words why it is empty, as do the other texts only the kit's own table names.
 TEST_F(UserListScreenTest, AnEmptyListReadsWellWithAHostTableThatLacksTheKitsOwnKeys) {
-    const std::vector<std::string> unlisted{"velkora_text_no_followers_message", "velkora_text_no_following_message",
-                                            "velkora_text_no_friends_message",   "velkora_text_no_users_message",
-                                            "velkora_text_more_friends",         "velkora_text_email_text_field",
+    const std::vector<std::string> unlisted{"velkora_text_no_followers_message",  "velkora_text_no_following_message",
+                                            "velkora_text_no_friends_message",    "velkora_text_no_users_message",
+                                            "velkora_text_more_friends",          "velkora_text_email_text_field",
                                             "velkora_text_request_failed_message"};
     auto& bundle = foundation::Bundle::main();
     const std::string kitResources = bundle.resourcesPath();
@@ -419,8 +435,9 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
         const char* feature;
         std::vector<std::string> names;
         const char* title;
-    } cases[] = {{"userfollowers", {"Ana", "Bruno", "Chloe"}, "Followers"},
-                 {"userfollowing", {"Chloe", "Dora"}, "Following"}};
+        const char* searchHint;
+    } cases[] = {{"userfollowers", {"Ana", "Bruno", "Chloe"}, "Followers of Quinn", "Search the followers of Quinn"},
+                 {"userfollowing", {"Chloe", "Dora"}, "Followed by Quinn", "Search those Quinn follows"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.feature);
         svc.clearRequests();
@@ -431,7 +448,9 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
         show(screen);
         settleScreen();
         EXPECT_EQ(count("getOtherFavorites"), 1u);
+        // Opened by the id alone, the list is named once the service says whose it is.
         EXPECT_EQ(screen->nameTitleLabel()->text(), c.title);
+        EXPECT_EQ(screen->searchText()->placeholder(), c.searchHint);
         std::vector<std::string> shown;
         for (int section = 0; section < 28; ++section)
             for (const auto& u : screen->sortedUsers().section(section))
@@ -452,8 +471,7 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
     settleScreen();
     EXPECT_FALSE(failed->activityIndicatorView()->isAnimating());
     EXPECT_FALSE(failed->noUsersLabel()->isHidden());
-    EXPECT_EQ(failed->noUsersLabel()->text(),
-              "This list could not be loaded. Go back and open it again to try again.");
+    EXPECT_EQ(failed->noUsersLabel()->text(), "This list could not be loaded. Go back and open it again to try again.");
     EXPECT_TRUE(failed->searchText()->isHidden());
     EXPECT_EQ(failed->usersTable()->numberOfRowsInSection(1), 0);
 }
@@ -536,7 +554,8 @@ TEST_F(UserListScreenTest, ANameWithNoPlaceUnderItIsCentredInItsRow) {
         const double rowMiddle = cell->bounds().midY();
         EXPECT_EQ(cell->locationLabel()->isHidden(), !r.hasPlace);
         if (r.hasPlace) {
-            const ui::Rect place = cell->locationLabel()->convertRectToView(cell->locationLabel()->bounds(), cell.get());
+            const ui::Rect place =
+                cell->locationLabel()->convertRectToView(cell->locationLabel()->bounds(), cell.get());
             EXPECT_LE(name.maxY(), place.y()) << "the name sits above the place";
             EXPECT_NEAR((name.y() + place.maxY()) / 2, rowMiddle, 2.0) << "name and place together are centred";
         } else {
@@ -557,7 +576,8 @@ TEST_F(UserListScreenTest, ASearchThatFindsNobodySaysSo) {
         screen->searchText()->setText(typed);
         screen->searchText()->sendActionsForControlEvents(ui::ControlEventEditingChanged);
         window_->layoutIfNeeded();
-        EXPECT_EQ(showsText(*screen->view(), says), !says.empty()) << ::testing::PrintToString(visibleTexts(*screen->view()));
+        EXPECT_EQ(showsText(*screen->view(), says), !says.empty())
+            << ::testing::PrintToString(visibleTexts(*screen->view()));
         EXPECT_EQ(screen->noUsersLabel()->isHidden(), says.empty());
     }
 }
