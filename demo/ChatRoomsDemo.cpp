@@ -117,7 +117,7 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
         shown &= demo.writePng(*window, "chatrooms_topic_ad");
     }
 
-    demo.say("The menu of another member's comment: the person may report it");
+    demo.say("The menu of another member's comment, which stands out while its menu shows: the person may report it");
     std::shared_ptr<VelkoraChatRoomsTopicTableCell> theirs;
     for (const auto& cell : topic->commentsTableView()->visibleCells())
         if (auto c = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(cell);
@@ -156,4 +156,4 @@ VELKORA_DEMO_STEP(chatRooms, 630, DemoStep::NeedsService) {
     return shown;
 }
 
-}  // namespace chat_rooms_demo
+} // namespace chat_rooms_demo

@@ -145,8 +145,10 @@ void sendWaitingPhoto(WaitingPhoto photo) {
             postsLife(),
             [photo, id](const Value& url) {
                 auto me = photo.screen.lock();
-                if (me) me->imageUploaded(url);
-                else if (url.toText() && !url.toText()->empty()) commentWent(id);
+                if (me)
+                    me->imageUploaded(url);
+                else if (url.toText() && !url.toText()->empty())
+                    commentWent(id);
             },
             [photo](const foundation::ErrorPtr& error) {
                 Log::line("Velkora (E) - Failed uploading image");
@@ -233,8 +235,7 @@ VelkoraChatRoomsTopicViewController::initFromNibWithTopicId(int32_t topicId,
             VelkoraChatRoomsTopicsRepository::kTopicsFailedNotification, nullptr,
             [raw](const foundation::Notification&) {
                 raw->retryObserver_ = failedUntilNextPoll(
-                    raw->activityIndicator_.get(), [] { repository().retryTopics(); },
-                    repository().loadingFailure());
+                    raw->activityIndicator_.get(), [] { repository().retryTopics(); }, repository().loadingFailure());
             });
     }
     return screen;
@@ -485,7 +486,8 @@ void VelkoraChatRoomsTopicViewController::gotTopicFailed(const foundation::Error
                                                           });
         return;
     }
-    retryObserver_ = failedUntilNextPoll(activityIndicator_.get(), [this] { askForTopic(lastAskClean_); }, error);
+    retryObserver_ = failedUntilNextPoll(
+        activityIndicator_.get(), [this] { askForTopic(lastAskClean_); }, error);
 }
 
 void VelkoraChatRoomsTopicViewController::gotTopic(const Value& reply) {
@@ -1141,23 +1143,24 @@ void VelkoraChatRoomsTopicViewController::performCommentPost() {
         if (!sticker && refuseTextTooLongToSend(isViewLoaded() ? view().get() : nullptr, body)) return;
         const std::string type = postedCommentContentType_;
         const std::string typed = sticker ? std::string() : body;
-        VelkoraServerApi::postTopicComment(
-            id, 0, body, type,
-            VelkoraCallback::make(
-                postsLife(),
-                [weak, type, id](const Value&) {
-                    if (auto me = weak.lock())
-                        me->commentPosted(std::string(), type);
-                    else
-                        commentWent(id);
-                },
-                [weak, typed, id](const foundation::ErrorPtr& error) {
-                    if (auto me = weak.lock()) return me->commentPostFailed(typed, error);
-                    // Its screen went meanwhile: the words wait for the topic's next opening, and the
-                    // person hears now that they did not go.
-                    if (!typed.empty()) unsentComments()[id] = typed;
-                    showReasonPopup(nullptr, text("velkora_text_not_sent_title"), unsentTextReason(error));
-                }));
+        VelkoraServerApi::postTopicComment(id, 0, body, type,
+                                           VelkoraCallback::make(
+                                               postsLife(),
+                                               [weak, type, id](const Value&) {
+                                                   if (auto me = weak.lock())
+                                                       me->commentPosted(std::string(), type);
+                                                   else
+                                                       commentWent(id);
+                                               },
+                                               [weak, typed, id](const foundation::ErrorPtr& error) {
+                                                   if (auto me = weak.lock())
+                                                       return me->commentPostFailed(typed, error);
+                                                   // Its screen went meanwhile: the words wait for the topic's next
+                                                   // opening, and the person hears now that they did not go.
+                                                   if (!typed.empty()) unsentComments()[id] = typed;
+                                                   showReasonPopup(nullptr, text("velkora_text_not_sent_title"),
+                                                                   unsentTextReason(error));
+                                               }));
     } else {
         return;
     }
@@ -1339,6 +1342,7 @@ void VelkoraChatRoomsTopicViewController::deleteComment(VelkoraChatRoomsTopicTab
     actionSheet_ = ui::ActionSheet::create(std::string(), std::weak_ptr<ui::ActionSheetDelegate>(self()),
                                            text("velkora_text_cancel_button"), std::nullopt,
                                            {text("velkora_text_delete_message_title")});
+    markComment(cell);
     actionSheet_->showInView(view().get());
 }
 
@@ -1351,7 +1355,22 @@ void VelkoraChatRoomsTopicViewController::flagComment(VelkoraChatRoomsTopicTable
     actionSheet_ = ui::ActionSheet::create(std::string(), std::weak_ptr<ui::ActionSheetDelegate>(self()),
                                            text("velkora_text_cancel_button"), std::nullopt,
                                            {text("velkora_text_flag_comment_title")});
+    markComment(cell);
     actionSheet_->showInView(view().get());
+}
+
+// While its menu and the question after it show, the comment they are for stands out as the selected row,
+// in the cells' selected background.
+void VelkoraChatRoomsTopicViewController::markComment(VelkoraChatRoomsTopicTableCell& cell) {
+    if (!commentsTableView_) return;
+    unmarkComment();
+    if (auto at = commentsTableView_->indexPathForCell(&cell))
+        commentsTableView_->selectRowAtIndexPath(*at, false, ui::TableViewScrollPosition::Middle);
+}
+
+void VelkoraChatRoomsTopicViewController::unmarkComment() {
+    if (!commentsTableView_) return;
+    if (auto at = commentsTableView_->indexPathForSelectedRow()) commentsTableView_->deselectRowAtIndexPath(*at, false);
 }
 
 void VelkoraChatRoomsTopicViewController::confirm(const std::string& title, const std::string& message) {
@@ -1380,6 +1399,7 @@ void VelkoraChatRoomsTopicViewController::clickedButtonAtIndex(ui::ActionSheet& 
 }
 
 void VelkoraChatRoomsTopicViewController::popupOkTapped() {
+    unmarkComment();
     if (pendingBack_) {
         pendingBack_ = false;
         performBack(nullptr);
@@ -1399,6 +1419,7 @@ void VelkoraChatRoomsTopicViewController::popupOkTapped() {
 }
 
 void VelkoraChatRoomsTopicViewController::popupCancelTapped() {
+    unmarkComment();
     pendingBack_ = false;
     pendingDelete_.reset();
     pendingFlag_.reset();

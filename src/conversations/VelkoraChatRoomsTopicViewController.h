@@ -218,6 +218,9 @@ private:
     std::shared_ptr<VelkoraChatRoomsTopicTableCell> createCommentCell(ui::TableView& table,
                                                                       const VelkoraChatRoomsCommentPtr& c);
     void confirm(const std::string& title, const std::string& message);
+    // The comment a menu or its question is for shows as the selected row until they are answered.
+    void markComment(VelkoraChatRoomsTopicTableCell& cell);
+    void unmarkComment();
     void commentPosted(const std::string& text, const std::string& contentType);
     void commentPostFailed(const std::string& text, const foundation::ErrorPtr& error);
     void commentDeleted(const PendingComment& comment);
@@ -295,8 +298,8 @@ private:
     bool topicGone_ = false;
     foundation::NotificationObserver topicsFailedObserver_;
     foundation::NotificationObserver newCommentsObserver_, gotTopicsObserver_, keyboardShowObserver_,
-        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_,
-        signinObserver_, appDataObserver_;
+        keyboardHideObserver_, orientationObserver_, resetUserObserver_, retryObserver_, signinObserver_,
+        appDataObserver_;
     // The comment chosen by an anonymous person waits for the sign-in the question asked for.
     bool awaitingSignin_ = false;
 };

@@ -8,11 +8,11 @@
 #include "platform/services/Device.h"
 #include "platform/services/MailOutbox.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/ComposeViewController.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
-#include "platform/ui/ComposeViewController.h"
 #include "social/VelkoraUserSignUpHelper.h"
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
@@ -101,8 +101,9 @@ protected:
         ASSERT_TRUE(settle());
     }
     size_t commentsBy(const std::string& user) {
-        return svc.selectRows("SELECT id FROM topic_comments WHERE topic_id = ? AND user_id = ? AND deleted = 0",
-                              {std::to_string(topicId_), user})
+        return svc
+            .selectRows("SELECT id FROM topic_comments WHERE topic_id = ? AND user_id = ? AND deleted = 0",
+                        {std::to_string(topicId_), user})
             .size();
     }
     static std::string me() { return VelkoraServerClientAgent::instance().userId().value_or(""); }
@@ -462,8 +463,12 @@ TEST_F(ChatRoomsPostingTest, EachPhotoPickedGoesOnceWhateverCameWhileItWasOnItsW
 
 // A photo on its way when another account comes onto the device, failing then, never goes as that account,
 // whether its topic is still open or was left.
-TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicOpen) { photoAcrossAnAccountChange(false); }
-TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicLeft) { photoAcrossAnAccountChange(true); }
+TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicOpen) {
+    photoAcrossAnAccountChange(false);
+}
+TEST_F(ChatRoomsPostingTest, APhotoOfOneAccountNeverGoesAsTheNextWithItsTopicLeft) {
+    photoAcrossAnAccountChange(true);
+}
 
 TEST_F(ChatRoomsPostingTest, DeletingAndFlaggingActOnTheChosenComment) {
     startSignedIn();
@@ -506,6 +511,59 @@ TEST_F(ChatRoomsPostingTest, DeletingAndFlaggingActOnTheChosenComment) {
     EXPECT_EQ(shownIds(*screen), (std::vector<int64_t>{theirs, alsoMine}));
     EXPECT_EQ(svc.topicCommentIds(kApp, topicId_), (std::vector<int64_t>{theirs, alsoMine}));
     EXPECT_EQ(repository().getTopicById(int32_t(topicId_))->getComments(false).size(), 2u);
+}
+
+// The menu of a comment, and the question after it, are for one comment among many: that comment stands
+// out as the selected row until they are answered, and no other row does.
+TEST_F(ChatRoomsPostingTest, TheCommentAMenuIsForStandsOutUntilItIsAnswered) {
+    startSignedIn();
+    const auto mine = svc.addTopicComment(kApp, topicId_, me_, "mine");
+    const auto theirs = svc.addTopicComment(kApp, topicId_, other_, "theirs");
+    loadTopics();
+    auto screen = openTopic(topicId_);
+    ASSERT_TRUE(topicShown(screen, 2));
+    auto marked = [&] {
+        std::vector<int64_t> ids;
+        for (const auto& c : screen->commentsTableView()->visibleCells())
+            if (auto cell = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(c))
+                if (cell->isSelected() && cell->comment()) ids.push_back(cell->comment()->commentId());
+        return ids;
+    };
+    struct Case {
+        const char* what;
+        int64_t comment;
+        bool answerTheSheet; // else its Cancel
+    } cases[] = {{"own, the menu cancelled", mine, false},
+                 {"own, the question cancelled", mine, true},
+                 {"another's, the menu cancelled", theirs, false},
+                 {"another's, the question cancelled", theirs, true}};
+    auto shownCell = [&](int64_t id) -> std::shared_ptr<VelkoraChatRoomsTopicTableCell> {
+        for (const auto& c : screen->commentsTableView()->visibleCells())
+            if (auto cell = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(c))
+                if (cell->comment() && cell->comment()->commentId() == id) return cell;
+        return nullptr;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cell = shownCell(c.comment);
+        ASSERT_TRUE(cell && cell->deleteButton());
+        ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
+        auto sheet = screen->actionSheet();
+        ASSERT_TRUE(sheet && !sheet->isHidden());
+        EXPECT_EQ(marked(), (std::vector<int64_t>{c.comment}));
+        const int button = c.answerTheSheet ? sheet->firstOtherButtonIndex() : sheet->cancelButtonIndex();
+        ASSERT_GT(sheet->buttons().size(), size_t(button));
+        ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(button))));
+        loop().advance(0.5);
+        if (c.answerTheSheet) {
+            ASSERT_TRUE(shownPopup());
+            EXPECT_EQ(marked(), (std::vector<int64_t>{c.comment})) << "the question is for it too";
+            ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+            loop().advance(0.5);
+        }
+        EXPECT_EQ(marked(), std::vector<int64_t>{});
+    }
+    EXPECT_EQ(svc.topicCommentIds(kApp, topicId_), (std::vector<int64_t>{mine, theirs}));
 }
 
 TEST_F(ChatRoomsPostingTest, BackWithTextAsksFirst) {
