@@ -201,7 +201,8 @@ public:
                                                   bool velkoraNavControllerEnabled);
     std::shared_ptr<ui::BarButtonItem> velkoraActivationBarItem();
     std::shared_ptr<ui::Button> velkoraActivationButtonOpensToLeft(bool toLeft);
-    std::shared_ptr<ui::PopoverController> popover() const { return popover_; }
+    // The menu's popover while it shows (it keeps itself while visible); none once it was dismissed.
+    std::shared_ptr<ui::PopoverController> popover() const { return popover_.lock(); }
     void openPanel();
     void closePanel();
     bool isPanelOpen() const;
@@ -421,7 +422,7 @@ private:
     // A menu opened elsewhere while the sidebar is in the host's window: its container holds it.
     std::weak_ptr<VelkoraSidebarController> menuVC_;
     bool sidebarInstalled_ = false;
-    std::shared_ptr<ui::PopoverController> popover_;
+    std::weak_ptr<ui::PopoverController> popover_;
     std::shared_ptr<VelkoraDeviceIdentity> deviceIdentity_;
     std::shared_ptr<VelkoraAppBanner> appBannerView_;
     foundation::NotificationObserver stickerPackObserver_;

@@ -105,7 +105,6 @@ std::shared_ptr<ui::Window> keyWindow() {
     return ui::Application::instance().keyWindowShared();
 }
 
-
 // A kit screen with its own top panel, pushed on the host's navigation controller, would sit under the
 // host's bar too: the bar steps aside while the kit's screens are on the stack above `depth`, and comes
 // back when the host's own screens are on top again.
@@ -405,8 +404,9 @@ void VelkoraAgentInternal::openMenuInPopoverWithRect(ui::Rect rect, ui::View* vi
     if (!menu) return;
     auto nav = VelkoraNavControllerViewController::createHidingBar(menu->viewController());
     menu->setVelkoraNavController(nav);
-    popover_ = ui::PopoverController::create(nav);
-    popover_->presentPopoverFromRect(rect, view, ui::PopoverArrowDirectionAny, true);
+    auto popover = ui::PopoverController::create(nav);
+    popover_ = popover;
+    popover->presentPopoverFromRect(rect, view, ui::PopoverArrowDirectionAny, true);
     implicitPreloadFeatures();
 }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/VelkoraAppData.h"
 #include "data/VelkoraAppDealsRepository.h"
-#include "session/VelkoraChatsRepository.h"
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraMessageInternal.h"
 #include "data/VelkoraUserInternal.h"
-#include "social/VelkoraFBConnector.h"
-#include "social/VelkoraTwitterConnector.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
@@ -16,16 +15,17 @@
 #include "platform/ui/UiNotifications.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
-#include "data/VelkoraAppSettings.h"
+#include "session/VelkoraChatsRepository.h"
 #include "session/VelkoraNavControllerViewController.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraChatPartnerScreen.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/VelkoraSidebarClasses.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
+#include "social/VelkoraFBConnector.h"
+#include "social/VelkoraTwitterConnector.h"
 
 namespace velkora {
 
@@ -92,8 +92,11 @@ VelkoraViewController::~VelkoraViewController() {
 
 void VelkoraViewController::setVelkoraNavController(const std::shared_ptr<ui::NavigationController>& nav,
                                                     bool isKitNavController) {
-    velkoraNavController_ = isKitNavController ? nav : nullptr;
-    hostNavController_ = isKitNavController ? nullptr : nav;
+    // The popover holds the stack it shows the menu in, and the stack holds the menu: held here as well, the
+    // two would keep each other once the popover was dismissed.
+    const bool held = isKitNavController && !usingPopover_;
+    velkoraNavController_ = held ? nav : nullptr;
+    hostNavController_ = held ? nullptr : nav;
     isKitNavController_ = isKitNavController;
     // The navigation controller may have loaded this view before it was handed over; its frame follows
     // the layout from now on.
@@ -183,9 +186,10 @@ void VelkoraViewController::viewDidLoad() {
         });
     observe("VelkoraNotificationWasDeactivated", nullptr, &VelkoraViewController::velkoraWasDeactivated);
     // The welcome hint says how to open the sidebar: once it is open the hint has nothing more to say.
-    observe("VelkoraNotificationWasActivated", nullptr, [](VelkoraViewController& self, const foundation::Notification&) {
-        if (auto popup = self.welcomePopup_.lock()) popup->close();
-    });
+    observe("VelkoraNotificationWasActivated", nullptr,
+            [](VelkoraViewController& self, const foundation::Notification&) {
+                if (auto popup = self.welcomePopup_.lock()) popup->close();
+            });
     observe(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
             [](VelkoraViewController& self, const foundation::Notification&) {
                 self.updateOrientation();
@@ -299,8 +303,8 @@ void VelkoraViewController::internalLoading(bool first) {
         topPanelAppButton_->setImage(image, ui::ControlStateNormal);
         topPanelAppButton_->setImage(image, ui::ControlStateHighlighted);
         // Without the ribbon's picture the button would be there and unseen: it says what it does.
-        topPanelAppButton_->setTitle(image ? std::string() : foundation::Bundle::main().localizedString(
-                                                                 "velkora_text_close_button"));
+        topPanelAppButton_->setTitle(image ? std::string()
+                                           : foundation::Bundle::main().localizedString("velkora_text_close_button"));
     }
     updateTopPanelBack();
     auto data = VelkoraAgentInternal::appDataOfInstance();
@@ -499,8 +503,7 @@ void VelkoraViewController::backToAppWithGestureAnimation() {
             if (!nav) return;
             const auto& stack = nav->viewControllers();
             auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
-            if (at != stack.end() && at != stack.begin())
-                nav->popToViewController(std::prev(at)->get(), true);
+            if (at != stack.end() && at != stack.begin()) nav->popToViewController(std::prev(at)->get(), true);
             return;
         }
         if (nav) nav->popToRootViewController(true);

@@ -363,6 +363,72 @@ TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize)
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
+// Dismissed, the popover lets go of the menu's stack, and the stack of the menu and of any screen a row
+// opened on it: nothing of them stays behind, and nothing of the kit goes on thinking it shows in a popover.
+// Without the sidebar, the session keeps its one menu for the next opening, out of any stack.
+class PopoverMenuRelease : public HostPlaces, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PopoverMenuRelease, OnATabletTheMenuInAPopoverIsReleasedOnceThePopoverIsDismissed) {
+    const bool sidebar = GetParam();
+    becomeTablet();
+    ASSERT_NO_FATAL_FAILURE(startHost(sidebar));
+    auto anchor = VelkoraView::create({20, 30, 120, 40});
+    hostWindow_->addView(anchor);
+    for (bool openARow : {false, true}) {
+        SCOPED_TRACE(openARow ? "a row's screen on top" : "the menu on top");
+        std::weak_ptr<ui::PopoverController> popover;
+        std::weak_ptr<ui::ViewController> stack, menu, screen;
+        {
+            Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+            ASSERT_TRUE(settle());
+            loop().advance(1);
+            auto shown = agent().popover();
+            ASSERT_TRUE(shown && shown->isPopoverVisible());
+            popover = shown;
+            stack = shown->contentViewController();
+            auto m = std::dynamic_pointer_cast<VelkoraViewController>(topOf(shown->contentViewController()));
+            ASSERT_TRUE(m);
+            menu = m;
+            if (openARow) {
+                auto row = rowOf(*m, "inbox");
+                ASSERT_TRUE(row);
+                ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
+                screen = topOf(shown->contentViewController());
+                ASSERT_NE(screen.lock(), menu.lock());
+            }
+            shown->tapOutside();
+        }
+        loop().advance(1);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(popover.expired()) << "the dismissed popover stays";
+        EXPECT_FALSE(agent().popover()) << "the kit still takes itself to be in a popover";
+        EXPECT_TRUE(stack.expired()) << "the menu and its stack hold each other";
+        EXPECT_TRUE(screen.expired()) << "the row's screen stays";
+        if (sidebar) {
+            EXPECT_TRUE(menu.expired()) << "the menu stays";
+        } else if (auto kept = menu.lock()) {
+            ASSERT_TRUE(agent().velkoraVC());
+            EXPECT_EQ(kept.get(), agent().velkoraVC()->viewController().get()) << "kept by the session alone";
+            EXPECT_FALSE(kept->parentViewController());
+        }
+    }
+    // The next opening shows the menu again.
+    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto again = agent().popover();
+    ASSERT_TRUE(again && again->isPopoverVisible());
+    EXPECT_TRUE(std::dynamic_pointer_cast<VelkoraViewController>(topOf(again->contentViewController())));
+    again->tapOutside();
+    loop().advance(1);
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideTheSidebarOrNot, PopoverMenuRelease, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BesideTheSidebar") : std::string("WithoutTheSidebar");
+                         });
+
 // No status bar lies over a popover: every screen a row of the menu opens there starts its panel at the
 // popover's top, with no strip of the bar's colour reserved above it.
 TEST_F(HostPlaces, OnATabletNoScreenInThePopoverKeepsAStatusBarStrip) {
