@@ -757,7 +757,17 @@ void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry
                   ? "velkora_text_chat_not_sent_no_network_message"
                   : "velkora_text_chat_not_sent_service_message";
     auto notice = VelkoraDefaultNotificationPopupView::initFromNib(text(key));
-    if (notice) notice->showInView(v->window());
+    if (!notice) return;
+    notice->showInView(v->window());
+    // Centred, it lay over the rows, the unsent one among them: upright, it sits just above the bar the
+    // person writes in.
+    if (sendMessageView_ && sendMessageView_->window() &&
+        ui::Application::instance().statusBarOrientation() == ui::InterfaceOrientationPortrait) {
+        const ui::Rect bar = sendMessageView_->convertRectToView(sendMessageView_->bounds(), nullptr);
+        ui::Rect f = notice->frame();
+        f.origin.y = std::max(0.0, bar.minY() - f.height() - 12);
+        notice->setFrame(f);
+    }
 }
 
 void VelkoraChatOneViewController::unsentMessageTapped(const VelkoraMessagePtr& message) {

@@ -358,6 +358,13 @@ TEST_F(ChatSendingTest, AFailedSendSaysWhyInANoticeAndTheSpinnerStops) {
         type(*screen, std::string("not sent: ") + c.what);
         ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
         EXPECT_EQ(toastShowing(), c.notice);
+        // It leaves the unsent row in sight.
+        window_->layoutIfNeeded();
+        const ui::View* notice = toastViewShowing();
+        ASSERT_TRUE(notice);
+        const ui::Rect over = notice->convertRectToView(notice->bounds(), nullptr);
+        for (const auto& cell : screen->messagesTable()->visibleCells())
+            EXPECT_FALSE(over.intersects(cell->convertRectToView(cell->bounds(), nullptr))) << "the notice hides a row";
         EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
         // The notice goes by itself.
         for (int i = 0; i < 10 && !toastShowing().empty(); ++i)

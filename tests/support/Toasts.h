@@ -25,6 +25,20 @@ inline std::string toastShowing() {
     return "";
 }
 
+// The notice showing in any window, or null.
+inline const ui::View* toastViewShowing() {
+    std::function<const ui::View*(const ui::View&)> find = [&](const ui::View& v) -> const ui::View* {
+        if (dynamic_cast<const VelkoraDefaultNotificationPopupView*>(&v) && !v.isHidden()) return &v;
+        for (const auto& s : v.subviews())
+            if (auto* t = find(*s)) return t;
+        return nullptr;
+    };
+    for (const auto& w : ui::Application::instance().windows())
+        if (!w->isHidden())
+            if (auto* t = find(*w)) return t;
+    return nullptr;
+}
+
 // The first notice to show while `second` moves the clock on, a second at a time, for up to `seconds`;
 // "" when none showed.
 inline std::string toastWithin(const std::function<void()>& second, int seconds) {
