@@ -38,6 +38,17 @@ protected:
                 return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
         return nullptr;
     }
+    // The host opens the menu in a popover hanging from a view of its own: the menu on show, or null.
+    std::shared_ptr<VelkoraViewController> openMenuInPopover() {
+        auto anchor = VelkoraView::create({20, 30, 120, 40});
+        hostWindow_->addView(anchor);
+        Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+        if (!settle()) return nullptr;
+        loop().advance(1);
+        auto popover = agent().popover();
+        if (!popover || !popover->isPopoverVisible()) return nullptr;
+        return std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    }
     // The host preloads the chat rooms, its count of the topic is `expected`, and it opens the topic under its
     // own bar; the screen once the topic has come.
     std::shared_ptr<VelkoraChatRoomsTopicViewController> preloadAndOpenTopic(int64_t topicId, int expected) {
@@ -158,7 +169,7 @@ TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons)
         } else {
             agent().popover()->tapOutside();
             loop().advance(1);
-            EXPECT_FALSE(agent().popover()->isPopoverVisible());
+            EXPECT_FALSE(agent().popover()) << "the dismissed popover stays with the session";
         }
         expectHostAsItWas(1);
         // Gone with its container: it no longer answers the kit's notifications beside the sidebar.
@@ -167,7 +178,6 @@ TEST_F(HostPlaces, TheMenuBesideTheSidebarOpensARowInPlaceAndIsLeftByItsButtons)
         screen.reset();
         menuNav.reset();
         row.reset();
-        if (place == MenuPlace::Popover) continue; // the session keeps its popover until the next one
         loop().advance(1);
         EXPECT_TRUE(gone.expired()) << "the menu stays alive for the session";
     }
@@ -312,15 +322,9 @@ TEST_F(HostPlaces, AMenuLongerThanTheScreenDraggedToItsEndShowsItsLastRowWholeAb
 TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize) {
     becomeTablet();
     ASSERT_NO_FATAL_FAILURE(startHost(false));
-    auto anchor = VelkoraView::create({20, 30, 120, 40});
-    hostWindow_->addView(anchor);
-    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
-    ASSERT_TRUE(settle());
-    loop().advance(1);
-    auto popover = agent().popover();
-    ASSERT_TRUE(popover && popover->isPopoverVisible());
-    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    auto menu = openMenuInPopover();
     ASSERT_TRUE(menu && menu->panelView());
+    auto popover = agent().popover();
     hostWindow().layoutIfNeeded();
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
     const ui::Rect box = inWindow(*popover->popoverView());
@@ -434,15 +438,9 @@ INSTANTIATE_TEST_SUITE_P(BesideTheSidebarOrNot, PopoverMenuRelease, ::testing::B
 TEST_F(HostPlaces, OnATabletNoScreenInThePopoverKeepsAStatusBarStrip) {
     becomeTablet();
     ASSERT_NO_FATAL_FAILURE(startHost(false));
-    auto anchor = VelkoraView::create({20, 30, 120, 40});
-    hostWindow_->addView(anchor);
-    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
-    ASSERT_TRUE(settle());
-    loop().advance(1);
-    auto popover = agent().popover();
-    ASSERT_TRUE(popover && popover->isPopoverVisible());
-    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    auto menu = openMenuInPopover();
     ASSERT_TRUE(menu && menu->panelView());
+    auto popover = agent().popover();
     auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
     std::vector<std::string> ids;
     for (const auto& command : menu->panelView()->commands())
