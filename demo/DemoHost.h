@@ -9,8 +9,10 @@
 #include "DemoSteps.h"
 #include "data/VelkoraUserInternal.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/services/Device.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
@@ -20,6 +22,7 @@
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraMessageNotificationView.h"
 
 namespace velkora::demo {
 
@@ -100,6 +103,33 @@ inline bool confirmPurchase(Demo& demo, const std::string& picture) {
     if (asked) device.answerPrompt(services::Prompt::Purchase, true);
     device.setPromptPolicy(services::Prompt::Purchase, services::PromptPolicy::Grant);
     return written;
+}
+
+// The device is a tablet while it lives, and a phone again after.
+struct AsTablet {
+    AsTablet() {
+        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+        ui::Screen::main().setBounds({0, 0, 768, 1024});
+    }
+    ~AsTablet() {
+        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        ui::Screen::main().setBounds({0, 0, 320, 568});
+    }
+};
+
+// No request of the kit's is on its way, nor any connection open.
+inline bool requestsAnswered() {
+    return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty() &&
+           foundation::UrlConnection::activeCount() == 0;
+}
+
+// The message banner over the host's screens, when one shows.
+inline std::shared_ptr<VelkoraMessageNotificationView> bannerOnScreen() {
+    for (auto& w : ui::Application::instance().windows())
+        if (!w->isHidden())
+            for (auto& v : w->subviews())
+                if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) return b;
+    return nullptr;
 }
 
 } // namespace velkora::demo

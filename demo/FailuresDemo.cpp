@@ -1,10 +1,6 @@
 // What a person sees when things are missing: the network gone while a chat is open and when the
 // leaderboard is opened, and the inbox of a guest to whom nobody wrote yet. The wrong password is the
 // account step's.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -26,28 +22,13 @@
 #include "session/VelkoraChatsRepository.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
+#include "velkora_service/ClosedPort.h"
 
 namespace failures_demo {
 
 namespace {
 
 using namespace velkora;
-
-// A loopback port where nothing listens: the service behind it is out of reach, as with no network.
-int closedLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 bool idle() {
     return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty();
@@ -75,7 +56,7 @@ VELKORA_DEMO_STEP(noNetwork, 960, DemoStep::NeedsService) {
     auto& loop = demo.loop();
     hideAllWindows();
     auto host = std::make_shared<demo::DemoHost>();
-    const int deadPort = closedLoopbackPort();
+    const int deadPort = service::closedLoopbackPort();
     if (deadPort == 0) {
         demo.say("no loopback port to stand for the lost network");
         return false;

@@ -27,13 +27,7 @@ namespace {
 
 using namespace velkora;
 
-std::shared_ptr<VelkoraMessageNotificationView> bannerOnScreen() {
-    for (auto& w : ui::Application::instance().windows())
-        if (!w->isHidden())
-            for (auto& v : w->subviews())
-                if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) return b;
-    return nullptr;
-}
+using demo::bannerOnScreen;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "DemoHost.h"
 #include "DemoSteps.h"
 #include "VelkoraKitScreens.h"
+#include "data/VelkoraAppData.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -19,7 +20,6 @@
 #include "server/utils/RequestText.h"
 #include "server/utils/url_fetcher/VelkoraUrlFetcher.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppData.h"
 #include "shell/VelkoraActivationRibonView.h"
 #include "shell/VelkoraMessageNotificationView.h"
 #include "shell/VelkoraViewController.h"
@@ -30,13 +30,7 @@ namespace {
 
 using namespace velkora;
 
-std::shared_ptr<VelkoraMessageNotificationView> bannerOnScreen() {
-    for (auto& w : ui::Application::instance().windows())
-        if (!w->isHidden())
-            for (auto& v : w->subviews())
-                if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) return b;
-    return nullptr;
-}
+using demo::bannerOnScreen;
 
 std::shared_ptr<VelkoraDefaultOKPopupView> popupOnScreen() {
     for (auto& w : ui::Application::instance().windows())

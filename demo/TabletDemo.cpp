@@ -20,22 +20,8 @@ namespace {
 
 using namespace velkora;
 
-// The device is a tablet while it lives, and a phone again after.
-struct AsTablet {
-    AsTablet() {
-        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
-        ui::Screen::main().setBounds({0, 0, 768, 1024});
-    }
-    ~AsTablet() {
-        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-        ui::Screen::main().setBounds({0, 0, 320, 568});
-    }
-};
-
-bool settled() {
-    return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty() &&
-           foundation::UrlConnection::activeCount() == 0;
-}
+using demo::AsTablet;
+using demo::requestsAnswered;
 
 } // namespace
 
@@ -84,7 +70,7 @@ VELKORA_DEMO_STEP(tabletScreens, 900, DemoStep::NeedsService) {
         auto window = demo::showAsHostScreen(screen, host).window;
         for (int i = 0; i < 4; ++i) {
             loop.advance(0.5);
-            loop.runUntil(settled, 20);
+            loop.runUntil(requestsAnswered, 20);
             window->layoutIfNeeded();
         }
         shown &= demo.writePng(*window, s.picture);

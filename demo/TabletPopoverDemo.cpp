@@ -33,27 +33,13 @@ namespace {
 
 using namespace velkora;
 
-// The device is a tablet while it lives, and a phone again after.
-struct AsTablet {
-    AsTablet() {
-        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
-        ui::Screen::main().setBounds({0, 0, 768, 1024});
-    }
-    ~AsTablet() {
-        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-        ui::Screen::main().setBounds({0, 0, 320, 568});
-    }
-};
-
-bool settled() {
-    return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty() &&
-           foundation::UrlConnection::activeCount() == 0;
-}
+using demo::AsTablet;
+using demo::requestsAnswered;
 
 void settle(foundation::RunLoop& loop) {
     for (int i = 0; i < 4; ++i) {
         loop.advance(0.5);
-        loop.runUntil(settled, 20);
+        loop.runUntil(requestsAnswered, 20);
     }
 }
 
