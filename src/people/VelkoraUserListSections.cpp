@@ -37,6 +37,7 @@ void VelkoraUserListSections::describe(size_t i) {
     const auto& last = user->lastName();
     folded_[i] = {foundation::foldForSearch(first ? *first : kNone), foundation::foldForSearch(last ? *last : kNone),
                   first, last};
+    searchedCurrent_ = false;
 }
 
 void VelkoraUserListSections::refreshRenamed() {
@@ -116,6 +117,7 @@ void VelkoraUserListSections::rebuild() {
     listed_.reserve(entries_.size());
     for (auto& s : listed)
         listed_.insert(listed_.end(), s.begin(), s.end());
+    searchedCurrent_ = false;
 }
 
 void VelkoraUserListSections::clear() {
@@ -127,6 +129,8 @@ void VelkoraUserListSections::clear() {
     for (auto& s : sections_)
         s.clear();
     listed_.clear();
+    searched_.clear();
+    searchedCurrent_ = false;
 }
 
 const std::vector<VelkoraUserPtr>& VelkoraUserListSections::section(int index) const {
@@ -143,11 +147,17 @@ std::vector<VelkoraUserPtr> VelkoraUserListSections::filter(std::string_view tex
     refreshRenamed();
     std::vector<VelkoraUserPtr> found;
     found.reserve(100);
+    if (!searchedCurrent_) {
+        searched_.resize(listed_.size());
+        for (size_t at = 0; at < listed_.size(); ++at)
+            searched_[at] = {folded_[listed_[at]].first, folded_[listed_[at]].last};
+        searchedCurrent_ = true;
+    }
     const std::string needle = foundation::foldForSearch(text);
-    for (size_t i : listed_) {
-        const FoldedNames& f = folded_[i];
+    for (size_t at = 0; at < searched_.size(); ++at) {
+        const Searched& f = searched_[at];
         if (foundation::containsFolded(f.first, needle) || foundation::containsFolded(f.last, needle))
-            found.push_back(entries_[i].user);
+            found.push_back(entries_[listed_[at]].user);
     }
     return found;
 }

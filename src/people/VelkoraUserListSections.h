@@ -73,8 +73,16 @@ private:
     std::unordered_map<std::string, size_t> byId_;
     std::unordered_set<const VelkoraUserInternal*> withoutId_;
     std::array<std::vector<VelkoraUserPtr>, kSectionCount> sections_;
-    // The entry of each listed user, in the order of the sections, for searching.
+    // The entry of each listed user, in the order of the sections.
     std::vector<size_t> listed_;
+    // The folded names of the listed users in that same order, copied from `folded_` at the first search
+    // after a rebuild or a rename: a keystroke then walks them one after another in memory, where through
+    // `listed_` it read `folded_` at random, the entries being in the order replies brought them.
+    struct Searched {
+        std::string first, last;
+    };
+    std::vector<Searched> searched_;
+    bool searchedCurrent_ = false;
 };
 
 } // namespace velkora

@@ -138,6 +138,7 @@ TEST(UserListSections, ARenamedUserMovesToTheNewNamesSectionAndIsFoundByIt) {
     s.merge({zed, person("u2", "Abel"), person("u3", "Zoe")});
     s.rebuild();
     EXPECT_EQ(idsOf(s.section(26)), (std::vector<std::string>{"u1", "u3"}));
+    EXPECT_EQ(idsOf(s.filter("zed")), (std::vector<std::string>{"u1"})) << "searched once before the rename";
 
     zed->setFirstName(std::string("Aaron"));
     EXPECT_EQ(idsOf(s.filter("aaron")), (std::vector<std::string>{"u1"})) << "searched by the name it has now";
