@@ -184,8 +184,11 @@ std::string drawPortrait(const std::string& path, int size) {
                     const Rgb c = portrait.at((x + (sx + 0.5) / kSamples) / size, (y + (sy + 0.5) / kSamples) / size);
                     sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
                 }
+            // Held to what a byte can say: the palest skin's highlight goes past full, and a byte that wrapped
+            // round would paint it a dark blot of another colour.
             for (double v : {sum.r, sum.g, sum.b})
-                rgba += static_cast<char>(static_cast<unsigned char>(std::lround(v / (kSamples * kSamples) * 255)));
+                rgba += static_cast<char>(
+                    static_cast<unsigned char>(std::lround(std::clamp(v / (kSamples * kSamples), 0.0, 1.0) * 255)));
             rgba += static_cast<char>(255);
         }
     }

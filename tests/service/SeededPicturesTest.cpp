@@ -62,7 +62,8 @@ TEST_F(ServiceTest, SeededScenesAreFinishedPicturesForTheWidestPlaceTheyShow) {
     // The tablet feed fills a 354-point picture from these; phone cells, chat rooms and chat photos are smaller.
     constexpr int kWidestPlace = 354;
     auto c = client();
-    for (const char* path : {"feed/aurora.png", "feed/harbour.png", "topics/week.png", "rooms/busy2.png", "rooms/sketch.png"}) {
+    for (const char* path :
+         {"feed/aurora.png", "feed/harbour.png", "topics/week.png", "rooms/busy2.png", "rooms/sketch.png"}) {
         SCOPED_TRACE(path);
         auto picture = servedPicture(*c, path);
         ASSERT_TRUE(picture);
@@ -105,6 +106,26 @@ TEST_F(ServiceTest, OutsidePicturesArePortraitsAndScenesOfTheirOwn) {
         EXPECT_GT(shades.size(), 200u);
         EXPECT_TRUE(seen.insert(reply->body).second) << "the same picture as another address";
     }
+}
+
+// Where the light falls on a face, the brightest skin of the palest tones is lighter than a channel holds:
+// it must stay skin there, not come out as a blot of another colour.
+TEST_F(ServiceTest, EveryPortraitsFaceIsSkinWhereTheLightFallsOnIt) {
+    auto c = client();
+    int portraits = 0;
+    // The seed's followers, numbered from 1 with two digits.
+    for (int n = 1;; ++n, ++portraits) {
+        const std::string path = "people/fan" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png";
+        SCOPED_TRACE(path);
+        auto portrait = servedPicture(*c, path);
+        if (!portrait) break;
+        // The face's highlight, between the hairline and the eyes.
+        const uint32_t p = portrait->pixelAt(portrait->pixelWidth() * 46 / 100, portrait->pixelHeight() * 40 / 100);
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        EXPECT_GE(r, g) << r << "," << g << "," << b;
+        EXPECT_GE(g, b) << r << "," << g << "," << b;
+    }
+    EXPECT_GE(portraits, 10);
 }
 
 TEST_F(ServiceTest, StickersStandOnATransparentGroundAndAPacksIconIsItsFirstSticker) {
