@@ -460,8 +460,9 @@ TEST_F(HostPlaces, OnATabletNoScreenInThePopoverKeepsAStatusBarStrip) {
             hostWindow().layoutIfNeeded();
             const double top = inWindow(*popover->popoverView()).minY();
             EXPECT_EQ(inWindow(*screen->topPanelView()).minY(), top) << "a strip for a status bar above the panel";
-            if (const auto& strip = screen->aboveNavBarView(); strip && !strip->isHidden())
+            if (const auto& strip = screen->aboveNavBarView(); strip && !strip->isHidden()) {
                 EXPECT_GE(inWindow(*strip).minY(), top) << "the bar's colour runs above the popover";
+            }
         }
         // Back to the menu for the next row.
         if (stack->viewControllers().size() > 1) stack->popToRootViewController(false);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserInfo.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Log.h"
@@ -27,8 +29,6 @@
 #include "server/VelkoraServerEndpoint.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
-#include "data/VelkoraAppSettings.h"
-#include "data/VelkoraUserInfo.h"
 #include <velkora_service/QueryText.h>
 
 #include "support/KitReset.h"
@@ -115,8 +115,10 @@ protected:
         return waitFor([] { return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty(); });
     }
     size_t count(const std::string& command) const { return svc.requestsFor(command).size(); }
+    // Each request may take its time on a loaded machine (they go over real loopback HTTPS): a wait for
+    // many is given a second more for each.
     bool waitForRequests(const std::string& command, size_t n) {
-        return waitFor([&] { return count(command) >= n; }) && settle();
+        return loop().runUntil([&] { return count(command) >= n; }, 20 + static_cast<double>(n)) && settle();
     }
     // The parameters of a recorded request, in order.
     static std::string param(const service::RecordedRequest& r, const std::string& key) {
