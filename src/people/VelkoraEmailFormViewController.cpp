@@ -185,6 +185,9 @@ void VelkoraEmailFormViewController::keyboardWillBeHidden(const foundation::Noti
     ui::View::animateWithDuration(duration, [scroll] {
         scroll->setContentInset({});
         scroll->setScrollIndicatorInsets({});
+        // The scroll the keyboard needed goes with its inset: an offset past the content's end without it
+        // would leave the form's top (the photo, the name) under the bar.
+        scroll->setContentOffset(scroll->clampedOffset(scroll->contentOffset()));
     });
 }
 

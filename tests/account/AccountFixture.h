@@ -10,10 +10,8 @@
 
 #include "BuildPaths.h"
 #include "VelkoraKitScreens.h"
+#include "data/VelkoraAppData.h"
 #include "data/VelkoraUtils.h"
-#include "social/VelkoraFBConnector.h"
-#include "social/VelkoraIdentityFields.h"
-#include "social/VelkoraUserSignUpHelper.h"
 #include "platform/foundation/FileIO.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/services/facebook/Dialogs.h"
@@ -24,22 +22,26 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/KeyboardView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/KeyboardView.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "services/SocialFixture.h"
-#include "data/VelkoraAppData.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/ShellServiceFixture.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraResizeableButton.h"
-#include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "shell/WidgetSnapshot.h"
+#include "social/VelkoraFBConnector.h"
+#include "social/VelkoraIdentityFields.h"
+#include "social/VelkoraUserSignUpHelper.h"
+#include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
 
@@ -162,6 +164,16 @@ protected:
         ui::Device::current().setModel("iPad");
         ui::Screen::main().setBounds({0, 0, 768, 1024});
         host->setFrame({0, 0, 768, 1024});
+    }
+
+    // The host turns the device, and its screen as the kit's own stack does: rotated, spanning the screen.
+    void turnTo(VelkoraOrientation o) {
+        VelkoraDevice::setOrientation(o);
+        nav->view()->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(static_cast<int>(o))));
+        nav->view()->setFrame(ui::Screen::main().bounds());
+        ui::Application::instance().layoutWindows();
+        loop().advance(1);
+        ui::Application::instance().layoutWindows();
     }
 
     // The screen made by its feature name and shown as the root of the host's navigation controller.

@@ -10,6 +10,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/KeyInput.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextLayout.h"
@@ -565,6 +566,49 @@ TEST_F(EmailFormsTest, AKeyboardThatLeavesTheFocusedFieldInSightKeepsTheFormsTop
     EXPECT_GE(photo->convertPointToScreen({0, 0}).y, barBottom) << "the photo shows whole below the bar";
     const auto& name = form->nameTextField();
     EXPECT_LE(name->convertPointToScreen({0, name->bounds().maxY()}).y, 568 - 216);
+}
+
+// The keyboard going away, by the Return key or by a turn of the device, takes its inset and the scroll it
+// needed with it: the form's top (the photo, the name field) comes back below the bar, and the offset is
+// never left past the end of the content.
+TEST_F(EmailFormsTest, TheKeyboardGoingAwayBringsTheFormsTopBackBelowTheBar) {
+    struct Case {
+        const char* name;
+        std::vector<VelkoraOrientation> turns; // none: the Return key puts the keyboard away
+    };
+    const Case cases[] = {
+        {"return", {}},
+        {"turned on its side and back", {VelkoraOrientation::LandscapeRight, VelkoraOrientation::Portrait}},
+        {"turned the other way and back", {VelkoraOrientation::LandscapeLeft, VelkoraOrientation::Portrait}},
+    };
+    start(configurationJson(true, svc.baseUrl()));
+    ui::Screen::main().setBounds({0, 0, 320, 480});
+    host->setFrame({0, 0, 320, 480});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = signUpForm();
+        form->viewDidAppear(false);
+        loop().advance(1);
+        tapOnDisplay(*form->passwordTextField());
+        loop().advance(1);
+        ASSERT_TRUE(form->passwordTextField()->isFirstResponder());
+        const auto& scroll = *form->scrollView();
+        ASSERT_GT(scroll.contentOffset().y, 0) << "the form scrolled for the password field";
+        if (c.turns.empty()) {
+            ASSERT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Return));
+            loop().advance(1);
+        }
+        for (auto o : c.turns)
+            turnTo(o);
+        EXPECT_FALSE(ui::Keyboard::instance().isVisible());
+        EXPECT_EQ(scroll.contentInset(), ui::EdgeInsets{});
+        EXPECT_LE(scroll.contentOffset().y, scroll.maxContentOffset().y) << "offset past the content";
+        auto root = form->view();
+        const auto top = [&](const ui::View& v) { return v.convertRectToView(v.bounds(), root.get()).minY(); };
+        EXPECT_GE(top(*form->userImageFrameView()), top(*form->velkoraContentView()) - 0.5)
+            << "the photo shows again below the bar";
+        EXPECT_GE(top(*form->nameTextField()), top(*form->velkoraContentView()) - 0.5);
+    }
 }
 
 TEST_F(EmailFormsTest, ForgotPasswordPushesItsScreenAndBackLeavesTheFieldsUnfocused) {
