@@ -217,10 +217,18 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
             if (!scrollView_ || !scrollView_->window()) return;
             const ui::Rect keyboard = ui::Keyboard::rectFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey);
             const ui::Rect bounds = scrollView_->bounds();
-            const double scrollBottom = scrollView_->convertPointToScreen({bounds.minX(), bounds.maxY()}).y;
-            // In the scroll view's own points: on a tablet the form stands in a column drawn larger.
-            const double covered = inOwnPoints(*scrollView_, std::max(0.0, scrollBottom - keyboard.minY()));
+            // The keyboard's frame is the upright screen's: taken into the scroll view's own points, which
+            // follow the device's turn and, on a tablet, the column drawn larger than the form.
+            const ui::Rect over = scrollView_->convertRectFromView(keyboard, nullptr);
+            const double covered = std::max(0.0, bounds.maxY() - over.minY());
             if (keyboard.isEmpty() || covered <= 0) return;
+            // The form can be scrolled as far as its last piece: the file gives the scroll view no content
+            // size, and a phone on its side leaves the name under the keyboard without it.
+            double formBottom = 0;
+            for (const auto& piece : scrollView_->subviews())
+                if (piece && !piece->isHidden()) formBottom = std::max(formBottom, piece->frame().maxY());
+            if (scrollView_->contentSize().height < formBottom)
+                scrollView_->setContentSize({bounds.width(), formBottom});
             scrollView_->setContentInset({0, 0, covered, 0});
             scrollView_->setScrollIndicatorInsets({0, 0, covered, 0});
             if (userNameTextField_ && userNameTextField_->isFirstResponder() && userNameTextField_->superview())
@@ -234,6 +242,8 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
             if (!scrollView_) return;
             scrollView_->setContentInset({});
             scrollView_->setScrollIndicatorInsets({});
+            // The scroll the keyboard needed goes with its inset, never left past the content's end.
+            scrollView_->setContentOffset(scrollView_->clampedOffset(scrollView_->contentOffset()));
         });
 }
 

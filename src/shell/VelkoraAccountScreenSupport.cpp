@@ -130,10 +130,14 @@ void registerAccountInterfaceClasses() {
 
 void bringFieldAndButtonIntoView(ui::ScrollView& scroll, double shown, const ui::Rect& fieldInContent,
                                  const ui::View* button) {
-    if (!button || !button->superview() || button->isHidden()) return;
-    const ui::Rect b = button->superview()->convertRectToView(button->frame(), &scroll);
-    const double top = std::min(fieldInContent.minY(), b.minY()), bottom = std::max(fieldInContent.maxY(), b.maxY());
-    if (bottom - top > shown) return;
+    double top = fieldInContent.minY(), bottom = fieldInContent.maxY();
+    // The button comes with the field where both fit above the keyboard; else the field comes alone (a
+    // phone on its side leaves room for little more than the field).
+    if (button && button->superview() && !button->isHidden()) {
+        const ui::Rect b = button->superview()->convertRectToView(button->frame(), &scroll);
+        const double withTop = std::min(top, b.minY()), withBottom = std::max(bottom, b.maxY());
+        if (withBottom - withTop <= shown) top = withTop, bottom = withBottom;
+    }
     double y = scroll.contentOffset().y;
     if (bottom > y + shown) y = bottom - shown;
     if (top < y) y = top;

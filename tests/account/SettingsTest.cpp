@@ -311,6 +311,53 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
     EXPECT_LE(update.convertPointToScreen({0, update.bounds().maxY()}).y, keyboardTop);
 }
 
+// Turned either way with the keyboard up for the name, on a phone and on a tablet: the inset is the part of
+// the form the keyboard covers on the turned screen, the name shows between the form's top and the keyboard,
+// and the keyboard gone leaves no inset and no scroll past the content.
+TEST_F(SettingsTest, TurnedTheKeyboardForTheNameCoversOnlyWhatItHides) {
+    struct Case {
+        const char* name;
+        bool tablet;
+        VelkoraOrientation orientation;
+    };
+    const Case cases[] = {
+        {"phone, left", false, VelkoraOrientation::LandscapeLeft},
+        {"phone, right", false, VelkoraOrientation::LandscapeRight},
+        {"tablet, left", true, VelkoraOrientation::LandscapeLeft},
+        {"tablet, right", true, VelkoraOrientation::LandscapeRight},
+        {"tablet, upright again", true, VelkoraOrientation::Portrait},
+    };
+    start(configurationJson(true, svc.baseUrl()));
+    signUpByEmail();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tablet) useTablet();
+        auto screen = openSettings();
+        ASSERT_TRUE(screen);
+        turnTo(c.orientation);
+        auto root = screen->view();
+        const auto& scroll = *screen->scrollView();
+        const auto& name = *screen->userNameTextField();
+        tapOnDisplay(name);
+        loop().advance(1);
+        ASSERT_TRUE(name.isFirstResponder());
+        ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+        const auto in = [&](const ui::View& v, const ui::Rect& r) { return v.convertRectToView(r, root.get()); };
+        const double keyboardTop = root->convertRectFromView(ui::Keyboard::instance().frame(), nullptr).minY();
+        const ui::Rect field = in(name, name.bounds());
+        const ui::Rect form = in(scroll, scroll.bounds());
+        EXPECT_LE(field.maxY(), keyboardTop + 0.5) << "the name under the keyboard";
+        EXPECT_GE(field.minY(), form.minY() - 0.5) << "the name above the form's top";
+        const double inset = in(scroll, {0, 0, 1, scroll.contentInset().bottom}).height();
+        EXPECT_NEAR(inset, std::max(0.0, form.maxY() - keyboardTop), 1) << "the inset is what the keyboard covers";
+        screen->userNameTextField()->resignFirstResponder();
+        loop().advance(1);
+        EXPECT_EQ(scroll.contentInset(), ui::EdgeInsets{});
+        EXPECT_LE(scroll.contentOffset().y, scroll.maxContentOffset().y + 0.5) << "offset past the content";
+    }
+    turnTo(VelkoraOrientation::Portrait);
+}
+
 } // namespace
 
 } // namespace velkora::testing
