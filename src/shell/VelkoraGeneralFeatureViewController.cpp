@@ -509,14 +509,15 @@ void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
     // The columns' containers span the screen; the columns share the bound, and so the scale.
     const double screenWidth = root->bounds().width();
     const double columnWidth = std::min(widths.front()->constant(), screenWidth);
-    double scale = columnWidth / VelkoraUtils::kTabletColumnWidth;
+    // A column is never drawn smaller for its width: one the screen leaves no wider than its rows is drawn
+    // as it is laid out.
+    double scale = std::max(1.0, columnWidth / VelkoraUtils::kTabletColumnWidth);
     // A column whose content fills its height (a game's question and answers, its end panel's actions) is
     // drawn no larger than lets all of it show: scaled by the width alone its last rows would fall below
-    // the screen, on its side most of all.
+    // the screen, on its side most of all. Where even its own size is too tall it is drawn smaller.
     for (const auto& room : rooms)
         if (auto column = room->firstItem(); column && room->constant() > 0)
             scale = std::min(scale, column->frame().height() / room->constant());
-    scale = std::max(1.0, scale);
     const double before = scaleOf(*columns.front());
     if (std::fabs(scale - before) > 1e-3) {
         for (const auto& h : heights)
@@ -525,8 +526,8 @@ void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
             // The frame stays and the bounds (the rows' layout) become its size at the new scale; the
             // container places the column again in this pass.
             const ui::Rect placed = column->frame();
-            column->setTransform(scale > 1 ? ui::AffineTransform::scale(scale, scale)
-                                           : ui::AffineTransform::identity());
+            column->setTransform(std::fabs(scale - 1) > 1e-3 ? ui::AffineTransform::scale(scale, scale)
+                                                             : ui::AffineTransform::identity());
             column->setFrame(placed);
             column->superview()->setNeedsLayout();
         }

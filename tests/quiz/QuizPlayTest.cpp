@@ -3,11 +3,13 @@
 #include <dlfcn.h>
 
 #include "QuizPlayFixture.h"
-#include "support/TabletListColumn.h"
-#include "velkora/VelkoraAds.h"
+#include "data/VelkoraUserInfo.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
-#include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraSidebarClasses.h"
+#include "support/TabletListColumn.h"
+#include "velkora/VelkoraAds.h"
+#include "velkora/VelkoraHost.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -88,7 +90,6 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
         40));
 }
 
-
 // The game holds pop-in ads back while it is on show, and only that: the host taking the game away gives
 // them back, and the host's own switch, set during the game, is what stays after the game's Back.
 TEST_F(QuizPlayTest, TheGameHoldsPopInAdsWithoutTouchingTheHostsSwitch) {
@@ -148,6 +149,63 @@ TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
             }
         }
         expectLooksLike(tablet ? "QuizQuestionTablet" : "QuizQuestionPhone");
+    }
+}
+
+// On a tablet on its side the game's column is shorter than its content at its own size: the column is
+// drawn smaller, so the question and every answer still show whole on the screen, whether the device was
+// turned either way during the game or the screen was wide from the start.
+TEST_F(QuizPlayTest, OnATabletOnItsSideEveryAnswerShowsWhole) {
+    struct Case {
+        const char* name;
+        std::optional<VelkoraOrientation> turn; // none: a screen wide from the start
+    };
+    const Case cases[] = {
+        {"turned left", VelkoraOrientation::LandscapeLeft},
+        {"turned right", VelkoraOrientation::LandscapeRight},
+        {"wide from the start", std::nullopt},
+    };
+    startPlayer(60);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen_.reset();
+        becomeTablet();
+        if (!c.turn) ui::Screen::main().setBounds({0, 0, 1024, 768});
+        auto quiz = open(3);
+        ASSERT_TRUE(quiz && quiz->quiz());
+        loop().advance(3.0);
+        window_->layoutIfNeeded();
+        if (c.turn) {
+            VelkoraDevice::setOrientation(*c.turn);
+            nav_->view()->setTransform(
+                ui::AffineTransform::rotation(rotationForStatusBarOrientation(static_cast<int>(*c.turn))));
+            nav_->view()->setFrame(ui::Screen::main().bounds());
+            window_->layoutIfNeeded();
+            loop().advance(0.5);
+            window_->layoutIfNeeded();
+        }
+        auto root = screen_->view();
+        const ui::Rect screen = root->bounds();
+        ASSERT_GT(screen.width(), screen.height()) << "on its side";
+        const auto whole = [&](const ui::View& v) {
+            const ui::Rect r = v.convertRectToView(v.bounds(), root.get());
+            return r.minX() >= screen.minX() - 0.5 && r.maxX() <= screen.maxX() + 0.5 &&
+                   r.minY() >= screen.minY() - 0.5 && r.maxY() <= screen.maxY() + 0.5;
+        };
+        EXPECT_TRUE(whole(*screen_->questionLabel()));
+        int answers = 0;
+        for (const auto& slot : screen_->answerButtonsArray()) {
+            if (slot.button->isHidden()) continue;
+            ++answers;
+            EXPECT_TRUE(whole(*slot.button)) << "answer " << answers << " runs off the screen";
+        }
+        EXPECT_EQ(answers, 4);
+        if (c.turn) {
+            VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+            nav_->view()->setTransform(ui::AffineTransform::identity());
+            nav_->view()->setFrame(ui::Screen::main().bounds());
+        }
+        ui::Screen::main().setBounds({0, 0, 768, 1024});
     }
 }
 
@@ -331,8 +389,8 @@ TEST_F(QuizPlayTest, TheLeaveQuestionLeftWithoutOkResumesTheCountdownAndForgetsT
         bool fromAppButton;
         PopupExit exit;
     } cases[] = {
-        {false, PopupExit::Cancel},    {false, PopupExit::TapOutside}, {false, PopupExit::Rotation},
-        {true, PopupExit::Cancel},     {true, PopupExit::TapOutside},  {true, PopupExit::Rotation},
+        {false, PopupExit::Cancel}, {false, PopupExit::TapOutside}, {false, PopupExit::Rotation},
+        {true, PopupExit::Cancel},  {true, PopupExit::TapOutside},  {true, PopupExit::Rotation},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fromAppButton ? "app button, " : "Back, ") + popupExitName(c.exit));
