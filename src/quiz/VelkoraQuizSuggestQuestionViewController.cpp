@@ -292,6 +292,8 @@ void VelkoraQuizSuggestQuestionViewController::keyboardWillBeHidden(const founda
         if (auto s = scroll.lock()) {
             s->setContentInset({});
             s->setScrollIndicatorInsets({});
+            // The scroll the keyboard needed goes with its inset, never left past the content's end.
+            s->setContentOffset(s->clampedOffset(s->contentOffset()));
         }
     });
 }

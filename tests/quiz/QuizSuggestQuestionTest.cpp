@@ -260,6 +260,7 @@ TEST_F(QuizSuggestQuestionTest, TheKeyboardInsetsTheFieldsAndGivesTheRoomBack) {
     loop().advance(1);
     EXPECT_EQ(scroll.contentInset(), ui::EdgeInsets{});
     EXPECT_EQ(scroll.scrollIndicatorInsets(), ui::EdgeInsets{});
+    EXPECT_LE(scroll.contentOffset().y, scroll.maxContentOffset().y) << "the keyboard's scroll left past the content";
 }
 
 TEST_F(QuizSuggestQuestionTest, OnItsSideTheKeyboardsWidthIsItsHeight) {
