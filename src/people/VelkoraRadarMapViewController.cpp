@@ -285,6 +285,15 @@ void VelkoraRadarMapViewController::viewWillAppear(bool animated) {
     if (radarListView_) radarListView_->reloadData();
 }
 
+// A turn reshapes the map without moving its region: the pins are placed again for its new edges.
+void VelkoraRadarMapViewController::viewDidLayoutSubviews() {
+    VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
+    if (!radarMapView_) return;
+    const ui::Size size = radarMapView_->bounds().size;
+    if (size.width == pinsPlacedFor_.width && size.height == pinsPlacedFor_.height) return;
+    keepOwnPinClear();
+}
+
 void VelkoraRadarMapViewController::viewDidAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidAppear(animated);
     VelkoraLogEventsManager::instance().logEvent("feature-viewed;radar");
@@ -586,18 +595,40 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
     const ui::Rect ownFrame =
         ownShows ? own->frame().insetBy(-radar_map_detail::kOwnPinGap, -radar_map_detail::kOwnPinGap) : ui::Rect{};
     const ui::Point ownPoint = ownShows ? map.convertCoordinateToPoint(me->coordinate()) : ui::Point{};
+    const ui::Rect bounds = map.bounds();
+    pinsPlacedFor_ = bounds.size;
     for (const auto& [annotation, view] : pinsInSight()) {
         const ui::Point p = map.convertCoordinateToPoint(annotation->coordinate());
         const ui::Size size = view->bounds().size;
-        const ui::Rect at(p.x - size.width / 2, p.y - radar_map_detail::kPinLift - size.height / 2, size.width,
-                          size.height);
-        double shift = 0;
-        // Above the own pin when the user is north of the device (or level with it), below when south.
-        if (ownShows && at.intersects(ownFrame))
-            shift = p.y <= ownPoint.y ? ownFrame.minY() - at.maxY() : ownFrame.maxY() - at.minY();
-        view->setCenterOffset({0, shift - radar_map_detail::kPinLift});
-        view->setCenter({p.x, p.y - radar_map_detail::kPinLift + shift});
-        view->keepWithin(map.bounds());
+        ui::Rect at(p.x - size.width / 2, p.y - radar_map_detail::kPinLift - size.height / 2, size.width, size.height);
+        // Where it stands once slid inside the map's edge, which is where it could cover the own pin.
+        const double slid = VelkoraUserAnnotationView::slideInside(at, bounds);
+        at.origin.x += slid;
+        // A card the top edge would cut stands under its spot (as the pin itself puts it).
+        double shift = at.minY() < bounds.minY() && p.y >= bounds.minY() ? view->shiftBelowSpot() : 0;
+        ui::Rect placed = at.offsetBy(0, shift);
+        // Above the own pin when the user is north of the device (or level with it) and there is room above;
+        // otherwise under its own spot (and so under the own pin), its point reaching up to the spot.
+        if (ownShows && shift == 0 && placed.intersects(ownFrame)) {
+            const double above = ownFrame.minY() - at.maxY();
+            shift = p.y <= ownPoint.y && at.minY() + above >= bounds.minY()
+                        ? above
+                        : std::max(view->shiftBelowSpot(), ownFrame.maxY() - at.minY());
+            placed = at.offsetBy(0, shift);
+        }
+        // A map too short to hold it above or below: beside the own pin, on the spot's side where it fits,
+        // its point leaning over to the spot.
+        double aside = 0;
+        if (ownShows && placed.intersects(ownFrame)) {
+            const double left = ownFrame.minX() - placed.maxX(), right = ownFrame.maxX() - placed.minX();
+            const bool leftFits = placed.minX() + left >= bounds.minX(),
+                       rightFits = placed.maxX() + right <= bounds.maxX();
+            const bool goLeft = p.x <= ownPoint.x ? leftFits || !rightFits : leftFits && !rightFits;
+            aside = goLeft ? left : right;
+        }
+        view->setCenterOffset({slid + aside, shift - radar_map_detail::kPinLift});
+        view->setCenter({p.x + slid + aside, p.y - radar_map_detail::kPinLift + shift});
+        view->keepWithin(bounds);
     }
 }
 

@@ -145,6 +145,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     // ---- actions
@@ -190,6 +191,8 @@ public:
     // Moves the users' pins that would cover the device's own pin (its callout, on a first visit) to just
     // above or below it: the own pin stays readable at any zoom.
     void keepOwnPinClear();
+    // The map's size the pins were last placed for: a turn reshapes the map under them.
+    ui::Size pinsPlacedFor_{};
     // Why the radar has nobody to show, when it has nobody: the card over the map and the list says it.
     enum class EmptyReason { None, LocationRefused, NoFix, NobodyNear, RequestFailed };
     EmptyReason emptyReason() const;

@@ -53,6 +53,8 @@ public:
     }
     // The tip, in the pin's coordinates.
     ui::Point tip() const { return {frame().minX() + tipX_, upward_ ? frame().minY() : frame().maxY()}; }
+    // How far the pin goes down for its card to stand under the spot, a point as long as usual above it.
+    double shiftBelow() const { return kTipY - cardTop_ + std::max(6.0, kTipY - cardBottom_); }
     void drawRect(ui::GraphicsContext& g, const ui::Rect&) override {
         const ui::Rect b = bounds();
         const double baseY = upward_ ? b.maxY() : b.minY();
@@ -219,24 +221,46 @@ void VelkoraUserAnnotationView::setAnnotationForRegisteredFriend(const VelkoraUs
 
 void VelkoraUserAnnotationView::setAnnotationForRegisteredMe(const VelkoraUserPtr&) {}
 
+namespace {
+constexpr double kEdgeAir = 4;
+// The radar lifts a pin 24 points above its spot; one moved off the device's own pin reaches on.
+constexpr double kLift = 24;
+} // namespace
+
+double VelkoraUserAnnotationView::slideInside(const ui::Rect& f, const ui::Rect& mapBounds) {
+    if (f.width() + 2 * kEdgeAir > mapBounds.width()) return 0;
+    if (f.minX() < mapBounds.minX() + kEdgeAir) return mapBounds.minX() + kEdgeAir - f.minX();
+    if (f.maxX() > mapBounds.maxX() - kEdgeAir) return mapBounds.maxX() - kEdgeAir - f.maxX();
+    return 0;
+}
+
+double VelkoraUserAnnotationView::shiftBelowSpot() const {
+    const auto& shown = look_ == Look::AnonymousMe ? pointOfMe_ : point_;
+    const auto p = std::static_pointer_cast<PinPoint>(shown);
+    const double body = p && p->superview() ? p->superview()->frame().minY() : 0;
+    return p ? p->shiftBelow() + body : 0;
+}
+
 // A card near the map's edge slides back inside it, whole, and its point leans from the card to the spot:
-// the point stays on the spot and the card's name is read whole instead of being cut by the edge.
+// the point stays on the spot and the card's name is read whole instead of being cut by the edge. A card
+// the top edge would cut stands under its spot instead, its point reaching up to it.
 void VelkoraUserAnnotationView::keepWithin(const ui::Rect& mapBounds) {
-    constexpr double kEdgeAir = 4;
     ui::Rect f = frame();
-    double dx = 0;
-    if (f.width() + 2 * kEdgeAir <= mapBounds.width()) {
-        if (f.minX() < mapBounds.minX() + kEdgeAir)
-            dx = mapBounds.minX() + kEdgeAir - f.minX();
-        else if (f.maxX() > mapBounds.maxX() - kEdgeAir)
-            dx = mapBounds.maxX() - kEdgeAir - f.maxX();
-    }
+    const double dx = slideInside(f, mapBounds);
     f.origin.x += dx;
+    double shift = centerOffset().y + kLift;
+    // Only for a spot on the map: a pin whose spot lies past the edge stays out of sight with it.
+    const double spotY = f.minY() + kLift + f.height() / 2 - shift;
+    if (f.minY() < mapBounds.minY() && spotY >= mapBounds.minY() && look_ != Look::AnonymousMe) {
+        const double below = shiftBelowSpot();
+        if (below > shift) {
+            f.origin.y += below - shift;
+            shift = below;
+        }
+    }
     setFrame(f);
-    // The radar lifts a pin 24 points above its spot; one lifted farther, off the device's own pin, reaches on.
-    constexpr double kLift = 24;
     for (const auto& point : {point_, pointOfMe_})
-        if (auto p = std::static_pointer_cast<PinPoint>(point)) p->reach(-dx, -centerOffset().y - kLift);
+        if (auto p = std::static_pointer_cast<PinPoint>(point)) p->reach(-dx - centerOffset().x, -shift);
 }
 
 ui::Point VelkoraUserAnnotationView::tipOfPoint() const {

@@ -62,6 +62,10 @@ public:
     void setAnnotationForRegisteredFriend(const VelkoraUserPtr& user);
     void setAnnotationForRegisteredMe(const VelkoraUserPtr& user);
     void keepWithin(const ui::Rect& mapBounds) override;
+    // How far a pin standing at `frame` slides sideways to stand wholly inside the map.
+    static double slideInside(const ui::Rect& frame, const ui::Rect& mapBounds);
+    // How far below its usual place the pin goes to stand under its spot, its point reaching up to it.
+    double shiftBelowSpot() const;
     // Where the tip of the pin's point stands, in the view's coordinates: on the user's spot on the map.
     ui::Point tipOfPoint() const;
     void userTapped(ui::Control* sender);

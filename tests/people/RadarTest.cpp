@@ -11,9 +11,11 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "shell/VelkoraEmptyStateView.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "support/VisibleTexts.h"
+#include "velkora/VelkoraHost.h"
 
 namespace radar_test {
 
@@ -134,6 +136,76 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
     EXPECT_GE(checked, 4u) << "the own pin and the three users near it";
     EXPECT_GE(nearEdge, 2u) << "pins near both edges";
     snapshot("radar_pins_at_edges");
+}
+
+// Wherever the users stand round the device and however the phone is held, every pin stands whole inside
+// the map, off the device's own pin, with the tip of its point on its spot.
+class RadarPinsTest : public RadarTest {
+protected:
+    struct Someone {
+        const char* name;
+        double metres;
+        bool east;
+    };
+    void TearDown() override {
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+        ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+        RadarTest::TearDown();
+    }
+    void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held) {
+        startRadar(kLisbon);
+        for (const auto& u : users)
+            placeUser(u.name, u.metres, u.east);
+        auto radar = openRadarSettled();
+        ASSERT_TRUE(radar);
+        radar->notNowTapped(nullptr);
+        if (held != VelkoraOrientation::Portrait) {
+            VelkoraDevice::setOrientation(held);
+            nav->view()->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(int(held))));
+            nav->view()->setFrame(ui::Screen::main().bounds());
+            host->layoutIfNeeded();
+            settleRadar();
+        }
+        auto& map = *radar->radarMapView();
+        const ui::Rect inside = map.bounds();
+        auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
+        ASSERT_TRUE(own && !own->isHidden());
+        size_t checked = 0;
+        for (const auto& annotation : map.annotations()) {
+            auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
+            if (!view || view->isHidden()) continue;
+            const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
+            if (!inside.contains(spot)) continue;
+            ++checked;
+            const ui::Rect card = view->frame();
+            EXPECT_TRUE(card.minX() >= inside.minX() && card.maxX() <= inside.maxX() && card.minY() >= inside.minY() &&
+                        card.maxY() <= inside.maxY())
+                << "a card cut by the map's edge: " << card.description();
+            const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
+            EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
+            EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
+            if (view != own) {
+                EXPECT_FALSE(card.intersects(own->frame()))
+                    << "card " << card.description() << " over the own pin " << own->frame().description();
+            }
+        }
+        EXPECT_GE(checked, users.size()) << "the own pin and the users near it";
+    }
+};
+
+// A user a few tens of metres south: the card goes below the own pin and its point reaches up to the spot.
+TEST_F(RadarPinsTest, AUserJustSouthHasACardBelowTheOwnPinPointingUpToItsSpot) {
+    standHeldAndCheck({{"Nora", 300, false}, {"Omar", -70, false}}, VelkoraOrientation::Portrait);
+}
+
+// Users level with the device near both edges: slid inside the map, their cards still keep off the own pin.
+TEST_F(RadarPinsTest, UsersLevelNearBothEdgesSlideInsideAndKeepOffTheOwnPin) {
+    standHeldAndCheck({{"Nora", 300, false}, {"Edwin", 400, true}, {"Wes", -420, true}}, VelkoraOrientation::Portrait);
+}
+
+// Turned on its side, a spot near the map's top edge has its card below it, its point reaching up.
+TEST_F(RadarPinsTest, TurnedASpotNearTheTopHasItsCardBelowIt) {
+    standHeldAndCheck({{"Nora", 300, false}, {"Felix", 900, false}}, VelkoraOrientation::LandscapeLeft);
 }
 
 // A person nearby without a name is listed nowhere, so is counted and pinned nowhere either: the list says
