@@ -129,6 +129,7 @@ void VelkoraChatOneViewController::showNote(const std::string& message) {
 }
 
 VelkoraChatOneViewController::~VelkoraChatOneViewController() {
+    if (auto notice = notSentNotice_.lock()) notice->closeNotification();
     VelkoraServerApi::clearUserDelegate(this);
     releaseMessagesDelegate();
     if (messagesTable_) {
@@ -758,7 +759,12 @@ void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry
                   : "velkora_text_chat_not_sent_service_message";
     auto notice = VelkoraDefaultNotificationPopupView::initFromNib(text(key));
     if (!notice) return;
+    // Several failures in a row would lay their words over each other on the same spot: the newest
+    // cause is the one that counts.
+    if (auto shown = notSentNotice_.lock()) shown->closeNotification();
+    notSentNotice_ = notice;
     notice->showInView(v->window());
+    notice->belongToView(v.get());
     // Centred, it lay over the rows, the unsent one among them: upright, it sits just above the bar the
     // person writes in.
     if (sendMessageView_ && sendMessageView_->window() &&

@@ -20,8 +20,9 @@
 #include "server/VelkoraMessagesDelegate.h"
 #include "session/VelkoraAccountWatch.h"
 #include "shell/VelkoraChatPartnerScreen.h"
-#include "shell/VelkoraEmptyStateView.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora {
@@ -157,6 +158,8 @@ private:
     void showEntry(const VelkoraChatOutbox::EntryPtr& entry);
     void outboxChanged(const foundation::Notification& notification);
     void tellWhyNotSent(const VelkoraChatOutbox::Entry& entry);
+    // The one notice this chat shows: a newer cause takes its place, and it goes with the chat.
+    std::weak_ptr<VelkoraDefaultNotificationPopupView> notSentNotice_;
     void askPage(int32_t offset);
     void setActivity(bool on);
     bool placeActivityIndicator();

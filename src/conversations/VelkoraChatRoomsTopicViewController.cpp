@@ -354,22 +354,19 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
                                          [this](const foundation::Notification& n) { gotNewComments(n); });
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [this](const foundation::Notification&) {
-                                                                if (commentsTableView_)
-                                                                    commentsTableView_->reloadData();
+                                                                reloadComments();
                                                                 rebuildPaneForOrientation();
                                                             });
     // Which comments offer delete and which flag follows the signed-in user.
-    resetUserObserver_ =
-        foundation::NotificationObserver("VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) {
-            if (commentsTableView_) commentsTableView_->reloadData();
-        });
+    resetUserObserver_ = foundation::NotificationObserver(
+        "VelkoraDidResetUser", nullptr, [this](const foundation::Notification&) { reloadComments(); });
     // A configuration that switches the native ads off takes the ad rows on show with it, as it does those
     // still on their way.
     appDataObserver_ =
         foundation::NotificationObserver("VelkoraAppDataReceived", nullptr, [this](const foundation::Notification&) {
             if (adRowsDict_.empty() || nativeAdsAllowed()) return;
             adRowsDict_.clear();
-            if (commentsTableView_) commentsTableView_->reloadData();
+            reloadComments();
         });
     // A comment waiting for its author's sign-in goes once the person is signed in, by whichever way the
     // question offered: its own Facebook or Twitter connect, or the log-in and sign-up screens it opened.
@@ -605,7 +602,7 @@ void VelkoraChatRoomsTopicViewController::reloadActiveComments() {
     // The oldest shown, whichever end it is shown at.
     earliestCommentId_ = shownCount_ ? (*shownComments_)[0]->commentId() : 0;
     showLoadEarlierMessagesIfNeeded();
-    if (commentsTableView_) commentsTableView_->reloadData();
+    reloadComments();
 }
 
 void VelkoraChatRoomsTopicViewController::showLoadEarlierMessagesIfNeeded() {
@@ -860,8 +857,7 @@ void VelkoraChatRoomsTopicViewController::imageRowSized(int32_t commentId, doubl
     // Reloading after the current layout pass: the row that told us may be in the middle of one.
     std::weak_ptr<VelkoraChatRoomsTopicViewController> weak = self();
     foundation::RunLoop::main().post([weak] {
-        if (auto me = weak.lock())
-            if (me->commentsTableView_) me->commentsTableView_->reloadData();
+        if (auto me = weak.lock()) me->reloadComments();
     });
 }
 
@@ -913,7 +909,7 @@ void VelkoraChatRoomsTopicViewController::processAds(const Value& ads) {
                 session.saveUserInfo();
             }
             me->adRowsDict_[position] = ad;
-            if (me->commentsTableView_) me->commentsTableView_->reloadData();
+            me->reloadComments();
             VelkoraServerApi::reporEventNow("adImpress", foundation::format("VENDOR%d_none|4", 2));
         });
     }
@@ -1343,7 +1339,7 @@ void VelkoraChatRoomsTopicViewController::deleteComment(VelkoraChatRoomsTopicTab
                                            text("velkora_text_cancel_button"), std::nullopt,
                                            {text("velkora_text_delete_message_title")});
     markComment(cell);
-    actionSheet_->showInView(view().get());
+    showActionSheet(actionSheet_);
 }
 
 void VelkoraChatRoomsTopicViewController::flagComment(VelkoraChatRoomsTopicTableCell& cell) {
@@ -1356,7 +1352,7 @@ void VelkoraChatRoomsTopicViewController::flagComment(VelkoraChatRoomsTopicTable
                                            text("velkora_text_cancel_button"), std::nullopt,
                                            {text("velkora_text_flag_comment_title")});
     markComment(cell);
-    actionSheet_->showInView(view().get());
+    showActionSheet(actionSheet_);
 }
 
 // While its menu and the question after it show, the comment they are for stands out as the selected row,
@@ -1366,6 +1362,27 @@ void VelkoraChatRoomsTopicViewController::markComment(VelkoraChatRoomsTopicTable
     unmarkComment();
     if (auto at = commentsTableView_->indexPathForCell(&cell))
         commentsTableView_->selectRowAtIndexPath(*at, false, ui::TableViewScrollPosition::Middle);
+}
+
+void VelkoraChatRoomsTopicViewController::reloadComments() {
+    if (!commentsTableView_) return;
+    commentsTableView_->reloadData();
+    remarkComment();
+}
+
+// The mark is the selected row, which a reload clears and which goes by the row's number while rows come
+// and go above it: it is set again on the row that shows the comment now, if it still shows.
+void VelkoraChatRoomsTopicViewController::remarkComment() {
+    const std::optional<PendingComment>& pending = pendingDelete_ ? pendingDelete_ : pendingFlag_;
+    if (!commentsTableView_ || !pending) return;
+    const bool asking = (actionSheet_ && actionSheet_->isVisible()) || (confirmPopup_ && confirmPopup_->alertWindow());
+    if (!asking) return;
+    const int rows = numberOfRowsInSection(*commentsTableView_, 0);
+    for (int r = 0; r < rows; ++r)
+        if (auto c = commentForRow(r); c && c->commentId() == pending->commentId) {
+            commentsTableView_->selectRowAtIndexPath(ui::IndexPath::of(r, 0), false, ui::TableViewScrollPosition::None);
+            return;
+        }
 }
 
 void VelkoraChatRoomsTopicViewController::unmarkComment() {
@@ -1440,7 +1457,7 @@ void VelkoraChatRoomsTopicViewController::commentDeleted(const PendingComment& c
     if (topic_ && topic_->topicId() == chosen.topicId) topic_->deleteComment(chosen.commentId);
     // The header counts the topic's comments: the deleted one is no longer among them.
     if (topicHeader_ && topic_) topicHeader_->showCommentsCount(topic_->commentsNumber());
-    if (commentsTableView_) commentsTableView_->reloadData();
+    reloadComments();
 }
 
 // ---- mail

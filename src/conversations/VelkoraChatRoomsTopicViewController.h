@@ -221,6 +221,9 @@ private:
     // The comment a menu or its question is for shows as the selected row until they are answered.
     void markComment(VelkoraChatRoomsTopicTableCell& cell);
     void unmarkComment();
+    // Reloads the comments' rows, keeping the mark on its comment.
+    void reloadComments();
+    void remarkComment();
     void commentPosted(const std::string& text, const std::string& contentType);
     void commentPostFailed(const std::string& text, const foundation::ErrorPtr& error);
     void commentDeleted(const PendingComment& comment);

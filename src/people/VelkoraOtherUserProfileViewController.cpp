@@ -489,7 +489,7 @@ void VelkoraOtherUserProfileViewController::badUserTapped(ui::Control*) {
                                                                : "velkora_text_block_user_title"),
          profiles::text(velkoraUser_->isReportedByCurrentUser() ? "velkora_text_cancel_report_title"
                                                                 : "velkora_text_report_user_title")});
-    sheet->showInView(view().get());
+    showActionSheet(sheet);
     badUserSheet_ = sheet;
 }
 

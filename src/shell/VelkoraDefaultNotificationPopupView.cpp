@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
-#include "platform/ui/Utf16.h"
 #include "platform/ui/UiNotifications.h"
+#include "platform/ui/Utf16.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraSidebarClasses.h"
 
 namespace velkora {
+
+namespace {
+std::vector<std::weak_ptr<VelkoraDefaultNotificationPopupView>>& noticesShownInViews() {
+    static std::vector<std::weak_ptr<VelkoraDefaultNotificationPopupView>> shown;
+    return shown;
+}
+} // namespace
 
 std::shared_ptr<VelkoraDefaultNotificationPopupView>
 VelkoraDefaultNotificationPopupView::initFromNib(const std::string& text) {
@@ -69,8 +77,9 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
             rotationForStatusBarOrientation(ui::Application::instance().statusBarOrientation())));
     };
     turn();
-    orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
-                                                            nullptr, [turn](const foundation::Notification&) { turn(); });
+    orientationObserver_ =
+        foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
+                                         [turn](const foundation::Notification&) { turn(); });
     // Shown, not made key: a notice takes no keys and no touches, and the window the person works in
     // stays the one that the kit's screens and the menu find as key.
     alertWindow_->setHidden(false);
@@ -79,8 +88,28 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
     foundation::Timer::scheduled(displaySeconds(), false, [self](foundation::Timer&) { self->closeNotification(); });
 }
 
+void VelkoraDefaultNotificationPopupView::belongToView(ui::View* owner) {
+    if (!owner || !alertWindow_) return;
+    shownIn_ = owner->sharedView();
+    auto& shown = noticesShownInViews();
+    std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
+    shown.push_back(sharedAs<VelkoraDefaultNotificationPopupView>());
+}
+
+void VelkoraDefaultNotificationPopupView::closeNoticesShownIn(const ui::View& view) {
+    std::vector<std::shared_ptr<VelkoraDefaultNotificationPopupView>> going;
+    for (const auto& weak : noticesShownInViews())
+        if (auto notice = weak.lock())
+            if (auto in = notice->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
+                going.push_back(notice);
+    for (auto& notice : going)
+        notice->closeNotification();
+}
+
 void VelkoraDefaultNotificationPopupView::closeNotification() {
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
+    shownIn_.reset();
+    std::erase_if(noticesShownInViews(), [&](const auto& p) { return p.expired() || p.lock() == self; });
     orientationObserver_ = foundation::NotificationObserver();
     releaseAlertWindow(*this, alertWindow_);
 }

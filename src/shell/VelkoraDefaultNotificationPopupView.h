@@ -28,6 +28,11 @@ public:
     void showInView(ui::View* view);
     void showInViewAtPosition(ui::View* view, ui::Point position);
     void closeNotification();
+    // The notice on show goes with the screen whose view (or a view inside it) is `owner`.
+    void belongToView(ui::View* owner);
+    // Closes every notice that belongs to the view or to a view inside it: the screen that showed them is
+    // going, and its words would stay for seconds over the screens after it.
+    static void closeNoticesShownIn(const ui::View& view);
     // How long it shows: longer for a longer text.
     double displaySeconds() const;
 
@@ -43,6 +48,7 @@ private:
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Window> alertWindow_;
+    std::weak_ptr<ui::View> shownIn_;
     // It reads the way the person holds the device, also after a turn while it shows.
     foundation::NotificationObserver orientationObserver_;
 };

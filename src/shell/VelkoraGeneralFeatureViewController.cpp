@@ -8,6 +8,7 @@
 #include "data/VelkoraUserInternal.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
@@ -26,6 +27,7 @@
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraBarPlacement.h"
+#include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 
 namespace velkora {
@@ -57,7 +59,28 @@ containerFor(const VelkoraGeneralFeatureViewController& screen, const char* acti
 VelkoraGeneralFeatureViewController::VelkoraGeneralFeatureViewController(std::string nibName)
     : ui::ViewController(std::move(nibName)) {}
 
-VelkoraGeneralFeatureViewController::~VelkoraGeneralFeatureViewController() = default;
+VelkoraGeneralFeatureViewController::~VelkoraGeneralFeatureViewController() {
+    closeActionSheets();
+}
+
+void VelkoraGeneralFeatureViewController::showActionSheet(const std::shared_ptr<ui::ActionSheet>& sheet) {
+    if (!sheet) return;
+    std::erase_if(actionSheets_, [](const auto& s) { return s.expired() || !s.lock()->isVisible(); });
+    sheet->showInView(view().get());
+    actionSheets_.push_back(sheet);
+}
+
+// A menu left over the screens after its own would take their touches, and its choices would act for a
+// screen that is gone.
+void VelkoraGeneralFeatureViewController::closeActionSheets() {
+    auto going = std::move(actionSheets_);
+    actionSheets_.clear();
+    for (const auto& weak : going)
+        if (auto sheet = weak.lock()) {
+            sheet->setDelegate({});
+            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+        }
+}
 
 void VelkoraGeneralFeatureViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {
     b.outlet("topPanelView", topPanelView_);
@@ -343,7 +366,11 @@ void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::View
 }
 
 void VelkoraGeneralFeatureViewController::screenWasTakenAway() {
-    if (auto v = viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
+    if (auto v = viewIfLoaded()) {
+        VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
+        VelkoraDefaultNotificationPopupView::closeNoticesShownIn(*v);
+    }
+    closeActionSheets();
 }
 
 int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {

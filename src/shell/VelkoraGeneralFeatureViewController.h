@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/InterfaceLoader.h"
@@ -16,6 +17,7 @@
 namespace velkora {
 
 namespace ui {
+class ActionSheet;
 class Button;
 class Control;
 class ImageView;
@@ -90,6 +92,9 @@ public:
     // go, and a screen that acts for the person (follows a topic, reads a chat) stops. The screen may still
     // be held a while (a reply on its way); it acts no more for that.
     virtual void screenWasTakenAway();
+    // Shows a menu from this screen's view: it belongs to the screen and goes, with no choice made, when the
+    // screen is taken away or released.
+    void showActionSheet(const std::shared_ptr<ui::ActionSheet>& sheet);
     int preferredStatusBarStyle() const override;
 
     // Actions of the panel and the text bar.
@@ -120,6 +125,7 @@ public:
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
+    void closeActionSheets();
     bool isTopPanelHiddenByContainer() const;
     // Opened from the menu in a tablet's popover.
     bool isInPopover() const;
@@ -160,6 +166,8 @@ private:
     std::shared_ptr<ui::View> profileButtonView_;
     std::shared_ptr<ui::View> profileBadgeView_;
     std::shared_ptr<ui::Label> profileBadgeLabel_;
+    // The menus this screen shows (see showActionSheet).
+    std::vector<std::weak_ptr<ui::ActionSheet>> actionSheets_;
 
     foundation::NotificationObserver badgeObserver_;
     foundation::NotificationObserver orientationObserver_;

@@ -376,6 +376,87 @@ TEST_F(ChatSendingTest, AFailedSendSaysWhyInANoticeAndTheSpinnerStops) {
     }
 }
 
+// The notices showing in any window.
+int noticesShowing() {
+    int n = 0;
+    std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+        if (dynamic_cast<const VelkoraDefaultNotificationPopupView*>(&v) && !v.isHidden()) ++n;
+        for (const auto& s : v.subviews())
+            find(*s);
+    };
+    for (const auto& w : ui::Application::instance().windows())
+        if (!w->isHidden()) find(*w);
+    return n;
+}
+
+TEST_F(ChatSendingTest, FailuresInARowShowOneNoticeWithTheNewestCause) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    auto screen = openChat(makeUser("Olga"));
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::HttpStatus, "", 414, 0, 1});
+    svc.addFault(Fault{"sendMessage", Fault::Kind::HttpStatus, "", 503, 0, 1});
+    ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "first"));
+    ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "second"));
+    int most = 0;
+    ASSERT_TRUE(waitFor([&] {
+        most = std::max(most, noticesShowing());
+        return marks(*screen) == std::vector<std::string>(2, "not sent");
+    }));
+    most = std::max(most, noticesShowing());
+    EXPECT_EQ(most, 1) << "notices laid over each other";
+    EXPECT_EQ(toastShowing(),
+              "The service had a problem, so your message was not sent. It goes again by itself in a moment.");
+}
+
+TEST_F(ChatSendingTest, TheNoticeGoesWithTheChatTheHostTakesAway) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const char* ways[] = {"the host pops it", "the host puts its own screen in its place"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const bool pops = std::string(way) == ways[0];
+        const std::string olga = makeUser(std::string("Olga ") + (pops ? "popped" : "replaced"));
+        std::shared_ptr<VelkoraChatOneViewController> screen;
+        if (pops) {
+            // On the host's own stack, over its screen.
+            screen =
+                std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
+                    "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(olga)}})));
+            ASSERT_TRUE(screen);
+            screen->setFeatureTabDelegate(container_);
+            nav_ = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+            nav_->setNavigationBarHidden(true);
+            window_ = ui::Window::createFullScreen();
+            window_->setRootViewController(nav_);
+            window_->makeKeyAndVisible();
+            nav_->pushViewController(screen, false);
+            window_->layoutIfNeeded();
+            ASSERT_TRUE(waitFor([&] { return screen->loaded(); }));
+            settleScreen();
+        } else {
+            screen = openChat(olga);
+            ASSERT_TRUE(screen);
+        }
+        svc.addFault(Fault{"sendMessage", Fault::Kind::HttpStatus, "", 414, 0, 1});
+        ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "refused"));
+        ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+        ASSERT_NE(toastShowing(), "");
+        if (pops) {
+            nav_->popViewController(false);
+        } else {
+            window_->setRootViewController(std::make_shared<ui::ViewController>());
+            nav_.reset();
+        }
+        screen_.reset();
+        std::weak_ptr<VelkoraChatOneViewController> weak = screen;
+        screen.reset();
+        loop().advance(0.5);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(toastShowing(), "") << "the chat's notice stays over the host's screen";
+        nav_.reset();
+        window_.reset();
+    }
+}
+
 TEST_F(ChatSendingTest, AnUnsentRowSurvivesLeavingTheChatAndARestart) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");

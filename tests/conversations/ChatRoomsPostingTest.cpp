@@ -1,5 +1,8 @@
 // Posting in a topic (text, stickers, photos), what a failed post leaves, the sign-in gate, deleting and
 // flagging comments, the bar's panes and keyboard, leaving with text, and sharing by mail.
+#include <algorithm>
+#include <functional>
+
 #include "ChatRoomsFixture.h"
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "data/VelkoraUtils.h"
@@ -52,6 +55,21 @@ protected:
                                               {std::to_string(topicId_)}))
             texts.push_back(row[0]);
         return texts;
+    }
+    // The comments whose rows stand out as marked.
+    static std::vector<int64_t> markedComments(VelkoraChatRoomsTopicViewController& screen) {
+        std::vector<int64_t> ids;
+        for (const auto& c : screen.commentsTableView()->visibleCells())
+            if (auto cell = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(c))
+                if (cell->isSelected() && cell->comment()) ids.push_back(cell->comment()->commentId());
+        return ids;
+    }
+    static std::shared_ptr<VelkoraChatRoomsTopicTableCell> cellShowing(VelkoraChatRoomsTopicViewController& screen,
+                                                                       int64_t id) {
+        for (const auto& c : screen.commentsTableView()->visibleCells())
+            if (auto cell = std::dynamic_pointer_cast<VelkoraChatRoomsTopicTableCell>(c))
+                if (cell->comment() && cell->comment()->commentId() == id) return cell;
+        return nullptr;
     }
     bool toastShown() {
         for (const auto& w : ui::Application::instance().windows())
@@ -564,6 +582,102 @@ TEST_F(ChatRoomsPostingTest, TheCommentAMenuIsForStandsOutUntilItIsAnswered) {
         EXPECT_EQ(marked(), std::vector<int64_t>{});
     }
     EXPECT_EQ(svc.topicCommentIds(kApp, topicId_), (std::vector<int64_t>{mine, theirs}));
+}
+
+TEST_F(ChatRoomsPostingTest, TheMarkStaysOnItsCommentWhilePollsChangeTheRows) {
+    startSignedIn();
+    const auto first = svc.addTopicComment(kApp, topicId_, other_, "first");
+    const auto mine = svc.addTopicComment(kApp, topicId_, me_, "mine");
+    const auto theirs = svc.addTopicComment(kApp, topicId_, other_, "theirs");
+    loadTopics();
+    auto screen = openTopic(topicId_);
+    ASSERT_TRUE(topicShown(screen, 3));
+    struct Case {
+        const char* what;
+        bool question; // else the menu shows
+        std::function<void()> change;
+    } cases[] = {
+        {"a comment above it goes while the menu shows", false, [&] { svc.deleteTopicComment(kApp, topicId_, first); }},
+        {"a comment comes while the question shows", true, [&] { svc.addTopicComment(kApp, topicId_, other_, "new"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_->layoutIfNeeded();
+        auto cell = cellShowing(*screen, theirs);
+        ASSERT_TRUE(cell && cell->deleteButton());
+        ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
+        auto sheet = screen->actionSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        if (c.question) {
+            ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(sheet->firstOtherButtonIndex()))));
+            loop().advance(0.5);
+            ASSERT_TRUE(shownPopup());
+        }
+        ASSERT_EQ(markedComments(*screen), (std::vector<int64_t>{theirs}));
+        c.change();
+        ASSERT_NO_FATAL_FAILURE(poll());
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(markedComments(*screen), (std::vector<int64_t>{theirs})) << "the mark left its comment";
+        if (c.question) {
+            ASSERT_TRUE(leavePopup(PopupExit::Cancel));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(sheet->cancelButtonIndex()))));
+        }
+        loop().advance(0.5);
+        EXPECT_EQ(markedComments(*screen), std::vector<int64_t>{});
+    }
+    EXPECT_EQ(svc.topicCommentIds(kApp, topicId_).size(), 3u);
+    EXPECT_NE(std::ranges::count(svc.topicCommentIds(kApp, topicId_), mine), 0);
+}
+
+TEST_F(ChatRoomsPostingTest, ACommentsMenuGoesWithTheTopicTheHostTakesAway) {
+    startSignedIn();
+    const auto theirs = svc.addTopicComment(kApp, topicId_, other_, "theirs");
+    loadTopics();
+    const char* ways[] = {"the host pops it", "the host puts its own screen in its place"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        const bool pops = std::string(way) == ways[0];
+        auto screen = VelkoraChatRoomsTopicViewController::initWithTopic(repository().getTopicById(int32_t(topicId_)));
+        if (pops) {
+            // On the host's own stack, over its screen.
+            screen->setFeatureTabDelegate(container_);
+            nav_ = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+            nav_->setNavigationBarHidden(true);
+            window_ = ui::Window::createFullScreen();
+            window_->setRootViewController(nav_);
+            window_->makeKeyAndVisible();
+            nav_->pushViewController(screen, false);
+            window_->layoutIfNeeded();
+        } else {
+            show(screen);
+        }
+        ASSERT_TRUE(topicShown(screen, 1));
+        auto cell = cellShowing(*screen, theirs);
+        ASSERT_TRUE(cell && cell->deleteButton());
+        ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
+        auto sheet = screen->actionSheet();
+        ASSERT_TRUE(sheet && sheet->isVisible());
+        if (pops) {
+            nav_->popViewController(false);
+        } else {
+            window_->setRootViewController(std::make_shared<ui::ViewController>());
+            nav_.reset();
+        }
+        std::weak_ptr<VelkoraChatRoomsTopicViewController> weak = screen;
+        screen.reset();
+        cell.reset();
+        loop().advance(0.5);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_FALSE(sheet->isVisible()) << "the menu outlives its topic";
+        EXPECT_FALSE(shownPopup());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(svc.topicCommentIds(kApp, topicId_), (std::vector<int64_t>{theirs}));
+        nav_.reset();
+        window_.reset();
+    }
 }
 
 TEST_F(ChatRoomsPostingTest, BackWithTextAsksFirst) {
