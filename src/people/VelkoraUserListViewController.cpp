@@ -13,6 +13,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
 #include "server/VelkoraServerApi.h"
+#include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -321,21 +322,53 @@ VelkoraFavoriteUserListViewController::initWithUser(VelkoraUserPtr user, bool sh
         profiles::text(showFollowers ? "velkora_text_followers_title" : "velkora_text_following_title"), fetcher));
     screen->setVelkoraUser(user);
     screen->setShowFollowButton(showFollowers);
+    screen->showFollowers_ = showFollowers;
     screen->nameWhose(showFollowers);
-    // Opened by an id the kit does not know yet: the list is named once the service says who it is.
-    if (user && user->userId() && VelkoraUserDetailsDisplayer::nameShort(user.get()).empty()) {
-        std::weak_ptr<VelkoraFavoriteUserListViewController> weak = screen;
-        VelkoraServerApi::getOtherUserData(
-            *user->userId(), VelkoraCallback::make(screen, [weak, showFollowers](const foundation::Value& v) {
+    screen->askWhoseIfUnknown();
+    return screen;
+}
+
+void VelkoraFavoriteUserListViewController::askWhoseIfUnknown() {
+    const auto& user = velkoraUser();
+    if (!user || !user->userId() || !VelkoraUserDetailsDisplayer::nameShort(user.get()).empty()) {
+        pollObserver_ = foundation::NotificationObserver();
+        return;
+    }
+    if (!pollObserver_) {
+        std::weak_ptr<VelkoraFavoriteUserListViewController> weak = sharedAs<VelkoraFavoriteUserListViewController>();
+        pollObserver_ = foundation::NotificationObserver(VelkoraServerClientAgent::kUpdatePollAnsweredNotification,
+                                                         nullptr, [weak](const foundation::Notification&) {
+                                                             if (auto me = weak.lock()) me->askWhoseIfUnknown();
+                                                         });
+    }
+    if (askingWhose_) return;
+    askingWhose_ = true;
+    std::weak_ptr<VelkoraFavoriteUserListViewController> weak = sharedAs<VelkoraFavoriteUserListViewController>();
+    VelkoraServerApi::getOtherUserData(
+        *user->userId(),
+        VelkoraCallback::make(
+            sharedAs<VelkoraFavoriteUserListViewController>(),
+            [weak](const foundation::Value& v) {
                 auto self = weak.lock();
                 if (!self) return;
+                self->askingWhose_ = false;
                 if (auto known = v.asObject<VelkoraUserInternal>();
                     known && self->velkoraUser() != known && self->velkoraUser()->userId() == known->userId())
                     self->setVelkoraUser(known);
-                self->nameWhose(showFollowers);
+                self->nameWhose(self->showFollowers_);
+                // Named: no poll needs to ask again.
+                if (!VelkoraUserDetailsDisplayer::nameShort(self->velkoraUser().get()).empty())
+                    self->pollObserver_ = foundation::NotificationObserver();
+            },
+            [weak](const foundation::ErrorPtr&) {
+                // The list stays as it is, titled plainly, until the next poll asks again.
+                if (auto self = weak.lock()) self->askingWhose_ = false;
             }));
-    }
-    return screen;
+}
+
+void VelkoraFavoriteUserListViewController::viewWillAppear(bool animated) {
+    VelkoraUserListViewController::viewWillAppear(animated);
+    askWhoseIfUnknown();
 }
 
 // Another user's list says whose it is, in its title and its search field; the signed-in user's own keeps

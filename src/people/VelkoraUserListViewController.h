@@ -146,6 +146,14 @@ private:
     using VelkoraUserListViewController::VelkoraUserListViewController;
     // Names whose list it is, once the user's name is known.
     void nameWhose(bool showFollowers);
+    // Opened by an id the kit does not know yet: asks the service who it is, again on each appearance and
+    // each poll until it answers, so that a lost reply never leaves another's list titled as one's own.
+    void askWhoseIfUnknown();
+    void viewWillAppear(bool animated) override;
+
+    bool showFollowers_ = true;
+    bool askingWhose_ = false;
+    foundation::NotificationObserver pollObserver_;
 };
 
 } // namespace velkora

@@ -18,6 +18,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "server/VelkoraServerApi.h"
 #include "support/VisibleTexts.h"
 
 using namespace velkora;
@@ -475,6 +476,62 @@ TEST_F(UserListScreenTest, FollowersAndFollowingOfAUserByNameAndAFailedFetchSays
     EXPECT_EQ(failed->noUsersLabel()->text(), "This list could not be loaded. Go back and open it again to try again.");
     EXPECT_TRUE(failed->searchText()->isHidden());
     EXPECT_EQ(failed->usersTable()->numberOfRowsInSection(1), 0);
+}
+
+// The reply that says whose list it is fails: the list shows and is searched as usual, and the next poll
+// asks again and names it; the signed-in user's own list keeps the bare word.
+TEST_F(UserListScreenTest, AnotherUsersListIsNamedByTheNextPollWhenTheFirstAnswerFailed) {
+    startSignedIn();
+    const auto ids = svc.createUsers(kApp, {named("Ana", "Lima"), named("Bruno", "Lima")});
+    const struct {
+        const char* feature;
+        const char* whose; // each a person the kit has not met yet
+        service::Fault fault;
+        const char* title;
+        const char* searchHint;
+    } cases[] = {{"userfollowers",
+                  "Quinn",
+                  {"getOtherUserData", service::Fault::Kind::HttpStatus, "", 503, 0, 1},
+                  "Followers of Quinn",
+                  "Search the followers of Quinn"},
+                 {"userfollowing",
+                  "Rosa",
+                  {"getOtherUserData", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
+                  "Followed by Rosa",
+                  "Search those Rosa follows"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.feature);
+        const std::string whose = svc.createUser(kApp, named(c.whose, "Adams"));
+        for (const auto& id : ids) {
+            svc.follow(kApp, id, whose);
+            svc.follow(kApp, whose, id);
+        }
+        svc.clearRequests();
+        svc.addFault(c.fault);
+        auto screen =
+            std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
+                c.feature, foundation::Value(foundation::Dictionary{{"object1", foundation::Value(whose)}})));
+        ASSERT_TRUE(screen);
+        show(screen);
+        ASSERT_TRUE(waitFor([&] { return count("getOtherUserData") >= 1; }));
+        settleScreen();
+        // Usable meanwhile.
+        EXPECT_FALSE(screen->activityIndicatorView()->isAnimating());
+        EXPECT_FALSE(screen->searchText()->isHidden());
+        size_t rows = 0;
+        for (int section = 0; section < 28; ++section)
+            rows += screen->sortedUsers().section(section).size();
+        EXPECT_EQ(rows, 2u);
+        VelkoraServerApi::updateNow();
+        ASSERT_TRUE(waitFor([&] { return count("getOtherUserData") >= 2; })) << "never asked again";
+        settleScreen();
+        EXPECT_EQ(screen->nameTitleLabel()->text(), c.title);
+        EXPECT_EQ(screen->searchText()->placeholder(), c.searchHint);
+        // Named: later polls ask no more.
+        VelkoraServerApi::updateNow();
+        settleScreen();
+        EXPECT_EQ(count("getOtherUserData"), 2u);
+    }
 }
 
 // A friends list whose fetch ends without anyone (no account to ask, a network with no friends, a page the
