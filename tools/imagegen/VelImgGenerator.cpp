@@ -70,6 +70,21 @@ void bubble(GraphicsContext& g, Rect r, Color c) {
     g.fillPath();
 }
 
+void commentOutline(GraphicsContext& g, Size s) {
+    const Rect r{2, 2, s.width - 4, s.height - 4};
+    g.beginPath();
+    g.addRoundedRect({r.x(), r.y(), r.width(), r.height() * 0.75}, r.height() * 0.2);
+    g.setStrokeColor(kGrey);
+    g.setLineWidth(1.8);
+    g.strokePath();
+    g.beginPath();
+    g.moveTo({r.x() + r.width() * 0.22, r.y() + r.height() * 0.75});
+    g.lineTo({r.x() + r.width() * 0.15, r.maxY()});
+    g.lineTo({r.x() + r.width() * 0.45, r.y() + r.height() * 0.75});
+    g.setLineJoin(LineJoin::Round);
+    g.strokePath();
+}
+
 void star(GraphicsContext& g, Point c, double outer, double inner) {
     g.beginPath();
     for (int i = 0; i < 10; ++i) {
@@ -268,12 +283,6 @@ std::vector<Entry> catalogue() {
         g.setFillColor(kWhite);
         for (int i = 0; i < 4; ++i)
             g.fillRect({r.x(), r.y() + i * r.height() / 4 + 1, i == 3 ? r.width() * 0.6 : r.width(), 2});
-    }));
-    e.push_back(icon("VelImg_CommentIcon", kBlue, [](GraphicsContext& g, Rect r) { bubble(g, r, kWhite); }));
-    e.push_back(icon("VelImg_CommentIconNew", kBlue, [](GraphicsContext& g, Rect r) {
-        bubble(g, r, kWhite);
-        g.setFillColor(kRed);
-        g.fillEllipseInRect({r.maxX() - 5, r.minY() - 4, 9, 9});
     }));
     e.push_back(icon("VelImg_ContactsIcon", kTeal, [](GraphicsContext& g, Rect r) { person(g, r, kWhite); }));
     e.push_back(letterIcon("VelImg_FacebookIcon", Color::fromHex("#3B5998"), "f"));
@@ -543,23 +552,16 @@ std::vector<Entry> catalogue() {
                      g.setFillColor(kRed);
                      g.fillPath();
                  }});
-    e.push_back({"VelImg_CommentBubble", {22, 20}, [](GraphicsContext& g, Size s) {
-                     bubble(g, {2, 2, s.width - 4, s.height - 3}, kBlue);
-                 }});
-    // The comment count's bubble in the heart's own outline, for rows where the two stand side by side.
-    e.push_back({"VelImg_CommentOutline", {22, 20}, [](GraphicsContext& g, Size s) {
-                     const Rect r{2, 2, s.width - 4, s.height - 4};
-                     g.beginPath();
-                     g.addRoundedRect({r.x(), r.y(), r.width(), r.height() * 0.75}, r.height() * 0.2);
-                     g.setStrokeColor(kGrey);
-                     g.setLineWidth(1.8);
-                     g.strokePath();
-                     g.beginPath();
-                     g.moveTo({r.x() + r.width() * 0.22, r.y() + r.height() * 0.75});
-                     g.lineTo({r.x() + r.width() * 0.15, r.maxY()});
-                     g.lineTo({r.x() + r.width() * 0.45, r.y() + r.height() * 0.75});
-                     g.setLineJoin(LineJoin::Round);
-                     g.strokePath();
+    // The comment count's bubble in the heart's own outline, wherever the two stand side by side: the feed's
+    // rows, a topic's header and the chat rooms' list (a filled tile beside an outlined heart read as two
+    // kinds of control).
+    e.push_back({"VelImg_CommentOutline", {22, 20}, commentOutline});
+    e.push_back({"VelImg_CommentBubble", {22, 20}, commentOutline});
+    e.push_back({"VelImg_CommentIcon", {22, 20}, commentOutline});
+    e.push_back({"VelImg_CommentIconNew", {22, 20}, [](GraphicsContext& g, Size s) {
+                     commentOutline(g, s);
+                     g.setFillColor(kRed);
+                     g.fillEllipseInRect({s.width - 8, 0, 8, 8});
                  }});
     e.push_back({"VelImg_PlayButton", {44, 44}, [](GraphicsContext& g, Size s) {
                      g.setFillColor(Color::white(0, 0.55));
