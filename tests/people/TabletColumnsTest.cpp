@@ -81,6 +81,8 @@ struct Case {
     std::function<const ui::View*(VelkoraGeneralFeatureViewController&)> content;
     // The field a person types in, when the screen has one.
     std::function<ui::View*(VelkoraGeneralFeatureViewController&)> field;
+    // The list the field searches, when the field is in one: its last rows scroll up above the keyboard.
+    std::function<ui::ScrollView*(VelkoraGeneralFeatureViewController&)> list;
     // The reference picture this test keeps; screens with one of their own elsewhere keep that one.
     const char* picture;
 };
@@ -129,12 +131,14 @@ protected:
             {"talk to us",
              [&] { return opened<VelkoraFeedbackTalkToUsViewController>("talkToUs"); },
              [](auto& s) { return as<VelkoraFeedbackTalkToUsViewController>(s).feedbackText().get(); },
-             [](auto& s) { return as<VelkoraFeedbackTalkToUsViewController>(s).feedbackText().get(); }, nullptr},
+             [](auto& s) { return as<VelkoraFeedbackTalkToUsViewController>(s).feedbackText().get(); }, nullptr,
+             nullptr},
             {"feedback menu", [&] { return opened<VelkoraFeedbackViewController>("feedback"); },
-             [](auto& s) { return as<VelkoraFeedbackViewController>(s).optionsTable().get(); }, nullptr, nullptr},
+             [](auto& s) { return as<VelkoraFeedbackViewController>(s).optionsTable().get(); }, nullptr, nullptr,
+             nullptr},
             {"invite menu", [&] { return opened<VelkoraInviteSelectionViewController>("invite"); },
              [](auto& s) { return as<VelkoraInviteSelectionViewController>(s).optionsTable().get(); }, nullptr,
-             nullptr},
+             nullptr, nullptr},
             {"find friends",
              [&] {
                  VelkoraSNFriendsRepository::instance().setFacebookFriends(
@@ -144,6 +148,7 @@ protected:
              },
              [](auto& s) { return as<VelkoraFindFriendsViewController>(s).friendsTable().get(); },
              [](auto& s) { return as<VelkoraFindFriendsViewController>(s).filterText().get(); },
+             [](auto& s) { return as<VelkoraFindFriendsViewController>(s).friendsTable().get(); },
              "find_friends_tablet"},
             {"suggested users",
              [&] {
@@ -157,7 +162,7 @@ protected:
                  return screen;
              },
              [](auto& s) { return as<VelkoraSuggestedUserViewController>(s).usersTable().get(); }, nullptr,
-             "suggested_users_tablet"},
+             nullptr, "suggested_users_tablet"},
             {"user search",
              [&] {
                  for (auto [first, last] : {std::pair{"Maja", "Kowalczyk"}, {"Noor", "Haddad"}, {"Oskar", "Lund"}})
@@ -174,7 +179,8 @@ protected:
                  return screen;
              },
              [](auto& s) { return as<VelkoraUserListViewController>(s).usersTable().get(); },
-             [](auto& s) { return as<VelkoraUserListViewController>(s).searchText().get(); }, "user_search_tablet"},
+             [](auto& s) { return as<VelkoraUserListViewController>(s).searchText().get(); },
+             [](auto& s) { return as<VelkoraUserListViewController>(s).usersTable().get(); }, "user_search_tablet"},
             {"sticker pack",
              [&] {
                  const std::string base = svc.baseUrl() + "/pictures/stickers/doodles/";
@@ -194,7 +200,7 @@ protected:
                  return shownScreen(VelkoraStickerPackViewController::create(pack));
              },
              [](auto& s) { return as<VelkoraStickerPackViewController>(s).stickersView().get(); }, nullptr,
-             "sticker_pack_tablet"},
+             nullptr, "sticker_pack_tablet"},
             {"system message",
              [&] {
                  auto message = std::make_shared<VelkoraMessageInternal>();
@@ -204,13 +210,14 @@ protected:
                  return shownScreen(VelkoraGeneralSystemMessageViewController::create(message));
              },
              [](auto& s) { return as<VelkoraGeneralSystemMessageViewController>(s).messageTitle().get(); }, nullptr,
-             "system_message_tablet"},
+             nullptr, "system_message_tablet"},
             {"web page",
              [&] {
                  return shownScreen(
                      VelkoraGeneralWebViewController::initFromNibWithLink(svc.baseUrl() + service::kTermsPagePath));
              },
-             [](auto& s) { return as<VelkoraGeneralWebViewController>(s).linkWebView().get(); }, nullptr, nullptr},
+             [](auto& s) { return as<VelkoraGeneralWebViewController>(s).linkWebView().get(); }, nullptr, nullptr,
+             nullptr},
         };
     }
 };
@@ -253,10 +260,17 @@ TEST_F(TabletColumnsTest, EachScreenStandsWholeInTheColumnAndItsFieldStaysAboveT
             screen->velkoraContentView()->bounds(), root.get());
         EXPECT_LE(typed.maxY(), keyboard.minY() + 0.5) << "the field runs under the keyboard";
         EXPECT_GE(typed.minY(), area.minY() - 0.5) << "the field went up under the bar";
-        EXPECT_NEAR(field->convertRectToView(field->bounds(), root.get()).width(), field->bounds().width() * 4 / 3, 1)
-            << "the column keeps the tablet's size";
+        EXPECT_NEAR(typed.width(), field->bounds().width() * 4 / 3, 1) << "the column keeps the tablet's size";
+        if (c.list) {
+            const ui::ScrollView& list = *c.list(*screen);
+            const ui::Rect shownList = list.convertRectToView(list.bounds(), root.get());
+            const double inset = list.convertRectToView({0, 0, 1, list.contentInset().bottom}, root.get()).height();
+            EXPECT_NEAR(inset, std::max(0.0, shownList.maxY() - keyboard.minY()), 1)
+                << "the list's inset is what the keyboard covers of it";
+        }
         field->resignFirstResponder();
         loop().advance(1);
+        if (c.list) EXPECT_EQ(c.list(*screen)->contentInset().bottom, 0) << "the inset stays after the keyboard";
     }
     turnTo(VelkoraOrientation::Portrait);
 }
