@@ -748,13 +748,26 @@ void VelkoraFeedbackTalkToUsViewController::keyboardWillHide(const foundation::N
 // Held sideways the keyboard covers the text's lower part, so the text rises by 100 while it is up. The
 // lift is worked out from now, never undone by what the orientation was when the keyboard came: a
 // keyboard raised in landscape and put away in portrait leaves the text where it started.
+// A text taller than the room the keyboard leaves (a tablet's, drawn at its column's size) also ends
+// above the keyboard while it is up, so what is typed at its end shows; it never gets shorter than its
+// file lets it.
 void VelkoraFeedbackTalkToUsViewController::placeTextForKeyboard(double duration) {
     if (!textViewTopSpaceConstraint_ || !textViewBottomSpaceConstraint_) return;
     const bool sideways = ui::Application::instance().statusBarOrientation() != ui::InterfaceOrientationPortrait;
     const double lift = keyboardUp_ && sideways ? 100 : 0;
-    if (lift == keyboardLift_) return;
+    double bottom = lift;
+    const ui::View* holder = feedbackText_ ? feedbackText_->superview() : nullptr;
+    if (keyboardUp_ && holder && ui::Keyboard::instance().isVisible()) {
+        // In the holder's own points: a column drawn larger counts fewer of them than the screen does.
+        const ui::Rect keyboard = holder->convertRectFromView(ui::Keyboard::instance().frame(), nullptr);
+        const double covered = holder->bounds().maxY() - keyboard.minY() + kTextGapAboveKeyboard;
+        const double top = textViewTopSpaceConstraint_->constant() + keyboardLift_ - lift;
+        const double room = holder->bounds().height() - top - kMinimumTextHeight;
+        bottom = std::max(lift, std::min(covered, room));
+    }
+    if (lift == keyboardLift_ && bottom == textViewBottomSpaceConstraint_->constant()) return;
     textViewTopSpaceConstraint_->setConstant(textViewTopSpaceConstraint_->constant() + keyboardLift_ - lift);
-    textViewBottomSpaceConstraint_->setConstant(lift);
+    textViewBottomSpaceConstraint_->setConstant(bottom);
     keyboardLift_ = lift;
     ui::Animator::animate(duration, [this] { view()->layoutIfNeeded(); });
 }

@@ -232,6 +232,9 @@ private:
     double bandsShift_ = 0;  // how far the text is moved up into hidden bands
     bool keyboardUp_ = false;
     double keyboardLift_ = 0; // how far the text is moved up for the keyboard
+    // The text's least height (as its file bounds it) and the gap it keeps above a keyboard it ends at.
+    static constexpr double kMinimumTextHeight = 60;
+    static constexpr double kTextGapAboveKeyboard = 8;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_, orientationObserver_;
     // The sender shown is the account the message would go from: another account or its data redraws it.
     foundation::NotificationObserver accountObserver_, userDataObserver_;

@@ -1,5 +1,7 @@
 #include "conversations/VelkoraStickerPackViewController.h"
 
+#include <algorithm>
+
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "conversations/VelkoraStickerPackStatusManager.h"
 #include "conversations/VelkoraStickerStoreViewController.h"
@@ -202,6 +204,9 @@ void VelkoraStickerPackViewController::updateViewConstraints() {
     s.screenWidth = static_cast<float>(b.width());
     s.screenHeight = static_cast<float>(b.height());
     double width = VelkoraUtils::widthAdjustedForInterfaceOrientation(d ? d->isOpenedAsFeature() : true, s);
+    // On a tablet the header stands in the column, narrower than the screen: the texts wrap at its width.
+    if (packTitle_ && packTitle_->superview() && packTitle_->superview()->bounds().width() > 0)
+        width = std::min(width, packTitle_->superview()->bounds().width());
     if (packTitleLeadingSpaceConstraint_) width -= packTitleLeadingSpaceConstraint_->constant();
     if (packTitleTrailingSpaceConstraint_) width -= packTitleTrailingSpaceConstraint_->constant();
     double growth = 0;

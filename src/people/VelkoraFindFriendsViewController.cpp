@@ -372,10 +372,12 @@ void VelkoraFindFriendsViewController::cancelTapped(ui::Control*) {
 
 void VelkoraFindFriendsViewController::keyboardWillShow(const foundation::Notification&) {
     friends::addEndEditingTap(view(), keyboardTap_);
+    friends::fitListToKeyboard(friendsTable_.get(), true);
 }
 
 void VelkoraFindFriendsViewController::keyboardWillHide(const foundation::Notification&) {
     friends::removeEndEditingTap(viewIfLoaded().get(), keyboardTap_);
+    friends::fitListToKeyboard(friendsTable_.get(), false);
 }
 
 void VelkoraFindFriendsViewController::followUserTapped(VelkoraFindFriendsCell& cell) {

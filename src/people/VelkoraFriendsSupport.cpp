@@ -128,6 +128,21 @@ void removeEndEditingTap(ui::View* root, std::weak_ptr<ui::GestureRecognizer>& t
     tap.reset();
 }
 
+void fitListToKeyboard(ui::TableView* table, bool keyboardUp) {
+    if (!table) return;
+    double covered = 0;
+    if (keyboardUp && ui::Keyboard::instance().isVisible()) {
+        const ui::Rect keyboard = table->convertRectFromView(ui::Keyboard::instance().frame(), nullptr);
+        covered = std::max(0.0, table->bounds().maxY() - keyboard.minY());
+    }
+    ui::EdgeInsets insets = table->contentInset();
+    insets.bottom = covered;
+    table->setContentInset(insets);
+    ui::EdgeInsets indicator = table->scrollIndicatorInsets();
+    indicator.bottom = covered;
+    table->setScrollIndicatorInsets(indicator);
+}
+
 void detachTable(ui::TableView* table) {
     if (!table) return;
     table->setDataSource({});

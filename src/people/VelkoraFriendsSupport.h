@@ -60,6 +60,10 @@ void showSearchField(ui::TableView& table, const std::shared_ptr<ui::TextField>&
 // added here is removed again, whatever else the view holds.
 void addEndEditingTap(const std::shared_ptr<ui::View>& root, std::weak_ptr<ui::GestureRecognizer>& tap);
 void removeEndEditingTap(ui::View* root, std::weak_ptr<ui::GestureRecognizer>& tap);
+// While the keyboard shows, the list's last rows scroll up above it: its bottom inset is what the keyboard
+// covers of it, in the list's own points (a tablet's column draws them larger than the screen's); none once
+// the keyboard has gone.
+void fitListToKeyboard(ui::TableView* table, bool keyboardUp);
 
 // The screen's keyboardWillShow and keyboardWillHide, called for as long as the screen lives.
 template <class Screen>

@@ -20,6 +20,9 @@ bool VelkoraInviteHeaderView::loadNib() {
     if (!toplevelSubview_) return false;
     addSubview(toplevelSubview_);
     setFrame(toplevelSubview_->frame());
+    // The list gives its headers its own width (a tablet's column is narrower than the file): the band, its
+    // title and its button follow it rather than running past the list's edge.
+    toplevelSubview_->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     // "conenct" is the key's own spelling.
     if (connectButton_) connectButton_->setTitle(profiles::text("velkora_text_conenct_button"));
     if (followAllButton_) followAllButton_->setTitle(profiles::text("velkora_text_follow_all_button"));

@@ -232,10 +232,12 @@ void VelkoraUserListViewController::filterChangedEnded(ui::Control*) {}
 
 void VelkoraUserListViewController::keyboardWillShow(const foundation::Notification&) {
     friends::addEndEditingTap(view(), keyboardTap_);
+    friends::fitListToKeyboard(usersTable_.get(), true);
 }
 
 void VelkoraUserListViewController::keyboardWillHide(const foundation::Notification&) {
     friends::removeEndEditingTap(viewIfLoaded().get(), keyboardTap_);
+    friends::fitListToKeyboard(usersTable_.get(), false);
 }
 
 void VelkoraUserListViewController::accountChanged() {
