@@ -88,6 +88,14 @@ protected:
         hostWindow_->makeKeyAndVisible();
         hostRootView_ = hostNav().view().get();
     }
+    // The host's window with its tab bar at the root, shown and settled.
+    void makeHostWindowWithTabs(const std::shared_ptr<VelkoraTabBarController>& tabs) {
+        hostWindow_ = VelkoraWindow::create();
+        hostWindow_->setRootTabBarController(tabs);
+        hostWindow_->makeKeyAndVisible();
+        settle();
+        loop().advance(1);
+    }
     void addSidebar() {
         Velkora::addSidebar(hostWindow_, true);
         hostSidebar_ = std::dynamic_pointer_cast<VelkoraViewController>(agent().velkoraVC());
