@@ -148,6 +148,18 @@ protected:
         return *s;
     }
 
+    // The chat with Olga, from its row of the inbox on top of `nav`: the chat on show, or null.
+    std::shared_ptr<VelkoraChatOneViewController> chatFromTheInbox(ui::NavigationController& nav) {
+        auto inbox = std::dynamic_pointer_cast<VelkoraChatsHistoryViewController>(nav.topViewController());
+        EXPECT_TRUE(inbox);
+        if (!inbox || !waitFor([&] { return inbox->chatsTable()->numberOfRowsInSection(0) > 0; })) return nullptr;
+        auto row = inbox->chatsTable()->cellForRowAtIndexPath(ui::IndexPath::of(0, 0));
+        EXPECT_TRUE(row);
+        if (!row) return nullptr;
+        tapAndSettle(*row);
+        return std::dynamic_pointer_cast<VelkoraChatOneViewController>(nav.topViewController());
+    }
+
     // Makes the kind show on the screen on show, as a person does.
     void makeShow(Shown kind, ui::ViewController& screen) {
         switch (kind) {
@@ -367,14 +379,7 @@ TEST_F(ShownThingsGo, ATabSwitchClosesWhatTheScreenShowedAndTheScreenAsksAgainOn
     ASSERT_NO_FATAL_FAILURE(tapAndSettle(*bar.itemButtons()[1]));
     auto tabNav = std::dynamic_pointer_cast<ui::NavigationController>(controller.selectedViewController());
     ASSERT_TRUE(tabNav);
-    auto inbox = std::dynamic_pointer_cast<VelkoraChatsHistoryViewController>(tabNav->topViewController());
-    ASSERT_TRUE(inbox);
-    ASSERT_TRUE(waitFor([&] { return inbox->chatsTable()->numberOfRowsInSection(0) > 0; }));
-    // The chat with Olga, from its row.
-    auto row = inbox->chatsTable()->cellForRowAtIndexPath(ui::IndexPath::of(0, 0));
-    ASSERT_TRUE(row);
-    ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
-    auto chat = std::dynamic_pointer_cast<VelkoraChatOneViewController>(tabNav->topViewController());
+    auto chat = chatFromTheInbox(*tabNav);
     ASSERT_TRUE(chat) << "the row did not open the chat";
     std::weak_ptr<ui::ViewController> weak = chat;
 
@@ -412,8 +417,6 @@ TEST_F(ShownThingsGo, ATabSwitchClosesWhatTheScreenShowedAndTheScreenAsksAgainOn
     ASSERT_NO_FATAL_FAILURE(makeShow(Shown::Question, *chat));
     auto shown = whatShows(Shown::Question);
     chat.reset();
-    inbox.reset();
-    row.reset();
     tabNav.reset();
     // The host drops its tabs for a screen of its own: the chat goes and nothing of it stays.
     auto nav = VelkoraNavigationController::create(VelkoraHostScreen::create("Home"));
@@ -421,6 +424,44 @@ TEST_F(ShownThingsGo, ATabSwitchClosesWhatTheScreenShowedAndTheScreenAsksAgainOn
     tabs.reset();
     loop().advance(1);
     hostNav_ = nav;
+    ASSERT_NO_FATAL_FAILURE(expectNothingOf(weak, shown));
+}
+
+// The menu in a popover the host hangs from a view of its own: a chat opened from it shows a notice, then a
+// tap outside the popover closes the popover. The notice goes with the chat, and nothing of either stays.
+TEST_F(ShownThingsGo, APopoverClosedByATapOutsideTakesItsScreensNoticeWithIt) {
+    ASSERT_NO_FATAL_FAILURE(startWithOlga());
+    auto anchor = VelkoraView::create({20, 30, 120, 40});
+    hostWindow_->addView(anchor);
+    Velkora::openMenuInPopoverWithRect({0, 0, 120, 40}, anchor);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto popover = agent().popover();
+    ASSERT_TRUE(popover && popover->isPopoverVisible());
+    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(topOf(popover->contentViewController()));
+    ASSERT_TRUE(menu && menu->velkoraNavController());
+    auto menuNav = menu->velkoraNavController();
+    // The inbox from its row, then the chat with Olga from the inbox's row.
+    auto row = rowOf(*menu, "inbox");
+    ASSERT_TRUE(row);
+    ASSERT_NO_FATAL_FAILURE(tapAndSettle(*row));
+    auto chat = chatFromTheInbox(*menuNav);
+    ASSERT_TRUE(chat) << "the row did not open the chat";
+    std::weak_ptr<ui::ViewController> weak = chat;
+    ASSERT_NO_FATAL_FAILURE(makeShow(Shown::Notice, *chat));
+    auto shown = whatShows(Shown::Notice);
+    ASSERT_FALSE(shown.expired());
+    chat.reset();
+    row.reset();
+    menu.reset();
+    menuNav.reset();
+    // The platform's tap outside a popover.
+    ASSERT_TRUE(popover->tapOutside());
+    popover.reset();
+    loop().advance(1);
+    EXPECT_EQ(shownOverTheScreens(), 0u) << "the notice stays after its popover closed";
+    EXPECT_FALSE(agent().popover());
+    svc.clearFaults();
     ASSERT_NO_FATAL_FAILURE(expectNothingOf(weak, shown));
 }
 
