@@ -422,6 +422,7 @@ void VelkoraChatOneViewController::viewWillAppear(bool animated) {
 
 void VelkoraChatOneViewController::viewDidAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidAppear(animated);
+    tellWhyEarlierNotSent();
     if (unseenMessages_) userSawChatMessages();
     if (shouldReturnToStickersKeyboard_) {
         openStickersKeyboard();
@@ -689,6 +690,20 @@ void VelkoraChatOneViewController::showOutbox() {
     if (!chatUser_ || !chatUser_->userId()) return;
     for (const auto& e : VelkoraChatOutbox::instance().entriesFor(*chatUser_->userId()))
         showEntry(e);
+    tellWhyEarlierNotSent();
+}
+
+// A message that failed before this chat opened (earlier, or in a session before a restart) says why as a
+// fresh failure does, once the chat is on show: its row's mark alone does not tell what comes of it.
+void VelkoraChatOneViewController::tellWhyEarlierNotSent() {
+    if (toldEarlierNotSent_ || !loaded_ || !chatUser_ || !chatUser_->userId()) return;
+    auto v = viewIfLoaded();
+    if (!v || !v->window() || v->window()->isHidden()) return;
+    toldEarlierNotSent_ = true;
+    VelkoraChatOutbox::EntryPtr newest;
+    for (const auto& e : VelkoraChatOutbox::instance().entriesFor(*chatUser_->userId()))
+        if (e->state != VelkoraChatOutbox::State::Sending && !e->inFlight) newest = e;
+    if (newest) tellWhyNotSent(*newest);
 }
 
 void VelkoraChatOneViewController::showEntry(const VelkoraChatOutbox::EntryPtr& e) {
@@ -753,7 +768,11 @@ void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry
     auto v = view();
     if (!v || !v->window() || v->window()->isHidden()) return;
     const char* key = "velkora_text_chat_not_sent_refused_message";
-    if (e.state == VelkoraChatOutbox::State::Lost)
+    if (!e.failure)
+        // Its cause was not kept (a box written before causes were, or a send cut off by the kit's end):
+        // it did not go, and a tap tries again.
+        key = "velkora_text_chat_not_sent_earlier_message";
+    else if (e.state == VelkoraChatOutbox::State::Lost)
         key = failureCauseOf(e.failure) == VelkoraFailureCause::NoNetwork
                   ? "velkora_text_chat_not_sent_no_network_message"
                   : "velkora_text_chat_not_sent_service_message";
@@ -763,8 +782,7 @@ void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry
     // cause is the one that counts.
     if (auto shown = notSentNotice_.lock()) shown->closeNotification();
     notSentNotice_ = notice;
-    notice->showInView(v->window());
-    notice->belongToView(v.get());
+    notice->showInWindowFor(v.get());
     // Centred, it lay over the rows, the unsent one among them: upright, it sits just above the bar the
     // person writes in.
     if (sendMessageView_ && sendMessageView_->window() &&

@@ -158,6 +158,8 @@ private:
     void showEntry(const VelkoraChatOutbox::EntryPtr& entry);
     void outboxChanged(const foundation::Notification& notification);
     void tellWhyNotSent(const VelkoraChatOutbox::Entry& entry);
+    void tellWhyEarlierNotSent();
+    bool toldEarlierNotSent_ = false;
     // The one notice this chat shows: a newer cause takes its place, and it goes with the chat.
     std::weak_ptr<VelkoraDefaultNotificationPopupView> notSentNotice_;
     void askPage(int32_t offset);

@@ -412,6 +412,12 @@ void VelkoraChatOutbox::save() const {
             {"localId", Value(e->localId)},   {"writer", Value(e->writer)},     {"sendId", Value(e->sendId)},
             {"toUserId", Value(e->toUserId)}, {"toAppId", Value(e->toAppId)},   {"contentType", Value(e->contentType)},
             {"text", Value(e->text)},         {"firstTry", Value(e->firstTry)}, {"state", Value(stateName(e->state))}};
+        // Why its last try failed, so that a chat opened after a restart still tells the person. A box
+        // written before it kept this reads as a failure of unknown cause.
+        if (e->failure && e->state != State::Sending) {
+            d.set("failureDomain", Value(e->failure->domain));
+            d.set("failureCode", Value(static_cast<double>(e->failure->code)));
+        }
         if (e->picture) {
             const std::string path = folder() + "/" + e->localId + ".jpg";
             if (!foundation::fileExists(path)) e->picture->writeJpeg(path, 1.0);
@@ -445,6 +451,8 @@ void VelkoraChatOutbox::load() {
         e->text = v["text"].textOr("");
         e->firstTry = v["firstTry"].doubleOr(0);
         e->state = stateOf(v["state"].textOr(""));
+        if (const std::string domain = v["failureDomain"].textOr(""); !domain.empty() && e->state != State::Sending)
+            e->failure = foundation::makeError(domain, static_cast<int64_t>(v["failureCode"].doubleOr(0)));
         if (e->localId.empty() || e->toUserId.empty()) continue;
         if (e->contentType == "image") {
             e->picture = ui::Image::fromFile(folder() + "/" + e->localId + ".jpg");

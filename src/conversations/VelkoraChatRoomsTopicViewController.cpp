@@ -938,8 +938,7 @@ VelkoraFBConnector::FeedParameters VelkoraChatRoomsTopicViewController::topicSha
 
 void VelkoraChatRoomsTopicViewController::tellWhyNotShared(const char* key) {
     Log::line("Velkora (W) - Topic not shared: %@", text(key));
-    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(text(key)))
-        toast->showInView(ui::Application::instance().keyWindow());
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(text(key))) toast->showInWindowFor(view().get());
 }
 
 // Facebook: the device's account logs in first when it has not yet, then the post dialog shows.

@@ -594,10 +594,15 @@ void VelkoraFeedTableController::closePlayer() {
 namespace feed_table_share_detail {
 
 // A share that cannot go ahead says why where the person is looking, instead of only in the log.
-void tellWhyNotShared(const char* key) {
+// It belongs to the screen that shows the table (`owner`), and goes with it.
+void tellWhyNotShared(const char* key, ui::View* owner) {
     const std::string why = profiles::text(key);
     foundation::Log::line("Velkora (W) - Not shared: %@", why);
-    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why))
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why);
+    if (!toast) return;
+    if (owner)
+        toast->showInWindowFor(owner);
+    else
         toast->showInView(ui::Application::instance().keyWindow());
 }
 
@@ -654,7 +659,7 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
     auto appId = VelkoraAppSettings::facebookAppId();
     if (!fb || !appId || appId->empty()) {
         if (!fb) VelkoraScreenRegistry::logNotInBuild("VelkoraFBConnector");
-        feed_table_share_detail::tellWhyNotShared("velkora_text_share_facebook_unavailable_message");
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_facebook_unavailable_message", feedTable_.lock().get());
         return;
     }
     std::weak_ptr<VelkoraFeedTableController> weak = weak_from_this();
@@ -679,7 +684,7 @@ void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
     auto parent = parentViewController_.lock();
     if (!twitter || !VelkoraTwitterConnector::isTwitterEnabled()) {
         if (!twitter) VelkoraScreenRegistry::logNotInBuild("VelkoraTwitterConnector");
-        feed_table_share_detail::tellWhyNotShared("velkora_text_share_twitter_unavailable_message");
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_twitter_unavailable_message", feedTable_.lock().get());
         return;
     }
     std::weak_ptr<VelkoraFeedTableController> weak = weak_from_this();
@@ -713,7 +718,7 @@ void VelkoraFeedTableController::emailShareTapped(ui::Control*) {
     // A composer needs an account to send from: without one nothing opens.
     auto composer = ui::MailComposeViewController::create();
     if (!composer) {
-        feed_table_share_detail::tellWhyNotShared("velkora_text_share_no_mail_message");
+        feed_table_share_detail::tellWhyNotShared("velkora_text_share_no_mail_message", feedTable_.lock().get());
         return;
     }
     ui::ViewController* presenter = presenterForMail();

@@ -36,17 +36,21 @@ void registerViewClasses() {
         loader.registerClass("VelkoraQuizCell", [] { return std::make_shared<VelkoraQuizCell>(); });
 }
 
-void showToast(const std::string& message) {
+void showToast(const std::string& message, ui::View* owner) {
     foundation::Log::line("Velkora (W) - Quiz: %@", message);
     auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message);
-    if (toast) toast->showInView(ui::Application::instance().keyWindow());
+    if (!toast) return;
+    if (owner)
+        toast->showInWindowFor(owner);
+    else
+        toast->showInView(ui::Application::instance().keyWindow());
 }
 
-void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey) {
+void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey, ui::View* owner) {
     bool connection = false;
     for (auto e = error; e; e = e->underlying)
         connection = connection || e->domain == foundation::kUrlConnectionErrorDomain;
-    showToast(text(connection ? "velkora_text_no_network_message" : otherwiseKey));
+    showToast(text(connection ? "velkora_text_no_network_message" : otherwiseKey), owner);
 }
 
 } // namespace quizhome

@@ -8,6 +8,10 @@
 
 namespace velkora {
 
+namespace ui {
+class View;
+}
+
 void registerQuizHomeScreens();
 
 namespace quizhome {
@@ -19,10 +23,11 @@ std::string interfaceName(const std::string& name);
 // Cheap when done already; whatever loads one of these screens' files calls it first, since the loader's
 // reset forgets the classes.
 void registerViewClasses();
-// A notice over everything that closes itself; the log keeps what the person was told.
-void showToast(const std::string& message);
+// A notice over everything that closes itself; the log keeps what the person was told. It belongs to the
+// screen whose view is `owner` and goes with it.
+void showToast(const std::string& message, ui::View* owner);
 // The notice for a request that failed: no network when the connection failed, else `otherwiseKey`.
-void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey);
+void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey, ui::View* owner);
 
 } // namespace quizhome
 

@@ -427,9 +427,8 @@ void VelkoraQuizPlayViewController::postToFeed(VelkoraCallback caller) {
 }
 
 void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
-    auto notice = [](const std::string& message) {
-        if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message))
-            toast->showInView(ui::Application::instance().keyWindow());
+    auto notice = [this](const std::string& message) {
+        if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message)) toast->showInWindowFor(view().get());
     };
     // The feed shows no post of a player without a name: such a post would be stored and seen by nobody.
     auto me = VelkoraAgentInternal::instance().velkoraUser();

@@ -152,7 +152,7 @@ void VelkoraQuizPurchaseViewController::productDetailsUpdated(const foundation::
 
 void VelkoraQuizPurchaseViewController::productsFailed() {
     if (activityIndicator_) activityIndicator_->stopAnimating();
-    quizhome::showToast(quizhome::text("velkora_text_store_products_failed_message"));
+    quizhome::showToast(quizhome::text("velkora_text_store_products_failed_message"), view().get());
 }
 
 void VelkoraQuizPurchaseViewController::purchaseOption1Clicked(ui::Control*) {

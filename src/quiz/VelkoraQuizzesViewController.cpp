@@ -194,7 +194,7 @@ void VelkoraQuizzesViewController::gotQuizzesFailed(const foundation::ErrorPtr& 
     if (activityIndicator_) activityIndicator_->stopAnimating();
     setTouchesEnabled(true);
     // Nothing asks again by itself: the words promise nothing, and name the cause.
-    quizhome::showToast(notLoadedReason(error, false));
+    quizhome::showToast(notLoadedReason(error, false), view().get());
 }
 
 void VelkoraQuizzesViewController::viewWillAppear(bool animated) {
@@ -340,7 +340,7 @@ void VelkoraQuizzesViewController::allQuizzesUnlocked(const Value& reply) {
 
 void VelkoraQuizzesViewController::unlockRefused() {
     quizToUnlock_.reset();
-    quizhome::showToast(text("velkora_text_quiz_unlock_failed_message"));
+    quizhome::showToast(text("velkora_text_quiz_unlock_failed_message"), view().get());
     getAllQuizzes();
 }
 
@@ -348,7 +348,7 @@ void VelkoraQuizzesViewController::unlockRefused() {
 void VelkoraQuizzesViewController::unlockFailed(const foundation::ErrorPtr& error) {
     quizToUnlock_.reset();
     setTouchesEnabled(true);
-    quizhome::showFailureToast(error, "velkora_text_quiz_unlock_failed_message");
+    quizhome::showFailureToast(error, "velkora_text_quiz_unlock_failed_message", view().get());
 }
 
 void VelkoraQuizzesViewController::openPurchaseView() {

@@ -12,7 +12,7 @@
 #include "server/utils/VelkoraLogEventsManager.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraKitObjects.h"
-#include "shell/VelkoraDefaultOKPopupView.h"
+#include "social/VelkoraPopups.h"
 
 namespace velkora {
 
@@ -317,11 +317,12 @@ void VelkoraActivationGesturesHandler::hideFullMenu() {
             if (auto self = weak.lock()) self->isShowingFullMenu_ = false;
         });
     menuVisible_ = false;
-    // The screens of the sidebar's stack are no longer on show: a question one of them asked would stay
-    // over the host's screens and take their touches. It goes, as a tap outside it would take it.
+    // The screens of the sidebar's stack are no longer on show: a question, notice or menu one of them
+    // showed would stay over the host's screens and take their touches. It goes, as a tap outside would
+    // take it.
     if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC())
         if (auto nav = sidebar->velkoraNavController())
-            if (auto v = nav->viewIfLoaded()) VelkoraDefaultOKPopupView::closeDialogsShownIn(*v, true);
+            if (auto v = nav->viewIfLoaded()) VelkoraPopups::closeShownFor(*v, true);
     resumeIfUserAllows();
     disableTappingRecognition();
     askForStatusBarUpdate(window);

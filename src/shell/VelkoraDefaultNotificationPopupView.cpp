@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <utility>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -11,15 +11,9 @@
 #include "platform/ui/Utf16.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraSidebarClasses.h"
+#include "social/VelkoraPopups.h"
 
 namespace velkora {
-
-namespace {
-std::vector<std::weak_ptr<VelkoraDefaultNotificationPopupView>>& noticesShownInViews() {
-    static std::vector<std::weak_ptr<VelkoraDefaultNotificationPopupView>> shown;
-    return shown;
-}
-} // namespace
 
 std::shared_ptr<VelkoraDefaultNotificationPopupView>
 VelkoraDefaultNotificationPopupView::initFromNib(const std::string& text) {
@@ -68,8 +62,18 @@ void VelkoraDefaultNotificationPopupView::showInView(ui::View* view) {
     showInViewAtPosition(view, centredOrigin(view, size, "Notification"));
 }
 
-void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*/, ui::Point position) {
+void VelkoraDefaultNotificationPopupView::showInWindowFor(ui::View* owner) {
+    ui::View* window = ui::Application::instance().keyWindow();
+    if (!window && owner) window = owner->window();
+    if (!window) window = owner;
+    showInView(window);
+    belongToView(owner);
+}
+
+void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* view, ui::Point position) {
     if (!alertWindow_) return; // closed already
+    VelkoraPopups::forget(this);
+    if (view && !dynamic_cast<ui::Window*>(view)) belongToView(view);
     setTransform({});
     setFrame({position, frame().size});
     auto turn = [this] {
@@ -85,31 +89,24 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* /*view*
     alertWindow_->setHidden(false);
     // The timer holds the notice until it fires, as a timer holds its target.
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
-    foundation::Timer::scheduled(displaySeconds(), false, [self](foundation::Timer&) { self->closeNotification(); });
+    if (closeTimer_) closeTimer_->invalidate();
+    closeTimer_ = foundation::Timer::scheduled(displaySeconds(), false,
+                                               [self](foundation::Timer&) { self->closeNotification(); });
 }
 
 void VelkoraDefaultNotificationPopupView::belongToView(ui::View* owner) {
     if (!owner || !alertWindow_) return;
-    shownIn_ = owner->sharedView();
-    auto& shown = noticesShownInViews();
-    std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
-    shown.push_back(sharedAs<VelkoraDefaultNotificationPopupView>());
-}
-
-void VelkoraDefaultNotificationPopupView::closeNoticesShownIn(const ui::View& view) {
-    std::vector<std::shared_ptr<VelkoraDefaultNotificationPopupView>> going;
-    for (const auto& weak : noticesShownInViews())
-        if (auto notice = weak.lock())
-            if (auto in = notice->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
-                going.push_back(notice);
-    for (auto& notice : going)
-        notice->closeNotification();
+    std::weak_ptr<VelkoraDefaultNotificationPopupView> weak = sharedAs<VelkoraDefaultNotificationPopupView>();
+    VelkoraPopups::belongToView(owner, std::weak_ptr<const void>(weak), [weak](bool) {
+        if (auto self = weak.lock()) self->closeNotification();
+    });
 }
 
 void VelkoraDefaultNotificationPopupView::closeNotification() {
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
-    shownIn_.reset();
-    std::erase_if(noticesShownInViews(), [&](const auto& p) { return p.expired() || p.lock() == self; });
+    VelkoraPopups::forget(this);
+    // Closed before its time: the timer would hold it, and fire, for nothing.
+    if (auto timer = std::exchange(closeTimer_, nullptr)) timer->invalidate();
     orientationObserver_ = foundation::NotificationObserver();
     releaseAlertWindow(*this, alertWindow_);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/InterfaceLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -24,15 +25,16 @@ public:
     VelkoraDefaultNotificationPopupView() = default;
     const char* className() const override { return "VelkoraDefaultNotificationPopupView"; }
 
-    // Centred on the view's size.
+    // Centred on the view's size. Shown in a screen's view (not a window), it belongs to that screen and
+    // goes with it: its words would stay for seconds over the screens after it.
     void showInView(ui::View* view);
     void showInViewAtPosition(ui::View* view, ui::Point position);
+    // Centred on the key window, for the screen whose view (or a view inside it) is `owner`: it belongs to
+    // that screen as one shown in its view does.
+    void showInWindowFor(ui::View* owner);
     void closeNotification();
     // The notice on show goes with the screen whose view (or a view inside it) is `owner`.
     void belongToView(ui::View* owner);
-    // Closes every notice that belongs to the view or to a view inside it: the screen that showed them is
-    // going, and its words would stay for seconds over the screens after it.
-    static void closeNoticesShownIn(const ui::View& view);
     // How long it shows: longer for a longer text.
     double displaySeconds() const;
 
@@ -48,7 +50,8 @@ private:
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Window> alertWindow_;
-    std::weak_ptr<ui::View> shownIn_;
+    // Closes it once there was time to read it; a notice closed sooner takes its timer with it.
+    std::shared_ptr<foundation::Timer> closeTimer_;
     // It reads the way the person holds the device, also after a turn while it shows.
     foundation::NotificationObserver orientationObserver_;
 };

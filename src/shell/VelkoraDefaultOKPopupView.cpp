@@ -1,7 +1,6 @@
 #include "shell/VelkoraDefaultOKPopupView.h"
 
 #include <cmath>
-#include <vector>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyInput.h"
@@ -47,12 +46,6 @@ std::shared_ptr<VelkoraDefaultOKPopupView> present(ui::View* host, const Velkora
 
 // The rooms below the screens ask through VelkoraPopups; whatever links the dialog draws their popups.
 [[maybe_unused]] const bool g_presents = (VelkoraPopups::setPresenter(&present), true);
-
-// The dialogs on show that were shown in a view, so that they can go with the screen of that view.
-std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>>& okPopupsShownInViews() {
-    static std::vector<std::weak_ptr<VelkoraDefaultOKPopupView>> shown;
-    return shown;
-}
 
 } // namespace
 
@@ -118,7 +111,7 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point p
                                                      bool disableTouchesOutside) {
     if (!alertWindow_) return; // closed already
     std::weak_ptr<VelkoraDefaultOKPopupView> weak = sharedAs<VelkoraDefaultOKPopupView>();
-    shownIn_.reset();
+    VelkoraPopups::forget(this);
     if (view && !dynamic_cast<ui::Window*>(view)) belongTo(view);
     orientationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                             nullptr, [weak](const foundation::Notification& n) {
@@ -160,10 +153,10 @@ void VelkoraDefaultOKPopupView::showInWindowFor(ui::View* owner, bool disableTou
 }
 
 void VelkoraDefaultOKPopupView::belongTo(ui::View* owner) {
-    shownIn_ = owner->sharedView();
-    auto& shown = okPopupsShownInViews();
-    std::erase_if(shown, [&](const auto& p) { return p.expired() || p.lock().get() == this; });
-    shown.push_back(sharedAs<VelkoraDefaultOKPopupView>());
+    std::weak_ptr<VelkoraDefaultOKPopupView> weak = sharedAs<VelkoraDefaultOKPopupView>();
+    VelkoraPopups::belongToView(owner, std::weak_ptr<const void>(weak), [weak](bool withoutChoice) {
+        if (auto self = weak.lock()) withoutChoice ? self->closeWithoutChoice() : self->close();
+    });
 }
 
 size_t VelkoraDefaultOKPopupView::dialogsOnShow() {
@@ -197,21 +190,10 @@ void VelkoraDefaultOKPopupView::removeGestureHandler() {
 
 void VelkoraDefaultOKPopupView::close() {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
-    shownIn_.reset();
-    std::erase_if(okPopupsShownInViews(), [&](const auto& p) { return p.expired() || p.lock() == self; });
+    VelkoraPopups::forget(this);
     removeGestureHandler();
     orientationObserver_.reset();
     releaseAlertWindow(*this, alertWindow_);
-}
-
-void VelkoraDefaultOKPopupView::closeDialogsShownIn(const ui::View& view, bool withoutChoice) {
-    std::vector<std::shared_ptr<VelkoraDefaultOKPopupView>> going;
-    for (const auto& weak : okPopupsShownInViews())
-        if (auto popup = weak.lock())
-            if (auto in = popup->shownIn_.lock(); in && (in.get() == &view || in->isDescendantOfView(&view)))
-                going.push_back(popup);
-    for (auto& popup : going)
-        withoutChoice ? popup->closeWithoutChoice() : popup->close();
 }
 
 void VelkoraDefaultOKPopupView::closeWithoutChoice() {

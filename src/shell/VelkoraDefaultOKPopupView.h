@@ -67,10 +67,6 @@ public:
     void cancelTapped(ui::Control* sender);
     // Lets the window go, and with it the dialog; the delegate hears nothing.
     void close();
-    // Closes, as close() does, every dialog shown in the view or in a view inside it: the screen that
-    // showed them is going, and a dialog left over the screens after it would take their touches.
-    // With `withoutChoice`, each closes as a tap outside does: for a screen that stays, and hears the answer.
-    static void closeDialogsShownIn(const ui::View& view, bool withoutChoice = false);
     // Closes as a tap outside or a rotation does: the delegate hears popupClosedWithoutChoice first.
     void closeWithoutChoice();
 
@@ -115,8 +111,6 @@ private:
     std::shared_ptr<ui::Button> okButton_;
     std::shared_ptr<ui::Button> cancelButton_;
     std::shared_ptr<ui::Window> alertWindow_;
-    // The view it was shown in (not a window), or shown for: the dialog goes with that view's screen.
-    std::weak_ptr<ui::View> shownIn_;
     std::weak_ptr<VelkoraDefaultOKPopupViewDelegate> delegate_;
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> keptDelegate_;
     bool closeOnOrientationChange_ = true;

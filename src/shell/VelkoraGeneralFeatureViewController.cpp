@@ -29,6 +29,7 @@
 #include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "social/VelkoraPopups.h"
 
 namespace velkora {
 
@@ -60,26 +61,29 @@ VelkoraGeneralFeatureViewController::VelkoraGeneralFeatureViewController(std::st
     : ui::ViewController(std::move(nibName)) {}
 
 VelkoraGeneralFeatureViewController::~VelkoraGeneralFeatureViewController() {
-    closeActionSheets();
+    closeWhatItShows(false);
 }
 
 void VelkoraGeneralFeatureViewController::showActionSheet(const std::shared_ptr<ui::ActionSheet>& sheet) {
-    if (!sheet) return;
-    std::erase_if(actionSheets_, [](const auto& s) { return s.expired() || !s.lock()->isVisible(); });
-    sheet->showInView(view().get());
-    actionSheets_.push_back(sheet);
+    VelkoraPopups::showSheetIn(sheet, view().get());
 }
 
-// A menu left over the screens after its own would take their touches, and its choices would act for a
-// screen that is gone.
-void VelkoraGeneralFeatureViewController::closeActionSheets() {
-    auto going = std::move(actionSheets_);
-    actionSheets_.clear();
-    for (const auto& weak : going)
-        if (auto sheet = weak.lock()) {
-            sheet->setDelegate({});
-            sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
-        }
+void VelkoraGeneralFeatureViewController::closeWhatItShows(bool withoutChoice) {
+    if (auto v = viewIfLoaded()) VelkoraPopups::closeShownFor(*v, withoutChoice);
+}
+
+bool VelkoraGeneralFeatureViewController::leftWithItsContainer() const {
+    const ui::ViewController* c = this;
+    while (auto* parent = c->parentViewController()) {
+        if (auto* tab = dynamic_cast<const ui::TabBarController*>(parent);
+            tab && tab->selectedViewController().get() != c)
+            return true;
+        c = parent;
+    }
+    // Covered by a screen presented over it, it comes back when that one goes.
+    if (c->presentedViewController() || c->presentingViewController()) return false;
+    auto v = c->viewIfLoaded();
+    return !v || !v->window();
 }
 
 void VelkoraGeneralFeatureViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {
@@ -356,7 +360,11 @@ void VelkoraGeneralFeatureViewController::viewDidAppear(bool animated) {
 void VelkoraGeneralFeatureViewController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
     auto* nav = navigationController();
-    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) screenWasTakenAway();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) {
+        screenWasTakenAway();
+    } else if (leftWithItsContainer()) {
+        closeWhatItShows(true);
+    }
 }
 
 void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::ViewController* parent) {
@@ -366,11 +374,7 @@ void VelkoraGeneralFeatureViewController::didMoveToParentViewController(ui::View
 }
 
 void VelkoraGeneralFeatureViewController::screenWasTakenAway() {
-    if (auto v = viewIfLoaded()) {
-        VelkoraDefaultOKPopupView::closeDialogsShownIn(*v);
-        VelkoraDefaultNotificationPopupView::closeNoticesShownIn(*v);
-    }
-    closeActionSheets();
+    closeWhatItShows(false);
 }
 
 int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {

@@ -85,7 +85,9 @@ public:
     void viewDidAppear(bool animated) override;
     // At the root of a tab there is nothing to go back to: the back button does not show.
     bool isAtRootOfTab() const;
-    // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it.
+    // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it. One that
+    // stays but no longer shows (its tab was switched away, its popover closed) has them closed as a tap
+    // outside would.
     void viewDidDisappear(bool animated) override;
     void didMoveToParentViewController(ui::ViewController* parent) override;
     // The screen was taken off its stack or dismissed, by the kit or by the host: its questions and popups
@@ -93,7 +95,8 @@ public:
     // be held a while (a reply on its way); it acts no more for that.
     virtual void screenWasTakenAway();
     // Shows a menu from this screen's view: it belongs to the screen and goes, with no choice made, when the
-    // screen is taken away or released.
+    // screen is taken away or released. (Whatever is shown in or for the screen's view belongs to it the
+    // same way: popups, notices, questions, the picture source's menu, the account chooser.)
     void showActionSheet(const std::shared_ptr<ui::ActionSheet>& sheet);
     int preferredStatusBarStyle() const override;
 
@@ -125,7 +128,11 @@ public:
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
-    void closeActionSheets();
+    // Closes everything shown in or for this screen's view.
+    void closeWhatItShows(bool withoutChoice);
+    // It no longer shows and will not by itself: another tab is chosen, or the stack it is in left the
+    // window (its popover closed).
+    bool leftWithItsContainer() const;
     bool isTopPanelHiddenByContainer() const;
     // Opened from the menu in a tablet's popover.
     bool isInPopover() const;
@@ -166,8 +173,6 @@ private:
     std::shared_ptr<ui::View> profileButtonView_;
     std::shared_ptr<ui::View> profileBadgeView_;
     std::shared_ptr<ui::Label> profileBadgeLabel_;
-    // The menus this screen shows (see showActionSheet).
-    std::vector<std::weak_ptr<ui::ActionSheet>> actionSheets_;
 
     foundation::NotificationObserver badgeObserver_;
     foundation::NotificationObserver orientationObserver_;

@@ -10,6 +10,7 @@
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
+#include "social/VelkoraPopups.h"
 
 namespace velkora {
 
@@ -41,8 +42,9 @@ bool VelkoraPictureTaker::startCameraControllerFromViewController(
         {"Camera", "Saved Photos Album", foundation::Bundle::main().localizedString("velkora_text_cancel_button")});
     actionSheet_->setCancelButtonIndex(kCancelButton);
     auto sheet = actionSheet_;
-    // Shown before the call returns, from whichever thread asked.
-    foundation::RunLoop::main().postAndWait([sheet, view] { sheet->showInView(view); });
+    // Shown before the call returns, from whichever thread asked. It belongs to the screen that asked:
+    // when that screen goes, the sheet goes with no choice made.
+    foundation::RunLoop::main().postAndWait([sheet, view] { VelkoraPopups::showSheetIn(sheet, view); });
     return true;
 }
 
@@ -62,7 +64,11 @@ void VelkoraPictureTaker::clickedButtonAtIndex(ui::ActionSheet&, int index) {
     const std::string why = foundation::Bundle::main().localizedString(
         source == ui::ImagePickerControllerSourceTypeCamera ? "velkora_text_no_camera_message"
                                                             : "velkora_text_no_photo_album_message");
-    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why))
+    auto toast = VelkoraDefaultNotificationPopupView::initFromNib(why);
+    if (!toast) return;
+    if (auto controller = controller_.lock(); controller && controller->viewIfLoaded())
+        toast->showInWindowFor(controller->viewIfLoaded().get());
+    else
         toast->showInView(ui::Application::instance().keyWindow());
 }
 
@@ -98,6 +104,11 @@ bool VelkoraPictureTaker::presentCameraUI(int sourceType) {
         popover_ = ui::PopoverController::create(picker_);
         popover_->setDelegate(weak_from_this());
         popover_->presentPopoverFromRect(view->bounds(), view.get(), ui::PopoverArrowDirectionAny, true);
+        // It hangs from the screen's view and goes with the screen, as a cancel would.
+        std::weak_ptr<VelkoraPictureTaker> weak = weak_from_this();
+        VelkoraPopups::belongToView(view.get(), std::weak_ptr<const void>(popover_), [weak](bool) {
+            if (auto self = weak.lock()) self->closePicker();
+        });
     } else {
         controller->presentViewController(picker_, true);
     }

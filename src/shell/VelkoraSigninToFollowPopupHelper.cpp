@@ -41,8 +41,8 @@ std::shared_ptr<VelkoraDefaultOKPopupView> VelkoraSigninToFollowPopupHelper::sho
 std::shared_ptr<VelkoraDefaultOKPopupView>
 VelkoraSigninToFollowPopupHelper::showSigninPopupFor(ui::View* owner, const std::string& message,
                                                      std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate) {
-    ui::View* window = ui::Application::instance().keyWindow();
-    auto popup = makePopup(window ? window : owner, message, std::move(delegate));
+    // What the popup leads to (the account chooser, a network's message) belongs to the screen too.
+    auto popup = makePopup(owner, message, std::move(delegate));
     popup->showInWindowFor(owner);
     return popup;
 }

@@ -10,8 +10,9 @@
 namespace velkora {
 
 namespace ui {
+class ActionSheet;
 class View;
-}
+} // namespace ui
 class VelkoraDefaultOKPopupView;
 
 class VelkoraPopups {
@@ -37,6 +38,24 @@ public:
     // Shows the popup over `host` and gives it back; null when no presenter was set or there is no host,
     // and then the answer has been Cancel before this returns.
     static std::shared_ptr<VelkoraDefaultOKPopupView> show(ui::View* host, const Popup& popup, Answer answer = {});
+
+    // Whatever is shown for a screen (a popup, a notice, a menu, a picker) belongs to the view it was shown
+    // for, and goes when that view's screen goes: left over the screens after it, it would take their
+    // touches, and its answer would act for a screen that is no longer there.
+    // `withoutChoice`: the screen stays (another tab, its popover closed) and hears that nothing was chosen,
+    // as after a tap outside; otherwise the screen is going and hears nothing.
+    using Closer = std::function<void(bool withoutChoice)>;
+    // `shown` is what shows: the entry lasts as long as it does, or until `forget`.
+    static void belongToView(ui::View* owner, std::weak_ptr<const void> shown, Closer close);
+    static void forget(const void* shown);
+    // Closes what belongs to the view or to a view inside it, and anything whose view is gone.
+    static void closeShownFor(const ui::View& view, bool withoutChoice);
+    // How many shown things belong to the view or a view inside it.
+    static size_t shownFor(const ui::View& view);
+    // The menu, shown in the view and belonging to it. When the view's screen goes, the menu goes with no
+    // choice made; `answerWhenGone`: its delegate outlives the screen and someone waits for its one answer,
+    // so it hears Cancel (else it hears nothing).
+    static void showSheetIn(const std::shared_ptr<ui::ActionSheet>& sheet, ui::View* view, bool answerWhenGone = false);
 
     VelkoraPopups() = delete;
 };

@@ -135,8 +135,10 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         for (const auto& account : accounts_)
             chooser_->addButtonWithTitle("@" + account->username());
         chooser_->setCancelButtonIndex(chooser_->addButtonWithTitle(twitterLocalized("velkora_text_cancel_button")));
+        // It belongs to the screen that asked: when that screen goes, so does the chooser, and the caller
+        // hears Cancel (nothing, for a caller that is gone).
         auto view = std::dynamic_pointer_cast<ui::View>(popupView_.lock());
-        chooser_->showInView(view.get());
+        VelkoraPopups::showSheetIn(chooser_, view.get(), true);
     });
 }
 

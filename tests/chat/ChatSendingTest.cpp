@@ -410,42 +410,21 @@ TEST_F(ChatSendingTest, FailuresInARowShowOneNoticeWithTheNewestCause) {
 
 TEST_F(ChatSendingTest, TheNoticeGoesWithTheChatTheHostTakesAway) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
-    const char* ways[] = {"the host pops it", "the host puts its own screen in its place"};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
-        const bool pops = std::string(way) == ways[0];
-        const std::string olga = makeUser(std::string("Olga ") + (pops ? "popped" : "replaced"));
-        std::shared_ptr<VelkoraChatOneViewController> screen;
-        if (pops) {
-            // On the host's own stack, over its screen.
-            screen =
-                std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
-                    "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(olga)}})));
-            ASSERT_TRUE(screen);
-            screen->setFeatureTabDelegate(container_);
-            nav_ = ui::NavigationController::create(std::make_shared<ui::ViewController>());
-            nav_->setNavigationBarHidden(true);
-            window_ = ui::Window::createFullScreen();
-            window_->setRootViewController(nav_);
-            window_->makeKeyAndVisible();
-            nav_->pushViewController(screen, false);
-            window_->layoutIfNeeded();
-            ASSERT_TRUE(waitFor([&] { return screen->loaded(); }));
-            settleScreen();
-        } else {
-            screen = openChat(olga);
-            ASSERT_TRUE(screen);
-        }
+    for (const auto& way : kHostTakesAwayWays) {
+        SCOPED_TRACE(way.name);
+        const std::string olga =
+            makeUser(std::string("Olga ") + (way.how == HostTakesAway::Pops ? "popped" : "replaced"));
+        auto screen = std::dynamic_pointer_cast<VelkoraChatOneViewController>(VelkoraScreenRegistry::instance().makeScreen(
+            "chat", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(olga)}})));
+        ASSERT_TRUE(screen);
+        showForHostToTakeAway(way.how, screen, container_, nav_, window_);
+        ASSERT_TRUE(waitFor([&] { return screen->loaded(); }));
+        settleScreen();
         svc.addFault(Fault{"sendMessage", Fault::Kind::HttpStatus, "", 414, 0, 1});
         ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "refused"));
         ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
         ASSERT_NE(toastShowing(), "");
-        if (pops) {
-            nav_->popViewController(false);
-        } else {
-            window_->setRootViewController(std::make_shared<ui::ViewController>());
-            nav_.reset();
-        }
+        hostTakesAway(way.how, nav_, window_);
         screen_.reset();
         std::weak_ptr<VelkoraChatOneViewController> weak = screen;
         screen.reset();
@@ -483,6 +462,9 @@ TEST_F(ChatSendingTest, AnUnsentRowSurvivesLeavingTheChatAndARestart) {
     screen = openChat(olga);
     ASSERT_TRUE(screen);
     EXPECT_EQ(rows(*screen), (std::vector<std::string>{"me:keep me"}));
+    // The chat opened after the restart says why, as it did when the service refused it.
+    EXPECT_EQ(toastShowing(),
+              "The service did not take your message, so it was not sent. A tap on it tries again.");
     screen->didSelectRowAtIndexPath(*screen->messagesTable(), ui::IndexPath::of(0, 0));
     ASSERT_TRUE(waitFor([&] { return received(olga).size() == 1; }));
     ASSERT_TRUE(settle());

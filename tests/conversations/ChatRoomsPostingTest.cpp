@@ -636,36 +636,17 @@ TEST_F(ChatRoomsPostingTest, ACommentsMenuGoesWithTheTopicTheHostTakesAway) {
     startSignedIn();
     const auto theirs = svc.addTopicComment(kApp, topicId_, other_, "theirs");
     loadTopics();
-    const char* ways[] = {"the host pops it", "the host puts its own screen in its place"};
-    for (const char* way : ways) {
-        SCOPED_TRACE(way);
-        const bool pops = std::string(way) == ways[0];
+    for (const auto& way : kHostTakesAwayWays) {
+        SCOPED_TRACE(way.name);
         auto screen = VelkoraChatRoomsTopicViewController::initWithTopic(repository().getTopicById(int32_t(topicId_)));
-        if (pops) {
-            // On the host's own stack, over its screen.
-            screen->setFeatureTabDelegate(container_);
-            nav_ = ui::NavigationController::create(std::make_shared<ui::ViewController>());
-            nav_->setNavigationBarHidden(true);
-            window_ = ui::Window::createFullScreen();
-            window_->setRootViewController(nav_);
-            window_->makeKeyAndVisible();
-            nav_->pushViewController(screen, false);
-            window_->layoutIfNeeded();
-        } else {
-            show(screen);
-        }
+        showForHostToTakeAway(way.how, screen, container_, nav_, window_);
         ASSERT_TRUE(topicShown(screen, 1));
         auto cell = cellShowing(*screen, theirs);
         ASSERT_TRUE(cell && cell->deleteButton());
         ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
         auto sheet = screen->actionSheet();
         ASSERT_TRUE(sheet && sheet->isVisible());
-        if (pops) {
-            nav_->popViewController(false);
-        } else {
-            window_->setRootViewController(std::make_shared<ui::ViewController>());
-            nav_.reset();
-        }
+        hostTakesAway(way.how, nav_, window_);
         std::weak_ptr<VelkoraChatRoomsTopicViewController> weak = screen;
         screen.reset();
         cell.reset();

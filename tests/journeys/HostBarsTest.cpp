@@ -191,11 +191,8 @@ TEST_F(HostBars, TheHostsTabBarIsDrawnAndSwitchesTabsOnATap) {
     VelkoraApi::addInboxToTabBarController(tabs, 2);
     VelkoraApi::addLeaderboardToTabBarController(tabs, 3);
     ASSERT_EQ(tabs->count(), 4u);
-    hostWindow_ = VelkoraWindow::create();
-    hostWindow_->setRootTabBarController(tabs);
-    hostWindow_->makeKeyAndVisible();
+    makeHostWindowWithTabs(tabs);
     ASSERT_TRUE(settle());
-    loop().advance(1);
 
     auto& controller = *tabs->impl()->controller;
     auto& bar = *controller.tabBar();

@@ -28,16 +28,6 @@ namespace {
 
 class HostPlaces : public JourneyTest {
 protected:
-    // The row of a menu that opens a feature, as drawn.
-    static std::shared_ptr<ui::View> rowOf(VelkoraViewController& menu, const std::string& commandId) {
-        auto panel = menu.panelView();
-        if (!panel || !panel->commandsTable()) return nullptr;
-        const auto& commands = panel->commands();
-        for (size_t i = 0; i < commands.size(); ++i)
-            if (commands[i]->commandId() == std::optional<std::string>(commandId))
-                return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
-        return nullptr;
-    }
     // The host opens the menu in a popover hanging from a view of its own: the menu on show, or null.
     std::shared_ptr<VelkoraViewController> openMenuInPopover() {
         auto anchor = VelkoraView::create({20, 30, 120, 40});

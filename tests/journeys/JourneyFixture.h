@@ -11,6 +11,7 @@
 #include "VelkoraKitScreens.h"
 #include "platform/ui/ScreenPointer.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraPanelView.h"
 #include "sidebar/SidebarFixture.h"
 #include "support/Taps.h"
 #include "velkora/VelkoraFeatures.h"
@@ -87,6 +88,25 @@ protected:
         hostWindow_->setRootNavigationController(hostNav_);
         hostWindow_->makeKeyAndVisible();
         hostRootView_ = hostNav().view().get();
+    }
+    // The row of a menu that opens a feature, as drawn; null when it has none.
+    static std::shared_ptr<ui::View> rowOf(VelkoraViewController& menu, const std::string& commandId) {
+        auto panel = menu.panelView();
+        if (!panel || !panel->commandsTable()) return nullptr;
+        const auto& commands = panel->commands();
+        for (size_t i = 0; i < commands.size(); ++i)
+            if (commands[i]->commandId() == std::optional<std::string>(commandId))
+                return panel->commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(int(i), 0));
+        return nullptr;
+    }
+
+    // The host's window with its tab bar at the root, shown and settled.
+    void makeHostWindowWithTabs(const std::shared_ptr<VelkoraTabBarController>& tabs) {
+        hostWindow_ = VelkoraWindow::create();
+        hostWindow_->setRootTabBarController(tabs);
+        hostWindow_->makeKeyAndVisible();
+        settle();
+        loop().advance(1);
     }
     void addSidebar() {
         Velkora::addSidebar(hostWindow_, true);

@@ -98,6 +98,26 @@ TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsAndListsTheNamedAndZoomsToThe
     drain();
 }
 
+// Each user's pin whose spot lies on the map, once the tip of its point is checked to be on that spot:
+// `each` gets the pin, its spot, its card and the tip. Answers how many there were.
+template <class Map, class Each> size_t forEachPinOnTheMap(Map& map, Each each) {
+    const ui::Rect inside = map.bounds();
+    size_t checked = 0;
+    for (const auto& annotation : map.annotations()) {
+        auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
+        if (!view || view->isHidden()) continue;
+        const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
+        if (!inside.contains(spot)) continue;
+        ++checked;
+        const ui::Rect card = view->frame();
+        const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
+        EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
+        EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
+        each(*view, spot, card, tip);
+    }
+    return checked;
+}
+
 // Every pin stands whole on the map with the tip of its point on its spot: the device's own, the users
 // in the middle, and those close to the map's left and right edges, whose cards slide inside while their
 // points lean out to the spot.
@@ -114,25 +134,16 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
     const ui::Rect inside = map.bounds();
     auto picture = ui::Snapshot::imageOfView(map);
     ASSERT_TRUE(picture);
-    size_t nearEdge = 0, checked = 0;
-    for (const auto& annotation : map.annotations()) {
-        auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
-        if (!view || view->isHidden()) continue;
-        const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
-        if (!inside.contains(spot)) continue;
-        ++checked;
-        const ui::Rect card = view->frame();
+    size_t nearEdge = 0;
+    const size_t checked = forEachPinOnTheMap(map, [&](const auto&, ui::Point spot, ui::Rect card, ui::Point tip) {
         nearEdge += spot.x < card.width() / 2 || spot.x > inside.maxX() - card.width() / 2;
         EXPECT_GE(card.minX(), inside.minX()) << "a card cut by the left edge: " << card.description();
         EXPECT_LE(card.maxX(), inside.maxX()) << "a card cut by the right edge: " << card.description();
-        const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
-        EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
-        EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
         // The point is drawn there: just off its tip, towards its card, the map's ground does not show.
         const int towardsCard = tip.y > card.midY() ? -5 : 5;
         const uint32_t near = picture->pixelAt(static_cast<int>(tip.x), static_cast<int>(tip.y) + towardsCard);
         EXPECT_NE(near & 0xFFFFFFu, 0xEDEAE2u) << "no point drawn at the spot " << tip.x << "," << tip.y;
-    }
+    });
     EXPECT_GE(checked, 4u) << "the own pin and the three users near it";
     EXPECT_GE(nearEdge, 2u) << "pins near both edges";
     snapshot("radar_pins_at_edges");
@@ -170,25 +181,15 @@ protected:
         const ui::Rect inside = map.bounds();
         auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
         ASSERT_TRUE(own && !own->isHidden());
-        size_t checked = 0;
-        for (const auto& annotation : map.annotations()) {
-            auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
-            if (!view || view->isHidden()) continue;
-            const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
-            if (!inside.contains(spot)) continue;
-            ++checked;
-            const ui::Rect card = view->frame();
+        const size_t checked = forEachPinOnTheMap(map, [&](const auto& view, ui::Point, ui::Rect card, ui::Point) {
             EXPECT_TRUE(card.minX() >= inside.minX() && card.maxX() <= inside.maxX() && card.minY() >= inside.minY() &&
                         card.maxY() <= inside.maxY())
                 << "a card cut by the map's edge: " << card.description();
-            const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
-            EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
-            EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
-            if (view != own) {
+            if (&view != own.get()) {
                 EXPECT_FALSE(card.intersects(own->frame()))
                     << "card " << card.description() << " over the own pin " << own->frame().description();
             }
-        }
+        });
         EXPECT_GE(checked, users.size()) << "the own pin and the users near it";
     }
 };

@@ -1,12 +1,16 @@
 // The question-suggestion form against velkora-service: what it needs before it sends, texts that arrive
 // as typed, its popups and dismissal, the keyboard's insets, and a failed or doubled send.
 #include "LeaderboardScreensFixture.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
 #include "quiz/VelkoraQuizSuggestQuestionViewController.h"
 #include "shell/VelkoraResizeableButton.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "support/PopupDriver.h"
 #include "support/TabletListColumn.h"
+#include "support/Taps.h"
+#include "velkora/VelkoraHost.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -49,6 +53,19 @@ protected:
     void send(Form& form) {
         form.sendQuestionButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         loop().advance(0.1);
+    }
+    // How much of the view the keyboard on show covers, along the view's own height (the screen's width on
+    // its side), in the screen's points.
+    static double coveredByKeyboard(const ui::View& view) {
+        const ui::Rect keyboard = ui::Keyboard::instance().frame();
+        const ui::Rect r = view.bounds();
+        const ui::Point a = view.convertPointToScreen(r.origin);
+        const ui::Point b = view.convertPointToScreen({r.maxX(), r.maxY()});
+        const ui::Rect onScreen{std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+        const ui::Rect both = onScreen.intersection(keyboard);
+        if (both.width() <= 0 || both.height() <= 0) return 0;
+        return ui::isLandscapeOrientation(ui::Application::instance().statusBarOrientation()) ? both.width()
+                                                                                                : both.height();
     }
     static std::string popupTitle(const Form& form) {
         return form.popup() && form.popup()->titleLabel() ? form.popup()->titleLabel()->text() : "";
@@ -244,57 +261,53 @@ TEST_F(QuizSuggestQuestionTest, TheKeyboardInsetsTheFieldsAndGivesTheRoomBack) {
     auto form = presentForm();
     ASSERT_TRUE(form);
     auto& scroll = *form->qaScrollView();
-    ASSERT_TRUE(form->wrongAnswer3TextField()->becomeFirstResponder());
-    EXPECT_EQ(form->activeField(), form->wrongAnswer3TextField());
+    const auto& field = *form->wrongAnswer3TextField();
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(field));
+    EXPECT_EQ(form->activeField().get(), &field);
     loop().advance(1); // the keyboard's slide ends: did-show
-    const double keyboard = ui::Keyboard::instance().frame().height();
-    ASSERT_GT(keyboard, 0);
-    const double visible =
-        form->view()->frame().height() - (scroll.convertRectToView(scroll.bounds(), form->view().get()).y() + keyboard);
-    EXPECT_DOUBLE_EQ(scroll.contentInset().bottom, scroll.frame().height() - visible);
+    ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+    EXPECT_DOUBLE_EQ(scroll.contentInset().bottom, coveredByKeyboard(scroll));
     EXPECT_EQ(scroll.scrollIndicatorInsets(), scroll.contentInset());
     EXPECT_GT(scroll.contentOffset().y, 0) << "the last field was under the keyboard";
+    EXPECT_EQ(coveredByKeyboard(field), 0) << "the field typed in stays under the keyboard";
     // Return ends the editing; the insets go back over the keyboard's slide.
-    EXPECT_TRUE(form->textFieldShouldReturn(*form->wrongAnswer3TextField()));
+    ASSERT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Return));
     EXPECT_FALSE(form->activeField());
     loop().advance(1);
+    EXPECT_FALSE(ui::Keyboard::instance().isVisible());
     EXPECT_EQ(scroll.contentInset(), ui::EdgeInsets{});
     EXPECT_EQ(scroll.scrollIndicatorInsets(), ui::EdgeInsets{});
     EXPECT_LE(scroll.contentOffset().y, scroll.maxContentOffset().y) << "the keyboard's scroll left past the content";
 }
 
+// On its side the keyboard stands along the screen's long edge: what it covers of the form is its width in
+// the screen's fixed coordinates, and that is the room the form gives it.
 TEST_F(QuizSuggestQuestionTest, OnItsSideTheKeyboardsWidthIsItsHeight) {
     startUser();
     auto form = presentForm();
     ASSERT_TRUE(form);
     auto& scroll = *form->qaScrollView();
-    const double top = scroll.convertRectToView(scroll.bounds(), form->view().get()).y();
-    // The keyboard's frame in the screen's fixed coordinates: 162 high in landscape, 216 in portrait.
-    const struct {
-        int orientation;
-        ui::Rect keyboard;
-        double viewSide; // the view's side that stands for its height
-        double keyboardSide;
-    } cases[] = {
-        {ui::InterfaceOrientationPortrait, {0, 568, 320, 216}, form->view()->frame().height(), 216},
-        {ui::InterfaceOrientationLandscapeLeft, {320, 0, 162, 568}, form->view()->frame().width(), 162},
-        {ui::InterfaceOrientationLandscapeRight, {-162, 0, 162, 568}, form->view()->frame().width(), 162},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.orientation);
-        ui::Application::instance().setStatusBarOrientation(c.orientation);
-        form->keyboardWasShown(
-            foundation::Notification{ui::kKeyboardDidShowNotification, nullptr,
-                                     foundation::Value(foundation::Dictionary{
-                                         {ui::kKeyboardFrameBeginUserInfoKey,
-                                          foundation::Value::object(std::make_shared<ui::Rect>(c.keyboard))}})});
-        const double visible = c.viewSide - (top + c.keyboardSide);
-        EXPECT_DOUBLE_EQ(scroll.contentInset().bottom, scroll.frame().height() - visible);
-        form->keyboardWillBeHidden(foundation::Notification{ui::kKeyboardWillHideNotification, nullptr, {}});
+    for (auto o : {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(o));
+        // The device turns, and the form with it as the kit's stack turns: rotated, spanning the screen.
+        VelkoraDevice::setOrientation(o);
+        form->view()->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(static_cast<int>(o))));
+        form->view()->setFrame(ui::Screen::main().bounds());
+        ui::Application::instance().layoutWindows();
+        loop().advance(1);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*form->correctAnswerTextField()));
+        loop().advance(1);
+        ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+        EXPECT_GT(coveredByKeyboard(scroll), 0);
+        EXPECT_NEAR(scroll.contentInset().bottom, coveredByKeyboard(scroll), 0.5);
+        ASSERT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Return));
         loop().advance(1);
         EXPECT_EQ(scroll.contentInset(), ui::EdgeInsets{});
     }
-    ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+    VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+    form->view()->setTransform({});
+    form->view()->setFrame(ui::Screen::main().bounds());
+    loop().advance(1);
 }
 
 TEST_F(QuizSuggestQuestionTest, AFailedSendKeepsTheFormAndADoubleTapSendsOnce) {

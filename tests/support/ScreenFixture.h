@@ -62,6 +62,45 @@ inline void showFullScreen(const std::shared_ptr<ui::ViewController>& screen,
     foundation::RunLoop::main().advance(0.5);
 }
 
+// Two ways a host takes a kit screen away without the kit's own Back: it pops the screen off its own stack,
+// or it puts a screen of its own in the window's root in place of the kit's stack.
+enum class HostTakesAway { Pops, ReplacesRoot };
+struct HostTakesAwayWay {
+    HostTakesAway how;
+    const char* name;
+};
+inline constexpr HostTakesAwayWay kHostTakesAwayWays[] = {
+    {HostTakesAway::Pops, "the host pops it"},
+    {HostTakesAway::ReplacesRoot, "the host puts its own screen in its place"},
+};
+
+// Shows the screen where the host will take it away from: pushed on the host's own stack over its screen,
+// or as the root of a stack of its own (as showFullScreen does).
+inline void showForHostToTakeAway(HostTakesAway how, const std::shared_ptr<ui::ViewController>& screen,
+                                  const std::shared_ptr<VelkoraGeneralFeatureViewControllerDelegate>& container,
+                                  std::shared_ptr<ui::NavigationController>& nav, std::shared_ptr<ui::Window>& window) {
+    if (how == HostTakesAway::ReplacesRoot) return showFullScreen(screen, container, nav, window);
+    if (auto feature = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(screen))
+        feature->setFeatureTabDelegate(container);
+    nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    nav->setNavigationBarHidden(true);
+    window = ui::Window::createFullScreen();
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(screen, false);
+    window->layoutIfNeeded();
+}
+
+inline void hostTakesAway(HostTakesAway how, std::shared_ptr<ui::NavigationController>& nav,
+                          const std::shared_ptr<ui::Window>& window) {
+    if (how == HostTakesAway::Pops) {
+        nav->popViewController(false);
+    } else {
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        nav.reset();
+    }
+}
+
 // `Base` is a fixture of tests/server that starts the service and the kit's session on the test clock.
 template <class Base> class ScreenFixture : public Base {
 protected:
