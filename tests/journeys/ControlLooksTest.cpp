@@ -1,5 +1,5 @@
 // One look for one control, on every screen the host opens: the Follow and Following buttons of profiles,
-// feed rows, suggested users and the followers and following lists wear one colour and keep their titles on
+// feed rows, suggested users (and their Follow all) and the followers and following lists wear one colour and keep their titles on
 // one line, on a phone and on a tablet; the buttons that connect with Facebook or Twitter wear their
 // network's colour, mark and name wherever they stand.
 #include <gtest/gtest.h>
@@ -140,6 +140,17 @@ protected:
                  hostNav().pushViewController(screen, false);
              },
              [&] { return listButtons(top<VelkoraSuggestedUserViewController>()); }},
+            {"Follow all of the suggested users",
+             [&] {
+                 auto screen = VelkoraScreenRegistry::instance().makeScreen("suggestedUsers");
+                 ASSERT_TRUE(screen);
+                 hostNav().pushViewController(screen, false);
+             },
+             [&]() -> std::vector<std::shared_ptr<ui::Button>> {
+                 auto list = top<VelkoraSuggestedUserViewController>();
+                 if (!list) return {};
+                 return {list->followAllButton()};
+             }},
             {"a feed row", [&] { Velkora::openActivityWithNavigationController(publicNav(), true); },
              [&]() -> std::vector<std::shared_ptr<ui::Button>> {
                  auto feed = top<VelkoraFeedViewController>();
