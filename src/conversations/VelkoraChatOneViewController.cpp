@@ -1,4 +1,5 @@
 #include "conversations/VelkoraChatOneViewController.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
@@ -172,6 +173,7 @@ void VelkoraChatOneViewController::viewDidLoad() {
     if (otherUserImageView_) {
         otherUserImageView_->layer().setCornerRadius(7.0);
         otherUserImageView_->setClipsToBounds(true);
+        profiles::cropAsUserPhoto(*otherUserImageView_);
         otherUserImageView_->setUsingCache(true);
         otherUserImageView_->setImage(kitImage("VelImg_UserThumbMediumNon.png"));
     }

@@ -24,6 +24,7 @@
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraCellBackgroundView.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraTimeIntervalDisplay.h"
 #include "shell/VelkoraWidgetClasses.h"
 
@@ -168,6 +169,7 @@ void VelkoraChatRoomsTopicTableCell::myInit() {
         userImageView_->layer().setCornerRadius(7.0);
         userImageView_->setClipsToBounds(true);
         userImageView_->setUsingCache(true);
+        profiles::cropAsUserPhoto(*userImageView_);
     }
     auto selected = ui::View::create(frame());
     selected->setBackgroundColor(ui::Color::rgba(kSelectedGrey, kSelectedGrey, kSelectedGrey, 1.0));

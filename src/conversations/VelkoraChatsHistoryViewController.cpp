@@ -8,6 +8,7 @@
 #include "conversations/VelkoraInboxScreens.h"
 #include "conversations/VelkoraNewMessageChooserViewController.h"
 #include "session/VelkoraChatsRepository.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraConnectorTarget.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -114,6 +115,7 @@ void VelkoraChatsHistoryTableCell::myInit() {
         userImageView_->layer().setCornerRadius(7);
         userImageView_->setClipsToBounds(true);
         userImageView_->setUsingCache(true);
+        profiles::cropAsUserPhoto(*userImageView_);
     }
     if (deleteButton_) deleteButton_->setTitle(text("velkora_text_delete_button"));
     auto swipe = std::make_shared<ui::SwipeGestureRecognizer>();
@@ -399,11 +401,9 @@ void VelkoraChatsHistoryViewController::viewDidLoad() {
         }
     if (noMessagesLabel_) noMessagesLabel_->setText(text("velkora_text_no_messages_title"));
     if (anonymousNoMessagesLabel_) anonymousNoMessagesLabel_->setText(text("velkora_text_anonymous_no_messages_title"));
-    for (auto* button : {facebookConnectButton_.get(), twitterConnectButton_.get()})
-        if (button) button->setTitle(text("velkora_text_connect_button"));
-    // Both say "Connect": each carries its network's mark.
-    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
-    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
+    // Each names its network beside the network's mark, as every other pair of connect buttons does.
+    dressAsNetworkButton(facebookConnectButton_.get(), SocialNetworkButton::Facebook);
+    dressAsNetworkButton(twitterConnectButton_.get(), SocialNetworkButton::Twitter);
     if (signupLoginButton_) signupLoginButton_->setTitle(text("velkora_text_login_button"));
     if (signupSignUpButton_) signupSignUpButton_->setTitle(text("velkora_text_signup_button"));
     if (titleLabel() && titleText().empty()) titleLabel()->setText(text("velkora_text_inbox_title"));

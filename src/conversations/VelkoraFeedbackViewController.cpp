@@ -1,4 +1,5 @@
 #include "conversations/VelkoraFeedbackViewController.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
@@ -473,6 +474,7 @@ void VelkoraFeedbackTalkToUsViewController::viewDidLoad() {
     if (userPhoto_) {
         userPhoto_->layer().setCornerRadius(7);
         userPhoto_->setClipsToBounds(true);
+        profiles::cropAsUserPhoto(*userPhoto_);
     }
     showSender();
     for (auto [observer, name] : {std::pair{&accountObserver_, "VelkoraDidResetUser"},

@@ -23,6 +23,7 @@
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraProfileSupport.h"
 
 namespace velkora {
 
@@ -100,6 +101,7 @@ void VelkoraNewMessageChooserCell::prepare() {
         userPhoto_->layer().setCornerRadius(7.0);
         userPhoto_->setClipsToBounds(true);
         userPhoto_->setUsingCache(true);
+        profiles::cropAsUserPhoto(*userPhoto_);
     }
     auto selected = ui::View::create(frame());
     selected->setBackgroundColor(ui::Color::rgba(29 / 255.0, 29 / 255.0, 29 / 255.0, 1.0));

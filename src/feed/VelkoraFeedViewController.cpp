@@ -191,10 +191,8 @@ void VelkoraFeedViewController::viewDidLoad() {
     };
     // Each names its network beside the network's mark: two buttons that both said "Connect" were told
     // apart only by a small mark.
-    setTitle(facebookConnectButton_, "velkora_text_facebook_title");
-    setTitle(twitterConnectButton_, "velkora_text_twitter_title");
-    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
-    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
+    dressAsNetworkButton(facebookConnectButton_.get(), SocialNetworkButton::Facebook);
+    dressAsNetworkButton(twitterConnectButton_.get(), SocialNetworkButton::Twitter);
     setTitle(loginButton_, "velkora_text_login_button");
     setTitle(signUpButton_, "velkora_text_signup_button");
     setTitle(closeButton_, "velkora_text_close_button");

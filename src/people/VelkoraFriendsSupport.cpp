@@ -156,6 +156,7 @@ void styleFriendRow(ui::TableViewCell& cell, ui::Label* name, VelkoraLazyImageVi
         photo->layer().setCornerRadius(7.0);
         photo->setClipsToBounds(true);
         photo->setUsingCache(true);
+        profiles::cropAsUserPhoto(*photo);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -82,6 +84,120 @@ constexpr double kPinLift = 24;
 constexpr double kOwnPinGap = 4;
 // Where the card saying why nobody shows stands, from the top of the map.
 constexpr double kEmptyStateTop = 16;
+// Room kept between two users' cards, and between a card and the map's edge.
+constexpr double kCardGap = 6;
+constexpr double kEdgeAir = 4;
+// A card stands at least this far above or below its spot, so its point shows whole.
+constexpr double kShortestPoint = 6;
+// The step between two places tried for a card.
+constexpr double kMoveStep = 3;
+// What a point leaning past the card's side costs, against a move of the card by as many points.
+constexpr double kLeanCost = 2;
+
+// A pin wanted at `frame` (its card at `card`, its spot at `spot`), in map points.
+struct PinPlace {
+    ui::Rect frame, card;
+    ui::Point spot;
+};
+
+// The smallest move of a pin from where it is wanted that keeps its card clear of `taken` and its whole
+// pin clear of the own pin, wholly inside the map, and off its own spot so its point can reach it. The
+// places are tried outward from where it is wanted, a step apart, the nearest kept.
+std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector<ui::Rect>& taken,
+                                          const ui::Rect& own, const ui::Rect& inside) {
+    auto costAt = [&](ui::Point m) -> std::optional<double> {
+        const ui::Rect f = pin.frame.offsetBy(m.x, m.y), c = pin.card.offsetBy(m.x, m.y);
+        if (f.minX() < inside.minX() - 0.01 || f.maxX() > inside.maxX() + 0.01 || f.minY() < inside.minY() - 0.01 ||
+            f.maxY() > inside.maxY() + 0.01)
+            return std::nullopt;
+        // The point runs from the card's top or bottom edge to the spot, never from behind the card.
+        if (pin.spot.y > c.minY() - kShortestPoint && pin.spot.y < c.maxY() + kShortestPoint) return std::nullopt;
+        if (!own.isEmpty() && f.intersects(own)) return std::nullopt;
+        for (const ui::Rect& t : taken)
+            if (c.intersects(t)) return std::nullopt;
+        const double lean = std::max({0.0, c.minX() - pin.spot.x, pin.spot.x - c.maxX()});
+        return std::hypot(m.x, m.y) + kLeanCost * lean;
+    };
+    std::optional<ui::Point> best;
+    double bestCost = 0;
+    auto consider = [&](ui::Point m) {
+        if (best && std::hypot(m.x, m.y) >= bestCost) return;
+        if (auto cost = costAt(m); cost && (!best || *cost < bestCost)) {
+            best = m;
+            bestCost = *cost;
+        }
+    };
+    consider({0, 0});
+    if (best) return best;
+    // Outward from where it is wanted: once a row lies farther than the best place found, none beyond it is
+    // nearer.
+    const double up = inside.minY() - pin.frame.minY(), down = inside.maxY() - pin.frame.maxY();
+    const double left = inside.minX() - pin.frame.minX(), right = inside.maxX() - pin.frame.maxX();
+    auto outward = [](double low, double high, const std::function<bool(double)>& each) {
+        for (double step = 0; step <= std::max(-low, high) + kMoveStep; step += kMoveStep)
+            for (double v : {step, -step}) {
+                if (step == 0 && v < 0) continue;
+                if (!each(std::clamp(v, low, high))) return;
+            }
+    };
+    if (up > down || left > right) return std::nullopt;
+    outward(up, down, [&](double dy) {
+        if (best && std::abs(dy) >= bestCost) return false;
+        outward(left, right, [&](double dx) {
+            if (best && std::abs(dx) >= bestCost) return false;
+            consider({dx, dy});
+            return true;
+        });
+        return true;
+    });
+    // Flush against what it met and against the map's edges, rather than a step short of them.
+    if (best) {
+        const ui::Point found = *best;
+        const ui::Rect c = pin.card.offsetBy(found.x, found.y), f = pin.frame.offsetBy(found.x, found.y);
+        std::vector<double> ups{inside.minY() - f.minY(), inside.maxY() - f.maxY()},
+            sides{inside.minX() - f.minX(), inside.maxX() - f.maxX()};
+        for (const ui::Rect& t : taken) {
+            ups.insert(ups.end(), {t.maxY() - c.minY(), t.minY() - c.maxY()});
+            sides.insert(sides.end(), {t.maxX() - c.minX(), t.minX() - c.maxX()});
+        }
+        for (double u : ups)
+            if (std::abs(u) < kMoveStep) consider({found.x, found.y + u});
+        for (double side : sides)
+            if (std::abs(side) < kMoveStep) consider({found.x + side, found.y});
+    }
+    return best;
+}
+
+// Each pin in `order` takes the nearest place clear of those placed before it. Side by side, every other
+// one starts from the left of its spot and the rest from the right, so a crowd fills two columns instead of
+// one card per row. The moves found (none for a pin that found no place), how many found none and how far
+// all moved together.
+struct Placing {
+    std::vector<std::optional<ui::Point>> moves;
+    int homeless = 0;
+    double moved = 0;
+};
+Placing placeInOrder(const std::vector<PinPlace>& pins, const std::vector<size_t>& order, bool sideBySide,
+                     const ui::Rect& own, const ui::Rect& inside) {
+    Placing placing;
+    placing.moves.resize(pins.size());
+    std::vector<ui::Rect> taken;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t i = order[k];
+        PinPlace pin = pins[i];
+        const double start = sideBySide ? (k % 2 ? 1 : -1) * (pin.card.width() + kCardGap) / 2 : 0;
+        pin.frame = pin.frame.offsetBy(start, 0);
+        pin.card = pin.card.offsetBy(start, 0);
+        auto found = nearestClearMove(pin, taken, own, inside);
+        if (found) found->x += start;
+        placing.moves[i] = found;
+        const ui::Point m = found.value_or(ui::Point{0, 0});
+        if (!found) ++placing.homeless;
+        placing.moved += std::hypot(m.x, m.y);
+        taken.push_back(pins[i].card.offsetBy(m.x, m.y).insetBy(-kCardGap, -kCardGap));
+    }
+    return placing;
+}
 
 } // namespace radar_map_detail
 
@@ -203,6 +319,7 @@ VelkoraRadarMapViewController::~VelkoraRadarMapViewController() {
     // Timers hold the screen weakly, but they would keep firing for nobody.
     if (checkMyLocationTimer_) checkMyLocationTimer_->invalidate();
     if (zoomLevelControlTimer_) zoomLevelControlTimer_->invalidate();
+    if (placePinsTimer_) placePinsTimer_->invalidate();
     if (radarMapView_) {
         radarMapView_->setShowsUserLocation(false);
         radarMapView_->setDelegate({});
@@ -549,6 +666,7 @@ VelkoraRadarMapViewController::mapViewViewForAnnotation(ui::MapView& map,
     }
     view->setAnnotation(annotation);
     view->setCenterOffset({0, -radar_map_detail::kPinLift});
+    placePinsSoon();
     if (viewFavoritesOnly_)
         if (auto user = std::dynamic_pointer_cast<VelkoraUserAnnotation>(annotation))
             view->setHidden(!(user->velkoraUser() && user->velkoraUser()->isFavorite()));
@@ -586,21 +704,41 @@ void VelkoraRadarMapViewController::reloadAnnotationsOnFavoritesModeChanged() {
     }
 }
 
+// A view made for a pin while the map lays itself out stands where the map puts any pin, maybe on another
+// card: the pins are placed again, all together, once that layout is over.
+void VelkoraRadarMapViewController::placePinsSoon() {
+    if (placePinsTimer_) return;
+    std::weak_ptr<VelkoraRadarMapViewController> weak = sharedAs<VelkoraRadarMapViewController>();
+    placePinsTimer_ = foundation::RunLoop::main().schedule(0, false, [weak](foundation::Timer&) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->placePinsTimer_.reset();
+        self->keepOwnPinClear();
+    });
+}
+
 void VelkoraRadarMapViewController::keepOwnPinClear() {
     if (!radarMapView_) return;
+    namespace d = radar_map_detail;
     auto& map = *radarMapView_;
     const auto& me = map.userLocation();
     const auto own = me ? map.viewForAnnotation(me) : nullptr;
     const bool ownShows = own && !own->isHidden() && own->superview() == &map;
-    const ui::Rect ownFrame =
-        ownShows ? own->frame().insetBy(-radar_map_detail::kOwnPinGap, -radar_map_detail::kOwnPinGap) : ui::Rect{};
+    const ui::Rect ownFrame = ownShows ? own->frame().insetBy(-d::kOwnPinGap, -d::kOwnPinGap) : ui::Rect{};
     const ui::Point ownPoint = ownShows ? map.convertCoordinateToPoint(me->coordinate()) : ui::Point{};
     const ui::Rect bounds = map.bounds();
     pinsPlacedFor_ = bounds.size;
+    struct Wanted {
+        VelkoraUserAnnotationView* view;
+        ui::Point spot;
+        ui::Point move; // from the pin's usual place, right above its spot
+        ui::Rect frame;
+    };
+    std::vector<Wanted> wanted;
     for (const auto& [annotation, view] : pinsInSight()) {
         const ui::Point p = map.convertCoordinateToPoint(annotation->coordinate());
         const ui::Size size = view->bounds().size;
-        ui::Rect at(p.x - size.width / 2, p.y - radar_map_detail::kPinLift - size.height / 2, size.width, size.height);
+        ui::Rect at(p.x - size.width / 2, p.y - d::kPinLift - size.height / 2, size.width, size.height);
         // Where it stands once slid inside the map's edge, which is where it could cover the own pin.
         const double slid = VelkoraUserAnnotationView::slideInside(at, bounds);
         at.origin.x += slid;
@@ -626,9 +764,45 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
             const bool goLeft = p.x <= ownPoint.x ? leftFits || !rightFits : leftFits && !rightFits;
             aside = goLeft ? left : right;
         }
-        view->setCenterOffset({slid + aside, shift - radar_map_detail::kPinLift});
-        view->setCenter({p.x + slid + aside, p.y - radar_map_detail::kPinLift + shift});
-        view->keepWithin(bounds);
+        wanted.push_back({view, p, {slid + aside, shift}, placed.offsetBy(aside, 0)});
+    }
+    // Cards of users close together would lie on one another: each takes the nearest place clear of the
+    // others and of the own pin, inside the map (a card under a spot near the bottom edge goes up above it),
+    // its point still reaching its spot. Who is placed first, and whether a crowd stands in one column or
+    // two, decides who moves: the way that leaves nobody without a place, and moves them least, is kept.
+    std::vector<d::PinPlace> pins;
+    std::vector<size_t> inSight;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        pins.push_back({w.frame, w.view->cardFrame().offsetBy(w.frame.minX(), w.frame.minY()), w.spot});
+        if (!w.view->isHidden() && bounds.contains(w.spot)) inSight.push_back(i);
+    }
+    const ui::Point from = ownShows ? ownPoint : ui::Point{bounds.midX(), bounds.midY()};
+    auto distance = [&](size_t i) { return std::hypot(pins[i].spot.x - from.x, pins[i].spot.y - from.y); };
+    std::vector<std::vector<size_t>> orders(4, inSight);
+    std::stable_sort(orders[0].begin(), orders[0].end(), [&](size_t a, size_t b) { return distance(a) < distance(b); });
+    std::stable_sort(orders[1].begin(), orders[1].end(), [&](size_t a, size_t b) { return distance(a) > distance(b); });
+    std::stable_sort(orders[2].begin(), orders[2].end(),
+                     [&](size_t a, size_t b) { return pins[a].spot.y < pins[b].spot.y; });
+    std::stable_sort(orders[3].begin(), orders[3].end(),
+                     [&](size_t a, size_t b) { return pins[a].spot.y > pins[b].spot.y; });
+    const ui::Rect inside = bounds.insetBy(d::kEdgeAir, d::kEdgeAir);
+    std::optional<d::Placing> best;
+    for (bool sideBySide : {false, true})
+        for (const auto& order : orders) {
+            if (best && best->homeless == 0 && best->moved == 0) break;
+            d::Placing placing = d::placeInOrder(pins, order, sideBySide, ownShows ? ownFrame : ui::Rect{}, inside);
+            if (!best || placing.homeless < best->homeless ||
+                (placing.homeless == best->homeless && placing.moved < best->moved - 0.5))
+                best = std::move(placing);
+        }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Wanted& w = wanted[i];
+        const ui::Point extra = best && best->moves[i] ? *best->moves[i] : ui::Point{0, 0};
+        const ui::Point move{w.move.x + extra.x, w.move.y + extra.y};
+        w.view->setCenterOffset({move.x, move.y - d::kPinLift});
+        w.view->setCenter({w.spot.x + move.x, w.spot.y - d::kPinLift + move.y});
+        w.view->keepWithin(bounds);
     }
 }
 

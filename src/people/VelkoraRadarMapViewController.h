@@ -191,6 +191,7 @@ public:
     // Moves the users' pins that would cover the device's own pin (its callout, on a first visit) to just
     // above or below it: the own pin stays readable at any zoom.
     void keepOwnPinClear();
+    void placePinsSoon();
     // The map's size the pins were last placed for: a turn reshapes the map under them.
     ui::Size pinsPlacedFor_{};
     // Why the radar has nobody to show, when it has nobody: the card over the map and the list says it.
@@ -287,6 +288,7 @@ private:
     std::shared_ptr<ui::View> buttonsView_;
     std::shared_ptr<ui::Button> followButton_;
     std::shared_ptr<foundation::Timer> zoomLevelControlTimer_;
+    std::shared_ptr<foundation::Timer> placePinsTimer_;
     // The user of the list row whose follow is pending (the row may show someone else by the answer).
     VelkoraUserPtr tappedUser_;
     std::vector<std::shared_ptr<VelkoraRadarOverlayButton>> overlayButtons_;

@@ -270,6 +270,21 @@ ui::Point VelkoraUserAnnotationView::tipOfPoint() const {
     return {bounds().midX(), bounds().maxY()};
 }
 
+ui::Rect VelkoraUserAnnotationView::cardFrame() const {
+    const ui::View* card = nullptr;
+    switch (look_) {
+    case Look::RegisteredFriend: card = bgImageView_.get(); break;
+    case Look::AnonymousFriend: card = anonymousUserView_.get(); break;
+    case Look::AnonymousMe:
+        if (toplevelSubviewForAnonymousMe_ && !toplevelSubviewForAnonymousMe_->subviews().empty())
+            card = toplevelSubviewForAnonymousMe_->subviews().front().get();
+        break;
+    case Look::None: break;
+    }
+    if (!card || !card->superview()) return bounds();
+    return card->superview()->convertRectToView(card->frame(), this);
+}
+
 void VelkoraUserAnnotationView::userTapped(ui::Control*) {}
 
 void VelkoraUserAnnotationView::signinButtonTapped(ui::Control*) {

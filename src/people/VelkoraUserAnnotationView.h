@@ -68,6 +68,8 @@ public:
     double shiftBelowSpot() const;
     // Where the tip of the pin's point stands, in the view's coordinates: on the user's spot on the map.
     ui::Point tipOfPoint() const;
+    // The card the pin shows (the disc of someone without a name), in the view's coordinates, without its point.
+    ui::Rect cardFrame() const;
     void userTapped(ui::Control* sender);
     void signinButtonTapped(ui::Control* sender);
 

@@ -24,6 +24,7 @@
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
+#include "shell/VelkoraNetworkMark.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -96,9 +97,9 @@ void VelkoraUserProfileViewController::viewDidLoad() {
         userImage_->setClipsToBounds(true);
     }
     isFacebookConnected_ = isTwitterConnected_ = false;
-    // Each connect button names its network, rather than two alike "Connect".
-    if (facebookConnectButton_) facebookConnectButton_->setTitle(profiles::text("velkora_text_facebook_title"));
-    if (twitterConnectButton_) twitterConnectButton_->setTitle(profiles::text("velkora_text_twitter_title"));
+    // Each connect button names its network beside its mark, rather than two alike "Connect".
+    dressAsNetworkButton(facebookConnectButton_.get(), SocialNetworkButton::Facebook);
+    dressAsNetworkButton(twitterConnectButton_.get(), SocialNetworkButton::Twitter);
     if (loginButton_) loginButton_->setTitle(profiles::text("velkora_text_login_button"));
     if (signUpButton_) signUpButton_->setTitle(profiles::text("velkora_text_signup_button"));
     if (postsLabel_) postsLabel_->setText(profiles::text("velkora_text_posts_title"));

@@ -24,6 +24,7 @@
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPanelProfileViewDelegate.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraResizeableButton.h"
 
 namespace velkora {
@@ -165,6 +166,7 @@ void VelkoraUserSettingsViewController::viewDidLoad() {
     if (userImageView_) {
         userImageView_->layer().setCornerRadius(7.0);
         userImageView_->setClipsToBounds(true);
+        profiles::cropAsUserPhoto(*userImageView_);
     }
     const std::pair<ui::Label*, const char*> texts[] = {
         {userDetailsLabel_.get(), "velkora_text_user_details_title"},

@@ -52,10 +52,8 @@ bool emailSignUpEnabled() {
 
 void VelkoraPanelView::styleHeader() {
     // Each names its network beside the network's mark, rather than two alike "Connect".
-    setTitle(facebookConnectButton_, "velkora_text_facebook_title");
-    setTitle(twitterConnectButton_, "velkora_text_twitter_title");
-    markButtonWithNetwork(facebookConnectButton_.get(), "VelImg_FacebookIcon.png");
-    markButtonWithNetwork(twitterConnectButton_.get(), "VelImg_TwitterIcon.png");
+    dressAsNetworkButton(facebookConnectButton_.get(), SocialNetworkButton::Facebook);
+    dressAsNetworkButton(twitterConnectButton_.get(), SocialNetworkButton::Twitter);
     setTitle(loginButton_, "velkora_text_login_button");
     setTitle(signUpButton_, "velkora_text_signup_button");
     setText(postsLabel_, localized("velkora_text_posts_title"));

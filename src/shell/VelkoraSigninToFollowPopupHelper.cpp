@@ -67,8 +67,8 @@ VelkoraSigninToFollowPopupHelper::makePopup(ui::View* view, const std::string& m
                                                          account::localized("velkora_text_facebook_title"));
         // The same mark, size and gap before each network's name as on the other Connect buttons.
         if (popup) {
-            markButtonWithNetwork(popup->cancelButton().get(), "VelImg_FacebookIcon.png");
-            markButtonWithNetwork(popup->okButton().get(), "VelImg_TwitterIcon.png");
+            dressAsNetworkButton(popup->cancelButton().get(), SocialNetworkButton::Facebook);
+            dressAsNetworkButton(popup->okButton().get(), SocialNetworkButton::Twitter);
         }
     }
     popup->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(shared_from_this()));

@@ -13,14 +13,6 @@ namespace {
 
 class BannersAfterSignIn : public JourneyTest {
 protected:
-    static std::vector<std::shared_ptr<VelkoraMessageNotificationView>> banners() {
-        std::vector<std::shared_ptr<VelkoraMessageNotificationView>> found;
-        for (auto& w : ui::Application::instance().windows())
-            if (!w->isHidden())
-                for (auto& v : w->subviews())
-                    if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) found.push_back(b);
-        return found;
-    }
     bool account(const std::function<void(VelkoraUser::Completion)>& call) {
         bool done = false, ok = false;
         call([&](std::shared_ptr<VelkoraUser>, bool succeeded) {

@@ -11,6 +11,7 @@
 #include "VelkoraKitScreens.h"
 #include "platform/ui/ScreenPointer.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraMessageNotificationView.h"
 #include "shell/VelkoraPanelView.h"
 #include "sidebar/SidebarFixture.h"
 #include "support/Taps.h"
@@ -47,6 +48,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(tapCentreOf(view));
         ASSERT_TRUE(settle());
         loop().advance(1);
+    }
+
+    // The incoming-message banners on show, in any window.
+    static std::vector<std::shared_ptr<VelkoraMessageNotificationView>> banners() {
+        std::vector<std::shared_ptr<VelkoraMessageNotificationView>> found;
+        for (auto& w : ui::Application::instance().windows())
+            if (!w->isHidden())
+                for (auto& v : w->subviews())
+                    if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) found.push_back(b);
+        return found;
     }
 
     // Every row of the menu, so that every feature is on.

@@ -23,14 +23,6 @@ namespace {
 
 class LeavingScreens : public JourneyTest {
 protected:
-    static std::vector<std::shared_ptr<VelkoraMessageNotificationView>> banners() {
-        std::vector<std::shared_ptr<VelkoraMessageNotificationView>> found;
-        for (auto& w : ui::Application::instance().windows())
-            if (!w->isHidden())
-                for (auto& v : w->subviews())
-                    if (auto b = std::dynamic_pointer_cast<VelkoraMessageNotificationView>(v)) found.push_back(b);
-        return found;
-    }
     static void closeBanners() {
         for (auto& b : banners())
             b->closeNotificationTapped(nullptr);

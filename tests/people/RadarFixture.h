@@ -47,13 +47,17 @@ protected:
     // A user of the service `metres` north of Lisbon (east when `east`).
     std::string placeUser(const std::string& first, double metres, bool east = false, bool test = false,
                           const std::string& last = "Near") {
+        return placeUserAt(first, east ? 0 : metres, east ? metres : 0, test, last);
+    }
+    // A user of the service `north` metres north and `east` metres east of Lisbon (south, west when negative).
+    std::string placeUserAt(const std::string& first, double north, double east, bool test = false,
+                            const std::string& last = "Near") {
         service::UserFields f;
         f.firstName = first;
         f.lastName = first.empty() ? std::string() : last;
         f.age = 30;
-        const double d = metres * kDegreesPerMetre;
-        f.latitude = kLisbonLatitude + (east ? 0 : d);
-        f.longitude = kLisbonLongitude + (east ? d / std::cos(kLisbonLatitude * M_PI / 180) : 0);
+        f.latitude = kLisbonLatitude + north * kDegreesPerMetre;
+        f.longitude = kLisbonLongitude + east * kDegreesPerMetre / std::cos(kLisbonLatitude * M_PI / 180);
         f.located = true;
         f.isTest = test;
         return svc.createUser(kApp, f);

@@ -150,23 +150,26 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
 }
 
 // Wherever the users stand round the device and however the phone is held, every pin stands whole inside
-// the map, off the device's own pin, with the tip of its point on its spot.
+// the map, off the device's own pin and off every other card by a gap, with the tip of its point on its spot.
 class RadarPinsTest : public RadarTest {
-protected:
+public:
     struct Someone {
         const char* name;
-        double metres;
-        bool east;
+        double north; // metres; south when negative
+        double east;  // metres; west when negative
     };
+
+protected:
     void TearDown() override {
         VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
         ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
         RadarTest::TearDown();
     }
-    void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held) {
+    // `inSight`: how many pins, the own one with them, the map shows at least (every user by default).
+    void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held, size_t inSight = 0) {
         startRadar(kLisbon);
         for (const auto& u : users)
-            placeUser(u.name, u.metres, u.east);
+            placeUserAt(u.name, u.north, u.east);
         auto radar = openRadarSettled();
         ASSERT_TRUE(radar);
         radar->notNowTapped(nullptr);
@@ -181,6 +184,7 @@ protected:
         const ui::Rect inside = map.bounds();
         auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
         ASSERT_TRUE(own && !own->isHidden());
+        std::vector<std::pair<std::string, ui::Rect>> cards;
         const size_t checked = forEachPinOnTheMap(map, [&](const auto& view, ui::Point, ui::Rect card, ui::Point) {
             EXPECT_TRUE(card.minX() >= inside.minX() && card.maxX() <= inside.maxX() && card.minY() >= inside.minY() &&
                         card.maxY() <= inside.maxY())
@@ -188,25 +192,53 @@ protected:
             if (&view != own.get()) {
                 EXPECT_FALSE(card.intersects(own->frame()))
                     << "card " << card.description() << " over the own pin " << own->frame().description();
+                cards.emplace_back(view.userDetailsLabel() ? view.userDetailsLabel()->text() : std::string(),
+                                   view.convertRectToView(view.cardFrame(), &map));
             }
         });
-        EXPECT_GE(checked, users.size()) << "the own pin and the users near it";
+        EXPECT_GE(checked, inSight ? inSight : users.size()) << "the own pin and the users near it";
+        // Two cards never touch: at least 4 points of map between any two.
+        for (size_t i = 0; i < cards.size(); ++i)
+            for (size_t j = i + 1; j < cards.size(); ++j)
+                EXPECT_FALSE(cards[i].second.insetBy(-2, -2).intersects(cards[j].second.insetBy(-2, -2)))
+                    << cards[i].first << " " << cards[i].second.description() << " and " << cards[j].first << " "
+                    << cards[j].second.description() << " touch";
     }
 };
 
 // A user a few tens of metres south: the card goes below the own pin and its point reaches up to the spot.
 TEST_F(RadarPinsTest, AUserJustSouthHasACardBelowTheOwnPinPointingUpToItsSpot) {
-    standHeldAndCheck({{"Nora", 300, false}, {"Omar", -70, false}}, VelkoraOrientation::Portrait);
+    standHeldAndCheck({{"Nora", 300, 0}, {"Omar", -70, 0}}, VelkoraOrientation::Portrait);
 }
 
 // Users level with the device near both edges: slid inside the map, their cards still keep off the own pin.
 TEST_F(RadarPinsTest, UsersLevelNearBothEdgesSlideInsideAndKeepOffTheOwnPin) {
-    standHeldAndCheck({{"Nora", 300, false}, {"Edwin", 400, true}, {"Wes", -420, true}}, VelkoraOrientation::Portrait);
+    standHeldAndCheck({{"Nora", 300, 0}, {"Edwin", 0, 400}, {"Wes", 0, -420}}, VelkoraOrientation::Portrait);
 }
 
 // Turned on its side, a spot near the map's top edge has its card below it, its point reaching up.
 TEST_F(RadarPinsTest, TurnedASpotNearTheTopHasItsCardBelowIt) {
-    standHeldAndCheck({{"Nora", 300, false}, {"Felix", 900, false}}, VelkoraOrientation::LandscapeLeft);
+    standHeldAndCheck({{"Nora", 300, 0}, {"Felix", 900, 0}}, VelkoraOrientation::LandscapeLeft);
+}
+
+// People standing a few metres apart, and one far south: every card keeps apart from the others, none crosses
+// the map's bottom edge, and each point still reaches its own spot; upright and on its side.
+const std::vector<RadarPinsTest::Someone>& crowdAndOneFarSouth() {
+    static const std::vector<RadarPinsTest::Someone> crowd = {
+        {"Nora", 300, 0},  {"Ines", 310, 20}, {"Joao", 290, -25}, {"Rita", 320, 40},   {"Tiago", 305, -5},
+        {"Vera", 280, 10}, {"Omar", -70, 0},  {"Luis", -60, 30},  {"Sofia", -560, 20},
+    };
+    return crowd;
+}
+
+TEST_F(RadarPinsTest, CardsOfPeopleCloseTogetherKeepApartAndOneFarSouthStaysInsideTheMap) {
+    standHeldAndCheck(crowdAndOneFarSouth(), VelkoraOrientation::Portrait, crowdAndOneFarSouth().size() + 1);
+}
+
+// On its side the map is too short for the one far south and the northernmost of the crowd; the own pin
+// and the seven others still show, apart.
+TEST_F(RadarPinsTest, OnItsSideCardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
+    standHeldAndCheck(crowdAndOneFarSouth(), VelkoraOrientation::LandscapeLeft, 8);
 }
 
 // A person nearby without a name is listed nowhere, so is counted and pinned nowhere either: the list says
