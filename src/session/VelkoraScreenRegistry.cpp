@@ -58,6 +58,14 @@ bool VelkoraScreenRegistry::hasScreen(const std::string& featureName) const {
     return makers_.count(featureName) != 0;
 }
 
+std::vector<std::string> VelkoraScreenRegistry::screenNames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> names;
+    for (const auto& [name, maker] : makers_)
+        names.push_back(name);
+    return names;
+}
+
 std::shared_ptr<ui::ViewController> VelkoraScreenRegistry::makeScreen(const std::string& featureName,
                                                                       const foundation::Value& arguments) const {
     ScreenMaker maker;

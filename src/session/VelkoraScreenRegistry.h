@@ -56,6 +56,8 @@ public:
     void registerScreen(const std::string& featureName, ScreenMaker maker);
     void unregisterScreen(const std::string& featureName);
     bool hasScreen(const std::string& featureName) const;
+    // The names screens are registered under, in order.
+    std::vector<std::string> screenNames() const;
     // Null (logged) when no maker is registered or the maker made nothing.
     std::shared_ptr<ui::ViewController> makeScreen(const std::string& featureName,
                                                    const foundation::Value& arguments = {}) const;

@@ -176,10 +176,7 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         });
     }
 
-    const std::string appName = VelkoraAppSettings::appName().value_or("");
-    if (appNameLabel_) appNameLabel_->setText(appName);
-    // The icon stands for the application beside its name; alone above the title it reads as a stray mark.
-    if (appIconView_ && appName.empty()) appIconView_->setHidden(true);
+    showApplicationInBar();
     if (aboveNavBarView_) aboveNavBarView_->setBackgroundColor(VelkoraAppSettings::leadingColor());
 
     // Older systems draw no status bar over the screen, so the panel sits at the very top; a tablet's
@@ -233,6 +230,7 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         titleLabel_->setAdjustsFontSizeToFitWidth(true);
         titleLabel_->setMinimumScaleFactor(0.7);
     }
+    placeTitleAtTheStart();
 
     // The activation ribbon's picture, from the kit's images folder (Velkora.bundle/images/dark2).
     if (appButton_) {
@@ -249,6 +247,62 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
     // After the style sheet, which may give the button another title or font.
     fitBackButtonToItsTitle();
     fitCancelButtonToItsTitle();
+    barTextsHome_ = barTextsStart();
+}
+
+namespace {
+
+// The application's mark in the bar: 16 points square, 4 before the name, centred on the name's line.
+constexpr double kAppIconSide = 16;
+constexpr double kAppIconGap = 4;
+// What stands for an application whose host gives no icon.
+constexpr const char* kStandInAppIcon = "VelImg_SmileyIcon";
+
+} // namespace
+
+// Every bar names the application the same way: its icon, then its name, above the screen's title. An
+// interface file without a place for the icon gets one before the name; one that put a feature's picture
+// there shows the application's icon instead, so the mark means the same on every screen.
+void VelkoraGeneralFeatureViewController::showApplicationInBar() {
+    const std::string appName = VelkoraAppSettings::appName().value_or("");
+    if (appNameLabel_) appNameLabel_->setText(appName);
+    if (!appIconView_ && appNameLabel_ && topPanelView_ && appNameLabel_->superview() == topPanelView_.get()) {
+        ui::Rect name = appNameLabel_->frame();
+        appIconView_ = ui::ImageView::create(
+            {name.minX(), std::round(name.midY() - kAppIconSide / 2), kAppIconSide, kAppIconSide});
+        topPanelView_->insertSubviewBelow(appIconView_, appNameLabel_.get());
+        const double shift = kAppIconSide + kAppIconGap;
+        name.origin.x += shift;
+        name.size.width = std::max(0.0, name.width() - shift);
+        appNameLabel_->setFrame(name);
+    }
+    if (!appIconView_) return;
+    auto icon = VelkoraAppSettings::appLogo();
+    if (!icon) icon = ui::Image::named(kStandInAppIcon);
+    appIconView_->setImage(icon);
+    appIconView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    // The icon stands for the application beside its name; alone above the title it reads as a stray mark.
+    appIconView_->setHidden(appName.empty() || !appNameLabel_ || appNameLabel_->isHidden());
+}
+
+// The screen's title starts at the bar's left, under the application's name, on every screen: a title
+// centred in some bars and not in others made the bars read as different things. What a screen shows in
+// the title's place (a label, or a button with the other person's name) keeps to that start too.
+void VelkoraGeneralFeatureViewController::placeTitleAtTheStart() {
+    if (!titleLabel_ || !topPanelView_ || titleLabel_->superview() != topPanelView_.get()) return;
+    const ui::Rect place = titleLabel_->frame();
+    for (const auto& v : topPanelView_->subviews()) {
+        const ui::Rect f = v->frame();
+        if (v == appNameLabel_) continue;
+        const bool inPlace = std::fabs(f.minX() - place.minX()) <= 2 && f.minY() < place.maxY() && f.maxY() > place.minY();
+        if (!inPlace) continue;
+        if (auto label = std::dynamic_pointer_cast<ui::Label>(v)) {
+            label->setTextAlignment(ui::TextAlignment::Left);
+        } else if (auto button = std::dynamic_pointer_cast<ui::Button>(v)) {
+            button->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+            titleStandIns_.push_back(button);
+        }
+    }
 }
 
 // The panel's Cancel holds its title with the same room as Back: at the panel's right it grows leftwards
@@ -485,6 +539,7 @@ void VelkoraGeneralFeatureViewController::removeConstraintsForView(const ui::Vie
 void VelkoraGeneralFeatureViewController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
     drawColumnsAtTabletSize();
+    if (ui::Device::current().isPad()) alignBarWithContentColumn();
 }
 
 namespace {
@@ -498,7 +553,7 @@ constexpr const char* kTabletColumnHeightConstraint = "tabletColumnHeight";
 // What it calls the height a column's content needs, in its own points (a weak bound, never binding the
 // layout): the column is drawn no larger than lets that height show whole in the column's place.
 constexpr const char* kTabletColumnRoomConstraint = "tabletColumnRoom";
-// Where a column's rows start their texts, in the rows' own points: the bar's title starts there too.
+// Where a marked column's rows start their texts, in the rows' own points.
 constexpr double kColumnTextInset = 10;
 
 void collectColumnConstraints(const ui::View& view, std::vector<std::shared_ptr<ui::LayoutConstraint>>& widths,
@@ -563,7 +618,6 @@ void VelkoraGeneralFeatureViewController::drawColumnsAtTabletSize() {
             column->superview()->setNeedsLayout();
         }
     }
-    if (columnWidth < screenWidth - 1) alignTitleWithColumn((screenWidth - columnWidth) / 2 + kColumnTextInset * scale);
 }
 
 double VelkoraGeneralFeatureViewController::inOwnPoints(const ui::View& view, double screenLength) {
@@ -574,30 +628,113 @@ double VelkoraGeneralFeatureViewController::inOwnPoints(const ui::View& view, do
     return scale > 0 ? screenLength / scale : screenLength;
 }
 
-// Where the column leaves bands beside it, the bar's texts (the application's icon and name, the screen's
-// title) start where the column's rows start theirs, rather than at the screen's edge beside Back.
-void VelkoraGeneralFeatureViewController::alignTitleWithColumn(double textStart) {
-    auto root = viewIfLoaded();
-    if (!root || !topPanelView_ || topPanelView_->isHidden()) return;
-    double wanted = root->convertPointToView({textStart, 0}, topPanelView_.get()).x;
-    const bool back = backButton_ && !backButton_->isHidden() && backButton_->superview() == topPanelView_.get();
-    if (back) wanted = std::max(wanted, backButton_->frame().maxX() + kBackButtonGap);
+// The bar's texts: the application's icon and name, the screen's title and what stands in its place.
+std::vector<ui::View*> VelkoraGeneralFeatureViewController::barTexts() const {
     std::vector<ui::View*> texts;
-    double start = wanted;
+    if (!topPanelView_) return texts;
+    const bool back = backButton_ && !backButton_->isHidden() && backButton_->superview() == topPanelView_.get();
     for (const auto& v : topPanelView_->subviews()) {
-        const bool text = dynamic_cast<ui::Label*>(v.get()) || v == appIconView_;
+        const bool standsIn = std::any_of(titleStandIns_.begin(), titleStandIns_.end(),
+                                          [&](const auto& w) { return w.lock() == v; });
+        const bool text = dynamic_cast<ui::Label*>(v.get()) || v == appIconView_ || standsIn;
         const ui::Rect f = v->frame();
         if (!text || f.minX() >= topPanelView_->bounds().midX()) continue;
         if (back && f.minX() < backButton_->frame().minX()) continue;
         texts.push_back(v.get());
-        start = texts.size() == 1 ? f.minX() : std::min(start, f.minX());
     }
-    const double shift = wanted - start;
-    if (texts.empty() || std::fabs(shift) < 0.5) return;
-    for (ui::View* v : texts) {
+    return texts;
+}
+
+std::optional<double> VelkoraGeneralFeatureViewController::barTextsStart() const {
+    std::optional<double> start;
+    for (ui::View* v : barTexts())
+        start = std::min(start.value_or(v->frame().minX()), v->frame().minX());
+    return start;
+}
+
+namespace {
+
+// A column narrower than this share of the screen is not the content's column but something alone in the
+// middle (a spinner, a short notice).
+constexpr double kLeastColumnShare = 0.4;
+// How far from the middle a column's texts may stand (a row's last text ends short of its box's edge).
+constexpr double kColumnCentring = 24;
+
+// A text or a picture: where a person sees the content begin, rather than the plain boxes holding it.
+bool showsTextOrPicture(const ui::View& v) {
+    // A label's text starts at its left edge only when it is set at the start; a centred one's does not.
+    if (auto label = dynamic_cast<const ui::Label*>(&v))
+        return !label->text().empty() && (label->textAlignment() == ui::TextAlignment::Left ||
+                                          label->textAlignment() == ui::TextAlignment::Natural);
+    // A picture or button across the whole of what holds it is a backdrop (a row's background, its
+    // separator line), not where the row's content starts.
+    const ui::View* holder = v.superview();
+    if (holder && v.frame().minX() <= 1 && v.frame().maxX() >= holder->bounds().width() - 1) return false;
+    if (auto image = dynamic_cast<const ui::ImageView*>(&v)) return image->image() != nullptr;
+    if (auto button = dynamic_cast<const ui::Button*>(&v)) return !button->currentTitle().empty();
+    return false;
+}
+
+// The left and right edges, on the screen, of the texts and pictures the content shows that do not span
+// it: the column a person reads, whatever holds it.
+void drawnEdges(const ui::View& v, double left, double right, double& minX, double& maxX) {
+    for (const auto& sub : v.subviews()) {
+        if (sub->isHidden() || sub->alpha() < 0.01) continue;
+        const ui::Rect f = sub->convertRectToView(sub->bounds(), nullptr);
+        if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
+        const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;
+        if (!spans && showsTextOrPicture(*sub)) {
+            minX = std::min(minX, f.minX());
+            maxX = std::max(maxX, f.maxX());
+            continue;
+        }
+        drawnEdges(*sub, left, right, minX, maxX);
+    }
+}
+
+} // namespace
+
+// On a tablet whose content stands in a column in the middle of the screen, the bar's texts (the
+// application's icon and name, the screen's title) start where the column's texts and pictures start,
+// rather than at the screen's edge beside Back; where Back leaves no room they keep beside it,
+// and without a column they stay where the interface file has them.
+void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
+    auto root = viewIfLoaded();
+    if (!root || !root->window() || !topPanelView_ || topPanelView_->isHidden() || !barTextsHome_) return;
+    const ui::View& content = velkoraContentView_ ? *velkoraContentView_ : *root;
+    const ui::Rect area = content.convertRectToView(content.bounds(), nullptr);
+    double minX = area.maxX(), maxX = area.minX();
+    drawnEdges(content, area.minX(), area.maxX(), minX, maxX);
+    bool column = maxX - minX >= area.width() * kLeastColumnShare &&
+                  std::fabs((minX - area.minX()) - (area.maxX() - maxX)) <= kColumnCentring;
+    if (!column) {
+        // A list whose rows are not made yet: its marked column's rows start their texts a little inside it.
+        std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights, rooms;
+        collectColumnConstraints(content, widths, heights, rooms);
+        for (const auto& c : widths) {
+            auto marked = c->firstItem();
+            if (!marked || !marked->window() || marked->isHidden()) continue;
+            const ui::Rect drawn = marked->convertRectToView(marked->bounds(), nullptr);
+            if (drawn.width() >= area.width() - 1) continue;
+            const double start = drawn.minX() + kColumnTextInset * scaleOf(*marked);
+            minX = column ? std::min(minX, start) : start;
+            column = true;
+        }
+    }
+    double wanted = *barTextsHome_;
+    if (column) {
+        wanted = topPanelView_->convertPointFromView({minX, 0}, nullptr).x;
+        const bool back = backButton_ && !backButton_->isHidden() && backButton_->superview() == topPanelView_.get();
+        wanted = std::max(wanted, back ? backButton_->frame().maxX() + kBackButtonGap : *barTextsHome_);
+    }
+    const auto start = barTextsStart();
+    if (!start) return;
+    const double shift = wanted - *start;
+    if (std::fabs(shift) < 0.5) return;
+    for (ui::View* v : barTexts()) {
         ui::Rect f = v->frame();
         f.origin.x += shift;
-        if (dynamic_cast<ui::Label*>(v)) f.size.width = std::max(0.0, f.width() - shift);
+        if (v != appIconView_.get()) f.size.width = std::max(0.0, f.width() - shift);
         v->setFrame(f);
     }
 }

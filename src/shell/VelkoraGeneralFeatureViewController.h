@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,10 +144,16 @@ private:
     void fitCancelButtonToItsTitle();
     void paintStatusBarPlaceInBarColour();
     void styleSharedElements();
-    // On a tablet: the columns the interface file marks are drawn at the tablet's size, and the bar's
-    // texts start where the columns' rows start theirs (`textStart`, in the view's points).
+    // On a tablet: the columns the interface file marks are drawn at the tablet's size.
     void drawColumnsAtTabletSize();
-    void alignTitleWithColumn(double textStart);
+    // The application's icon and name in the bar, the icon placed before the name when the file has none.
+    void showApplicationInBar();
+    // The title, and what a screen shows in its place, starts at the bar's left.
+    void placeTitleAtTheStart();
+    std::vector<ui::View*> barTexts() const;
+    std::optional<double> barTextsStart() const;
+    // On a tablet, the bar's texts start at the left edge of the column the content stands in.
+    void alignBarWithContentColumn();
 
     std::weak_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureTabDelegate_;
     std::string titleText_;
@@ -173,6 +180,10 @@ private:
     std::shared_ptr<ui::View> profileButtonView_;
     std::shared_ptr<ui::View> profileBadgeView_;
     std::shared_ptr<ui::Label> profileBadgeLabel_;
+    // What a screen shows in the title's place instead of the title label, and where the bar's texts start
+    // as the interface file has them.
+    std::vector<std::weak_ptr<ui::View>> titleStandIns_;
+    std::optional<double> barTextsHome_;
 
     foundation::NotificationObserver badgeObserver_;
     foundation::NotificationObserver orientationObserver_;

@@ -60,6 +60,8 @@ protected:
     // A session for a new user of the demo application, with the user's data held.
     void startChatting() {
         ASSERT_NO_FATAL_FAILURE(startWithUserData());
+        // The application's name and colour, which the session's start holds before any screen opens.
+        ASSERT_NO_FATAL_FAILURE(loadAppData());
         // The inbox's list first: from then on the poll carries private messages.
         ASSERT_TRUE(waitFor([] { return VelkoraChatsRepository::instance().didFinishLoading(); }) && settle());
     }

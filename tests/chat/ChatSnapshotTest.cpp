@@ -41,9 +41,9 @@ protected:
         ui::Screen::main().setBounds({0, 0, chatScreen.width, chatScreen.height});
         ASSERT_NO_FATAL_FAILURE(startChatting());
         // A page of four, so the header to load earlier messages shows.
-        auto data = std::make_shared<VelkoraAppData>();
+        auto data = VelkoraAgentInternal::instance().appData();
+        ASSERT_TRUE(data);
         data->setMaxMessagesPerUpdate(4);
-        VelkoraAgentInternal::instance().setAppData(data);
         const std::string olga = makeUser("Olga", "Berg");
         svc.sendMessageAt(kDemo, olga, userId_, "Are you coming to the quiz night tomorrow?", kEvening - 86400 - 3000);
         svc.sendMessageAt(kDemo, userId_, olga, "Yes! I'll bring the snacks.", kEvening - 86400 - 2900);

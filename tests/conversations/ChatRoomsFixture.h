@@ -108,6 +108,9 @@ protected:
             data = std::make_shared<VelkoraAppData>();
             VelkoraAgentInternal::instance().setAppData(data);
         }
+        // The name and colour the served configuration gives, as the session's start leaves them.
+        data->setAppName(std::string("Test"));
+        data->setLeadingColor(0x2D7FF9);
         data->setChatroomTopNewest(topNewest);
         data->setMaxMessagesPerUpdate(pageSize);
         data->setNAdsPerPeriod(adsPerPeriod);

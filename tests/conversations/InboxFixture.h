@@ -105,6 +105,8 @@ protected:
     void startUser(bool named = true) {
         startNewUser();
         loadMyData();
+        // The application's data, which the session's start holds before any screen opens.
+        ASSERT_NO_FATAL_FAILURE(serveConfiguration(R"({"appName":"Test"})"));
         if (!named) return;
         auto me = VelkoraAgentInternal::instance().velkoraUser();
         me->setFirstName(std::string("Vera"));
@@ -115,7 +117,10 @@ protected:
         ASSERT_TRUE(settle());
     }
     // The service's configuration replaced, and read by the kit as it reads it at start-up.
-    void serveConfiguration(const std::string& json) {
+    void serveConfiguration(std::string json) {
+        // The application's colour comes with its every configuration, as the service serves it.
+        if (json.find("\"leadingColor\"") == std::string::npos && json.starts_with("{"))
+            json.insert(1, "\"leadingColor\":2060229,");
         svc.setAppConfiguration(kApp, json);
         auto caller = std::make_shared<Caller>();
         VelkoraServerApi::getAppData(Caller::of(caller));

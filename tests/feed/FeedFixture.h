@@ -111,6 +111,7 @@ protected:
     static void configure(bool emailSignUp) {
         auto data = std::make_shared<VelkoraAppData>();
         data->setAppName(std::string("Harbour"));
+        data->setLeadingColor(0x1F6FC5);
         data->setEmailSignUpEnabled(emailSignUp);
         data->setMailInviteSubject(std::string("Look at this"));
         data->setAutoPostFollow(true);

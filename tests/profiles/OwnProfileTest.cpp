@@ -34,7 +34,7 @@ protected:
             VelkoraAgentInternal::instance().setAppData(data);
         }
         data->setEmailSignUpEnabled(on);
-        data->setAppName(std::string("Velkora Demo"));
+        holdApplicationData();
     }
     VelkoraUserInfo& record() { return *VelkoraAgentInternal::instance().userInfo(); }
     int signinChanges_ = 0;

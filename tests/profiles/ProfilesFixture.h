@@ -3,6 +3,7 @@
 // registered, and a host window with a navigation stack to push them on. Everything runs on the test clock.
 #pragma once
 
+#include "data/VelkoraAppData.h"
 #include "server/ServerClientFixture.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "support/ScreenFixture.h"
@@ -25,6 +26,17 @@ protected:
         VelkoraServerApi::setUserData(me, Caller::of(caller));
         ASSERT_TRUE(waitFor([&] { return !caller->answers.empty() || !caller->errors.empty(); }));
         ASSERT_TRUE(settle());
+        holdApplicationData();
+    }
+    // The application's name and colour, as the session's start leaves them before any screen opens.
+    static void holdApplicationData() {
+        auto data = VelkoraAgentInternal::instance().appData();
+        if (!data) {
+            data = std::make_shared<VelkoraAppData>();
+            VelkoraAgentInternal::instance().setAppData(data);
+        }
+        if (data->appName().value_or("").empty()) data->setAppName(std::string("Velkora Demo"));
+        if (data->leadingColor() == 0) data->setLeadingColor(0x1F6FC5);
     }
 
     std::string me_;

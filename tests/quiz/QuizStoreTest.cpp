@@ -5,6 +5,7 @@
 #include "QuizHomeFixture.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "support/TabletListColumn.h"
 #include "support/Toasts.h"
 
 using namespace velkora;
@@ -84,6 +85,9 @@ TEST_F(QuizStore, OnATabletComesFromItsTabletFile) {
     EXPECT_EQ(store->nibName(), "iPad_VelkoraQuizPurchaseView");
     EXPECT_EQ(shown(*store), (std::vector<bool>{true, true, true, true}));
     ASSERT_TRUE(picturesLoaded());
+    // Where the column's first pack shows its coins.
+    ASSERT_FALSE(store->productView(0)->subviews().empty());
+    expectBarStartsAtColumn(*store, *store->productView(0)->subviews().front());
     expectLooksLike("quiz_store_tablet");
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/View.h"
+#include "shell/VelkoraGeneralFeatureViewController.h"
 
 namespace velkora::testing {
 
@@ -26,6 +27,20 @@ inline const ui::View& drawnColumnOf(const ui::View& view) {
 // Where a view lies in its column's own points (the rows' layout), whatever the column is drawn at.
 inline ui::Rect inColumn(const ui::View& view, const ui::View& column) {
     return view.convertRectToView(view.bounds(), &column);
+}
+
+// The bar's texts (the application's icon and name, the screen's title) start where the content's column
+// starts its texts and pictures (where `edge` is drawn), and the title still ends inside the bar.
+inline void expectBarStartsAtColumn(const VelkoraGeneralFeatureViewController& screen, const ui::View& edge) {
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    ASSERT_TRUE(screen.titleLabel() && screen.appIconView() && screen.appNameLabel() && screen.topPanelView());
+    const double column = inWindow(edge).minX();
+    EXPECT_GT(column, 100) << "the content does not stand in a column";
+    EXPECT_NEAR(inWindow(*screen.titleLabel()).minX(), column, 1) << "the title is off the column's margin";
+    EXPECT_NEAR(inWindow(*screen.appIconView()).minX(), column, 1) << "the application's icon is off the margin";
+    EXPECT_GT(inWindow(*screen.appNameLabel()).minX(), inWindow(*screen.appIconView()).maxX());
+    EXPECT_LE(inWindow(*screen.titleLabel()).maxX(), inWindow(*screen.topPanelView()).maxX());
+    EXPECT_GE(inWindow(*screen.titleLabel()).width(), 200) << "the title has no room left";
 }
 
 } // namespace velkora::testing
