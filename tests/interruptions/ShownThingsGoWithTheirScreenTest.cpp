@@ -16,6 +16,7 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "conversations/VelkoraChatOutbox.h"
 #include "conversations/VelkoraChatsHistoryViewController.h"
+#include "conversations/VelkoraFeedbackViewController.h"
 #include "people/VelkoraUserSettingsViewController.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/services/Device.h"
@@ -38,7 +39,8 @@ namespace {
 using service::Fault;
 
 // What a screen shows over everything, and how a person makes it show.
-enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, AccountChooser, AccountsOnTheirWay };
+enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, AccountChooser, AccountsOnTheirWay,
+                   RatingNeeded };
 // How the host takes the screen away (a tab switch, which leaves the screen in its tab, has a test of its
 // own).
 enum class Away { Pops, PopsToRoot, Dismisses };
@@ -111,6 +113,7 @@ protected:
         case Shown::SignInPopup:
             return shownPopup();
         case Shown::Notice:
+        case Shown::RatingNeeded:
             return noticeOnShow();
         case Shown::Menu:
         case Shown::PictureSource:
@@ -203,6 +206,15 @@ protected:
             }
             break;
         }
+        case Shown::RatingNeeded: {
+            auto& talk = as<VelkoraFeedbackTalkToUsViewController>(screen);
+            ASSERT_TRUE(talk.feedbackText() && talk.sendFeedbackButton());
+            ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*talk.feedbackText()));
+            ASSERT_TRUE(ui::KeyInput::instance().insertText("Lovely trails"));
+            ASSERT_NO_FATAL_FAILURE(tapOn(talk.sendFeedbackButton()));
+            ASSERT_TRUE(noticeOnShow()) << "no notice asking for a rating first";
+            break;
+        }
         case Shown::Menu: {
             auto& profile = as<VelkoraOtherUserProfileViewController>(screen);
             ASSERT_TRUE(settle());
@@ -242,6 +254,9 @@ protected:
             break;
         case Shown::PictureSource:
             Velkora::openMyProfileWithNavigationController(nav, true);
+            break;
+        case Shown::RatingNeeded:
+            Velkora::openTalkToUsWithNavigationController(nav, true);
             break;
         }
         EXPECT_TRUE(settle());
@@ -316,6 +331,7 @@ constexpr KindName kEveryKind[] = {
     {Shown::PictureSource, "the settings' menu of picture sources"},
     {Shown::AccountChooser, "the Twitter account chooser"},
     {Shown::AccountsOnTheirWay, "the Twitter account chooser, the device's accounts still on their way"},
+    {Shown::RatingNeeded, "Talk to Us's notice that feedback needs a rating"},
 };
 
 // Every kind, taken away by each of the host's ways but the tab bar's: nothing of the screen stays.
