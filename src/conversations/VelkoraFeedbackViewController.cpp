@@ -681,7 +681,8 @@ void VelkoraFeedbackTalkToUsViewController::feedbackFailed(const foundation::Err
 
 void VelkoraFeedbackTalkToUsViewController::showToast(const std::string& message) {
     auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message);
-    if (toast) toast->showInView(view()->window() ? static_cast<ui::View*>(view()->window()) : view().get());
+    // Over the whole window, but the screen's: it goes when the screen does.
+    if (toast) toast->showInWindowFor(view().get());
 }
 
 // Whoever opened the screen closes it, so it also lets go of it (the session keeps the screen on show);

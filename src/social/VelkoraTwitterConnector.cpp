@@ -121,6 +121,7 @@ void VelkoraTwitterConnector::withAccounts(std::shared_ptr<services::AccountStor
 void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConnectorTarget target) {
     userDelegate_ = std::move(target);
     popupView_ = view ? view->weak_from_this() : std::weak_ptr<ui::Responder>();
+    askedFromView_ = view != nullptr;
     const uint64_t attempt = ++identification_;
     accountStore_ = services::AccountStore::create();
     withAccounts(accountStore_, [this, attempt](bool granted, std::vector<std::shared_ptr<services::Account>> found) {
@@ -129,6 +130,10 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         accounts_ = std::move(found);
         if (accounts_.empty()) return identificationFailed(true);
         if (accounts_.size() == 1) return getUserDetailsFromAccount(accounts_.front());
+        // The screen that asked went while the device listed its accounts: a chooser now would show over
+        // whatever came after it, for nobody. The caller, if still there, hears Cancel.
+        auto view = askingView();
+        if (askedFromView_ && !view) return identificationFailed(false);
         // Titled, so the sheet says what its accounts are offered for.
         chooser_ = ui::ActionSheet::create(twitterLocalized("velkora_text_twitter_choose_account_title"),
                                            weak_from_this());
@@ -137,7 +142,6 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         chooser_->setCancelButtonIndex(chooser_->addButtonWithTitle(twitterLocalized("velkora_text_cancel_button")));
         // It belongs to the screen that asked: when that screen goes, so does the chooser, and the caller
         // hears Cancel (nothing, for a caller that is gone).
-        auto view = std::dynamic_pointer_cast<ui::View>(popupView_.lock());
         VelkoraPopups::showSheetIn(chooser_, view.get(), true);
     });
 }
@@ -154,7 +158,12 @@ void VelkoraTwitterConnector::identificationFailed(bool showPopup) {
     auto target = userDelegate_;
     target.perform(Value());
     if (!showPopup) return;
-    if (auto view = std::dynamic_pointer_cast<ui::View>(popupView_.lock())) showNoAccountsAlert(view.get());
+    if (auto view = askingView()) showNoAccountsAlert(view.get());
+}
+
+std::shared_ptr<ui::View> VelkoraTwitterConnector::askingView() const {
+    auto view = std::dynamic_pointer_cast<ui::View>(popupView_.lock());
+    return view && view->window() ? view : nullptr;
 }
 
 void VelkoraTwitterConnector::showNoAccountsAlert(ui::View* view) {

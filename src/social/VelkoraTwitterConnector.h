@@ -105,6 +105,8 @@ private:
     // Asks for access on a fresh store; the handler runs on the main run loop.
     void withAccounts(std::shared_ptr<services::AccountStore> store, AccountsHandler handler);
     void identificationFailed(bool showPopup);
+    // The view the identification was asked from while it is still on a window; null once it went.
+    std::shared_ptr<ui::View> askingView() const;
     void getUserDetailsFromAccount(const std::shared_ptr<services::Account>& account);
     // Signs a GET with the account and hands the reply (parsed when it is JSON and the status 200; null
     // otherwise) to the handler on the main run loop.
@@ -131,6 +133,7 @@ private:
     uint64_t paging_ = 0;
     uint64_t identification_ = 0;
     std::weak_ptr<ui::Responder> popupView_;
+    bool askedFromView_ = false;
     std::shared_ptr<ui::ActionSheet> chooser_;
 };
 

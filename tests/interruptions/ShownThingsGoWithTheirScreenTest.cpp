@@ -1,11 +1,11 @@
-// Whatever a screen shows over the host's screens (a question, the sign-in popup, a notice, a menu, the
-// picture source's menu, the account chooser) goes with the screen when the host takes the screen away, by
-// whichever of its own means: it pops it, pops to its root, dismisses the kit's stack, or switches tabs.
-// Each row shows the thing by a person's taps and keys, with the service failing or holding back the reply
-// where a request is involved, then the host takes the screen away through its public calls. After the
-// loop has run: nothing the screen showed is on show or alive, the screen is let go and the session holds
-// nothing of it, and an answer arriving after the screen went acts for no gone screen, while what the
-// person confirmed before it went is done by the session.
+// Whatever a screen shows over the host's screens (a question, the sign-in popup, a notice, a menu, the picture
+// source's menu, the account chooser, or the chooser still waiting for the device's accounts) goes with the
+// screen when the host takes the screen away, by whichever of its own means: it pops it, pops to its root,
+// dismisses the kit's stack, or switches tabs. Each row shows the thing by a person's taps and keys, with the
+// service failing or holding back the reply where a request is involved, then the host takes the screen away
+// through its public calls. After the loop has run: nothing the screen showed is on show or alive, the screen is
+// let go and the session holds nothing of it, and an answer arriving after the screen went acts for no gone
+// screen, while what the person confirmed before it went is done by the session.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,10 +16,12 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "conversations/VelkoraChatOutbox.h"
 #include "conversations/VelkoraChatsHistoryViewController.h"
+#include "conversations/VelkoraFeedbackViewController.h"
 #include "people/VelkoraUserSettingsViewController.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
 #include "platform/services/Device.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextView.h"
@@ -37,7 +39,8 @@ namespace {
 using service::Fault;
 
 // What a screen shows over everything, and how a person makes it show.
-enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, AccountChooser };
+enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, AccountChooser, AccountsOnTheirWay,
+                   RatingNeeded };
 // How the host takes the screen away (a tab switch, which leaves the screen in its tab, has a test of its
 // own).
 enum class Away { Pops, PopsToRoot, Dismisses };
@@ -110,11 +113,14 @@ protected:
         case Shown::SignInPopup:
             return shownPopup();
         case Shown::Notice:
+        case Shown::RatingNeeded:
             return noticeOnShow();
         case Shown::Menu:
         case Shown::PictureSource:
         case Shown::AccountChooser:
             return sheetOnShow();
+        case Shown::AccountsOnTheirWay:
+            return services::Device::instance().promptAlert(services::Prompt::TwitterAccounts);
         }
         return {};
     }
@@ -173,7 +179,15 @@ protected:
             ASSERT_TRUE(waitFor([] { return noticeOnShow() != nullptr; })) << "no notice of the unsent message";
             break;
         case Shown::SignInPopup:
-        case Shown::AccountChooser: {
+        case Shown::AccountChooser:
+        case Shown::AccountsOnTheirWay: {
+            if (kind == Shown::AccountsOnTheirWay) {
+                // The device has not asked yet: its accounts come once the person answers its prompt.
+                services::Device::instance().update([](services::DeviceProfile& p) {
+                    p.privacyAnswers.erase(services::Prompt::TwitterAccounts);
+                    p.prompts[services::Prompt::TwitterAccounts] = services::PromptPolicy::Ask;
+                });
+            }
             auto& profile = as<VelkoraOtherUserProfileViewController>(screen);
             ASSERT_TRUE(settle());
             ASSERT_NO_FATAL_FAILURE(tapOn(profile.followButton()));
@@ -183,6 +197,22 @@ protected:
                 ASSERT_TRUE(leavePopup(PopupExit::Ok));
                 ASSERT_TRUE(waitFor([] { return sheetOnShow() != nullptr; })) << "no account chooser";
             }
+            if (kind == Shown::AccountsOnTheirWay) {
+                ASSERT_TRUE(leavePopup(PopupExit::Ok));
+                ASSERT_TRUE(waitFor([] {
+                    return services::Device::instance().promptAlert(services::Prompt::TwitterAccounts) != nullptr;
+                })) << "the device did not ask for its Twitter accounts";
+                EXPECT_FALSE(sheetOnShow()) << "the chooser showed before the device listed its accounts";
+            }
+            break;
+        }
+        case Shown::RatingNeeded: {
+            auto& talk = as<VelkoraFeedbackTalkToUsViewController>(screen);
+            ASSERT_TRUE(talk.feedbackText() && talk.sendFeedbackButton());
+            ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*talk.feedbackText()));
+            ASSERT_TRUE(ui::KeyInput::instance().insertText("Lovely trails"));
+            ASSERT_NO_FATAL_FAILURE(tapOn(talk.sendFeedbackButton()));
+            ASSERT_TRUE(noticeOnShow()) << "no notice asking for a rating first";
             break;
         }
         case Shown::Menu: {
@@ -218,11 +248,15 @@ protected:
             break;
         case Shown::SignInPopup:
         case Shown::AccountChooser:
+        case Shown::AccountsOnTheirWay:
         case Shown::Menu:
             Velkora::openProfileForUser(olga_, nav, true);
             break;
         case Shown::PictureSource:
             Velkora::openMyProfileWithNavigationController(nav, true);
+            break;
+        case Shown::RatingNeeded:
+            Velkora::openTalkToUsWithNavigationController(nav, true);
             break;
         }
         EXPECT_TRUE(settle());
@@ -260,6 +294,18 @@ protected:
         loop().advance(1);
     }
 
+    // The device's own prompt outlives the screen; the person allows access after the screen went.
+    void allowTheDevicesTwitterAccounts() {
+        auto prompt = services::Device::instance().promptAlert(services::Prompt::TwitterAccounts);
+        ASSERT_TRUE(prompt) << "the device's prompt went with the screen";
+        const int allow = prompt->cancelButtonIndex() == 0 ? 1 : 0;
+        ASSERT_LT(allow, static_cast<int>(prompt->buttons().size()));
+        ASSERT_NO_FATAL_FAILURE(tapView(*prompt->buttons()[static_cast<size_t>(allow)]));
+        ASSERT_TRUE(settle());
+        ASSERT_FALSE(services::Device::instance().isPromptWaiting(services::Prompt::TwitterAccounts));
+        services::Device::instance().setPromptPolicy(services::Prompt::TwitterAccounts, services::PromptPolicy::Grant);
+    }
+
     // Nothing of the gone screen stays once the loop has run.
     void expectNothingOf(const std::weak_ptr<ui::ViewController>& screen, const std::weak_ptr<const void>& shown) {
         ASSERT_TRUE(settle());
@@ -284,6 +330,8 @@ constexpr KindName kEveryKind[] = {
     {Shown::Menu, "the profile's block and report menu"},
     {Shown::PictureSource, "the settings' menu of picture sources"},
     {Shown::AccountChooser, "the Twitter account chooser"},
+    {Shown::AccountsOnTheirWay, "the Twitter account chooser, the device's accounts still on their way"},
+    {Shown::RatingNeeded, "Talk to Us's notice that feedback needs a rating"},
 };
 
 // Every kind, taken away by each of the host's ways but the tab bar's: nothing of the screen stays.
@@ -307,6 +355,11 @@ TEST_F(ShownThingsGo, EveryKindGoesWithItsScreenWhicheverWayTheHostTakesItAway) 
             ASSERT_FALSE(shown.expired());
             screen.reset();
             ASSERT_NO_FATAL_FAILURE(takeAway(away));
+            if (kind == Shown::AccountsOnTheirWay) {
+                ASSERT_NO_FATAL_FAILURE(allowTheDevicesTwitterAccounts());
+                loop().advance(1);
+                EXPECT_FALSE(sheetOnShow()) << "the chooser showed for a screen that went";
+            }
             EXPECT_EQ(shownOverTheScreens(), 0u) << "it stays over the host's screens";
             ASSERT_NO_FATAL_FAILURE(expectNothingOf(weak, shown));
             svc.clearFaults();
