@@ -748,23 +748,29 @@ void VelkoraFeedbackTalkToUsViewController::keyboardWillHide(const foundation::N
     placeTextForKeyboard(n.userInfo[ui::kKeyboardAnimationDurationUserInfoKey].doubleOr(0.25));
 }
 
-// Held sideways the keyboard covers the text's lower part, so the text rises by 100 while it is up. The
-// lift is worked out from now, never undone by what the orientation was when the keyboard came: a
-// keyboard raised in landscape and put away in portrait leaves the text where it started.
+// Held sideways the keyboard covers the text's lower part, so the text rises by 100 while it is up, and
+// further where the keyboard's top would still leave less than the text's least height (and its gap)
+// below where it stands; never above its holder's top. The lift is worked out from now, never undone by
+// what the orientation was when the keyboard came: a keyboard raised in landscape and put away in
+// portrait leaves the text where it started.
 // A text taller than the room the keyboard leaves (a tablet's, drawn at its column's size) also ends
 // above the keyboard while it is up, so what is typed at its end shows; it never gets shorter than its
 // file lets it.
 void VelkoraFeedbackTalkToUsViewController::placeTextForKeyboard(double duration) {
     if (!textViewTopSpaceConstraint_ || !textViewBottomSpaceConstraint_) return;
     const bool sideways = ui::Application::instance().statusBarOrientation() != ui::InterfaceOrientationPortrait;
-    const double lift = keyboardUp_ && sideways ? 100 : 0;
+    double lift = keyboardUp_ && sideways ? 100 : 0;
     double bottom = lift;
     const ui::View* holder = feedbackText_ ? feedbackText_->superview() : nullptr;
     if (keyboardUp_ && holder && ui::Keyboard::instance().isVisible()) {
         // In the holder's own points: a column drawn larger counts fewer of them than the screen does.
         const ui::Rect keyboard = holder->convertRectFromView(ui::Keyboard::instance().frame(), nullptr);
+        const double restTop = textViewTopSpaceConstraint_->constant() + keyboardLift_;
+        const double keyboardTop = keyboard.minY() - holder->bounds().minY();
+        const double needed = restTop + kMinimumTextHeight + kTextGapAboveKeyboard - keyboardTop;
+        lift = std::clamp(needed, lift, std::max(lift, restTop));
         const double covered = holder->bounds().maxY() - keyboard.minY() + kTextGapAboveKeyboard;
-        const double top = textViewTopSpaceConstraint_->constant() + keyboardLift_ - lift;
+        const double top = restTop - lift;
         const double room = holder->bounds().height() - top - kMinimumTextHeight;
         bottom = std::max(lift, std::min(covered, room));
     }

@@ -204,8 +204,10 @@ void VelkoraStickerPackViewController::updateViewConstraints() {
     s.screenWidth = static_cast<float>(b.width());
     s.screenHeight = static_cast<float>(b.height());
     double width = VelkoraUtils::widthAdjustedForInterfaceOrientation(d ? d->isOpenedAsFeature() : true, s);
-    // On a tablet the header stands in the column, narrower than the screen: the texts wrap at its width.
-    if (packTitle_ && packTitle_->superview() && packTitle_->superview()->bounds().width() > 0)
+    // On a tablet the header stands in the column, narrower than the screen: the texts wrap at its width,
+    // which a turn leaves as it was. A phone's header is still at its old width when the turn (or the
+    // opening) measures it, so there the width the screen is held at counts.
+    if (s.isTablet && packTitle_ && packTitle_->superview() && packTitle_->superview()->bounds().width() > 0)
         width = std::min(width, packTitle_->superview()->bounds().width());
     if (packTitleLeadingSpaceConstraint_) width -= packTitleLeadingSpaceConstraint_->constant();
     if (packTitleTrailingSpaceConstraint_) width -= packTitleTrailingSpaceConstraint_->constant();

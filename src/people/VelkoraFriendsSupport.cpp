@@ -141,6 +141,9 @@ void fitListToKeyboard(ui::TableView* table, bool keyboardUp) {
     ui::EdgeInsets indicator = table->scrollIndicatorInsets();
     indicator.bottom = covered;
     table->setScrollIndicatorInsets(indicator);
+    // A list flicked to its end while the keyboard covered its lower rows would stay scrolled past its
+    // last row, a gap below it, once the keyboard's inset is gone.
+    table->setContentOffset(table->clampedOffset(table->contentOffset()));
 }
 
 void detachTable(ui::TableView* table) {

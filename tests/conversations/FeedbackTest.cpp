@@ -8,6 +8,7 @@
 #include "platform/services/facebook/Dialogs.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TableView.h"
@@ -637,7 +638,15 @@ TEST_F(FeedbackTest, TalkToUsTextComesBackToItsPlaceWhateverTurnedWhileTheKeyboa
         loop().advance(1);
         ASSERT_TRUE(screen->feedbackText()->isFirstResponder());
         const bool sideways = c.typing != VelkoraOrientation::Portrait;
-        EXPECT_DOUBLE_EQ(screen->feedbackText()->frame().y(), rest.y() - (sideways ? 100 : 0));
+        // Sideways it rises at least 100, further where the keyboard leaves it too little, never above its
+        // holder; upright it stays.
+        const double y = screen->feedbackText()->frame().y();
+        if (sideways) {
+            EXPECT_LE(y, rest.y() - 100);
+            EXPECT_GE(y, 0);
+        } else {
+            EXPECT_DOUBLE_EQ(y, rest.y());
+        }
         // The turn ends the typing: the keyboard goes in the new orientation.
         VelkoraDevice::setOrientation(c.after);
         loop().advance(1);
@@ -645,6 +654,60 @@ TEST_F(FeedbackTest, TalkToUsTextComesBackToItsPlaceWhateverTurnedWhileTheKeyboa
         EXPECT_EQ(screen->feedbackText()->frame(), rest);
     }
     VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+}
+
+// Held any way up, on a phone and on a tablet, the writing box stays whole between the bar and the
+// keyboard while the person types (never shorter than the least it can be), and a turn back, which ends
+// the typing, returns it to where it stood.
+TEST_F(FeedbackTest, TalkToUsBoxEndsAboveTheKeyboardHeldAnyWayAndComesBackAfterwards) {
+    startWith(false, false, false);
+    // A person with a name: their details stand above the box, which starts lower for them.
+    auto me = VelkoraAgentInternal::instance().velkoraUser();
+    ASSERT_TRUE(me);
+    me->setFirstName(std::string("Dana"));
+    me->setLastName(std::string("Whitfield"));
+    const VelkoraOrientation ways[] = {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft,
+                                       VelkoraOrientation::LandscapeRight, VelkoraOrientation::PortraitUpsideDown};
+    for (bool tablet : {false, true}) {
+        if (tablet) useTablet();
+        for (VelkoraOrientation way : ways) {
+            SCOPED_TRACE(::testing::Message() << (tablet ? "tablet, held " : "phone, held ") << int(way));
+            turnTo(way);
+            auto screen = openTalkToUs();
+            ASSERT_TRUE(screen);
+            host->layoutIfNeeded();
+            drain();
+            auto text = screen->feedbackText();
+            const ui::Rect rest = text->frame();
+            const ui::Rect restOnScreen = text->convertRectToView(text->bounds(), nullptr);
+            tapOnDisplay(*text);
+            loop().advance(1);
+            host->layoutIfNeeded();
+            ASSERT_TRUE(text->isFirstResponder());
+            ASSERT_TRUE(ui::Keyboard::instance().isVisible());
+            auto root = screen->view();
+            const ui::Rect keyboard = root->convertRectFromView(ui::Keyboard::instance().frame(), nullptr);
+            const ui::Rect box = text->convertRectToView(text->bounds(), root.get());
+            const ui::Rect area =
+                screen->velkoraContentView()->convertRectToView(screen->velkoraContentView()->bounds(), root.get());
+            EXPECT_LE(box.maxY(), keyboard.minY() + 0.5) << "the box runs under the keyboard: " << box.minY() << " to "
+                                                         << box.maxY() << ", keyboard at " << keyboard.minY();
+            EXPECT_GE(box.minY(), area.minY() - 0.5) << "the box went up under the bar";
+            EXPECT_GE(text->bounds().height(), 60 - 0.5) << "the box got shorter than its least height";
+            ui::KeyInput::instance().insertText("A line\nanother\nand another\nand one more\nand the last one");
+            loop().advance(1);
+            turnTo(way == VelkoraOrientation::Portrait ? VelkoraOrientation::LandscapeLeft
+                                                       : VelkoraOrientation::Portrait);
+            turnTo(way);
+            host->layoutIfNeeded();
+            EXPECT_FALSE(ui::Keyboard::instance().isVisible());
+            EXPECT_EQ(text->frame(), rest) << "the box is not back in its place";
+            EXPECT_EQ(text->convertRectToView(text->bounds(), nullptr), restOnScreen);
+            nav->setViewControllers({ui::ViewController::create()}, false);
+            loop().advance(1);
+        }
+    }
+    turnTo(VelkoraOrientation::Portrait);
 }
 
 }  // namespace feedback_test

@@ -9,6 +9,7 @@
 
 #include "account/AccountFixture.h"
 #include "data/VelkoraSNFriendsRepository.h"
+#include "people/VelkoraUserListViewController.h"
 #include "server/utils/VelkoraLogEventsManager.h"
 
 namespace velkora::testing {
@@ -48,6 +49,19 @@ protected:
         ASSERT_TRUE(settle());
     }
     std::string myId() const { return VelkoraServerClientAgent::instance().userId().value_or(""); }
+    // The user's followers, the list made as the menu makes it and shown by the host, once its search field
+    // shows.
+    std::shared_ptr<VelkoraUserListViewController> showMyFollowers() {
+        auto screen =
+            std::dynamic_pointer_cast<VelkoraUserListViewController>(VelkoraScreenRegistry::instance().makeScreen(
+                "userfollowers", foundation::Value(foundation::Dictionary{{"object1", foundation::Value(myId())}})));
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        show(screen);
+        host->layoutIfNeeded();
+        EXPECT_TRUE(waitAdvancing([&] { return !screen->searchText()->isHidden(); }));
+        return screen;
+    }
 
     // A user as the service's replies hold them, for the repository's lists.
     static VelkoraUserPtr person(const std::string& id, const std::string& first, const std::string& last = {},

@@ -128,8 +128,7 @@ protected:
 
     std::vector<Case> cases() {
         return {
-            {"talk to us",
-             [&] { return opened<VelkoraFeedbackTalkToUsViewController>("talkToUs"); },
+            {"talk to us", [&] { return opened<VelkoraFeedbackTalkToUsViewController>("talkToUs"); },
              [](auto& s) { return as<VelkoraFeedbackTalkToUsViewController>(s).feedbackText().get(); },
              [](auto& s) { return as<VelkoraFeedbackTalkToUsViewController>(s).feedbackText().get(); }, nullptr,
              nullptr},
@@ -137,8 +136,8 @@ protected:
              [](auto& s) { return as<VelkoraFeedbackViewController>(s).optionsTable().get(); }, nullptr, nullptr,
              nullptr},
             {"invite menu", [&] { return opened<VelkoraInviteSelectionViewController>("invite"); },
-             [](auto& s) { return as<VelkoraInviteSelectionViewController>(s).optionsTable().get(); }, nullptr,
-             nullptr, nullptr},
+             [](auto& s) { return as<VelkoraInviteSelectionViewController>(s).optionsTable().get(); }, nullptr, nullptr,
+             nullptr},
             {"find friends",
              [&] {
                  VelkoraSNFriendsRepository::instance().setFacebookFriends(
@@ -161,22 +160,13 @@ protected:
                  }));
                  return screen;
              },
-             [](auto& s) { return as<VelkoraSuggestedUserViewController>(s).usersTable().get(); }, nullptr,
-             nullptr, "suggested_users_tablet"},
+             [](auto& s) { return as<VelkoraSuggestedUserViewController>(s).usersTable().get(); }, nullptr, nullptr,
+             "suggested_users_tablet"},
             {"user search",
              [&] {
                  for (auto [first, last] : {std::pair{"Maja", "Kowalczyk"}, {"Noor", "Haddad"}, {"Oskar", "Lund"}})
                      svc.follow(kApp, someone(first, last), myId());
-                 auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(
-                     VelkoraScreenRegistry::instance().makeScreen(
-                         "userfollowers",
-                         foundation::Value(foundation::Dictionary{{"object1", foundation::Value(myId())}})));
-                 EXPECT_TRUE(screen);
-                 if (!screen) return screen;
-                 shownScreen(screen);
-                 EXPECT_TRUE(waitAdvancing(
-                     [&] { return !as<VelkoraUserListViewController>(*screen).searchText()->isHidden(); }));
-                 return screen;
+                 return Screen(showMyFollowers());
              },
              [](auto& s) { return as<VelkoraUserListViewController>(s).usersTable().get(); },
              [](auto& s) { return as<VelkoraUserListViewController>(s).searchText().get(); },
@@ -199,8 +189,8 @@ protected:
                  pack->setIcon(base + "icon.png");
                  return shownScreen(VelkoraStickerPackViewController::create(pack));
              },
-             [](auto& s) { return as<VelkoraStickerPackViewController>(s).stickersView().get(); }, nullptr,
-             nullptr, "sticker_pack_tablet"},
+             [](auto& s) { return as<VelkoraStickerPackViewController>(s).stickersView().get(); }, nullptr, nullptr,
+             "sticker_pack_tablet"},
             {"system message",
              [&] {
                  auto message = std::make_shared<VelkoraMessageInternal>();
