@@ -3,6 +3,7 @@
 #include "shell/VelkoraSendFailures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "conversations/VelkoraFullScreenImageViewController.h"
@@ -785,15 +786,25 @@ void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry
     if (auto shown = notSentNotice_.lock()) shown->closeNotification();
     notSentNotice_ = notice;
     notice->showInWindowFor(v.get());
-    // Centred, it lay over the rows, the unsent one among them: upright, it sits just above the bar the
-    // person writes in.
-    if (sendMessageView_ && sendMessageView_->window() &&
-        ui::Application::instance().statusBarOrientation() == ui::InterfaceOrientationPortrait) {
-        const ui::Rect bar = sendMessageView_->convertRectToView(sendMessageView_->bounds(), nullptr);
-        ui::Rect f = notice->frame();
-        f.origin.y = std::max(0.0, bar.minY() - f.height() - 12);
-        notice->setFrame(f);
-    }
+    // Centred, it lay over the rows, the unsent one among them: it sits just above the bar the person
+    // writes in, above as the person holds the device, also after a turn.
+    std::weak_ptr<ui::View> weakBar = sendMessageView_;
+    notice->setPlacement([weakBar](VelkoraDefaultNotificationPopupView& shown) {
+        auto bar = weakBar.lock();
+        if (!bar || !bar->window()) return;
+        const ui::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+        const ui::Point from = bar->convertPointToView({0, 0}, nullptr);
+        const ui::Point to = bar->convertPointToView({0, -1}, nullptr);
+        const double upX = to.x - from.x, upY = to.y - from.y;
+        const ui::Rect card = shown.convertRectToView(shown.bounds(), nullptr);
+        constexpr double gap = 12;
+        double dx = 0, dy = 0;
+        if (std::abs(upY) >= std::abs(upX))
+            dy = upY < 0 ? barRect.minY() - gap - card.maxY() : barRect.maxY() + gap - card.minY();
+        else
+            dx = upX < 0 ? barRect.minX() - gap - card.maxX() : barRect.maxX() + gap - card.minX();
+        shown.setCenter({shown.center().x + dx, shown.center().y + dy});
+    });
 }
 
 void VelkoraChatOneViewController::unsentMessageTapped(const VelkoraMessagePtr& message) {

@@ -82,9 +82,13 @@ int pageSize() {
 
 void showToast(ui::View* near, const std::string& words) {
     auto toast = VelkoraDefaultNotificationPopupView::initFromNib(words);
-    ui::View* host = ui::Application::instance().keyWindow();
-    if (!host && near) host = near->window() ? static_cast<ui::View*>(near->window()) : near;
-    if (toast && host) toast->showInView(host);
+    if (!toast) return;
+    // Shown for a screen, the notice goes with it: left over the host's screens it would speak of a topic
+    // no longer there.
+    if (near)
+        toast->showInWindowFor(near);
+    else if (ui::View* host = ui::Application::instance().keyWindow())
+        toast->showInView(host);
 }
 
 // A comment the person posted is theirs once they tapped Post, whether or not its screen is still there

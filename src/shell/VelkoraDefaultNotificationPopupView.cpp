@@ -76,14 +76,10 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* view, u
     if (view && !dynamic_cast<ui::Window*>(view)) belongToView(view);
     setTransform({});
     setFrame({position, frame().size});
-    auto turn = [this] {
-        setTransform(ui::AffineTransform::rotation(
-            rotationForStatusBarOrientation(ui::Application::instance().statusBarOrientation())));
-    };
-    turn();
+    turnToTheDevice();
     orientationObserver_ =
         foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                         [turn](const foundation::Notification&) { turn(); });
+                                         [this](const foundation::Notification&) { turnToTheDevice(); });
     // Shown, not made key: a notice takes no keys and no touches, and the window the person works in
     // stays the one that the kit's screens and the menu find as key.
     alertWindow_->setHidden(false);
@@ -92,6 +88,34 @@ void VelkoraDefaultNotificationPopupView::showInViewAtPosition(ui::View* view, u
     if (closeTimer_) closeTimer_->invalidate();
     closeTimer_ = foundation::Timer::scheduled(displaySeconds(), false,
                                                [self](foundation::Timer&) { self->closeNotification(); });
+}
+
+// Turned about its centre, a card wider than it is tall reaches past the screen's short side: it is placed
+// again for the way the device is held, and kept whole on the screen.
+void VelkoraDefaultNotificationPopupView::turnToTheDevice() {
+    setTransform(ui::AffineTransform::rotation(
+        rotationForStatusBarOrientation(ui::Application::instance().statusBarOrientation())));
+    if (placement_) placement_(*this);
+    keepOnScreen();
+}
+
+void VelkoraDefaultNotificationPopupView::setPlacement(Placement placement) {
+    placement_ = std::move(placement);
+    if (alertWindow_) turnToTheDevice();
+}
+
+void VelkoraDefaultNotificationPopupView::keepOnScreen() {
+    const ui::Rect screen = ui::Screen::main().bounds();
+    const ui::Rect shown = convertRectToView(bounds(), nullptr);
+    auto shift = [](double low, double high, double minEdge, double maxEdge) {
+        if (high - low >= maxEdge - minEdge) return (minEdge + maxEdge) / 2 - (low + high) / 2;
+        if (low < minEdge) return minEdge - low;
+        if (high > maxEdge) return maxEdge - high;
+        return 0.0;
+    };
+    const double dx = shift(shown.minX(), shown.maxX(), screen.minX(), screen.maxX());
+    const double dy = shift(shown.minY(), shown.maxY(), screen.minY(), screen.maxY());
+    if (dx != 0 || dy != 0) setCenter({center().x + dx, center().y + dy});
 }
 
 void VelkoraDefaultNotificationPopupView::belongToView(ui::View* owner) {
@@ -108,6 +132,7 @@ void VelkoraDefaultNotificationPopupView::closeNotification() {
     // Closed before its time: the timer would hold it, and fire, for nothing.
     if (auto timer = std::exchange(closeTimer_, nullptr)) timer->invalidate();
     orientationObserver_ = foundation::NotificationObserver();
+    placement_ = nullptr;
     releaseAlertWindow(*this, alertWindow_);
 }
 

@@ -3,6 +3,7 @@
 // reference.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,10 @@ public:
     // that screen as one shown in its view does.
     void showInWindowFor(ui::View* owner);
     void closeNotification();
+    // Where a screen wants its notice (beside its own controls rather than centred): run now, and again
+    // after each turn of the device, once the notice reads the new way.
+    using Placement = std::function<void(VelkoraDefaultNotificationPopupView&)>;
+    void setPlacement(Placement placement);
     // The notice on show goes with the screen whose view (or a view inside it) is `owner`.
     void belongToView(ui::View* owner);
     // How long it shows: longer for a longer text.
@@ -46,6 +51,9 @@ public:
 
 private:
     void fitText();
+    void turnToTheDevice();
+    // Moved the least needed to be read whole on the screen.
+    void keepOnScreen();
 
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
@@ -54,6 +62,7 @@ private:
     std::shared_ptr<foundation::Timer> closeTimer_;
     // It reads the way the person holds the device, also after a turn while it shows.
     foundation::NotificationObserver orientationObserver_;
+    Placement placement_;
 };
 
 } // namespace velkora

@@ -86,6 +86,16 @@ bool VelkoraGeneralFeatureViewController::leftWithItsContainer() const {
     return !v || !v->window();
 }
 
+bool VelkoraGeneralFeatureViewController::coveredOnItsStack() const {
+    const ui::ViewController* c = this;
+    while (c->parentViewController() && !dynamic_cast<const ui::NavigationController*>(c->parentViewController()))
+        c = c->parentViewController();
+    auto* nav = dynamic_cast<const ui::NavigationController*>(c->parentViewController());
+    if (!nav) return false;
+    auto top = nav->topViewController();
+    return top && top.get() != c;
+}
+
 void VelkoraGeneralFeatureViewController::registerInterfaceBindings(ui::InterfaceBindings& b) {
     b.outlet("topPanelView", topPanelView_);
     b.outlet("topPanelViewTopSpaceConstraint", topPanelViewTopSpaceConstraint_);
@@ -416,7 +426,7 @@ void VelkoraGeneralFeatureViewController::viewDidDisappear(bool animated) {
     auto* nav = navigationController();
     if (isBeingDismissed() || (nav && nav->isBeingDismissed())) {
         screenWasTakenAway();
-    } else if (leftWithItsContainer()) {
+    } else if (leftWithItsContainer() || coveredOnItsStack()) {
         closeWhatItShows(true);
     }
 }
@@ -437,6 +447,9 @@ int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {
 
 void VelkoraGeneralFeatureViewController::backTapped(ui::Control*) {
     ui::NavigationController* nav = navigationController();
+    // An answer that comes while another screen covers this one leaves that screen where it is: going
+    // back is this screen's, never the one over it.
+    if (coveredOnItsStack()) return;
     if (nav && nav->viewControllers().size() >= 3) {
         nav->popViewController(true);
         return;

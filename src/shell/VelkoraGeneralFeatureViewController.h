@@ -87,8 +87,8 @@ public:
     // At the root of a tab there is nothing to go back to: the back button does not show.
     bool isAtRootOfTab() const;
     // A screen that leaves its stack, or is dismissed with it, takes the dialogs it showed with it. One that
-    // stays but no longer shows (its tab was switched away, its popover closed) has them closed as a tap
-    // outside would.
+    // stays but no longer shows (its tab was switched away, its popover closed, a screen pushed over it)
+    // has them closed as a tap outside would: nothing typed is lost, and the screen asks again.
     void viewDidDisappear(bool animated) override;
     void didMoveToParentViewController(ui::ViewController* parent) override;
     // The screen was taken off its stack or dismissed, by the kit or by the host: its questions and popups
@@ -134,6 +134,8 @@ private:
     // It no longer shows and will not by itself: another tab is chosen, or the stack it is in left the
     // window (its popover closed).
     bool leftWithItsContainer() const;
+    // Another screen was pushed over it on its stack: it shows again only when that one goes.
+    bool coveredOnItsStack() const;
     bool isTopPanelHiddenByContainer() const;
     // Opened from the menu in a tablet's popover.
     bool isInPopover() const;

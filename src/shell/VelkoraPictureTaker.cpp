@@ -21,7 +21,10 @@ VelkoraPictureTaker::~VelkoraPictureTaker() {
     if (popover_) {
         popover_->setDelegate({});
         popover_->dismissPopoverAnimated(false);
+        popover_.reset();
     }
+    // A picker left presented would stay over the host's screens with no one to hear its answer.
+    closePicker();
 }
 
 bool VelkoraPictureTaker::record(const std::shared_ptr<ui::ViewController>& controller,
@@ -99,18 +102,20 @@ bool VelkoraPictureTaker::presentCameraUI(int sourceType) {
         return place;
     });
 
+    // Either way it belongs to the screen's view and goes with the screen, as a cancel would.
+    auto view = controller->view();
+    std::weak_ptr<VelkoraPictureTaker> weak = weak_from_this();
+    auto close = [weak](bool) {
+        if (auto self = weak.lock()) self->closePicker();
+    };
     if (ui::Device::current().isPad()) {
-        auto view = controller->view();
         popover_ = ui::PopoverController::create(picker_);
         popover_->setDelegate(weak_from_this());
         popover_->presentPopoverFromRect(view->bounds(), view.get(), ui::PopoverArrowDirectionAny, true);
-        // It hangs from the screen's view and goes with the screen, as a cancel would.
-        std::weak_ptr<VelkoraPictureTaker> weak = weak_from_this();
-        VelkoraPopups::belongToView(view.get(), std::weak_ptr<const void>(popover_), [weak](bool) {
-            if (auto self = weak.lock()) self->closePicker();
-        });
+        VelkoraPopups::belongToView(view.get(), std::weak_ptr<const void>(popover_), close);
     } else {
         controller->presentViewController(picker_, true);
+        VelkoraPopups::belongToView(view.get(), std::weak_ptr<const void>(picker_), close);
     }
     return true;
 }

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatFixture.h"
+#include "platform/ui/KeyInput.h"
 #include "support/Taps.h"
+#include "support/Toasts.h"
 #include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
 namespace {
+
+using service::Fault;
 
 class ChatTurning : public ChatTest {
 protected:
@@ -73,6 +77,49 @@ TEST_F(ChatTurning, APaneOpenWhileTheDeviceTurnsIsMadeAgainAndTheBarStandsOnIt) 
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->sendMessageButton()));
         loop().advance(1);
         EXPECT_EQ(rows(*screen).size(), rowsBefore + 1);
+        screen->resetKeyboard();
+        loop().advance(1);
+    }
+}
+
+// The notice of a message the service refused shows while the device turns: it is read whole on the screen
+// each way, and stands clear of the bar the person writes in, upright and turned.
+TEST_F(ChatTurning, TheNoticeOfAnUnsentMessageStaysWholeAndClearOfTheBarAsTheDeviceTurns) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    auto screen = openChat(makeUser("Olga"));
+    ASSERT_TRUE(screen);
+    const ui::Rect s = ui::Screen::main().bounds();
+    auto onScreen = [&](const ui::Rect& r) {
+        return r.minX() >= s.minX() - 0.5 && r.minY() >= s.minY() - 0.5 && r.maxX() <= s.maxX() + 0.5 &&
+               r.maxY() <= s.maxY() + 0.5;
+    };
+    auto expectPlaced = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const ui::View* notice = toastViewShowing();
+        ASSERT_TRUE(notice) << "the notice went";
+        const ui::Rect r = notice->convertRectToView(notice->bounds(), nullptr);
+        const auto& bar = *screen->sendMessageView();
+        const ui::Rect b = bar.convertRectToView(bar.bounds(), nullptr);
+        EXPECT_TRUE(onScreen(r)) << "the notice runs off the screen: " << r.minX() << "," << r.minY() << " to "
+                                 << r.maxX() << "," << r.maxY();
+        EXPECT_FALSE(r.intersects(b)) << "the notice lies over the bar";
+    };
+    for (auto to : {VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight,
+                    VelkoraOrientation::PortraitUpsideDown}) {
+        SCOPED_TRACE(static_cast<int>(to));
+        svc.addFault(Fault{"sendMessage", Fault::Kind::ErrorCode, "BAD_REQUEST", 500, 0, 1});
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->sendMessageText()));
+        ASSERT_TRUE(ui::KeyInput::instance().insertText("turning"));
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->sendMessageButton()));
+        ASSERT_TRUE(waitFor([] { return !toastShowing().empty(); }));
+        ASSERT_NO_FATAL_FAILURE(expectPlaced("upright"));
+        VelkoraDevice::setOrientation(to);
+        loop().advance(0.3);
+        ASSERT_NO_FATAL_FAILURE(expectPlaced("turned"));
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+        loop().advance(0.3);
+        ASSERT_NO_FATAL_FAILURE(expectPlaced("upright again"));
+        loop().advance(10);
         screen->resetKeyboard();
         loop().advance(1);
     }

@@ -1,7 +1,8 @@
 // Whatever a screen shows over the host's screens (a question, the sign-in popup, a notice, a menu, the picture
-// source's menu, the account chooser, or the chooser still waiting for the device's accounts) goes with the
-// screen when the host takes the screen away, by whichever of its own means: it pops it, pops to its root,
-// dismisses the kit's stack, or switches tabs. Each row shows the thing by a person's taps and keys, with the
+// source's menu or the album it opened, the account chooser, or the chooser still waiting for the device's
+// accounts) goes with the screen when the host takes the screen away, by whichever of its own means: it pops
+// it, pops to its root, dismisses the kit's stack, or switches tabs; a screen the host pushes over it closes it
+// as a tap outside would. Each row shows the thing by a person's taps and keys, with the
 // service failing or holding back the reply where a request is involved, then the host takes the screen away
 // through its public calls. After the loop has run: nothing the screen showed is on show or alive, the screen is
 // let go and the session holds nothing of it, and an answer arriving after the screen went acts for no gone
@@ -22,6 +23,7 @@
 #include "platform/services/Device.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TextView.h"
@@ -39,8 +41,8 @@ namespace {
 using service::Fault;
 
 // What a screen shows over everything, and how a person makes it show.
-enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, AccountChooser, AccountsOnTheirWay,
-                   RatingNeeded };
+enum class Shown { Question, SignInPopup, Notice, Menu, PictureSource, Album, AccountChooser, AccountsOnTheirWay,
+                   RatingNeeded, GoneTopicNotice };
 // How the host takes the screen away (a tab switch, which leaves the screen in its tab, has a test of its
 // own).
 enum class Away { Pops, PopsToRoot, Dismisses };
@@ -106,6 +108,14 @@ protected:
                         return notice;
         return nullptr;
     }
+    // The picture picker presented over the host's stack or the kit's, or null.
+    static std::shared_ptr<ui::ImagePickerController> presentedPicker() {
+        for (const auto& w : ui::Application::instance().windows())
+            if (w && w->rootViewController())
+                for (auto p = w->rootViewController()->presentedViewController(); p; p = p->presentedViewController())
+                    if (auto picker = std::dynamic_pointer_cast<ui::ImagePickerController>(p)) return picker;
+        return nullptr;
+    }
     // The thing the row made show, held weakly: after the take-away nothing keeps it.
     static std::weak_ptr<const void> whatShows(Shown kind) {
         switch (kind) {
@@ -114,7 +124,10 @@ protected:
             return shownPopup();
         case Shown::Notice:
         case Shown::RatingNeeded:
+        case Shown::GoneTopicNotice:
             return noticeOnShow();
+        case Shown::Album:
+            return presentedPicker();
         case Shown::Menu:
         case Shown::PictureSource:
         case Shown::AccountChooser:
@@ -222,14 +235,28 @@ protected:
             ASSERT_TRUE(sheetOnShow()) << "no block and report menu";
             break;
         }
-        case Shown::PictureSource: {
+        case Shown::PictureSource:
+        case Shown::Album: {
             auto& settings = as<VelkoraUserSettingsViewController>(screen);
             ASSERT_TRUE(settings.userImageView());
             ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*settings.userImageView()));
             loop().advance(0.5);
-            ASSERT_TRUE(sheetOnShow()) << "no menu of the picture's sources";
+            auto sheet = sheetOnShow();
+            ASSERT_TRUE(sheet) << "no menu of the picture's sources";
+            if (kind == Shown::Album) {
+                // The menu's second source, the saved photos.
+                ASSERT_GE(sheet->buttons().size(), 2u);
+                ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*sheet->buttons()[1]));
+                loop().advance(1);
+                ASSERT_TRUE(presentedPicker()) << "no album on show";
+            }
             break;
         }
+        case Shown::GoneTopicNotice:
+            // Opening a topic the service no longer has shows the notice by itself.
+            ASSERT_TRUE(waitFor([] { return noticeOnShow() != nullptr; })) << "the gone topic said nothing";
+            EXPECT_EQ(noticeOnShow()->titleLabel()->text(), "This no longer exists.");
+            break;
         }
     }
 
@@ -253,7 +280,11 @@ protected:
             Velkora::openProfileForUser(olga_, nav, true);
             break;
         case Shown::PictureSource:
+        case Shown::Album:
             Velkora::openMyProfileWithNavigationController(nav, true);
+            break;
+        case Shown::GoneTopicNotice:
+            Velkora::openChatRoomWithTopicId(987654, nav, false);
             break;
         case Shown::RatingNeeded:
             Velkora::openTalkToUsWithNavigationController(nav, true);
@@ -262,7 +293,7 @@ protected:
         EXPECT_TRUE(settle());
         loop().advance(1);
         auto top = [&] { return away == Away::Dismisses ? topOf(presentedTop()) : hostNav().topViewController(); };
-        if (kind == Shown::PictureSource) {
+        if (kind == Shown::PictureSource || kind == Shown::Album) {
             // The settings, made by name and pushed over the own profile as the kit's screens open one
             // another (the own profile's block opens them so).
             auto from = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top());
@@ -311,6 +342,7 @@ protected:
         ASSERT_TRUE(settle());
         loop().advance(5);
         EXPECT_EQ(shownOverTheScreens(), 0u) << "something the gone screen showed stays over the host's screens";
+        EXPECT_FALSE(hostNav().presentedViewController()) << "a screen the gone one presented stays over the host";
         EXPECT_TRUE(shown.expired()) << "what the gone screen showed is still held";
         EXPECT_TRUE(screen.expired()) << "the gone screen is still held";
         auto current = agent().currentPresentedFeatureVC();
@@ -329,6 +361,8 @@ constexpr KindName kEveryKind[] = {
     {Shown::Notice, "the notice of a message the service refused"},
     {Shown::Menu, "the profile's block and report menu"},
     {Shown::PictureSource, "the settings' menu of picture sources"},
+    {Shown::Album, "the saved photos the settings' menu opened"},
+    {Shown::GoneTopicNotice, "the notice of a chat-rooms topic that no longer exists"},
     {Shown::AccountChooser, "the Twitter account chooser"},
     {Shown::AccountsOnTheirWay, "the Twitter account chooser, the device's accounts still on their way"},
     {Shown::RatingNeeded, "Talk to Us's notice that feedback needs a rating"},
@@ -341,7 +375,7 @@ TEST_F(ShownThingsGo, EveryKindGoesWithItsScreenWhicheverWayTheHostTakesItAway) 
         for (const auto& [kind, kindName] : kEveryKind) {
             SCOPED_TRACE(std::string(kindName) + ", " + awayName(away));
             // Only a person signed in is offered to block or report someone, or has settings.
-            const bool signsIn = kind == Shown::Menu || kind == Shown::PictureSource;
+            const bool signsIn = kind == Shown::Menu || kind == Shown::PictureSource || kind == Shown::Album;
             if (signsIn) {
                 ASSERT_TRUE(accounts::signUp("bea.baker@example.org", "Bea Baker") ||
                             accounts::logIn("bea.baker@example.org"));
@@ -478,6 +512,56 @@ TEST_F(ShownThingsGo, ATabSwitchClosesWhatTheScreenShowedAndTheScreenAsksAgainOn
     loop().advance(1);
     hostNav_ = nav;
     ASSERT_NO_FATAL_FAILURE(expectNothingOf(weak, shown));
+}
+
+// The host pushes a screen of its own over the chat while the chat asks over typed text, or while its notice
+// shows: what the chat showed goes as a tap outside would, over the host's screen nothing of the chat is left
+// to answer, and the typed text stays. Back on top, the chat asks again, and its Yes leaves the chat alone.
+TEST_F(ShownThingsGo, AScreenPushedOverTheChatClosesWhatItShowedAndTheChatAsksAgainOnTop) {
+    ASSERT_NO_FATAL_FAILURE(startWithOlga());
+    for (Shown kind : {Shown::Question, Shown::Notice}) {
+        SCOPED_TRACE(kind == Shown::Question ? "the question over typed text" : "the notice of a refused message");
+        auto screen = open(kind, Away::Pops);
+        ASSERT_TRUE(screen);
+        auto chat = std::dynamic_pointer_cast<VelkoraChatOneViewController>(screen);
+        ASSERT_TRUE(chat);
+        ASSERT_NO_FATAL_FAILURE(makeShow(kind, *chat));
+        auto shown = whatShows(kind);
+        ASSERT_FALSE(shown.expired());
+        const std::string typed = chat->sendMessageText()->text();
+
+        auto trails = VelkoraHostScreen::create("Trails")->impl()->controller;
+        hostNav().pushViewController(trails, false);
+        loop().advance(1);
+        ASSERT_EQ(hostNav().topViewController(), trails);
+        EXPECT_EQ(shownOverTheScreens(), 0u) << "the chat's popup shows over the host's screen pushed over it";
+        EXPECT_FALSE(shownPopup()) << "a question of the chat is there to answer over the host's screen";
+        loop().advance(5);
+        EXPECT_TRUE(shown.expired()) << "what the covered chat showed is still held";
+        EXPECT_EQ(hostNav().viewControllers().size(), 3u) << "the host's stack changed under its screen";
+        EXPECT_EQ(chat->sendMessageText()->text(), typed) << "the typed text went";
+
+        hostNav().popViewController(false);
+        loop().advance(1);
+        ASSERT_EQ(hostNav().topViewController(), chat);
+        EXPECT_EQ(shownOverTheScreens(), 0u) << "it came back with the chat";
+        svc.clearFaults();
+        if (kind == Shown::Question) {
+            // Back asks again; Yes leaves the chat, and only the chat.
+            ASSERT_NO_FATAL_FAILURE(tapOn(chat->backButton()));
+            ASSERT_TRUE(shownPopup()) << "the chat asks nothing any more";
+            ASSERT_TRUE(leavePopup(PopupExit::Ok));
+            loop().advance(1);
+            EXPECT_EQ(hostNav().viewControllers().size(), 1u) << "Yes did not leave the chat";
+        } else {
+            hostNav().popToRootViewController(false);
+        }
+        std::weak_ptr<ui::ViewController> weak = chat;
+        chat.reset();
+        screen.reset();
+        trails.reset();
+        ASSERT_NO_FATAL_FAILURE(expectNothingOf(weak, shown));
+    }
 }
 
 // The menu in a popover the host hangs from a view of its own: a chat opened from it shows a notice, then a
