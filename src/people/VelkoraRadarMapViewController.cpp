@@ -673,6 +673,10 @@ VelkoraRadarMapViewController::mapViewViewForAnnotation(ui::MapView& map,
     return view;
 }
 
+void VelkoraRadarMapViewController::mapViewDidUpdateUserLocation(ui::MapView&, ui::MapUserLocation&) {
+    placePinsSoon();
+}
+
 void VelkoraRadarMapViewController::mapViewDidSelectAnnotationView(ui::MapView& map, ui::MapAnnotationView& view) {
     view.setSelected(false, false);
     auto annotation = view.annotation();

@@ -174,6 +174,8 @@ public:
     void mapViewDidSelectAnnotationView(ui::MapView& map, ui::MapAnnotationView& view) override;
     void mapViewRegionWillChangeAnimated(ui::MapView& map, bool animated) override;
     void mapViewRegionDidChangeAnimated(ui::MapView& map, bool animated) override;
+    // The own pin moved: it may now stand under a user's card, so the cards are placed again.
+    void mapViewDidUpdateUserLocation(ui::MapView& map, ui::MapUserLocation& userLocation) override;
 
     // ---- steps
     void initMeLocation();

@@ -241,6 +241,34 @@ TEST_F(RadarPinsTest, OnItsSideCardsOfPeopleCloseTogetherKeepApartInsideTheMap) 
     standHeldAndCheck(crowdAndOneFarSouth(), VelkoraOrientation::LandscapeLeft, 8);
 }
 
+// The device walks north right under Nora's card while the radar shows: her card makes way for the own pin
+// where it now stands, and the point of each pin still reaches its spot.
+TEST_F(RadarTest, TheOwnPinWalkingUnderACardPushesTheCardAside) {
+    startRadar(kLisbon);
+    placeUser("Nora", 300);
+    placeUser("Felix", 900);
+    placeUser("Omar", -200);
+    auto radar = openRadarSettled();
+    ASSERT_TRUE(radar);
+    auto& map = *radar->radarMapView();
+    placeFix(ui::MapCoordinate{kLisbonLatitude + 290 * kDegreesPerMetre, kLisbonLongitude});
+    for (int i = 0; i < 6; ++i) {
+        loop().advance(1);
+        drain();
+    }
+    settleRadar();
+    auto own = map.viewForAnnotation(map.userLocation());
+    ASSERT_TRUE(own && !own->isHidden());
+    const size_t checked = forEachPinOnTheMap(map, [&](const auto& view, ui::Point, ui::Rect, ui::Point) {
+        if (&view == own.get()) return;
+        const ui::Rect card = view.convertRectToView(view.cardFrame(), &map);
+        EXPECT_FALSE(card.intersects(own->frame()))
+            << (view.userDetailsLabel() ? view.userDetailsLabel()->text() : std::string()) << " "
+            << card.description() << " over the own pin " << own->frame().description();
+    });
+    EXPECT_GE(checked, 3u) << "the own pin and the users near it";
+}
+
 // A person nearby without a name is listed nowhere, so is counted and pinned nowhere either: the list says
 // nobody is near instead of staying white, the map has no pin that opens nothing, and the sidebar's count
 // of the people nearby leaves them out.
