@@ -688,12 +688,13 @@ bool showsTextOrPicture(const ui::View& v) {
     return false;
 }
 
-// The left and right edges, on the screen, of the texts and pictures the content shows that do not span
-// it: the column a person reads, whatever holds it.
-void drawnEdges(const ui::View& v, double left, double right, double& minX, double& maxX) {
+// The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
+// stack), of the texts and pictures the content shows that do not span it: the column a person reads,
+// whatever holds it.
+void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, double& minX, double& maxX) {
     for (const auto& sub : v.subviews()) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
-        const ui::Rect f = sub->convertRectToView(sub->bounds(), nullptr);
+        const ui::Rect f = sub->convertRectToView(sub->bounds(), space);
         if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
         const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;
         if (!spans && showsTextOrPicture(*sub)) {
@@ -701,7 +702,7 @@ void drawnEdges(const ui::View& v, double left, double right, double& minX, doub
             maxX = std::max(maxX, f.maxX());
             continue;
         }
-        drawnEdges(*sub, left, right, minX, maxX);
+        drawnEdges(*sub, space, left, right, minX, maxX);
     }
 }
 
@@ -715,28 +716,37 @@ void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
     auto root = viewIfLoaded();
     if (!root || !root->window() || !topPanelView_ || topPanelView_->isHidden() || !barTextsHome_) return;
     const ui::View& content = velkoraContentView_ ? *velkoraContentView_ : *root;
-    const ui::Rect area = content.convertRectToView(content.bounds(), nullptr);
+    const ui::View* space = root.get();
+    const ui::Rect area = content.convertRectToView(content.bounds(), space);
     double minX = area.maxX(), maxX = area.minX();
-    drawnEdges(content, area.minX(), area.maxX(), minX, maxX);
-    bool column = maxX - minX >= area.width() * kLeastColumnShare &&
-                  std::fabs((minX - area.minX()) - (area.maxX() - maxX)) <= kColumnCentring;
+    drawnEdges(content, space, area.minX(), area.maxX(), minX, maxX);
+    // The texts are judged against the marked column holding them, if any: on a wide screen a column's
+    // texts fill a smaller share of the whole width than of their own column.
+    std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights, rooms;
+    collectColumnConstraints(content, widths, heights, rooms);
+    std::vector<std::pair<ui::Rect, double>> markedColumns; // drawn box, scale
+    for (const auto& c : widths) {
+        auto marked = c->firstItem();
+        if (!marked || !marked->window() || marked->isHidden()) continue;
+        const ui::Rect drawn = marked->convertRectToView(marked->bounds(), space);
+        if (drawn.width() < area.width() - 1) markedColumns.emplace_back(drawn, scaleOf(*marked));
+    }
+    ui::Rect box = area;
+    for (const auto& [drawn, scale] : markedColumns)
+        if (minX >= drawn.minX() - 1 && maxX <= drawn.maxX() + 1) box = drawn;
+    bool column = maxX - minX >= box.width() * kLeastColumnShare &&
+                  std::fabs((minX - box.minX()) - (box.maxX() - maxX)) <= kColumnCentring;
     if (!column) {
         // A list whose rows are not made yet: its marked column's rows start their texts a little inside it.
-        std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights, rooms;
-        collectColumnConstraints(content, widths, heights, rooms);
-        for (const auto& c : widths) {
-            auto marked = c->firstItem();
-            if (!marked || !marked->window() || marked->isHidden()) continue;
-            const ui::Rect drawn = marked->convertRectToView(marked->bounds(), nullptr);
-            if (drawn.width() >= area.width() - 1) continue;
-            const double start = drawn.minX() + kColumnTextInset * scaleOf(*marked);
+        for (const auto& [drawn, scale] : markedColumns) {
+            const double start = drawn.minX() + kColumnTextInset * scale;
             minX = column ? std::min(minX, start) : start;
             column = true;
         }
     }
     double wanted = *barTextsHome_;
     if (column) {
-        wanted = topPanelView_->convertPointFromView({minX, 0}, nullptr).x;
+        wanted = topPanelView_->convertPointFromView({minX, 0}, space).x;
         const bool back = backButton_ && !backButton_->isHidden() && backButton_->superview() == topPanelView_.get();
         wanted = std::max(wanted, back ? backButton_->frame().maxX() + kBackButtonGap : *barTextsHome_);
     }

@@ -75,6 +75,14 @@ protected:
         if (screen) screen->setDelegate(opener);
         return screen;
     }
+    // Signed up by email with Facebook connected, the settings opened on a tablet.
+    std::shared_ptr<VelkoraUserSettingsViewController> openSettingsOnATablet() {
+        start(configurationJson(true, svc.baseUrl()));
+        signUpByEmail();
+        connectFacebook();
+        useTablet();
+        return openSettings();
+    }
     static bool shown(const std::shared_ptr<ui::View>& v) { return v && !v->isHidden(); }
     // A "Connect with …" button starts past its network's mark, a gap between them, and keeps the row's
     // right margin: the mark says which network the button is for.
@@ -283,11 +291,7 @@ TEST_F(SettingsTest, ASignOutMadeElsewhereRedrawsTheRow) {
 }
 
 TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
-    start(configurationJson(true, svc.baseUrl()));
-    signUpByEmail();
-    connectFacebook();
-    useTablet();
-    auto screen = openSettings();
+    auto screen = openSettingsOnATablet();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->nibName(), "iPad_VelkoraUserSettingsView");
     EXPECT_TRUE(shown(screen->fbSignOutButton()) && shown(screen->twConnectButton()) && shown(screen->emailView()));
@@ -310,6 +314,19 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
     EXPECT_NEAR(scroll.contentInset().bottom * 4 / 3, scrollBottom - keyboardTop, 1);
     EXPECT_EQ(scroll.contentOffset(), (ui::Point{0, 0}));
     EXPECT_LE(update.convertPointToScreen({0, update.bounds().maxY()}).y, keyboardTop);
+}
+
+// The tablet turned on its side each way and back upright: the bar's texts follow the column's margin.
+TEST_F(SettingsTest, OnATabletTheBarFollowsTheColumnThroughATurnEachWay) {
+    auto screen = openSettingsOnATablet();
+    ASSERT_TRUE(screen);
+    for (auto o : {VelkoraOrientation::LandscapeLeft, VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeRight,
+                   VelkoraOrientation::Portrait}) {
+        SCOPED_TRACE(static_cast<int>(o));
+        turnTo(o);
+        host->layoutIfNeeded();
+        expectBarStartsAtColumn(*screen, *screen->fbSocialLogo());
+    }
 }
 
 // Turned either way with the keyboard up for the name, on a phone and on a tablet: the inset is the part of

@@ -30,17 +30,20 @@ inline ui::Rect inColumn(const ui::View& view, const ui::View& column) {
 }
 
 // The bar's texts (the application's icon and name, the screen's title) start where the content's column
-// starts its texts and pictures (where `edge` is drawn), and the title still ends inside the bar.
+// starts its texts and pictures (where `edge` is drawn), and the title still ends inside the bar. Measured
+// in the screen's own points, as the person sees it however the host's stack is turned.
 inline void expectBarStartsAtColumn(const VelkoraGeneralFeatureViewController& screen, const ui::View& edge) {
-    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::View* root = screen.viewIfLoaded().get();
+    ASSERT_TRUE(root);
+    auto inScreen = [root](const ui::View& v) { return v.convertRectToView(v.bounds(), root); };
     ASSERT_TRUE(screen.titleLabel() && screen.appIconView() && screen.appNameLabel() && screen.topPanelView());
-    const double column = inWindow(edge).minX();
+    const double column = inScreen(edge).minX();
     EXPECT_GT(column, 100) << "the content does not stand in a column";
-    EXPECT_NEAR(inWindow(*screen.titleLabel()).minX(), column, 1) << "the title is off the column's margin";
-    EXPECT_NEAR(inWindow(*screen.appIconView()).minX(), column, 1) << "the application's icon is off the margin";
-    EXPECT_GT(inWindow(*screen.appNameLabel()).minX(), inWindow(*screen.appIconView()).maxX());
-    EXPECT_LE(inWindow(*screen.titleLabel()).maxX(), inWindow(*screen.topPanelView()).maxX());
-    EXPECT_GE(inWindow(*screen.titleLabel()).width(), 200) << "the title has no room left";
+    EXPECT_NEAR(inScreen(*screen.titleLabel()).minX(), column, 1) << "the title is off the column's margin";
+    EXPECT_NEAR(inScreen(*screen.appIconView()).minX(), column, 1) << "the application's icon is off the margin";
+    EXPECT_GT(inScreen(*screen.appNameLabel()).minX(), inScreen(*screen.appIconView()).maxX());
+    EXPECT_LE(inScreen(*screen.titleLabel()).maxX(), inScreen(*screen.topPanelView()).maxX());
+    EXPECT_GE(inScreen(*screen.titleLabel()).width(), 200) << "the title has no room left";
 }
 
 } // namespace velkora::testing
