@@ -58,8 +58,9 @@ void expectWholeInColumn(const ui::View& view, const ui::View& column, const ui:
         if (const auto* label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty()) {
             const ui::Rect b = label->bounds();
             if (label->numberOfLines() == 1) {
-                if (!label->adjustsFontSizeToFitWidth())
+                if (!label->adjustsFontSizeToFitWidth()) {
                     EXPECT_LE(label->sizeThatFits({0, 0}).width, b.width() + 0.5) << '"' << label->text() << "\" is cut";
+                }
             } else {
                 EXPECT_LE(label->sizeThatFits({b.width(), 0}).height, b.height() + 0.5)
                     << '"' << label->text() << "\" is cut";
@@ -260,7 +261,9 @@ TEST_F(TabletColumnsTest, EachScreenStandsWholeInTheColumnAndItsFieldStaysAboveT
         }
         field->resignFirstResponder();
         loop().advance(1);
-        if (c.list) EXPECT_EQ(c.list(*screen)->contentInset().bottom, 0) << "the inset stays after the keyboard";
+        if (c.list) {
+            EXPECT_EQ(c.list(*screen)->contentInset().bottom, 0) << "the inset stays after the keyboard";
+        }
     }
     turnTo(VelkoraOrientation::Portrait);
 }
