@@ -2,9 +2,13 @@
 
 #include "conversations/VelkoraChatOneCells.h"
 #include "conversations/VelkoraEnhancedKeyboardView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "server/VelkoraServerApi.h"
+#include "server/VelkoraServerClientAgent.h"
+#include "shell/VelkoraEmptyStateView.h"
 
 namespace velkora {
 
@@ -17,6 +21,7 @@ VelkoraFullScreenImageViewController::initFromNibWithImageUrl(const std::string&
     registerChatViewClasses();
     auto screen = std::shared_ptr<VelkoraFullScreenImageViewController>(new VelkoraFullScreenImageViewController(url));
     screen->imageDidFinish = [raw = screen.get()](VelkoraLazyImageView& v) { raw->imageDidFinishLoading(v); };
+    screen->imageDidFail = [raw = screen.get()](VelkoraLazyImageView& v) { raw->imageDidFailLoading(v); };
     return screen;
 }
 
@@ -34,16 +39,34 @@ void VelkoraFullScreenImageViewController::registerInterfaceBindings(ui::Interfa
 
 void VelkoraFullScreenImageViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
+    // Every other screen's bar says what it shows; a caller that names the picture keeps its own title.
+    if (titleText().empty())
+        setTitleText(foundation::Bundle::main().localizedString("velkora_text_picture_viewer_title"));
     VelkoraGeneralFeatureViewController::viewDidLoad();
     if (imageWidthConstraint_) imageWidthConstraint_->setConstant(0);
     if (imageHeightConstraint_) imageHeightConstraint_->setConstant(0);
     if (!imageView_) return;
-    auto self = sharedAs<VelkoraFullScreenImageViewController>();
-    imageView_->setDelegate(std::weak_ptr<VelkoraLazyImageDelegate>(self));
-    if (!imageUrl_.empty()) imageView_->getImage(imageUrl_);
+    // The picture's view has no size until it arrives, so the wait is shown in the middle of the content.
+    if (auto content = velkoraContentView()) {
+        spinner_ = ui::ActivityIndicatorView::create(ui::ActivityIndicatorViewStyle::WhiteLarge);
+        content->addSubview(spinner_);
+    }
+    startLoading();
+}
+
+void VelkoraFullScreenImageViewController::startLoading() {
+    if (failureNote_) failureNote_->hideMessage();
+    if (imageUrl_.empty()) {
+        imageDidFailLoading(*imageView_);
+        return;
+    }
+    if (spinner_) spinner_->startAnimating();
+    imageView_->setDelegate(std::weak_ptr<VelkoraLazyImageDelegate>(sharedAs<VelkoraFullScreenImageViewController>()));
+    imageView_->getImage(imageUrl_);
 }
 
 void VelkoraFullScreenImageViewController::imageDidFinishLoading(VelkoraLazyImageView& view) {
+    if (spinner_) spinner_->stopAnimating();
     if (auto image = view.image()) {
         origImageHeight_ = image->size().height;
         origImageWidth_ = image->size().width;
@@ -52,9 +75,42 @@ void VelkoraFullScreenImageViewController::imageDidFinishLoading(VelkoraLazyImag
     view.setDelegate({});
 }
 
+void VelkoraFullScreenImageViewController::imageDidFailLoading(VelkoraLazyImageView& view) {
+    if (spinner_) spinner_->stopAnimating();
+    view.setDelegate({});
+    auto content = velkoraContentView();
+    if (!content) return;
+    auto& bundle = foundation::Bundle::main();
+    if (!failureNote_) {
+        failureNote_ = VelkoraEmptyStateView::create();
+        content->addSubview(failureNote_);
+    }
+    content->bringSubviewToFront(failureNote_.get());
+    const bool unreachable = VelkoraServerClientAgent::cannotReachService(view.lastError());
+    const std::string why = bundle.localizedString(
+        imageUrl_.empty() ? "velkora_text_picture_no_address_message"
+                          : (unreachable ? "velkora_text_picture_no_network_message"
+                                         : "velkora_text_picture_failed_message"));
+    if (imageUrl_.empty()) {
+        failureNote_->showMessage(why);
+    } else {
+        std::weak_ptr<VelkoraFullScreenImageViewController> weak = sharedAs<VelkoraFullScreenImageViewController>();
+        failureNote_->showMessage(why, bundle.localizedString("velkora_text_try_again_button"), [weak] {
+            if (auto s = weak.lock()) s->tryAgain();
+        });
+    }
+    failureNote_->fitInParent();
+}
+
+void VelkoraFullScreenImageViewController::tryAgain() {
+    if (imageView_) startLoading();
+}
+
 void VelkoraFullScreenImageViewController::viewDidLayoutSubviews() {
     VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
     resizeImage();
+    if (auto content = velkoraContentView(); content && spinner_)
+        spinner_->setCenter({content->bounds().midX(), content->bounds().midY()});
 }
 
 ui::Size VelkoraFullScreenImageViewController::fittedSize(ui::Size p, ui::Size area) {

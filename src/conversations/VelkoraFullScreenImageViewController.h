@@ -12,8 +12,11 @@
 namespace velkora {
 
 namespace ui {
+class ActivityIndicatorView;
 class LayoutConstraint;
-}
+} // namespace ui
+
+class VelkoraEmptyStateView;
 
 class VelkoraFullScreenImageViewController : public VelkoraGeneralFeatureViewController,
                                              public VelkoraLazyImageDelegate {
@@ -28,6 +31,9 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void imageDidFinishLoading(VelkoraLazyImageView& view);
+    // Every restart spent: the screen says why in the picture's place and offers to try again.
+    void imageDidFailLoading(VelkoraLazyImageView& view);
+    void tryAgain();
     void resizeImage();
 
     const std::string& imageUrl() const { return imageUrl_; }
@@ -38,16 +44,21 @@ public:
     double origImageHeight() const { return origImageHeight_; }
     // The fitting rule: the picture's size within the area, never enlarged.
     static ui::Size fittedSize(ui::Size picture, ui::Size area);
+    const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
+    const std::shared_ptr<VelkoraEmptyStateView>& failureNote() const { return failureNote_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
     explicit VelkoraFullScreenImageViewController(std::string url);
+    void startLoading();
 
     std::string imageUrl_;
     std::shared_ptr<VelkoraLazyImageView> imageView_;
     std::shared_ptr<ui::LayoutConstraint> imageWidthConstraint_, imageHeightConstraint_;
     double origImageWidth_ = 0, origImageHeight_ = 0;
+    std::shared_ptr<ui::ActivityIndicatorView> spinner_;
+    std::shared_ptr<VelkoraEmptyStateView> failureNote_;
 };
 
 } // namespace velkora

@@ -81,6 +81,7 @@ bool VelkoraLazyImageView::isImageInCache(const std::string& url) const {
 
 void VelkoraLazyImageView::getImage(const std::string& url) {
     restarts_ = 0;
+    lastError_.reset();
     load(url);
 }
 
@@ -138,7 +139,8 @@ void VelkoraLazyImageView::cancelPreviousCalls() {
 void VelkoraLazyImageView::imageFetcherGotError(const void* /*sender*/, const foundation::ErrorPtr& error) {
     foundation::Log::line("Velkora - lazy image failed to fetch image using external delegate; Error: %@",
                           error ? error->description() : std::string("(null)"));
-    stopActivityIndicator();
+    lastError_ = error;
+    failForGood();
 }
 
 void VelkoraLazyImageView::imageFetcherDidFinish(const void* /*sender*/, const std::shared_ptr<ui::Image>& image) {
@@ -156,15 +158,19 @@ std::string VelkoraLazyImageView::imageFetcherDelegateId() const {
 void VelkoraLazyImageView::cachedImageGotError(VelkoraCachedImageFetcher& /*fetcher*/,
                                                const foundation::ErrorPtr& error) {
     foundation::Log::line("Velkora - lazy image failed to downloaded (cache %d)", error ? error->code : 0);
-    loading_ = false;
-    stopActivityIndicator();
+    lastError_ = error;
+    failForGood();
 }
 
 void VelkoraLazyImageView::cachedImageDidFinish(VelkoraCachedImageFetcher& /*fetcher*/,
                                                 const std::shared_ptr<ui::Image>& image, bool cacheHit) {
     loading_ = false;
     stopActivityIndicator();
-    if (!image) return;
+    if (!image) {
+        lastError_.reset();
+        failForGood();
+        return;
+    }
     imageLoaded_ = true;
     if (!setImageOnlyOnCacheHit_) {
         setImage(image);
@@ -176,7 +182,8 @@ void VelkoraLazyImageView::cachedImageDidFinish(VelkoraCachedImageFetcher& /*fet
     }
 }
 
-void VelkoraLazyImageView::urlGotError(VelkoraUrlFetcher& fetcher, const foundation::ErrorPtr& /*error*/) {
+void VelkoraLazyImageView::urlGotError(VelkoraUrlFetcher& fetcher, const foundation::ErrorPtr& error) {
+    lastError_ = error;
     plainDownloadFailed(fetcher.requestUrl());
 }
 
@@ -191,6 +198,7 @@ void VelkoraLazyImageView::urlDidFinishWithData(VelkoraUrlFetcher& fetcher, cons
             if (!v || !v->isCurrent(token)) return;
             // Bytes that are not a picture are a failed download: the placeholder stays.
             if (!image) {
+                v->lastError_.reset();
                 v->plainDownloadFailed(url);
                 return;
             }
@@ -204,8 +212,7 @@ void VelkoraLazyImageView::urlDidFinishWithData(VelkoraUrlFetcher& fetcher, cons
 void VelkoraLazyImageView::plainDownloadFailed(const std::string& url) {
     foundation::Log::line("Velkora - lazy image failed to downloaded: %@", url);
     if (disableRetries_ || restarts_ >= kMaxRestarts) {
-        loading_ = false;
-        stopActivityIndicator();
+        failForGood();
         return;
     }
     int used = restarts_ + 1;
@@ -253,6 +260,12 @@ ui::Size VelkoraLazyImageView::getSizeInPixels() const {
 
 void VelkoraLazyImageView::tellDelegate() {
     if (auto d = delegate(); d && d->imageDidFinish) d->imageDidFinish(*this);
+}
+
+void VelkoraLazyImageView::failForGood() {
+    loading_ = false;
+    stopActivityIndicator();
+    if (auto d = delegate(); d && d->imageDidFail) d->imageDidFail(*this);
 }
 
 } // namespace velkora

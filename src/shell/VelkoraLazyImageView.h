@@ -19,11 +19,13 @@ namespace velkora {
 
 class VelkoraLazyImageView;
 
-// Told when a picture has arrived; an empty function does not answer.
+// Told when a picture has arrived, or has failed for good (every restart spent); an empty function does not
+// answer.
 class VelkoraLazyImageDelegate {
 public:
     virtual ~VelkoraLazyImageDelegate() = default;
     std::function<void(VelkoraLazyImageView&)> imageDidFinish;
+    std::function<void(VelkoraLazyImageView&)> imageDidFail;
 };
 
 class VelkoraLazyImageView : public ui::ImageView,
@@ -76,6 +78,8 @@ public:
     bool imageLoaded() const { return imageLoaded_; }
     // A picture was asked for and has neither come nor failed for good yet.
     bool isLoading() const { return loading_; }
+    // Why the last load failed for good: empty when what came was no picture.
+    const foundation::ErrorPtr& lastError() const { return lastError_; }
     void setImageLoaded(bool v) { imageLoaded_ = v; }
     bool setImageOnlyOnCacheHit() const { return setImageOnlyOnCacheHit_; }
     void setSetImageOnlyOnCacheHit(bool v) { setImageOnlyOnCacheHit_ = v; }
@@ -97,6 +101,7 @@ private:
     void load(const std::string& url);
     void stopActivityIndicator();
     void tellDelegate();
+    void failForGood();
     void plainDownloadFailed(const std::string& url);
     bool isCurrent(uint64_t token) const { return token == loadToken_; }
 
@@ -119,6 +124,7 @@ private:
     std::shared_ptr<HostRequest> hostRequest_;
     std::shared_ptr<foundation::Timer> restartTimer_;
     int restarts_ = 0;
+    foundation::ErrorPtr lastError_;
 };
 
 } // namespace velkora

@@ -7,6 +7,8 @@
 
 #include "ChatFixture.h"
 #include "shell/VelkoraEmptyStateView.h"
+#include "support/LoopbackPort.h"
+#include "support/Taps.h"
 #include "support/Toasts.h"
 
 namespace velkora::testing {
@@ -328,13 +330,71 @@ TEST_F(ChatScreenTest, APhotoTapOpensTheFullPictureWhichFitsTheViewer) {
                                        {800, 400}, viewer->velkoraContentView()->bounds().size));
 }
 
-TEST_F(ChatScreenTest, APictureThatNeverLoadsLeavesTheViewerEmpty) {
+// A picture that cannot come says why in its place, on the picture's own bar; trying again is offered where
+// it can help.
+TEST_F(ChatScreenTest, APictureThatCannotComeSaysWhyInTheViewer) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
-    auto viewer = VelkoraFullScreenImageViewController::initFromNibWithImageUrl(svc.baseUrl() + "/images/999999.jpg");
-    show(viewer);
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* says;
+        bool offersTryAgain;
+    };
+    const std::string unreachable =
+        "https://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/VelkoraServer2/images/1.jpg";
+    const Case cases[] = {
+        {"no such picture", svc.baseUrl() + "/VelkoraServer2/images/999999.jpg", "the server did not send it", true},
+        {"the service out of reach", unreachable, "there is no network connection", true},
+        {"no address at all", "", "no picture to show", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto viewer = VelkoraFullScreenImageViewController::initFromNibWithImageUrl(c.url);
+        show(viewer);
+        ASSERT_TRUE(viewer->titleLabel());
+        EXPECT_EQ(viewer->titleLabel()->text(), "Picture");
+        ASSERT_TRUE(waitFor([&] { return viewer->failureNote() && viewer->failureNote()->isShowingMessage(); }));
+        ASSERT_TRUE(quiet());
+        EXPECT_EQ(viewer->imageSize(), (ui::Size{0, 0}));
+        EXPECT_EQ(viewer->styleScreenIdentifier(), 19u);
+        EXPECT_NE(viewer->failureNote()->message().find(c.says), std::string::npos)
+            << viewer->failureNote()->message();
+        EXPECT_EQ(!viewer->failureNote()->actionButton()->isHidden(), c.offersTryAgain);
+        EXPECT_FALSE(viewer->spinner()->isAnimating());
+        // The card reads whole inside the content, below the bar.
+        const ui::Rect card = viewer->failureNote()->convertRectToView(viewer->failureNote()->bounds(), nullptr);
+        const ui::Rect content =
+            viewer->velkoraContentView()->convertRectToView(viewer->velkoraContentView()->bounds(), nullptr);
+        EXPECT_TRUE(content.intersection(card) == card);
+        if (c.offersTryAgain && c.url == unreachable) expectLooksLike("viewer_unreachable");
+    }
+}
+
+// The service failing the picture on every restart: the viewer says so; a tap on Try again once the service
+// answers brings the picture, fitted.
+TEST_F(ChatScreenTest, TryAgainBringsAPictureTheServiceFailedBefore) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    auto chat = openChat(olga);
+    ASSERT_TRUE(chat);
+    chat->imageSelected(picture(800, 400));
     ASSERT_TRUE(quiet());
-    EXPECT_EQ(viewer->imageSize(), (ui::Size{0, 0}));
-    EXPECT_EQ(viewer->styleScreenIdentifier(), 19u);
+    const std::string url = chat->dataSource()->allMessages().back()->message().value_or("");
+    const std::string path = url.substr(url.find("/VelkoraServer2/images/"));
+    svc.addFault({path, Fault::Kind::HttpStatus, "", 503, 0, -1});
+    auto viewer = VelkoraFullScreenImageViewController::initFromNibWithImageUrl(url);
+    show(viewer);
+    EXPECT_TRUE(viewer->spinner()->isAnimating()) << "the wait shows";
+    ASSERT_TRUE(waitFor([&] { return viewer->failureNote() && viewer->failureNote()->isShowingMessage(); }));
+    EXPECT_FALSE(viewer->spinner()->isAnimating());
+    svc.clearFaults();
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*viewer->failureNote()->actionButton()));
+    EXPECT_FALSE(viewer->failureNote()->isShowingMessage());
+    ASSERT_TRUE(waitFor([&] { return viewer->origImageWidth() > 0; }) && quiet());
+    window_->layoutIfNeeded();
+    EXPECT_EQ(viewer->imageSize(), VelkoraFullScreenImageViewController::fittedSize(
+                                       {800, 400}, viewer->velkoraContentView()->bounds().size));
+    EXPECT_FALSE(viewer->spinner()->isAnimating());
 }
 
 } // namespace
