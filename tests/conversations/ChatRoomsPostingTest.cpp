@@ -353,7 +353,9 @@ TEST_F(ChatRoomsPostingTest, ALongCommentIsPostedWholeAndOneTooLongForTheService
         EXPECT_FALSE(shownPopup());
         EXPECT_FALSE(toastShown());
     }
-    ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 30));
+    // Laying out 9,000 letters takes the sanitizer build a while of real time, each slice of which the wait
+    // counts as a second of the loop's clock: the budget guards against a hang, not the speed.
+    ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 120));
     EXPECT_EQ(count("addComment"), 2u) << "each went once";
 
     std::string tooLong;
