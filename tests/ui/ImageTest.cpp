@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 
 using namespace velkora::ui;
@@ -194,6 +196,60 @@ TEST(ImageTest, NamedImagesComeFromTheSearchFoldersWithOrWithoutExtension) {
     EXPECT_EQ(Image::named("VelImg_broken"), nullptr);
     EXPECT_EQ(Image::named("VelImg_missing"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
+    Image::resetImageSearchPaths();
+}
+
+// A mark with a finer drawing beside it: a 2x screen draws the finer pixels as they are, a 1x screen the
+// plain ones; stretched copies keep the pair, so a resizable button face is sharp on a 2x screen too.
+TEST(ImageTest, ANamedImageDrawsItsFinerDrawingWhereTheScreenIsDenser) {
+    TempDir dir;
+    // Two different pictures, so which one was drawn shows in the pixels.
+    auto plain = gradient(6, 4);
+    auto finer = Image::create(12, 8, 1.0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x)
+            finer->setPixelAt(x, y, (x + y) % 2 ? 0xFF2040C0u : 0xFFF0E010u);
+    dir.write("VelImg_mark.png", plain->pngData());
+    dir.write("VelImg_mark@2x.png", finer->pngData());
+    dir.write("VelImg_alone.png", plain->pngData());
+    // A "finer" file of other points is no drawing of the same mark.
+    dir.write("VelImg_odd.png", plain->pngData());
+    dir.write("VelImg_odd@2x.png", gradient(10, 10)->pngData());
+    Image::setImageSearchPaths({dir.path.string()});
+    auto mark = Image::named("VelImg_mark");
+    ASSERT_TRUE(mark);
+    ASSERT_TRUE(mark->finer());
+    EXPECT_EQ(mark->size(), (Size{6, 4}));
+    EXPECT_EQ(mark->finer()->size(), (Size{6, 4}));
+    EXPECT_FALSE(Image::named("VelImg_alone")->finer());
+    EXPECT_FALSE(Image::named("VelImg_odd")->finer());
+
+    // Compared with the files as read, so the PNG's round trip is no difference.
+    const Image& readPlain = *mark;
+    const Image& readFiner = *mark->finer();
+    struct Case {
+        const char* name;
+        std::shared_ptr<Image> drawn;
+        double scale;
+        const Image& expected;
+    };
+    auto stretched = mark->resizableImageWithCapInsets({1, 1, 1, 1}, ImageResizingMode::Stretch);
+    const Case cases[] = {
+        {"1x screen", mark, 1.0, readPlain},
+        {"2x screen", mark, 2.0, readFiner},
+        {"a stretched copy on a 1x screen", stretched, 1.0, readPlain},
+        {"a stretched copy on a 2x screen", stretched, 2.0, readFiner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = GraphicsContext::bitmap({6, 4}, c.scale);
+        ASSERT_TRUE(ctx);
+        ctx->drawImage(*c.drawn, {0, 0, 6, 4});
+        EXPECT_EQ(ctx->makeImage()->maxChannelDifference(c.expected), 0);
+    }
+    // A denser screen still takes the finest drawing there is.
+    EXPECT_EQ(&mark->representationFor(3.0), mark->finer().get());
+    EXPECT_EQ(&mark->representationFor(1.4), mark.get());
     Image::resetImageSearchPaths();
 }
 

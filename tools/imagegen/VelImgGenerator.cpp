@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -786,13 +787,17 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     int failures = 0;
+    // Each mark is painted once per density from the same drawing code, so a 2x screen gets it sharp rather
+    // than the 1x bitmap enlarged.
     for (const auto& entry : catalogue()) {
-        auto ctx = GraphicsContext::bitmap(entry.size, 1.0);
-        entry.paint(*ctx, entry.size);
-        auto image = ctx->makeImage();
-        if (!image || !image->writePng((out / (entry.name + ".png")).string())) {
-            std::fprintf(stderr, "could not write %s\n", entry.name.c_str());
-            ++failures;
+        for (const auto& [scale, suffix] : {std::pair{1.0, ""}, std::pair{2.0, "@2x"}}) {
+            auto ctx = GraphicsContext::bitmap(entry.size, scale);
+            entry.paint(*ctx, entry.size);
+            auto image = ctx->makeImage();
+            if (!image || !image->writePng((out / (entry.name + suffix + ".png")).string())) {
+                std::fprintf(stderr, "could not write %s%s\n", entry.name.c_str(), suffix);
+                ++failures;
+            }
         }
     }
     return failures == 0 ? 0 : 1;

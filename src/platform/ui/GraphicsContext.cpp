@@ -701,7 +701,14 @@ Rect GraphicsContext::clipBoundingBox() const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void GraphicsContext::drawResizable(const Image& image, const Rect& rect) {
+double GraphicsContext::deviceScale() const {
+    double x = 1, y = 0;
+    cairo_user_to_device_distance(cr_, &x, &y);
+    return std::hypot(x, y);
+}
+
+void GraphicsContext::drawResizable(const Image& drawn, const Rect& rect) {
+    const Image& image = drawn.representationFor(deviceScale());
     double s = image.scale();
     EdgeInsets caps = image.capInsets();
     // Rounds a position along one axis to the target's pixel grid, through the current transform.
@@ -733,19 +740,21 @@ void GraphicsContext::drawResizable(const Image& image, const Rect& rect) {
         }
 }
 
-void GraphicsContext::drawImage(const Image& image, const Rect& rect) {
+void GraphicsContext::drawImage(const Image& drawn, const Rect& rect) {
     if (rect.width() <= 0 || rect.height() <= 0) return;
     withShadow([&] {
-        if (image.isResizable()) {
-            drawResizable(image, rect);
+        if (drawn.isResizable()) {
+            drawResizable(drawn, rect);
             return;
         }
+        const Image& image = drawn.representationFor(deviceScale());
         paintSlice(cr_, image.cairoSurface(), Rect(0, 0, image.pixelWidth(), image.pixelHeight()), rect, image.scale(),
                    false, alpha_);
     });
 }
 
-void GraphicsContext::drawTiledImage(const Image& image, const Rect& rect) {
+void GraphicsContext::drawTiledImage(const Image& drawn, const Rect& rect) {
+    const Image& image = drawn.representationFor(deviceScale());
     withShadow([&] {
         paintSlice(cr_, image.cairoSurface(), Rect(0, 0, image.pixelWidth(), image.pixelHeight()), rect, image.scale(),
                    true, alpha_);

@@ -43,6 +43,8 @@ public:
     int pixelWidth() const;
     int pixelHeight() const;
     double scale() const { return scale_; }
+    // Pixels per point where drawing lands now: the context's scale through the current transform.
+    double deviceScale() const;
     // A copy of what was drawn so far, as an image of the context's scale.
     std::shared_ptr<Image> makeImage() const;
 

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -389,6 +390,10 @@ std::shared_ptr<Image> Image::named(const std::string& name) {
             if (read) return remembered(std::move(read));
             auto image = fromFile(path);
             if (!image) continue;
+            if (path.ends_with(".png") && !path.ends_with("@2x.png")) {
+                const std::string finerPath = path.substr(0, path.size() - 4) + "@2x.png";
+                if (std::filesystem::is_regular_file(finerPath, ec)) image->setFiner(fromFile(finerPath));
+            }
             std::shared_ptr<Image> kept;
             {
                 std::lock_guard lock(r.mutex);
@@ -560,6 +565,8 @@ std::shared_ptr<Image> Image::resizableImageWithCapInsets(const EdgeInsets& inse
     out->capInsets_ = insets;
     out->resizingMode_ = mode;
     out->resizable_ = true;
+    // Caps are in points, so the finer drawing stretches at the same places.
+    if (finer_) out->finer_ = finer_->resizableImageWithCapInsets(insets, mode);
     return out;
 }
 
@@ -576,6 +583,24 @@ std::shared_ptr<Image> Image::halfCapStretchable() const {
     Size s = size();
     double v = std::ceil(s.height * 0.5), h = std::ceil(s.width * 0.5);
     return resizableImageWithCapInsets({v, h, v, h});
+}
+
+void Image::setFiner(std::shared_ptr<const Image> finer) {
+    // Only a drawing of the same points with more pixels can stand in for this one.
+    if (finer && finer.get() != this && finer->scale() > scale_) {
+        const Size mine = size(), theirs = finer->size();
+        if (std::abs(mine.width - theirs.width) < 0.5 && std::abs(mine.height - theirs.height) < 0.5) {
+            finer_ = std::move(finer);
+            return;
+        }
+    }
+    finer_.reset();
+}
+
+const Image& Image::representationFor(double deviceScale) const {
+    // Past halfway between the two densities the finer one is the nearer.
+    if (finer_ && deviceScale > (scale_ + finer_->scale()) / 2) return finer_->representationFor(deviceScale);
+    return *this;
 }
 
 int Image::maxChannelDifference(const Image& other) const {

@@ -33,7 +33,8 @@ public:
     static std::shared_ptr<Image> adoptSurface(cairo_surface_t* surface, double scale = 1.0);
 
     // The kit's images: the name as given, then the name with ".png", in the images folder. Loaded images
-    // are kept, so asking twice gives the same object. Null when neither file decodes.
+    // are kept, so asking twice gives the same object. Null when neither file decodes. A "name@2x.png"
+    // beside the file is kept with it as its finer drawing (see representationFor).
     static std::shared_ptr<Image> named(const std::string& name);
     // The folders searched by named(), in order. By default the images folder of the bundle's resources
     // (foundation::Bundle) and the one the build generates the kit's images into.
@@ -101,6 +102,13 @@ public:
     // Compares pixels: the largest difference of any channel of any pixel; -1 when the sizes differ.
     int maxChannelDifference(const Image& other) const;
 
+    // The same picture drawn for a denser screen (same size in points, more pixels), or null. A context that
+    // draws at `deviceScale` pixels per point takes the finer drawing when it has more pixels than this one,
+    // so a 2x screen shows the kit's marks sharp instead of a 1x bitmap enlarged.
+    const std::shared_ptr<const Image>& finer() const { return finer_; }
+    void setFiner(std::shared_ptr<const Image> finer);
+    const Image& representationFor(double deviceScale) const;
+
 private:
     struct Pixels;
     Image(std::shared_ptr<Pixels> pixels, double scale);
@@ -109,6 +117,7 @@ private:
     EdgeInsets capInsets_;
     ImageResizingMode resizingMode_ = ImageResizingMode::Tile;
     bool resizable_ = false;
+    std::shared_ptr<const Image> finer_;
 };
 
 using ImagePtr = std::shared_ptr<Image>;
