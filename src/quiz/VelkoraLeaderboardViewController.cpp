@@ -17,6 +17,7 @@
 #include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraSendFailures.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 
 namespace velkora {
@@ -148,6 +149,8 @@ void VelkoraLeaderboardViewController::loadScores(int mode) {
     if (activityIndicator_ && !activityIndicator_->isAnimating()) activityIndicator_->startAnimating();
     leaderboardMode_ = mode;
     modeFailed_ = false;
+    // What the label said was of the period before; the spinner speaks while this one comes.
+    if (emptyLabel_) emptyLabel_->setHidden(true);
     scoresAccount_ = VelkoraAccountWatch::currentAccount();
     if (todayButton_) todayButton_->setSelected(mode == kModeToday);
     if (thisWeekButton_) thisWeekButton_->setSelected(mode == kModeThisWeek);
@@ -194,6 +197,7 @@ void VelkoraLeaderboardViewController::gotScores(int mode, const foundation::Val
     if (activityIndicator_) activityIndicator_->stopAnimating();
     leaders_ = rowsOf(reply, "leaders");
     myNeighbours_ = rowsOf(reply, "userArea");
+    rowsMode_ = mode;
     // A player near the top finds the rows around them among the leaders already: they are not shown twice,
     // and when nothing is left the section under the dash goes.
     std::erase_if(myNeighbours_, [this](const VelkoraScorePositionPtr& around) {
@@ -205,8 +209,9 @@ void VelkoraLeaderboardViewController::gotScores(int mode, const foundation::Val
     showWhyEmpty(mode);
 }
 
-// A period nobody scored in says so, rather than leaving a blank table.
-void VelkoraLeaderboardViewController::showWhyEmpty(int mode) {
+// A period nobody scored in says so, rather than leaving a blank table; so does one whose scores failed, after
+// the failure's notice has gone.
+void VelkoraLeaderboardViewController::showWhyEmpty(int mode, const std::string& failure) {
     const bool empty = leaders_.empty() && myNeighbours_.empty();
     if (!empty) {
         if (emptyLabel_) emptyLabel_->setHidden(true);
@@ -223,9 +228,10 @@ void VelkoraLeaderboardViewController::showWhyEmpty(int mode) {
     }
     emptyLabel_->setFrame(ui::Rect(leadersTable_->frame().origin.x + 20, leadersTable_->frame().origin.y,
                                    std::max(0.0, leadersTable_->frame().width() - 40), 120));
-    emptyLabel_->setText(text(mode == kModeToday      ? "velkora_text_leaderboard_empty_today"
-                              : mode == kModeThisWeek ? "velkora_text_leaderboard_empty_this_week"
-                                                      : "velkora_text_leaderboard_empty_all_time"));
+    emptyLabel_->setText(!failure.empty()         ? failure
+                         : mode == kModeToday     ? text("velkora_text_leaderboard_empty_today")
+                         : mode == kModeThisWeek  ? text("velkora_text_leaderboard_empty_this_week")
+                                                  : text("velkora_text_leaderboard_empty_all_time"));
     emptyLabel_->setHidden(false);
 }
 
@@ -233,10 +239,20 @@ void VelkoraLeaderboardViewController::scoresFailed(int mode, const foundation::
     foundation::Log::line("Velkora (W) - Leaderboard: scores of period %@ failed: %@", mode,
                           error ? error->description() : std::string());
     if (mode != leaderboardMode_) return;
-    // The rows shown stay; the spinner stops and the period's button may ask again.
+    // The period's own rows shown stay; the spinner stops and the period's button may ask again.
     if (activityIndicator_) activityIndicator_->stopAnimating();
     modeFailed_ = true;
     showLeaderboardFailureNotice(error, viewIfLoaded().get());
+    // Rows of another period under this period's button would pass for its scores.
+    if (rowsMode_ != mode) {
+        leaders_.clear();
+        myNeighbours_.clear();
+        rowsMode_ = -1;
+        if (leadersTable_) leadersTable_->reloadData();
+    }
+    showWhyEmpty(mode, text(failureCauseOf(error) == VelkoraFailureCause::NoNetwork
+                                ? "velkora_text_leaderboard_failed_no_network_message"
+                                : "velkora_text_leaderboard_failed_message"));
 }
 
 // ---- rows

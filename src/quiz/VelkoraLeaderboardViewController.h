@@ -111,13 +111,16 @@ private:
     bool updateFor(int mode);
     void loadScores(int mode);
     void gotScores(int mode, const foundation::Value& reply);
-    void showWhyEmpty(int mode);
+    // Says why the table is empty: nobody scored in the period, or (`failure` given) its scores did not come.
+    void showWhyEmpty(int mode, const std::string& failure = {});
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
 
     std::string level_;
     int leaderboardMode_ = kModeNone;
     // The shown period's last request failed: its button may ask again.
     bool modeFailed_ = false;
+    // The period the rows on screen belong to (-1: none yet).
+    int rowsMode_ = -1;
     uint64_t lastRequest_ = 0;
     std::vector<VelkoraScorePositionPtr> leaders_;
     std::vector<VelkoraScorePositionPtr> myNeighbours_;

@@ -445,7 +445,7 @@ TEST_F(LeaderboardTest, AnAnswerOrFailureOfARequestNoLongerTheLatestIsDropped) {
     }
 }
 
-TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerKeepsTheRowsAndLetsTheButtonAskAgain) {
+TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerSaysWhyInsteadOfAnotherPeriodsRowsAndLetsTheButtonAskAgain) {
     startUser();
     const std::string ada = createNamed("Ada", "Lovelace");
     score(ada, 300);
@@ -472,9 +472,19 @@ TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerKeepsTheRowsAndLetsTheButto
                                       ? "There is no network connection, so this could not be loaded."
                                       : "The service had a problem, so this could not be loaded. Please try again "
                                         "in a moment.");
-        EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{ada})) << "the rows stay";
+        // Today's rows under the week's button would pass for the week's scores: the table says why it is
+        // empty instead, and keeps saying it once the notice has gone.
+        EXPECT_TRUE(screen->leaders().empty());
+        EXPECT_EQ(screen->leadersTable()->numberOfRowsInSection(0), 0);
         EXPECT_EQ(screen->leaderboardMode(), 2);
         EXPECT_TRUE(screen->thisWeekButton()->isSelected());
+        loop().advance(8);
+        ASSERT_TRUE(screen->emptyLabel());
+        EXPECT_FALSE(screen->emptyLabel()->isHidden());
+        EXPECT_EQ(screen->emptyLabel()->text(),
+                  c.kind == Fault::Kind::Drop
+                      ? "The scores could not be loaded: there is no network connection. Tap the period to try again."
+                      : "The scores could not be loaded: the service had a problem. Tap the period to try again.");
         // The service is back: the same button asks again and shows the week.
         svc.clearFaults();
         const size_t asked = count("getScores");
@@ -483,8 +493,8 @@ TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerKeepsTheRowsAndLetsTheButto
         settleScreen();
         EXPECT_FALSE(screen->activityIndicator()->isAnimating());
         EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{ada}));
+        EXPECT_TRUE(screen->emptyLabel()->isHidden());
         EXPECT_FALSE(screen->updateForThisWeek()) << "answered: the guard is back";
-        loop().advance(5); // the notice closes
     }
 }
 
