@@ -53,7 +53,7 @@ VELKORA_DEMO_STEP(quizEnd, 725, DemoStep::NeedsService) {
     if (auto me = VelkoraAgentInternal::instance().velkoraUser(); me && me->coins() < 60) me->setCoins(60);
     VelkoraQuizIAPServerManager::instance().initProducts();
 
-    demo.say("The seeded quiz answered right to the end: congratulations, and the score posted to the feed.");
+    demo.say("The seeded quiz answered right to the end: congratulations, with the score offered for the feed.");
     for (const auto& w : ui::Application::instance().windows())
         w->setHidden(true);
     auto host = std::make_shared<demo::DemoHost>();
@@ -81,8 +81,15 @@ VELKORA_DEMO_STEP(quizEnd, 725, DemoStep::NeedsService) {
         ok = answerCurrent(demo, *screen, true);
     settleEnd(demo, *window, *screen);
     ok = demo.writeScreenPng("quiz-end-congratulations") && ok;
-    screen->postToFeed();
-    settleEnd(demo, *window, *screen);
+    demo.say("Post score tapped: the score is on the feed, the notice says so and the offer leaves.");
+    if (auto post = screen->postScoreButton(); post && !post->isHidden()) {
+        post->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+        settleEnd(demo, *window, *screen);
+        ok = demo.writeScreenPng("quiz-end-score-posted") && ok;
+    } else {
+        demo.say("the score was not offered for the feed");
+        ok = false;
+    }
 
     demo.say("A new game lost at its first question: game over, with a life for 50 coins.");
     screen->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);

@@ -68,6 +68,7 @@ VELKORA_DEMO_STEP(webPageScreen, 455, DemoStep::NeedsService) {
     auto loaded = [&] { return demo.loop().runUntil([&] { return !web->isLoading(); }, 20); };
     bool shown = loaded() && web->documentTitle() == "Terms of Use" && !screen->activityIndicator()->isAnimating();
     ui::Application::instance().layoutWindows();
+    demo.say("\"" + web->documentTitle() + "\" loaded, the spinner stopped");
     shown = demo.writePng(*window, "web_page_screen_terms") && shown;
 
     // The person follows the page's first link, then taps back twice.

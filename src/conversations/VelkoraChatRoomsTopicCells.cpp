@@ -314,6 +314,8 @@ void VelkoraChatRoomsTopicTableCell::deleteCommentClicked(ui::Control*) {
 std::shared_ptr<VelkoraChatRoomsTopicCommentTableCell> VelkoraChatRoomsTopicCommentTableCell::initFromNib() {
     auto cell = loadCell<VelkoraChatRoomsTopicCommentTableCell>("VelkoraChatRoomsTopicCell");
     if (cell) cell->setReuseIdentifier(kReuseIdentifier);
+    // A comment's like stands at its card's trailing edge.
+    if (cell && cell->likeButton_) cell->likeButton_->setHeartAlignment(ui::ContentHorizontalAlignment::Right);
     return cell;
 }
 
@@ -360,6 +362,7 @@ void VelkoraChatRoomsTopicStickerTableCell::registerInterfaceBindings(ui::Interf
 std::shared_ptr<VelkoraChatRoomsTopicImageTableCell> VelkoraChatRoomsTopicImageTableCell::initFromNib() {
     auto cell = loadCell<VelkoraChatRoomsTopicImageTableCell>("VelkoraChatRoomsTopicImageCell");
     if (cell) cell->setReuseIdentifier(kReuseIdentifier);
+    if (cell && cell->likeButton_) cell->likeButton_->setHeartAlignment(ui::ContentHorizontalAlignment::Right);
     return cell;
 }
 

@@ -131,6 +131,9 @@ void VelkoraLikeButton::postInit() {
     ui::InterfaceLoader::instance().loadNibNamed(kInterfaceName, this);
     for (auto* button : {likeOnButton_.get(), likeOffButton_.get()})
         if (button && button->titleLabel()) button->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    // The heart starts where the control starts, on the text's edge above it, whatever the count's width;
+    // centred, it floated a third of the way in and moved as the count grew.
+    setHeartAlignment(ui::ContentHorizontalAlignment::Left);
     likeObjectIsReady_ = false;
     updateButtons();
     if (topLevelView_) {
@@ -144,6 +147,11 @@ void VelkoraLikeButton::postInit() {
     style.customizeLikeOffButton(likeOffButton_.get(), kStyleScreen);
     signinObserver_ = foundation::NotificationObserver(kVelkoraUserSigninChangedNotification, nullptr,
                                                        [this](const foundation::Notification&) { updateButtons(); });
+}
+
+void VelkoraLikeButton::setHeartAlignment(ui::ContentHorizontalAlignment alignment) {
+    for (auto* button : {likeOnButton_.get(), likeOffButton_.get()})
+        if (button) button->setContentHorizontalAlignment(alignment);
 }
 
 std::shared_ptr<void> VelkoraLikeButton::callbackIdentity() {

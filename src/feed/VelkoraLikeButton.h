@@ -52,6 +52,9 @@ public:
     void clickLike() { likeOnTapped(nullptr); }
     void clickUnlike() { likeOffTapped(nullptr); }
     void updateButtons();
+    // Where the heart and count stand in the control: at its start by default (under the text above), at its
+    // end where the control stands against a card's trailing edge.
+    void setHeartAlignment(ui::ContentHorizontalAlignment alignment);
 
     bool likeObjectIsReady() const { return likeObjectIsReady_; }
     const VelkoraLikeObjectPtr& likeObject() const { return likeObject_; }

@@ -60,6 +60,8 @@ std::shared_ptr<VelkoraLikeButton> VelkoraLikeButton::create(const VelkoraRect& 
     std::shared_ptr<VelkoraLikeButton> handle(new VelkoraLikeButton());
     handle->impl_ = std::make_shared<Impl>();
     handle->impl_->control = velkora::VelkoraLikeButton::create(uiRect(frame));
+    // The host sizes and places its control itself: the heart and count keep the middle of the frame it gave.
+    handle->impl_->control->setHeartAlignment(velkora::ui::ContentHorizontalAlignment::Center);
     handle->impl_->delegate = std::make_shared<LikeDelegateAdapter>();
     handle->impl_->control->setDelegate(handle->impl_->delegate);
     return handle;

@@ -87,6 +87,15 @@ TEST_F(CellSnapshotTest, EveryKind) {
         ASSERT_TRUE(picture) << c.name;
         expectTextsReadable(*cell, *picture, c.name);
         expectMatchesReference(picture, c.name);
+        // The heart stands on the edge the row's text starts at, not floated inside its control.
+        if (auto like = cell->likeButton(); like && !like->isHidden() && cell->timeLabel()) {
+            ui::Button* face = like->likeOnButton() && !like->likeOnButton()->isHidden() ? like->likeOnButton().get()
+                                                                                          : like->likeOffButton().get();
+            ASSERT_TRUE(face && face->imageView()) << c.name;
+            const ui::Rect heart = face->imageView()->convertRectToView(face->imageView()->bounds(), cell.get());
+            const ui::Rect text = cell->timeLabel()->convertRectToView(cell->timeLabel()->bounds(), cell.get());
+            EXPECT_NEAR(heart.minX(), text.minX(), 4.0) << c.name;
+        }
     }
 }
 
