@@ -23,22 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "BuildPaths.h"
 #include "PeerFigures.h"
-#include "ScreenHost.h"
-#include "data/VelkoraAppData.h"
+#include "RadarScreen.h"
 #include "data/VelkoraUsersRepository.h"
-#include "people/VelkoraRadarMapViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/RunLoop.h"
-#include "platform/services/Device.h"
-#include "platform/services/LocationManager.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Window.h"
-#include "server/VelkoraProtocolWrapper.h"
-#include "server/VelkoraReplyParsers.h"
-#include "server/utils/VelkoraDynamicFrameworkLoader.h"
-#include "session/VelkoraAgentInternal.h"
 
 // ---- the heap's bytes in use and their high-water mark
 
@@ -106,57 +94,25 @@ using namespace velkora;
 
 constexpr double kTimeLimit = 2.0;
 constexpr double kMemoryLimit = 1.5;
-constexpr double kLatitude = 38.7223, kLongitude = -9.1393;
 // The disc the 2,000 users share, in metres; the radar's first request asks about some 60 km around.
 constexpr double kRadiusFor2k = 20000;
-constexpr double kMetresPerDegree = 111194.93;
 
-// The reply's text as the service writes it: the users nearest first, each with its distance.
+// The users evenly over a disc about the device, as many to a square kilometre however many they are.
 std::string replyText(int count) {
-    struct Placed {
-        double distance, latitude, longitude;
-    };
-    std::vector<Placed> placed;
+    std::vector<bench::radar::Placed> placed;
     placed.reserve(static_cast<size_t>(count));
     uint32_t seed = 2024;
     auto next = [&] {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) / double(1u << 24);
     };
-    const double cosLatitude = std::cos(kLatitude * M_PI / 180);
     const double radius = kRadiusFor2k * std::sqrt(count / 2000.0);
     for (int i = 0; i < count; ++i) {
         // Evenly over the disc: the radius grows with the square root.
         const double r = radius * std::sqrt(next()), angle = 2 * M_PI * next();
-        const double north = r * std::cos(angle), east = r * std::sin(angle);
-        placed.push_back(
-            {r, kLatitude + north / kMetresPerDegree, kLongitude + east / (kMetresPerDegree * cosLatitude)});
+        placed.push_back(bench::radar::placedAt(r * std::cos(angle), r * std::sin(angle)));
     }
-    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.distance < b.distance; });
-    std::string text = "{\"users\":[";
-    char buffer[1024];
-    for (int i = 0; i < count; ++i) {
-        const Placed& p = placed[static_cast<size_t>(i)];
-        if (i) text += ',';
-        std::snprintf(buffer, sizeof buffer, "{\"appId\":\"velkora-demo\",\"userId\":\"%08x%08x\",", 0x5eed0000u + i,
-                      0x1234567u * static_cast<unsigned>(i + 1));
-        text += buffer;
-        if (i % 5 != 3) {
-            std::snprintf(buffer, sizeof buffer,
-                          "\"firstName\":\"Person%d\",\"lastName\":\"Nearby\",\"photoUrl\":\"https://pictures.example/"
-                          "u%d.png\",\"city\":\"Lisboa\",\"country\":\"PT\",\"age\":%d,\"gender\":\"%s\",",
-                          i, i, 18 + i % 50, i % 2 ? "F" : "M");
-            text += buffer;
-        }
-        std::snprintf(buffer, sizeof buffer,
-                      "\"facebookId\":0,\"twitterId\":0,\"location\":{\"longitude\":%.6f,\"latitude\":%.6f,"
-                      "\"distance\":%.3f},\"score\":%d,\"coins\":0,\"followers\":%d,\"following\":%d,\"feeds\":%d,"
-                      "\"stickerPackIds\":[],%s\"isBlocked\":false,\"isReported\":false}",
-                      p.longitude, p.latitude, p.distance, i % 300, i % 40, i % 25, i % 12,
-                      i % 7 == 0 ? "\"isFavorite\":true," : "");
-        text += buffer;
-    }
-    return text + "]}";
+    return bench::radar::usersReply(std::move(placed));
 }
 
 const std::string& reply(int count) {
@@ -166,48 +122,10 @@ const std::string& reply(int count) {
     return text;
 }
 
-struct Shown {
-    std::shared_ptr<VelkoraRadarMapViewController> radar;
-    std::shared_ptr<ui::NavigationController> nav;
-    std::shared_ptr<ui::Window> window;
-};
-
-Shown openRadar(const std::shared_ptr<bench::ScreenHost>& host) {
-    Shown shown;
-    shown.radar = VelkoraRadarMapViewController::initFromNib();
-    shown.radar->setFeatureTabDelegate(host);
-    shown.nav = ui::NavigationController::create(shown.radar);
-    shown.nav->setNavigationBarHidden(true);
-    shown.window = ui::Window::createFullScreen();
-    shown.window->setRootViewController(shown.nav);
-    shown.window->makeKeyAndVisible();
-    shown.window->layoutIfNeeded();
-    foundation::RunLoop::main().advance(1.0);
-    shown.window->layoutIfNeeded();
-    return shown;
-}
-
-// The reply as the protocol hands it to its caller: read, its users parsed, answered as user objects.
-foundation::Value answer(const std::string& text) {
-    auto parsed = VelkoraProtocolWrapper::create(nullptr)->jsonWorkaround(text);
-    if (!parsed) return {};
-    const auto users = parseUsers((*parsed)["users"]);
-    parsed.reset();
-    foundation::Array answer;
-    answer.reserve(users.size());
-    for (const auto& u : users)
-        answer.push_back(foundation::Value::object(u));
-    return foundation::Value(std::move(answer));
-}
-
-void settle(const Shown& shown) {
-    auto& loop = foundation::RunLoop::main();
-    for (int i = 0; i < 3; ++i) {
-        loop.advance(0.5);
-        loop.runOnce(0);
-        shown.window->layoutIfNeeded();
-    }
-}
+using bench::radar::answer;
+using bench::radar::openRadar;
+using bench::radar::settle;
+using bench::radar::Shown;
 
 size_t pinViews(const Shown& shown) {
     size_t n = 0;
@@ -268,19 +186,8 @@ BENCHMARK(BM_RadarScreen)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)-
 
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
-    foundation::RunLoop::main().useTestClock();
-    // The device in Lisbon, its position allowed, the application's radar on: the screen centres on it.
-    VelkoraDynamicFrameworkLoader::setFrameworkPathTemplate(VELKORA_BUILD_FRAMEWORK_TEMPLATE);
-    services::Device::instance().update(
-        [](services::DeviceProfile& p) { p.privacyAnswers[services::Prompt::Location] = true; });
-    services::LocationManager::setFix(services::LocationFix{kLatitude, kLongitude});
-    foundation::Dictionary features;
-    features.set("features", foundation::Value(foundation::Array{foundation::Value(foundation::Dictionary{
-                                 {"id", foundation::Value("radar")}, {"name", foundation::Value("Radar")}})}));
-    VelkoraAgentInternal::instance().setAppData(VelkoraAppData::fromReply(foundation::Value(std::move(features))));
-    auto located = VelkoraAgentInternal::instance().getNonEmptyLocationManager();
-    foundation::RunLoop::main().runUntil([&] { return located && located->location().has_value(); }, 10);
-    VelkoraAgentInternal::instance().setImageFetcher(std::make_shared<bench::HostPictures>(128));
+    // The device in Lisbon: the screen centres on it.
+    bench::radar::startDevice(128);
     bench::PeerFigures figures("peak_bytes", bench::PeerFigures::Time::Cpu);
     const int status = bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, figures);
     // Reading a reply ten times the size (the protocol's JSON reader, the users' reader into the users

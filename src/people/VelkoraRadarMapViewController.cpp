@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -89,8 +88,6 @@ constexpr double kCardGap = 6;
 constexpr double kEdgeAir = 4;
 // A card stands at least this far above or below its spot, so its point shows whole.
 constexpr double kShortestPoint = 6;
-// The step between two places tried for a card.
-constexpr double kMoveStep = 3;
 // What a point leaning past the card's side costs, against a move of the card by as many points.
 constexpr double kLeanCost = 2;
 
@@ -100,78 +97,106 @@ struct PinPlace {
     ui::Point spot;
 };
 
+// The moves of a pin that would put it on something: open on both axes, so a move that only touches it is
+// free.
+struct Blocked {
+    double minX, maxX, minY, maxY;
+};
+
 // The smallest move of a pin from where it is wanted that keeps its card clear of `taken` and its whole
-// pin clear of the own pin, wholly inside the map, and off its own spot so its point can reach it. The
-// places are tried outward from where it is wanted, a step apart, the nearest kept.
-std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector<ui::Rect>& taken,
-                                          const ui::Rect& own, const ui::Rect& inside) {
-    auto costAt = [&](ui::Point m) -> std::optional<double> {
-        const ui::Rect f = pin.frame.offsetBy(m.x, m.y), c = pin.card.offsetBy(m.x, m.y);
-        if (f.minX() < inside.minX() - 0.01 || f.maxX() > inside.maxX() + 0.01 || f.minY() < inside.minY() - 0.01 ||
-            f.maxY() > inside.maxY() + 0.01)
-            return std::nullopt;
-        // The point runs from the card's top or bottom edge to the spot, never from behind the card.
-        if (pin.spot.y > c.minY() - kShortestPoint && pin.spot.y < c.maxY() + kShortestPoint) return std::nullopt;
-        if (!own.isEmpty() && f.intersects(own)) return std::nullopt;
-        for (const ui::Rect& t : taken)
-            if (c.intersects(t)) return std::nullopt;
-        const double lean = std::max({0.0, c.minX() - pin.spot.x, pin.spot.x - c.maxX()});
-        return std::hypot(m.x, m.y) + kLeanCost * lean;
+// pin clear of the own pin, wholly inside the map, and off its own spot so its point can reach it. Where
+// it is wanted, when free, is kept.
+//
+// Each thing in the way blocks a rectangle of moves; their edges, the map's and the spot's cut the moves
+// into cells each wholly free or wholly blocked, and the cheapest move of a free cell lies on the row of
+// one of those edges (or on the row of no move up or down). So only those rows are tried, nearest first,
+// and on each the free move nearest the cheapest one: the cost grows with the things in the way, never
+// with the map's size, and the place found is the nearest one, flush against what it met.
+std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector<ui::Rect>& taken, const ui::Rect& own,
+                                          const ui::Rect& inside) {
+    const ui::Rect& f = pin.frame;
+    const ui::Rect& c = pin.card;
+    // Inside the map.
+    const double left = inside.minX() - f.minX(), right = inside.maxX() - f.maxX();
+    const double up = inside.minY() - f.minY(), down = inside.maxY() - f.maxY();
+    if (left > right || up > down) return std::nullopt;
+    // The point runs from the card's top or bottom edge to the spot, never from behind the card.
+    const double pointAbove = pin.spot.y - kShortestPoint - c.maxY(),
+                 pointBelow = pin.spot.y + kShortestPoint - c.minY();
+    std::vector<Blocked> blocked;
+    blocked.reserve(taken.size() + 1);
+    if (!own.isEmpty())
+        blocked.push_back({own.minX() - f.maxX(), own.maxX() - f.minX(), own.minY() - f.maxY(), own.maxY() - f.minY()});
+    for (const ui::Rect& t : taken)
+        if (!t.isEmpty())
+            blocked.push_back({t.minX() - c.maxX(), t.maxX() - c.minX(), t.minY() - c.maxY(), t.maxY() - c.minY()});
+
+    auto lean = [&](double dx) { return std::max({0.0, c.minX() + dx - pin.spot.x, pin.spot.x - c.maxX() - dx}); };
+    auto cost = [&](double dx, double dy) { return std::hypot(dx, dy) + kLeanCost * lean(dx); };
+    auto rowAllowed = [&](double dy) { return dy >= up && dy <= down && !(dy > pointAbove && dy < pointBelow); };
+    auto blocks = [](const Blocked& b, double dx, double dy) {
+        return dx > b.minX && dx < b.maxX && dy > b.minY && dy < b.maxY;
     };
+    if (rowAllowed(0) && left <= 0 && right >= 0 &&
+        std::none_of(blocked.begin(), blocked.end(), [&](const Blocked& b) { return blocks(b, 0, 0); }))
+        return ui::Point{0, 0};
+
+    // Along a row the cost falls towards the move that keeps the point over the card with the least move,
+    // and rises past it.
+    const double cheapestX = std::clamp(0.0, pin.spot.x - c.maxX(), pin.spot.x - c.minX());
+    const double wanted = std::clamp(cheapestX, left, right);
+    std::vector<double> rows{0, up, down, pointAbove, pointBelow};
+    for (const Blocked& b : blocked)
+        rows.insert(rows.end(), {b.minY, b.maxY});
+    std::sort(rows.begin(), rows.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
+
     std::optional<ui::Point> best;
     double bestCost = 0;
-    auto consider = [&](ui::Point m) {
-        if (best && std::hypot(m.x, m.y) >= bestCost) return;
-        if (auto cost = costAt(m); cost && (!best || *cost < bestCost)) {
-            best = m;
-            bestCost = *cost;
-        }
-    };
-    consider({0, 0});
-    if (best) return best;
-    // Outward from where it is wanted: once a row lies farther than the best place found, none beyond it is
-    // nearer.
-    const double up = inside.minY() - pin.frame.minY(), down = inside.maxY() - pin.frame.maxY();
-    const double left = inside.minX() - pin.frame.minX(), right = inside.maxX() - pin.frame.maxX();
-    auto outward = [](double low, double high, const std::function<bool(double)>& each) {
-        for (double step = 0; step <= std::max(-low, high) + kMoveStep; step += kMoveStep)
-            for (double v : {step, -step}) {
-                if (step == 0 && v < 0) continue;
-                if (!each(std::clamp(v, low, high))) return;
+    std::vector<std::pair<double, double>> across;
+    for (double dy : rows) {
+        if (best && std::abs(dy) >= bestCost) break;
+        if (!rowAllowed(dy)) continue;
+        across.clear();
+        for (const Blocked& b : blocked)
+            if (dy > b.minY && dy < b.maxY && b.maxX > left && b.minX < right) across.emplace_back(b.minX, b.maxX);
+        std::sort(across.begin(), across.end());
+        // The run of blocked moves that holds the wanted one, if any: its two ends are free.
+        double runStart = 0, runEnd = 0;
+        bool inRun = false;
+        for (size_t i = 0; i < across.size();) {
+            double start = across[i].first, end = across[i].second;
+            for (++i; i < across.size() && across[i].first < end; ++i)
+                end = std::max(end, across[i].second);
+            if (start < wanted && wanted < end) {
+                runStart = start;
+                runEnd = end;
+                inRun = true;
+                break;
             }
-    };
-    if (up > down || left > right) return std::nullopt;
-    outward(up, down, [&](double dy) {
-        if (best && std::abs(dy) >= bestCost) return false;
-        outward(left, right, [&](double dx) {
-            if (best && std::abs(dx) >= bestCost) return false;
-            consider({dx, dy});
-            return true;
-        });
-        return true;
-    });
-    // Flush against what it met and against the map's edges, rather than a step short of them.
-    if (best) {
-        const ui::Point found = *best;
-        const ui::Rect c = pin.card.offsetBy(found.x, found.y), f = pin.frame.offsetBy(found.x, found.y);
-        std::vector<double> ups{inside.minY() - f.minY(), inside.maxY() - f.maxY()},
-            sides{inside.minX() - f.minX(), inside.maxX() - f.maxX()};
-        for (const ui::Rect& t : taken) {
-            ups.insert(ups.end(), {t.maxY() - c.minY(), t.minY() - c.maxY()});
-            sides.insert(sides.end(), {t.maxX() - c.minX(), t.minX() - c.maxX()});
+            if (start >= wanted) break;
         }
-        for (double u : ups)
-            if (std::abs(u) < kMoveStep) consider({found.x, found.y + u});
-        for (double side : sides)
-            if (std::abs(side) < kMoveStep) consider({found.x + side, found.y});
+        auto consider = [&](double dx) {
+            if (dx < left || dx > right) return;
+            const double at = cost(dx, dy);
+            if (!best || at < bestCost) {
+                best = ui::Point{dx, dy};
+                bestCost = at;
+            }
+        };
+        if (!inRun) {
+            consider(wanted);
+        } else {
+            consider(runStart);
+            consider(runEnd);
+        }
     }
     return best;
 }
 
 // Each pin in `order` takes the nearest place clear of those placed before it. Side by side, every other
 // one starts from the left of its spot and the rest from the right, so a crowd fills two columns instead of
-// one card per row. The moves found (none for a pin that found no place), how many found none and how far
-// all moved together.
+// one card per row. The moves found (none for a pin that found no place: it takes no room), how many found
+// none and how far all moved together.
 struct Placing {
     std::vector<std::optional<ui::Point>> moves;
     int homeless = 0;
@@ -189,12 +214,14 @@ Placing placeInOrder(const std::vector<PinPlace>& pins, const std::vector<size_t
         pin.frame = pin.frame.offsetBy(start, 0);
         pin.card = pin.card.offsetBy(start, 0);
         auto found = nearestClearMove(pin, taken, own, inside);
-        if (found) found->x += start;
+        if (!found) {
+            ++placing.homeless;
+            continue;
+        }
+        found->x += start;
         placing.moves[i] = found;
-        const ui::Point m = found.value_or(ui::Point{0, 0});
-        if (!found) ++placing.homeless;
-        placing.moved += std::hypot(m.x, m.y);
-        taken.push_back(pins[i].card.offsetBy(m.x, m.y).insetBy(-kCardGap, -kCardGap));
+        placing.moved += std::hypot(found->x, found->y);
+        taken.push_back(pins[i].card.offsetBy(found->x, found->y).insetBy(-kCardGap, -kCardGap));
     }
     return placing;
 }
@@ -706,6 +733,8 @@ void VelkoraRadarMapViewController::reloadAnnotationsOnFavoritesModeChanged() {
         const auto& user = annotation->velkoraUser();
         view->setHidden(viewFavoritesOnly_ && !user->isFavorite());
     }
+    // The cards left make room, or the ones back take it.
+    placePinsSoon();
 }
 
 // A view made for a pin while the map lays itself out stands where the map puts any pin, maybe on another
@@ -737,6 +766,7 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
         ui::Point spot;
         ui::Point move; // from the pin's usual place, right above its spot
         ui::Rect frame;
+        bool shown; // not left out by the favourites switch
     };
     std::vector<Wanted> wanted;
     for (const auto& [annotation, view] : pinsInSight()) {
@@ -768,18 +798,20 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
             const bool goLeft = p.x <= ownPoint.x ? leftFits || !rightFits : leftFits && !rightFits;
             aside = goLeft ? left : right;
         }
-        wanted.push_back({view, p, {slid + aside, shift}, placed.offsetBy(aside, 0)});
+        const bool shown = !viewFavoritesOnly_ || annotation->velkoraUser()->isFavorite();
+        wanted.push_back({view, p, {slid + aside, shift}, placed.offsetBy(aside, 0), shown});
     }
     // Cards of users close together would lie on one another: each takes the nearest place clear of the
     // others and of the own pin, inside the map (a card under a spot near the bottom edge goes up above it),
     // its point still reaching its spot. Who is placed first, and whether a crowd stands in one column or
-    // two, decides who moves: the way that leaves nobody without a place, and moves them least, is kept.
+    // two, decides who moves: the way that leaves the fewest without a place, and moves them least, is kept.
+    // A card that finds no place is not drawn over the others: its person stays in the list.
     std::vector<d::PinPlace> pins;
     std::vector<size_t> inSight;
     for (size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
         pins.push_back({w.frame, w.view->cardFrame().offsetBy(w.frame.minX(), w.frame.minY()), w.spot});
-        if (!w.view->isHidden() && bounds.contains(w.spot)) inSight.push_back(i);
+        if (w.shown && bounds.contains(w.spot)) inSight.push_back(i);
     }
     const ui::Point from = ownShows ? ownPoint : ui::Point{bounds.midX(), bounds.midY()};
     auto distance = [&](size_t i) { return std::hypot(pins[i].spot.x - from.x, pins[i].spot.y - from.y); };
@@ -800,14 +832,22 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
                 (placing.homeless == best->homeless && placing.moved < best->moved - 0.5))
                 best = std::move(placing);
         }
+    std::vector<bool> placeless(wanted.size());
+    if (best)
+        for (size_t i : inSight)
+            placeless[i] = !best->moves[i];
     for (size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
+        w.view->setHidden(!w.shown || placeless[i]);
         const ui::Point extra = best && best->moves[i] ? *best->moves[i] : ui::Point{0, 0};
         const ui::Point move{w.move.x + extra.x, w.move.y + extra.y};
         w.view->setCenterOffset({move.x, move.y - d::kPinLift});
         w.view->setCenter({w.spot.x + move.x, w.spot.y - d::kPinLift + move.y});
         w.view->keepWithin(bounds);
     }
+    // A card below its spot reaches up to it, maybe across the own pin: the own pin is drawn over the points,
+    // so its callout stays whole.
+    if (ownShows) map.bringSubviewToFront(own.get());
 }
 
 VelkoraRadarMapViewController::EmptyReason VelkoraRadarMapViewController::emptyReason() const {

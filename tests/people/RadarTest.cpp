@@ -231,15 +231,45 @@ const std::vector<RadarPinsTest::Someone>& crowdAndOneFarSouth() {
     return crowd;
 }
 
-TEST_F(RadarPinsTest, CardsOfPeopleCloseTogetherKeepApartAndOneFarSouthStaysInsideTheMap) {
-    standHeldAndCheck(crowdAndOneFarSouth(), VelkoraOrientation::Portrait, crowdAndOneFarSouth().size() + 1);
+// Sixteen people in one small square a few hundred metres north: their cards fill the map in two columns.
+// Upright, the rows above their spots and below them, beside the own pin, hold fourteen; the two left over
+// are not drawn over the others, and the points reaching up across the own pin pass under it, its Connect
+// callout whole. On its side, the twelve whose spots the map shows all find a place.
+const std::vector<RadarPinsTest::Someone>& crowdOfSixteen() {
+    static const std::vector<RadarPinsTest::Someone> crowd = {
+        {"Nora", 300, 0},     {"Ines", 310, 20},  {"Joao", 290, -25},  {"Rita", 320, 40},
+        {"Tiago", 305, -5},   {"Vera", 280, 10},  {"Bruno", 295, 35},  {"Carla", 315, -35},
+        {"Diogo", 285, -40},  {"Elsa", 325, -15}, {"Filipe", 275, 25}, {"Gil", 330, 5},
+        {"Helena", 300, -50}, {"Ivo", 310, 50},   {"Julia", 290, 45},  {"Marta", 320, -30},
+    };
+    return crowd;
 }
 
-// On its side the map is too short for the one far south and the northernmost of the crowd; the own pin
-// and the seven others still show, apart.
-TEST_F(RadarPinsTest, OnItsSideCardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
-    standHeldAndCheck(crowdAndOneFarSouth(), VelkoraOrientation::LandscapeLeft, 8);
+struct CrowdCase {
+    const char* name;
+    const std::vector<RadarPinsTest::Someone>& (*people)();
+    VelkoraOrientation held;
+    size_t inSight;      // the pins, the own one with them, the map shows at least
+    const char* picture; // the screen's reference picture, if it has one
+};
+
+class RadarCrowdTest : public RadarPinsTest, public ::testing::WithParamInterface<CrowdCase> {};
+
+TEST_P(RadarCrowdTest, CardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
+    standHeldAndCheck(GetParam().people(), GetParam().held, GetParam().inSight);
+    if (GetParam().picture) snapshot(GetParam().picture);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, RadarCrowdTest,
+    ::testing::Values(
+        CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 10, nullptr},
+        // On its side the map is too short for the one far south and the northernmost of the crowd; the
+        // own pin and the seven others still show, apart.
+        CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr},
+        CrowdCase{"OfSixteenUpright", crowdOfSixteen, VelkoraOrientation::Portrait, 15, "radar_crowd"},
+        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 13, nullptr}),
+    [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // The device walks north right under Nora's card while the radar shows: her card makes way for the own pin
 // where it now stands, and the point of each pin still reaches its spot.
