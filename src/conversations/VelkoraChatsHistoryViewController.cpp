@@ -741,7 +741,8 @@ ui::TableViewCellPtr VelkoraChatsHistoryViewController::cellForRowAtIndexPath(ui
     return cell;
 }
 
-double VelkoraChatsHistoryViewController::heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+double VelkoraChatsHistoryViewController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                  const ui::IndexPath& indexPath) {
     if (indexPath.row < 0 || indexPath.row >= static_cast<int>(activeChats_.size())) return -1;
     if (!measuringCell_) measuringCell_ = VelkoraChatsHistoryTableCell::initFromNib();
     return measuringCell_ ? measuringCell_->heightFor(activeChats_[indexPath.row], table.bounds().width()) : -1;

@@ -765,9 +765,9 @@ TEST_F(InboxScreenTest, EveryRowKindReadsWholeAndTheTeamsRowSaysWhoOnPhoneAndTab
         ui::Device::current().setUserInterfaceIdiom(c.tablet ? ui::UserInterfaceIdiom::Pad
                                                              : ui::UserInterfaceIdiom::Phone);
         ui::Screen::main().setBounds(c.tablet ? ui::Rect(0, 0, 768, 1024) : ui::Rect(0, 0, 320, 568));
+        const foundation::Array iconFiles{foundation::Value("HostIcon.png")};
         foundation::Bundle::main().setInfoDictionary(
-            c.hostIcon ? foundation::Value(foundation::Dictionary{
-                             {"CFBundleIconFiles", foundation::Value(foundation::Array{foundation::Value("HostIcon.png")})}})
+            c.hostIcon ? foundation::Value(foundation::Dictionary{{"CFBundleIconFiles", foundation::Value(iconFiles)}})
                        : foundation::Value());
         VelkoraAppSettings::resetForTests();
         ASSERT_EQ(VelkoraAppSettings::appLogo() != nullptr, c.hostIcon);
@@ -816,9 +816,11 @@ TEST_F(InboxScreenTest, EveryRowKindReadsWholeAndTheTeamsRowSaysWhoOnPhoneAndTab
             EXPECT_TRUE(clear(r->nameLabel(), r->messageLabel())) << "the name runs into the message";
             // Everything stands inside its row, and the row inside the list.
             const ui::Rect rowBounds = r->bounds();
-            for (const auto& v : {std::static_pointer_cast<ui::View>(r->nameLabel()), std::static_pointer_cast<ui::View>(r->timeLabel()),
-                                  std::static_pointer_cast<ui::View>(r->messageLabel()), r->badgeView(),
-                                  std::static_pointer_cast<ui::View>(r->userImageView())})
+            using ui::View;
+            for (const auto& v : {std::static_pointer_cast<View>(r->nameLabel()),
+                                  std::static_pointer_cast<View>(r->timeLabel()),
+                                  std::static_pointer_cast<View>(r->messageLabel()), r->badgeView(),
+                                  std::static_pointer_cast<View>(r->userImageView())})
                 if (!v->isHidden()) {
                     const ui::Rect f = v->frame();
                     EXPECT_TRUE(f.minX() >= -0.5 && f.maxX() <= rowBounds.width() + 0.5 && f.minY() >= -0.5 &&
