@@ -81,6 +81,7 @@ std::shared_ptr<VelkoraChatsHistoryTableCell> VelkoraChatsHistoryTableCell::init
 
 void VelkoraChatsHistoryTableCell::registerInterfaceBindings(ui::InterfaceBindings& b) {
     b.outlet("nameLabel", nameLabel_);
+    b.outlet("senderLabel", senderLabel_);
     b.outlet("timeLabel", timeLabel_);
     b.outlet("messageLabel", messageLabel_);
     b.outlet("badgeLabel", badgeLabel_);
@@ -111,6 +112,10 @@ void VelkoraChatsHistoryTableCell::myInit() {
     }
     if (messageLabelTrailingSpaceToBadgeConstraint_)
         origMessageLabelTrailingSpaceToBadge_ = messageLabelTrailingSpaceToBadgeConstraint_->constant();
+    rowHeight_ = frame().height();
+    if (nameLabel_) nameHome_ = nameLabel_->frame();
+    if (timeLabel_) timeRightMargin_ = frame().width() - timeLabel_->frame().maxX();
+    if (messageLabel_) messageTop_ = messageLabel_->frame().minY();
     if (userImageView_) {
         userImageView_->layer().setCornerRadius(7);
         userImageView_->setClipsToBounds(true);
@@ -152,7 +157,7 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
             if (auto url = user->getSizedPhotoUrl(float(pixels.width), float(pixels.height)); url && !url->empty())
                 userImageView_->getImage(*url);
         } else if (user && user->isAppOwner()) {
-            if (auto logo = VelkoraAppSettings::appLogo()) userImageView_->setImage(logo);
+            userImageView_->setImage(VelkoraAppSettings::appLogoOrKitMark());
         }
     }
 
@@ -166,14 +171,16 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
         timeLabel_->setText(age);
     }
 
-    if (nameLabel_) {
-        if (newest && newest->messageName())
-            nameLabel_->setText(*newest->messageName());
-        else
-            nameLabel_->setText(VelkoraUserDetailsDisplayer::nameWithInitial(user.get()));
+    // A message with its own title (the team's announcements) is named by it; the row then says above the
+    // title whom it came from, as every other row does with its name.
+    showsTitle_ = newest && newest->messageName();
+    std::string sender = VelkoraUserDetailsDisplayer::nameWithInitial(user.get());
+    if (sender.empty() && user && user->isAppOwner()) sender = VelkoraAppSettings::appName().value_or("");
+    if (nameLabel_) nameLabel_->setText(showsTitle_ ? *newest->messageName() : sender);
+    if (senderLabel_) {
+        senderLabel_->setText(showsTitle_ ? sender : std::string());
+        senderLabel_->setHidden(!showsTitle_);
     }
-
-    fitNameBesideTime();
 
     const int32_t unread =
         user && user->userId() ? VelkoraChatsRepository::instance().numNewMessageFromUser(*user->userId()) : 0;
@@ -209,20 +216,77 @@ void VelkoraChatsHistoryTableCell::updateData(const VelkoraChatPtr& chat, bool /
     setNeedsLayout();
 }
 
+namespace {
+
+// A titled row: the sender's line, then the title on up to two lines, then the message line.
+constexpr double kSenderLineHeight = 16;
+constexpr double kLineGap = 1;
+constexpr double kTitleToMessage = 3;
+constexpr int kTitleLines = 2;
+constexpr double kTimeGap = 6;
+
+} // namespace
+
+void VelkoraChatsHistoryTableCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    placeTexts();
+}
+
+// The title has the row's whole width: the time stands on the sender's line.
+double VelkoraChatsHistoryTableCell::titleWidth(double rowWidth) const {
+    return std::max(0.0, rowWidth - timeRightMargin_ - nameHome_.minX());
+}
+
+double VelkoraChatsHistoryTableCell::titleHeight(const std::string& title, double rowWidth) const {
+    if (!nameLabel_) return nameHome_.height();
+    auto probe = ui::Label::create();
+    probe->setFont(nameLabel_->font());
+    probe->setNumberOfLines(kTitleLines);
+    probe->setText(title);
+    return std::max(nameHome_.height(), std::ceil(probe->sizeThatFits({titleWidth(rowWidth), 0}).height));
+}
+
+double VelkoraChatsHistoryTableCell::heightFor(const VelkoraChatPtr& chat, double width) const {
+    const VelkoraMessagePtr newest = chat && !chat->messages().empty() ? chat->messages().front() : nullptr;
+    if (!newest || !newest->messageName()) return rowHeight_;
+    const double titleTop = nameHome_.minY() + kSenderLineHeight + kLineGap;
+    return titleTop + titleHeight(*newest->messageName(), width) + kTitleToMessage + (rowHeight_ - messageTop_);
+}
+
 // The time takes the room its text needs at the row's right and the name all the rest: a title cut short
-// beside a wide, mostly empty time field read as a fault.
-void VelkoraChatsHistoryTableCell::fitNameBesideTime() {
+// beside a wide, mostly empty time field read as a fault. A titled row puts the sender beside the time and
+// gives the title the whole width under them, the message line and its badge moving down to make room.
+void VelkoraChatsHistoryTableCell::placeTexts() {
     if (!timeLabel_ || !nameLabel_ || timeLabel_->superview() != nameLabel_->superview()) return;
-    constexpr double kGap = 6;
+    const double width = bounds().width();
+    const double left = nameHome_.minX();
+    const double right = width - timeRightMargin_;
     ui::Rect time = timeLabel_->frame();
     const double needed = timeLabel_->text().empty() ? 0 : std::ceil(timeLabel_->intrinsicContentSize().width);
-    const double right = time.maxX();
-    time.size.width = std::min(needed, std::max(0.0, right - nameLabel_->frame().minX() - kGap));
+    time.size.width = std::min(needed, std::max(0.0, right - left - kTimeGap));
     time.origin.x = right - time.width();
     timeLabel_->setFrame(time);
-    ui::Rect name = nameLabel_->frame();
-    name.size.width = std::max(0.0, time.minX() - (needed > 0 ? kGap : 0) - name.minX());
-    nameLabel_->setFrame(name);
+    const double besideTime = std::max(0.0, time.minX() - (needed > 0 ? kTimeGap : 0) - left);
+
+    double messageTop = messageTop_;
+    if (showsTitle_) {
+        if (senderLabel_) senderLabel_->setFrame({left, nameHome_.minY(), besideTime, kSenderLineHeight});
+        const double titleTop = nameHome_.minY() + kSenderLineHeight + kLineGap;
+        const double titleH = titleHeight(nameLabel_->text(), width);
+        nameLabel_->setNumberOfLines(kTitleLines);
+        nameLabel_->setFrame({left, titleTop, titleWidth(width), titleH});
+        messageTop = titleTop + titleH + kTitleToMessage;
+    } else {
+        nameLabel_->setNumberOfLines(1);
+        nameLabel_->setFrame({left, nameHome_.minY(), besideTime, nameHome_.height()});
+    }
+    // The message line and its badge stand side by side wherever the line goes.
+    for (const auto& v : {std::static_pointer_cast<ui::View>(messageLabel_), badgeView_}) {
+        if (!v) continue;
+        ui::Rect f = v->frame();
+        f.origin.y = messageTop;
+        v->setFrame(f);
+    }
 }
 
 bool VelkoraChatsHistoryTableCell::isDeleteRevealed() const {
@@ -675,6 +739,13 @@ ui::TableViewCellPtr VelkoraChatsHistoryViewController::cellForRowAtIndexPath(ui
     // The open delete button is the chat's: a row shows it only while it shows that chat.
     cell->showDeleteRevealed(!openDeleteUserId_.empty() && cell->chatUserId() == openDeleteUserId_);
     return cell;
+}
+
+double VelkoraChatsHistoryViewController::heightForRowAtIndexPath(ui::TableView& table,
+                                                                  const ui::IndexPath& indexPath) {
+    if (indexPath.row < 0 || indexPath.row >= static_cast<int>(activeChats_.size())) return -1;
+    if (!measuringCell_) measuringCell_ = VelkoraChatsHistoryTableCell::initFromNib();
+    return measuringCell_ ? measuringCell_->heightFor(activeChats_[indexPath.row], table.bounds().width()) : -1;
 }
 
 void VelkoraChatsHistoryViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {

@@ -57,8 +57,11 @@ public:
 
     void myInit();
     void updateData(const VelkoraChatPtr& chat, bool isLast);
-    // Gives the name the row's width up to the time's text.
-    void fitNameBesideTime();
+    // How tall the row stands for the chat at the given width: a titled message's row is taller, its sender
+    // named above the title.
+    double heightFor(const VelkoraChatPtr& chat, double width) const;
+    // Whether the row shows its newest message's own title in place of the other person's name.
+    bool showsTitle() const { return showsTitle_; }
     // The swipe's action, and how the inbox closes a revealed delete area: toggles it.
     void handlePanEvents(ui::GestureRecognizer* recognizer);
     void swipeDelete();
@@ -75,6 +78,7 @@ public:
     const VelkoraChatPtr& chat() const { return chat_; }
     void setDelegate(std::weak_ptr<VelkoraChatsHistoryTableCellDelegate> d) { delegate_ = std::move(d); }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<ui::Label>& senderLabel() const { return senderLabel_; }
     const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
     const std::shared_ptr<ui::Label>& messageLabel() const { return messageLabel_; }
     const std::shared_ptr<ui::Label>& badgeLabel() const { return badgeLabel_; }
@@ -90,11 +94,15 @@ public:
     double origMessageLabelTrailingSpaceToBadge() const { return origMessageLabelTrailingSpaceToBadge_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
+    void layoutSubviews() override;
 
 private:
     void moveDeleteArea(double constant, bool revealed);
+    void placeTexts();
+    double titleWidth(double rowWidth) const;
+    double titleHeight(const std::string& title, double rowWidth) const;
 
-    std::shared_ptr<ui::Label> nameLabel_, timeLabel_, messageLabel_, badgeLabel_;
+    std::shared_ptr<ui::Label> nameLabel_, senderLabel_, timeLabel_, messageLabel_, badgeLabel_;
     std::shared_ptr<VelkoraLazyImageView> userImageView_;
     std::shared_ptr<ui::ImageView> openItemView_, itemIsNewImageView_, badgeImageView_, lineView_;
     std::shared_ptr<ui::View> badgeView_;
@@ -102,6 +110,13 @@ private:
     std::shared_ptr<ui::LayoutConstraint> messageLabelTrailingSpaceToBadgeConstraint_, deleteViewWidthConstraint_,
         deleteViewTrailingSpaceConstraint_;
     double origMessageLabelTrailingSpaceToBadge_ = 0;
+    // Where the interface file puts the name, how far the time stands from the right edge and how tall the
+    // row is: the row's texts are placed from these at every width and height.
+    ui::Rect nameHome_;
+    double timeRightMargin_ = 0;
+    double messageTop_ = 0;
+    double rowHeight_ = 0;
+    bool showsTitle_ = false;
     VelkoraChatPtr chat_;
     std::weak_ptr<VelkoraChatsHistoryTableCellDelegate> delegate_;
     std::shared_ptr<ui::GestureRecognizer> swipeRecognizer_;
@@ -140,6 +155,7 @@ public:
     ui::TableViewCellPtr cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
     void willDisplayCell(ui::TableView& table, ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    double heightForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
     // Pull-to-refresh.
     void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
@@ -236,6 +252,8 @@ private:
     bool reloadingTable_ = false;
     bool checkForRefresh_ = false;
     std::shared_ptr<VelkoraRefreshTableHeaderView> refreshTableHeaderView_;
+    // Measures the rows that are not the interface file's height.
+    std::shared_ptr<VelkoraChatsHistoryTableCell> measuringCell_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     foundation::NotificationObserver newMessagesObserver_, viewedObserver_, gotChatsObserver_;
     // Another account signed in (or out): the invitation, the compose button and the list are its.

@@ -118,6 +118,10 @@ VELKORA_CONFIG_VALUE(bool, menuOpensToRight, opensRight)
 #undef VELKORA_CONFIG_VALUE
 
 std::shared_ptr<ui::Image> VelkoraAppSettings::appLogo() { return instance().appLogo_; }
+std::shared_ptr<ui::Image> VelkoraAppSettings::appLogoOrKitMark() {
+    if (auto logo = appLogo()) return logo;
+    return ui::Image::named("VelImg_SmileyIcon");
+}
 VelkoraAppSettings::OptString VelkoraAppSettings::appId() { return instance().appId_; }
 VelkoraAppSettings::OptString VelkoraAppSettings::facebookAppId() { return instance().fbAppId_; }
 

@@ -27,6 +27,9 @@ public:
     static OptString theme();
     static OptString appName();
     static std::shared_ptr<ui::Image> appLogo();
+    // What stands for the application (beside its name, for its team): its icon, or the kit's own mark
+    // where the host gives none.
+    static std::shared_ptr<ui::Image> appLogoOrKitMark();
     static OptString appId();
     static OptString smsText();
     static OptString twitterAppAccount();

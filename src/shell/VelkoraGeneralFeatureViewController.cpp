@@ -265,8 +265,6 @@ namespace {
 // The application's mark in the bar: 16 points square, 4 before the name, centred on the name's line.
 constexpr double kAppIconSide = 16;
 constexpr double kAppIconGap = 4;
-// What stands for an application whose host gives no icon.
-constexpr const char* kStandInAppIcon = "VelImg_SmileyIcon";
 
 } // namespace
 
@@ -287,9 +285,7 @@ void VelkoraGeneralFeatureViewController::showApplicationInBar() {
         appNameLabel_->setFrame(name);
     }
     if (!appIconView_) return;
-    auto icon = VelkoraAppSettings::appLogo();
-    if (!icon) icon = ui::Image::named(kStandInAppIcon);
-    appIconView_->setImage(icon);
+    appIconView_->setImage(VelkoraAppSettings::appLogoOrKitMark());
     appIconView_->setContentMode(ui::ContentMode::ScaleAspectFit);
     // The icon stands for the application beside its name; alone above the title it reads as a stray mark.
     appIconView_->setHidden(appName.empty() || !appNameLabel_ || appNameLabel_->isHidden());

@@ -3,7 +3,10 @@
 #include "InboxFixture.h"
 #include "support/TabletListColumn.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
 #include <map>
 
 #include "conversations/VelkoraChatsHistoryViewController.h"
@@ -15,6 +18,8 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarItems.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/TouchRouter.h"
@@ -28,6 +33,7 @@
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "support/TextContrast.h"
+#include "support/VisibleTexts.h"
 
 namespace inbox_test {
 
@@ -657,6 +663,182 @@ TEST_F(InboxScreenTest, SigningUpAndOutWhileTheInboxIsOpenShowsTheAccountsOwnSta
     EXPECT_TRUE(inbox->addMessageButton()->isHidden());
     ASSERT_EQ(rows(*inbox), 1);
     EXPECT_EQ(nameOfRow(*inbox, 0), "Ann A.");
+}
+
+// The team's row stands for the application (the host's icon, or the kit's own mark where the host gives
+// none), names whom it came from above its title and shows the title whole, wrapping where one line is too
+// short; beside it every row kind (a text, a sticker, a picture, the user's own message, a count of unread
+// messages) reads whole, its badge and time clear of each other and of the texts, its photo square, on a
+// phone and a tablet held upright and turned.
+TEST_F(InboxScreenTest, EveryRowKindReadsWholeAndTheTeamsRowSaysWhoOnPhoneAndTabletEitherWay) {
+    struct Case {
+        const char* what;
+        bool tablet, turned, hostIcon;
+        const char* reference; // the picture the case is checked against, if any
+    } cases[] = {
+        {"phone upright, no icon from the host", false, false, false, nullptr},
+        {"phone turned, the host's icon", false, true, true, nullptr},
+        {"tablet upright, the host's icon", true, false, true, "inbox_tablet"},
+        {"tablet turned, no icon from the host", true, true, false, nullptr},
+    };
+    // The host's icon, a file in a folder of the host's own pictures.
+    const auto icons = std::filesystem::temp_directory_path() / ("velkora-inbox-icons-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(icons);
+    {
+        auto g = ui::GraphicsContext::bitmap({60, 60}, 1.0, true);
+        g->setFillColor(ui::Color::fromHex("#2E7D5B"));
+        g->fillRect({0, 0, 60, 60});
+        g->setFillColor(ui::Color::fromHex("#FFFFFF"));
+        g->fillEllipseInRect({15, 15, 30, 30});
+        ASSERT_TRUE(g->makeImage()->writePng((icons / "HostIcon.png").string()));
+    }
+    const auto kitPaths = ui::Image::imageSearchPaths();
+    auto withPaths = kitPaths;
+    withPaths.push_back(icons.string());
+    ui::Image::setImageSearchPaths(withPaths);
+    struct Restore {
+        ui::UserInterfaceIdiom idiom = ui::Device::current().userInterfaceIdiom();
+        ui::Rect bounds = ui::Screen::main().bounds();
+        std::filesystem::path folder;
+        ~Restore() {
+            ui::Device::current().setUserInterfaceIdiom(idiom);
+            ui::Screen::main().setBounds(bounds);
+            ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+            foundation::Bundle::main().setInfoDictionary(foundation::Value());
+            VelkoraAppSettings::resetForTests();
+            ui::Image::resetImageSearchPaths();
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } restore{.folder = icons};
+    auto samePicture = [](const ui::Image& a, const ui::Image& b) {
+        if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth(); ++x)
+                if (a.pixelAt(x, y) != b.pixelAt(x, y)) return false;
+        return true;
+    };
+    // A label shows its whole text: one line as wide as the text, or lines enough for all of it.
+    auto expectWhole = [](const std::shared_ptr<ui::Label>& label, const std::string& what) {
+        ASSERT_TRUE(label) << what;
+        if (label->isHidden() || label->text().empty()) return;
+        auto probe = ui::Label::create();
+        probe->setFont(label->font());
+        probe->setNumberOfLines(0);
+        probe->setText(label->text());
+        const ui::Size all = probe->sizeThatFits({label->bounds().width(), 0});
+        if (label->numberOfLines() == 1)
+            EXPECT_LE(label->intrinsicContentSize().width, label->bounds().width() + 0.5)
+                << what << " \"" << label->text() << "\" is cut";
+        else
+            EXPECT_LE(all.height, label->bounds().height() + 0.5) << what << " \"" << label->text() << "\" is cut";
+    };
+    auto clear = [](const std::shared_ptr<ui::View>& a, const std::shared_ptr<ui::View>& b) {
+        if (!a || !b || a->isHidden() || b->isHidden()) return true;
+        const ui::Rect ra = a->convertRectToView(a->bounds(), nullptr), rb = b->convertRectToView(b->bounds(), nullptr);
+        return !ra.intersects(rb) || ra.intersection(rb).width() < 0.5 || ra.intersection(rb).height() < 0.5;
+    };
+
+    startUser();
+    const std::string longTitle = "Quiz night this Friday: bring your friends and win coins";
+    auto ann = svc.createUser(kApp, named("Ann", "Alder"));
+    auto bo = svc.createUser(kApp, named("Bo", "Berg"));
+    auto cleo = svc.createUser(kApp, named("Cleo", "Cruz"));
+    auto dan = svc.createUser(kApp, named("Dan", "Dale"));
+    svc.sendMessage(kApp, me(), dan, "See you at nine");
+    svc.sendMessage(kApp, me(), cleo, "https://photos.example/sea.png", "image");
+    svc.sendMessage(kApp, bo, me(), "https://stickers.example/cat.png", "sticker");
+    svc.sendMessage(kApp, ann, me(), "Are you around?");
+    svc.sendSystemMessage(kApp, me(), longTitle, "text/html", "Bring your friends", "<p>Friday</p>");
+    loadedChats().setChatWasViewed(bo);
+    // More from Ann with the poll: a count of two digits.
+    for (int i = 0; i < 11; ++i) svc.sendMessage(kApp, ann, me(), "Are you around?");
+    ASSERT_TRUE(pollNow());
+    const std::map<std::string, std::string> messages = {{"Dan D.", "See you at nine"},
+                                                         {"Cleo C.", "You sent a picture"},
+                                                         {"Bo B.", "Sent you a sticker"},
+                                                         {"Ann A.", "Are you around?"},
+                                                         {longTitle, "Bring your friends"}};
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Device::current().setUserInterfaceIdiom(c.tablet ? ui::UserInterfaceIdiom::Pad
+                                                             : ui::UserInterfaceIdiom::Phone);
+        ui::Screen::main().setBounds(c.tablet ? ui::Rect(0, 0, 768, 1024) : ui::Rect(0, 0, 320, 568));
+        const foundation::Array iconFiles{foundation::Value("HostIcon.png")};
+        foundation::Bundle::main().setInfoDictionary(
+            c.hostIcon ? foundation::Value(foundation::Dictionary{{"CFBundleIconFiles", foundation::Value(iconFiles)}})
+                       : foundation::Value());
+        VelkoraAppSettings::resetForTests();
+        ASSERT_EQ(VelkoraAppSettings::appLogo() != nullptr, c.hostIcon);
+        auto inbox = openInbox();
+        if (c.turned) {
+            const ui::Rect frame = window_->frame();
+            window_->setFrame(ui::Rect(0, 0, frame.height(), frame.width()));
+            ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationLandscapeLeft);
+            settleScreen();
+        }
+        ASSERT_EQ(rows(*inbox), 5);
+        const auto& table = inbox->chatsTable();
+        if (c.tablet && !c.turned) expectDrawnAtTabletSize(*table);
+
+        for (int i = 0; i < rows(*inbox); ++i) {
+            // A turned phone shows a few rows at a time: each is looked at where the list shows it.
+            table->scrollToRowAtIndexPath(ui::IndexPath::of(i, 0), ui::TableViewScrollPosition::None, false);
+            window_->layoutIfNeeded();
+            auto r = row(*inbox, i);
+            ASSERT_TRUE(r);
+            const std::string name = r->nameLabel()->text();
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(messages.count(name));
+            EXPECT_EQ(r->messageLabel()->text(), messages.at(name));
+            if (name == longTitle) {
+                EXPECT_TRUE(showsText(*r, "Team")) << "the row says whom the message is from";
+                EXPECT_LT(r->senderLabel()->frame().maxY(), r->nameLabel()->frame().minY() + 0.5)
+                    << "the sender stands above the title";
+                ASSERT_TRUE(r->userImageView()->image());
+                const auto mark =
+                    c.hostIcon ? VelkoraAppSettings::appLogo() : ui::Image::named("VelImg_SmileyIcon");
+                EXPECT_TRUE(samePicture(*r->userImageView()->image(), *mark))
+                    << (c.hostIcon ? "the host's icon" : "the kit's own mark") << " stands for the team";
+                EXPECT_EQ(r->badgeLabel()->text(), "1");
+            } else {
+                EXPECT_TRUE(r->senderLabel()->isHidden()) << "a person's row is named by the person";
+            }
+            for (const auto& [label, what] : {std::pair{r->nameLabel(), "name"}, {r->senderLabel(), "sender"},
+                                              {r->timeLabel(), "time"}, {r->messageLabel(), "message"},
+                                              {r->badgeLabel(), "badge"}})
+                expectWhole(label, what);
+            EXPECT_TRUE(clear(r->timeLabel(), r->badgeView())) << "the time and the badge overlap";
+            EXPECT_TRUE(clear(r->timeLabel(), r->nameLabel())) << "the time covers the name";
+            EXPECT_TRUE(clear(r->timeLabel(), r->senderLabel())) << "the time covers the sender";
+            EXPECT_TRUE(clear(r->messageLabel(), r->badgeView())) << "the badge covers the message";
+            EXPECT_TRUE(clear(r->nameLabel(), r->messageLabel())) << "the name runs into the message";
+            // Everything stands inside its row, and the row inside the list.
+            const ui::Rect rowBounds = r->bounds();
+            using ui::View;
+            for (const auto& v : {std::static_pointer_cast<View>(r->nameLabel()),
+                                  std::static_pointer_cast<View>(r->timeLabel()),
+                                  std::static_pointer_cast<View>(r->messageLabel()), r->badgeView(),
+                                  std::static_pointer_cast<View>(r->userImageView())})
+                if (!v->isHidden()) {
+                    const ui::Rect f = v->frame();
+                    EXPECT_TRUE(f.minX() >= -0.5 && f.maxX() <= rowBounds.width() + 0.5 && f.minY() >= -0.5 &&
+                                f.maxY() <= rowBounds.height() + 0.5)
+                        << v->className() << " leaves its row";
+                }
+            EXPECT_NEAR(r->frame().width(), table->bounds().width(), 0.5);
+            const ui::Rect photo = r->userImageView()->frame();
+            EXPECT_EQ(photo.width(), photo.height()) << "the photo is square";
+            EXPECT_EQ(r->userImageView()->contentMode(), ui::ContentMode::ScaleAspectFill);
+            EXPECT_EQ(r->badgeView()->isHidden(), name != "Ann A." && name != longTitle);
+            if (name == "Ann A.") EXPECT_EQ(r->badgeLabel()->text(), "12");
+        }
+        table->scrollToRowAtIndexPath(ui::IndexPath::of(0, 0), ui::TableViewScrollPosition::Top, false);
+        window_->layoutIfNeeded();
+        if (c.reference) expectLooksLike(c.reference);
+        if (c.turned) ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
+    }
 }
 
 }  // namespace inbox_test
