@@ -5,6 +5,7 @@
 #include "QuizHomeFixture.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "TabletColumn.h"
 #include "support/TabletListColumn.h"
 #include "support/Toasts.h"
 
@@ -88,6 +89,14 @@ TEST_F(QuizStore, OnATabletComesFromItsTabletFile) {
     // Where the column's first pack shows its coins.
     ASSERT_FALSE(store->productView(0)->subviews().empty());
     expectBarStartsAtColumn(*store, *store->productView(0)->subviews().front());
+    expectTitleAtTheColumnsTextMargin(*store->titleLabel());
+    // The packs stand in the column the other tablet screens use.
+    for (int i = 0; i < 4; ++i) {
+        const auto& pack = *store->productView(i);
+        const ui::Rect shown = pack.convertRectToView(pack.bounds(), nullptr);
+        EXPECT_NEAR(shown.width(), 640, 1) << i;
+        EXPECT_NEAR(shown.midX(), 384, 1) << i;
+    }
     expectLooksLike("quiz_store_tablet");
 }
 
