@@ -52,7 +52,7 @@ TEST_F(QuizStore, ShowsFourPricedPacksAndOnlyThoseConfigured) {
     auto store = openStore();
     EXPECT_EQ(store->nibName(), "VelkoraQuizPurchaseView");
     EXPECT_EQ(shown(*store), (std::vector<bool>{true, true, true, true}));
-    const char* titles[] = {"100 Coins", "200 Coins", "500 Coins", "1000 Coins"};
+    const char* titles[] = {"100 Coins", "200 Coins", "500 Coins", "1,000 Coins"};
     const char* prices[] = {"$0.99", "$1.99", "$3.99", "$6.99"};
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_EQ(store->productTitleLabel(slot)->text(), titles[slot]);
