@@ -1,6 +1,7 @@
 #include "quiz/VelkoraQuizBuyQuizPopupView.h"
 
 #include "data/VelkoraUserInternal.h"
+#include "data/VelkoraUtils.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Image.h"
 #include "quiz/VelkoraQuizHomeScreens.h"
@@ -21,6 +22,9 @@ VelkoraQuizBuyQuizPopupView::initFromNib(const std::string& allQuizzesTitle, int
     }
     auto user = VelkoraAgentInternal::instance().velkoraUser();
     const int32_t coins = user ? user->coins() : 0;
+    if (popup->coinsBalanceLabel_)
+        popup->coinsBalanceLabel_->setText(foundation::format(quizhome::text("velkora_text_quiz_coins_balance_label"),
+                                                              VelkoraUtils::displayNumberAsDecimal(coins)));
     popup->showCost(popup->singleQuizCostLabel_.get(), popup->cancelButton().get(), singleQuizCost, coins);
     popup->showCost(popup->allQuizzesCostLabel_.get(), popup->okButton().get(), allQuizzesCost, coins);
     return popup;
@@ -53,6 +57,7 @@ void VelkoraQuizBuyQuizPopupView::registerInterfaceBindings(ui::InterfaceBinding
     b.outlet("allQuizzesCostLabel", allQuizzesCostLabel_);
     b.outlet("singleQuizCostLabel", singleQuizCostLabel_);
     b.outlet("buyCoinsButton", buyCoinsButton_);
+    b.outlet("coinsBalanceLabel", coinsBalanceLabel_);
     b.action("buyCoinsClicked:", this, &VelkoraQuizBuyQuizPopupView::buyCoinsClicked);
 }
 

@@ -1,5 +1,6 @@
 // The unlock popup of a locked quiz: unlock this quiz or every quiz with coins, or buy coins. A button
-// the user's coins do not cover is disabled and greyed.
+// the user's coins do not cover is disabled and greyed, and the user's coins show beside the prices so
+// the grey reads as "not enough coins".
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
     const std::shared_ptr<ui::Label>& allQuizzesCostLabel() const { return allQuizzesCostLabel_; }
     const std::shared_ptr<ui::Label>& singleQuizCostLabel() const { return singleQuizCostLabel_; }
     const std::shared_ptr<ui::Button>& buyCoinsButton() const { return buyCoinsButton_; }
+    // The coins the user has, for the prices above to be read against.
+    const std::shared_ptr<ui::Label>& coinsBalanceLabel() const { return coinsBalanceLabel_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -42,6 +45,7 @@ private:
     std::shared_ptr<ui::Label> allQuizzesCostLabel_;
     std::shared_ptr<ui::Label> singleQuizCostLabel_;
     std::shared_ptr<ui::Button> buyCoinsButton_;
+    std::shared_ptr<ui::Label> coinsBalanceLabel_;
 };
 
 } // namespace velkora

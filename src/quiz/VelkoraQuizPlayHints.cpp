@@ -85,16 +85,53 @@ void VelkoraQuizPlayViewController::setHintEnabled(ui::View* v, bool enabled) {
     v->setUserInteractionEnabled(enabled);
 }
 
+void VelkoraQuizPlayViewController::showCoinsShortfall(size_t hint, ui::View* row, ui::Label* title, int32_t cost,
+                                                      int32_t coins) {
+    if (!row || !title || hint >= hintShortfallLabels_.size()) return;
+    auto& note = hintShortfallLabels_[hint];
+    auto& home = hintTitleHomes_[hint];
+    if (!home) home = title->frame();
+    if (coins >= cost) {
+        if (note) note->setHidden(true);
+        title->setFrame(*home);
+        return;
+    }
+    if (!note) {
+        note = ui::Label::create({});
+        const double size = title->font() ? title->font()->pointSize() * 0.8 : 12;
+        note->setFont(ui::Font::systemFont(size));
+        // Bright enough to read through the grey of the hint it stands in.
+        note->setTextColor(ui::Color::rgba(1.0, 0.85, 0.35, 1.0));
+        note->setBackgroundColor(ui::Color::clear());
+        note->setUserInteractionEnabled(false);
+        row->insertSubview(note, 0);
+    }
+    // The title moves up to make room for the line under it, both within the title's own height.
+    const ui::Rect t = *home;
+    title->setFrame({t.x(), t.y() + t.height() * 0.04, t.width(), t.height() * 0.52});
+    note->setFrame({t.x(), t.y() + t.height() * 0.58, t.width(), t.height() * 0.34});
+    note->setText(foundation::format(foundation::Bundle::main().localizedString("velkora_text_hint_coins_short_label"),
+                                     VelkoraUtils::displayNumberAsDecimal(cost),
+                                     VelkoraUtils::displayNumberAsDecimal(coins)));
+    note->setHidden(false);
+}
+
 void VelkoraQuizPlayViewController::updateQuizHints() {
     const int32_t c = updateQuizHintsLabel();
     auto q = currentQuestion();
     const size_t n = q ? q->answers().size() : 0;
     // Leave two needs two wrong answers to choose from: from three answers on.
-    setHintEnabled(leaveTwoView_.get(), q && c >= kLeaveTwoCost && n >= 3 && !hintLeaveTwoUsed_);
-    setHintEnabled(replaceQuestionView_.get(),
-                   q && c >= kReplaceQuestionCost && quiz_ && !quiz_->reserves().empty() && !hintReplaceQuestionUsed_);
-    setHintEnabled(popularAnswerView_.get(),
-                   q && c >= kPopularAnswersCost && !hintPopularAnswerUsed_ && !checkIfNoPopularAnswers());
+    const bool leaveTwo = q && n >= 3 && !hintLeaveTwoUsed_;
+    const bool replace = q && quiz_ && !quiz_->reserves().empty() && !hintReplaceQuestionUsed_;
+    const bool popular = q && !hintPopularAnswerUsed_ && !checkIfNoPopularAnswers();
+    setHintEnabled(leaveTwoView_.get(), leaveTwo && c >= kLeaveTwoCost);
+    setHintEnabled(replaceQuestionView_.get(), replace && c >= kReplaceQuestionCost);
+    setHintEnabled(popularAnswerView_.get(), popular && c >= kPopularAnswersCost);
+    // A hint greyed for want of coins says so; one greyed for the question (used, nothing to take away)
+    // does not send the player to buy coins.
+    showCoinsShortfall(0, leaveTwoView_.get(), leaveTwoLabel_.get(), leaveTwo ? kLeaveTwoCost : 0, c);
+    showCoinsShortfall(1, replaceQuestionView_.get(), replaceQuestionLabel_.get(), replace ? kReplaceQuestionCost : 0, c);
+    showCoinsShortfall(2, popularAnswerView_.get(), popularAnswerLabel_.get(), popular ? kPopularAnswersCost : 0, c);
     bool anyKnown = false;
     auto show = [&](const char* key, ui::View* optionView, VelkoraResizeableButton* button, ui::Label* price) {
         auto product = coinPackProduct(key);

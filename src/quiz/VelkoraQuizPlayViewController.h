@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,14 @@ public:
     const std::shared_ptr<ui::View>& leaveTwoView() const { return leaveTwoView_; }
     const std::shared_ptr<ui::View>& replaceQuestionView() const { return replaceQuestionView_; }
     const std::shared_ptr<ui::View>& popularAnswerView() const { return popularAnswerView_; }
+    const std::shared_ptr<ui::Label>& leaveTwoLabel() const { return leaveTwoLabel_; }
+    const std::shared_ptr<ui::Label>& replaceQuestionLabel() const { return replaceQuestionLabel_; }
+    const std::shared_ptr<ui::Label>& popularAnswerLabel() const { return popularAnswerLabel_; }
+    // The line under a hint that wants more coins than the player has (leave two 0, replace 1, popular 2);
+    // none until one was wanted.
+    std::shared_ptr<ui::Label> hintShortfallLabel(size_t hint) const {
+        return hint < hintShortfallLabels_.size() ? hintShortfallLabels_[hint] : nullptr;
+    }
     const std::shared_ptr<ui::View>& quizHintsPurchaseOption1View() const { return quizHintsPurchaseOption1View_; }
     const std::shared_ptr<ui::View>& quizHintsPurchaseOption2View() const { return quizHintsPurchaseOption2View_; }
     const std::shared_ptr<VelkoraResizeableButton>& quizHintsPurchaseOption1Button() const {
@@ -279,6 +288,9 @@ private:
     void accountChanged();
     bool hintsOpenOverQuestion() const;
     void setHintEnabled(ui::View* view, bool enabled);
+    // Under a hint the coins alone keep from the player, its price against the player's coins; nothing
+    // under the others (a cost of 0: the hint is not for this question).
+    void showCoinsShortfall(size_t hint, ui::View* row, ui::Label* title, int32_t cost, int32_t coins);
     void buyCoins(const char* key);
     void redrawPopularAnswers();
     float layoutWidth() const;
@@ -343,6 +355,9 @@ private:
     std::shared_ptr<ui::View> leaveTwoView_, replaceQuestionView_, popularAnswerView_;
     std::shared_ptr<ui::Label> leaveTwoLabel_, leaveTwoBadge_, replaceQuestionLabel_, replaceQuestionBadge_,
         popularAnswerLabel_, popularAnswerBadge_, purchaseHintsTitleLabel_;
+    // Per hint (leave two, replace, popular): the shortfall line and where its title stood without it.
+    std::array<std::shared_ptr<ui::Label>, 3> hintShortfallLabels_;
+    std::array<std::optional<ui::Rect>, 3> hintTitleHomes_;
     std::shared_ptr<ui::View> quizHintsPurchaseOption1View_, quizHintsPurchaseOption2View_;
     std::shared_ptr<VelkoraResizeableButton> quizHintsPurchaseOption1Button_, quizHintsPurchaseOption2Button_;
     std::shared_ptr<ui::Label> quizHintsPurchaseOption1PriceLabel_, quizHintsPurchaseOption2PriceLabel_;

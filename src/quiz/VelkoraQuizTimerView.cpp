@@ -27,14 +27,22 @@ void VelkoraQuizTimerView::start() {
     lastWarningIndex_ = 0;
     warningSent_ = false;
     currentColor_ = kNormalColor;
+    ranOnce_ = false;
     startTimer();
 }
 
 double VelkoraQuizTimerView::stop() {
     const double e = diffFromStart();
+    const bool counting = timer_ || paused_;
     invalidateTimer();
     paused_ = false;
     lastPausedDiff_ = e;
+    // The pie stays where the answer stopped it: the player sees how long the answer took rather than an
+    // empty face.
+    if (counting) {
+        ranOnce_ = true;
+        setNeedsDisplay();
+    }
     if (auto d = delegate_.lock()) d->quizTimerDidStop();
     return e;
 }
@@ -75,6 +83,8 @@ void VelkoraQuizTimerView::updateTimer() {
     if (e > nSeconds_) {
         invalidateTimer();
         lastPausedDiff_ = e;
+        ranOnce_ = true;
+        setNeedsDisplay();
         if (auto d = delegate_.lock()) d->quizTimerDidExpire();
         return;
     }
@@ -99,8 +109,8 @@ void VelkoraQuizTimerView::updateTimer() {
 }
 
 void VelkoraQuizTimerView::drawRect(ui::GraphicsContext& context, const ui::Rect&) {
-    // A paused pie keeps its frozen share on screen; an idle one shows nothing.
-    if ((!timer_ && !paused_) || nSeconds_ <= 0) return;
+    // A paused or stopped pie keeps its frozen share on screen; one that never ran shows nothing.
+    if ((!timer_ && !paused_ && !ranOnce_) || nSeconds_ <= 0) return;
     const double f = diffFromStart() / nSeconds_;
     if (f <= 0) return;
     const ui::Rect b = bounds();

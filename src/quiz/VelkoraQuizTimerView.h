@@ -73,6 +73,8 @@ private:
     bool warningSent_ = false;
     double lastPausedDiff_ = 0;
     bool paused_ = false;
+    // A countdown ran and stopped (answered or expired): its last share stays drawn.
+    bool ranOnce_ = false;
     std::shared_ptr<foundation::Timer> timer_;
     ui::Color currentColor_;
     uint64_t drawCount_ = 0;

@@ -115,7 +115,7 @@ TEST_F(LiveJourneysTest, TheQuizHomeShowsPointsAndCoinsAndItsCoinStoreShowsThePa
     ASSERT_TRUE(buy);
     auto pack = clickUntil(*buy, withText("100 Coins"));
     ASSERT_TRUE(pack) << "the coin store shows no packs\n" << demoProcess_.log() << onScreen();
-    EXPECT_TRUE(waitFor(withText("1000 Coins"), 5));
+    EXPECT_TRUE(waitFor(withText("1,000 Coins"), 5));
 }
 
 TEST_F(LiveJourneysTest, TheLeaderboardFromTheSidebarRanksThePlayersOfEachPeriodOrSaysWhyItIsEmpty) {

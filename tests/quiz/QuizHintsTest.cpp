@@ -1,5 +1,7 @@
 // The hints panel, the countdown and the score ladder of the quiz play screen against velkora-service.
 #include <array>
+#include <cmath>
+#include <numbers>
 
 #include "QuizPlayFixture.h"
 #include "TabletColumn.h"
@@ -614,6 +616,111 @@ TEST_F(QuizPlayTest, OnATabletTheSharesBarsSpanTheirOwnAnswersNotTheScreen) {
     expectFitsNarrowScreen(*screen_->qaScrollView(), *screen_->view());
     expectFitsNarrowScreen(*screen_->questionLabel(), *screen_->view());
     expectFitsNarrowScreen(first, *screen_->view());
+}
+
+} // namespace velkora::testing
+
+namespace velkora::testing {
+
+// Once answered, the countdown still reads as one: its ring, and the share of the time the answer took,
+// whether the answer came at once or late.
+TEST_F(QuizPlayTest, AnAnsweredCountdownKeepsItsRingAndItsShare) {
+    struct Case {
+        double answeredAfter; // of a 10-second question
+        bool quarterShows;    // the pie's first quarter (12 to 3 o'clock)
+    } cases[] = {{0.0, false}, {2.6, true}, {4.6, true}};
+    startPlayer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answeredAfter);
+        open(addQuiz(quizJson(question(1, 10, 10, 5) + "," + question(2))));
+        loop().advance(c.answeredAfter);
+        auto& button = screen_->answerButtonsArray()[0].button;
+        ASSERT_TRUE(button);
+        ui::TouchDriver(window_).tap(button->convertPointToView(button->bounds().center(), nullptr));
+        ASSERT_FALSE(screen_->quizTimerView()->isRunning()) << "the answer did not stop the countdown";
+        window_->layoutIfNeeded();
+
+        auto& face = *screen_->timerContainerView();
+        ASSERT_FALSE(face.isHidden());
+        auto picture = ui::Snapshot::imageOfView(face);
+        ASSERT_TRUE(picture);
+        const double r = face.bounds().width() / 2;
+        auto rgb = [&](double angleFromTop, double radius) {
+            const double a = angleFromTop * std::numbers::pi / 180;
+            const uint32_t p = picture->pixelAt(int(r + radius * std::sin(a)), int(r - radius * std::cos(a)));
+            return std::array<uint32_t, 3>{(p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff};
+        };
+        auto pie = [](const std::array<uint32_t, 3>& p) { return p[0] > 200 && p[1] > 200 && p[2] > 100; };
+        // Half way out at half past one: inside the first quarter.
+        EXPECT_EQ(pie(rgb(45, r * 0.5)), c.quarterShows) << "the stopped pie does not show the time taken";
+        // Half way out at half past seven: never in a pie stopped before three quarters of its time.
+        EXPECT_FALSE(pie(rgb(225, r * 0.5)));
+        // The rim stands out from the dark face all the way round, so an untouched pie is still a timer.
+        for (double at : {0.0, 100.0, 200.0, 300.0}) {
+            const auto rim = rgb(at, r - 1);
+            const auto inside = rgb(at, r * 0.75);
+            if (!pie(inside)) EXPECT_GT(int(rim[0] + rim[1]), int(inside[0] + inside[1]) + 120) << "no ring at " << at;
+        }
+        loop().advance(1); // the next question, and its countdown, leave this one behind
+    }
+}
+
+} // namespace velkora::testing
+
+namespace velkora::testing {
+
+// A hint greyed because the coins do not reach its price says so under its name: the price against the
+// coins. A hint greyed for the question (no spare question, nobody's picks) sends nobody to buy coins.
+TEST_F(QuizPlayTest, AHintTheCoinsDoNotReachShowsItsPriceAgainstThem) {
+    struct Case {
+        int coins;
+        bool reservesAndHits;
+        std::array<const char*, 3> notes; // leave two, replace, popular; null: no line
+    } cases[] = {
+        {9, true, {"Costs 10 coins, you have 9", "Costs 10 coins, you have 9", "Costs 15 coins, you have 9"}},
+        {12, true, {nullptr, nullptr, "Costs 15 coins, you have 12"}},
+        {5, false, {"Costs 10 coins, you have 5", nullptr, nullptr}},
+        {12, false, {nullptr, nullptr, nullptr}},
+        {50, true, {nullptr, nullptr, nullptr}},
+    };
+    startPlayer();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        SCOPED_TRACE(c.reservesAndHits);
+        svc.setUserCoins(kDemo, userId_, c.coins);
+        VelkoraAgentInternal::instance().velkoraUser()->setCoins(c.coins);
+        const std::string hits = c.reservesAndHits ? "5,5,5,5" : "0,0,0,0";
+        open(addQuiz(quizJson(question(1, 10, 15, 5, 0, 1, hits), c.reservesAndHits ? question(9) : "")));
+        const auto& help = screen_->helpButton();
+        ui::TouchDriver(window_).tap(help->convertPointToView(help->bounds().center(), nullptr));
+        ASSERT_FALSE(screen_->hintsView()->isHidden());
+        window_->layoutIfNeeded();
+        const std::array<std::pair<ui::View*, ui::Label*>, 3> rows = {
+            std::pair{screen_->leaveTwoView().get(), screen_->leaveTwoLabel().get()},
+            std::pair{screen_->replaceQuestionView().get(), screen_->replaceQuestionLabel().get()},
+            std::pair{screen_->popularAnswerView().get(), screen_->popularAnswerLabel().get()}};
+        for (size_t i = 0; i < rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto [row, title] = rows[i];
+            const auto note = screen_->hintShortfallLabel(i);
+            const bool shown = note && !note->isHidden();
+            if (!c.notes[i]) {
+                EXPECT_FALSE(shown) << note->text();
+                continue;
+            }
+            ASSERT_TRUE(shown) << "a greyed hint says nothing of its price";
+            EXPECT_LT(row->alpha(), 1.0) << "a line of want under a hint that is offered";
+            EXPECT_EQ(note->text(), c.notes[i]);
+            // Both lines whole, one above the other, inside the hint's box and left of its badge.
+            const ui::Rect line = note->convertRectToView(note->bounds(), row);
+            const ui::Rect name = title->convertRectToView(title->bounds(), row);
+            EXPECT_EQ(row->bounds().unionWith(line), row->bounds()) << "outside the hint's box";
+            EXPECT_FALSE(line.intersects(name));
+            EXPECT_LE(ui::measureText(note->text(), *note->font(), 0, 1).width, line.width());
+            EXPECT_LE(ui::measureText(note->text(), *note->font(), 0, 1).height, line.height() + 0.5);
+            EXPECT_LE(ui::measureText(title->text(), *title->font(), 0, 1).height, name.height() + 0.5);
+        }
+    }
 }
 
 } // namespace velkora::testing

@@ -79,6 +79,15 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     EXPECT_NEAR(inColumn(coins, cards).minX() - inColumn(points, cards).maxX(), 40, 1);
     EXPECT_NEAR(table.convertRectToView(table.bounds(), nullptr).minY(), shownCards.maxY() + 40 * 4 / 3.0, 1)
         << "the rows start below the counts, the gap scaled alike";
+    // The bar's title, the rows' titles and Play start on one line, the column's text margin.
+    auto buyCoins = cellAt<VelkoraQuizProfileTableCell>(*home->quizProfileTable(), 1);
+    ASSERT_TRUE(buyCoins);
+    expectBarStartsAtColumn(*home, *buyCoins->titleLabel());
+    expectTitleAtTheColumnsTextMargin(*home->titleLabel());
+    auto play = cellAt<VelkoraQuizProfileTableCell>(*home->quizProfileTable(), 0);
+    ASSERT_TRUE(play);
+    EXPECT_NEAR(play->playGameButton()->convertRectToView(play->playGameButton()->bounds(), nullptr).minX(),
+                buyCoins->titleLabel()->convertRectToView(buyCoins->titleLabel()->bounds(), nullptr).minX(), 1);
     expectLooksLike("quiz_home_tablet");
     narrowToTabletSidebar(*home->view());
     expectFitsNarrowScreen(*home->quizProfileTable(), *home->view());
@@ -94,12 +103,12 @@ TEST_F(QuizHome, RowsOpenTheListTheStoreAndTheOverallLeaderboard) {
     const double heights[] = {64, 44, 44, 44};
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(home->heightForRowAtIndexPath(table, ui::IndexPath{0, row}), heights[row]);
-    auto play = cellAt<VelkoraQuizProfileTableCell>(table, 0);
+    auto play = cellAt<VelkoraQuizProfileTableCell>(*home->quizProfileTable(), 0);
     ASSERT_TRUE(play);
     EXPECT_FALSE(play->playGameButton()->isHidden());
     EXPECT_TRUE(play->titleLabel()->isHidden());
     EXPECT_EQ(play->playGameButton()->titleForState(ui::ControlStateNormal), "Play");
-    auto buy = cellAt<VelkoraQuizProfileTableCell>(table, 1);
+    auto buy = cellAt<VelkoraQuizProfileTableCell>(*home->quizProfileTable(), 1);
     EXPECT_EQ(buy->titleLabel()->text(), "Buy coins");
     EXPECT_TRUE(buy->playGameButton()->isHidden());
     EXPECT_FALSE(buy->moreImage()->isHidden());

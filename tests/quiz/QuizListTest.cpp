@@ -4,6 +4,7 @@
 // steps aside.
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
+#include "platform/ui/TextLayout.h"
 #include "support/TabletListColumn.h"
 
 namespace velkora::testing {
@@ -371,6 +372,47 @@ TEST_F(QuizList, AListOfOneLockedQuizIsShownAndBackFromTheStoreLeadsPastIt) {
     window_->layoutIfNeeded();
     EXPECT_EQ(nav_->viewControllers().back(), home);
     EXPECT_EQ(home->view()->superview(), nav_->view().get());
+}
+
+// A greyed unlock says why: the user's coins stand beside the prices, grouped as the person reads numbers,
+// on a line of their own that covers nothing else in the popup.
+TEST_F(QuizList, TheUnlockPopupShowsTheCoinsThePricesAreReadAgainst) {
+    foundation::DateFormatter::setCurrentLocaleIdentifier("en_US");
+    struct Case {
+        int64_t coins;
+        const char* shown;
+        bool single, all;
+    } cases[] = {{0, "Your coins: 0", false, false}, {120, "Your coins: 120", true, false},
+                 {1234, "Your coins: 1,234", true, true}};
+    startDemo();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        setCoins(c.coins);
+        auto list = openList();
+        ASSERT_TRUE(list);
+        auto popup = openPopup(*list);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->cancelButton()->isEnabled(), c.single);
+        EXPECT_EQ(popup->okButton()->isEnabled(), c.all);
+        const auto& balance = popup->coinsBalanceLabel();
+        ASSERT_TRUE(balance) << "no line for the user's coins";
+        EXPECT_FALSE(balance->isHidden());
+        EXPECT_EQ(balance->text(), c.shown);
+        auto inPopup = [&](const ui::View& v) { return v.convertRectToView(v.bounds(), popup.get()); };
+        const ui::Rect line = inPopup(*balance);
+        EXPECT_LE(ui::measureText(balance->text(), *balance->font(), 0, 1).width, line.width());
+        const ui::Rect body = inPopup(*popup->toplevelView());
+        EXPECT_EQ(body.unionWith(line), body) << "outside the popup";
+        for (const ui::View* other : std::initializer_list<const ui::View*>{
+                 popup->messageLable().get(), popup->singleQuizCostLabel().get(), popup->allQuizzesCostLabel().get(),
+                 popup->cancelButton().get(), popup->okButton().get(), popup->buyCoinsButton().get()})
+            EXPECT_FALSE(inPopup(*other).intersects(line)) << other->className() << " under the coins' line";
+        EXPECT_GE(contrastRatio(0xffffffffu, opaquePixel(balance->textColor())), 4.5);
+        tap(popup->buyCoinsButton()); // the popup goes, for the next case's list to open its own
+        loop().advance(1);
+        EXPECT_FALSE(popupShowing<VelkoraQuizBuyQuizPopupView>());
+    }
+    foundation::DateFormatter::setCurrentLocaleIdentifier("");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "data/VelkoraUserInfo.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "quiz/VelkoraQuizScoreViews.h"
 #include "shell/VelkoraSidebarClasses.h"
 #include "support/TabletListColumn.h"
 #include "velkora/VelkoraAds.h"
@@ -147,6 +148,22 @@ TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
                 EXPECT_LE(shown.maxY(), 1024);
                 EXPECT_NEAR(shown.midX(), 384, 1);
             }
+            // The score, the ladder's first pill and the answers start on one edge, and help ends where the
+            // answers end, whatever the scale the column is drawn at.
+            auto shownRect = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+            const ui::Rect answer = shownRect(*screen_->answerButtonsArray()[0].button);
+            std::shared_ptr<VelkoraQuizScrollScoreView> first;
+            for (const auto& v : screen_->scoresScrollView()->subviews())
+                if (!first) first = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v);
+            ASSERT_TRUE(first);
+            EXPECT_NEAR(shownRect(*first->scoreLabel()).minX(), answer.minX(), 1) << "the ladder starts off the answers' edge";
+            EXPECT_NEAR(shownRect(*screen_->scoreTitleLabel()).minX(), answer.minX(), 1) << "the score starts off it";
+            EXPECT_NEAR(shownRect(*screen_->scoreNumberLabel()).minX(), answer.minX(), 1);
+            EXPECT_NEAR(shownRect(*screen_->helpButton()).maxX(), answer.maxX(), 1) << "help ends off the answers' edge";
+            // The ladder's strip stays in the answers' band, its pills keeping their own inset at either end.
+            const ui::Rect strip = shownRect(*screen_->scoresScrollView());
+            EXPECT_NEAR(answer.minX() - strip.minX(), strip.maxX() - answer.maxX(), 1);
+            EXPECT_LT(answer.minX() - strip.minX(), 24);
         }
         expectLooksLike(tablet ? "QuizQuestionTablet" : "QuizQuestionPhone");
     }

@@ -18,7 +18,7 @@ TEST_F(QuizPurchaseTest, AnApprovedPackIsDeliveredOnceCreditedOnBothSidesAndFini
     // The screens read titles and prices through the coin keys; the session asks the helper by name.
     ASSERT_TRUE(manager().productByKey(Keys::kCoins100));
     EXPECT_EQ(manager().productByKey(Keys::kCoins100)->price(), "0.99");
-    EXPECT_EQ(manager().productByKey(Keys::kCoins1000)->localizedTitle(), "1000 Coins");
+    EXPECT_EQ(manager().productByKey(Keys::kCoins1000)->localizedTitle(), "1,000 Coins");
     EXPECT_FALSE(manager().productByKey("velkora.coins.50"));
     auto lookup = VelkoraScreenRegistry::instance().makeObject<VelkoraQuizProductLookup>("VelkoraQuizIAPHelper");
     ASSERT_TRUE(lookup);

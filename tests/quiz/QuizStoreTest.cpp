@@ -5,6 +5,7 @@
 #include "QuizHomeFixture.h"
 
 #include "platform/ui/ActivityIndicatorView.h"
+#include "TabletColumn.h"
 #include "support/TabletListColumn.h"
 #include "support/Toasts.h"
 
@@ -51,7 +52,7 @@ TEST_F(QuizStore, ShowsFourPricedPacksAndOnlyThoseConfigured) {
     auto store = openStore();
     EXPECT_EQ(store->nibName(), "VelkoraQuizPurchaseView");
     EXPECT_EQ(shown(*store), (std::vector<bool>{true, true, true, true}));
-    const char* titles[] = {"100 Coins", "200 Coins", "500 Coins", "1000 Coins"};
+    const char* titles[] = {"100 Coins", "200 Coins", "500 Coins", "1,000 Coins"};
     const char* prices[] = {"$0.99", "$1.99", "$3.99", "$6.99"};
     for (int slot = 0; slot < 4; ++slot) {
         EXPECT_EQ(store->productTitleLabel(slot)->text(), titles[slot]);
@@ -88,6 +89,14 @@ TEST_F(QuizStore, OnATabletComesFromItsTabletFile) {
     // Where the column's first pack shows its coins.
     ASSERT_FALSE(store->productView(0)->subviews().empty());
     expectBarStartsAtColumn(*store, *store->productView(0)->subviews().front());
+    expectTitleAtTheColumnsTextMargin(*store->titleLabel());
+    // The packs stand in the column the other tablet screens use.
+    for (int i = 0; i < 4; ++i) {
+        const auto& pack = *store->productView(i);
+        const ui::Rect shown = pack.convertRectToView(pack.bounds(), nullptr);
+        EXPECT_NEAR(shown.width(), 640, 1) << i;
+        EXPECT_NEAR(shown.midX(), 384, 1) << i;
+    }
     expectLooksLike("quiz_store_tablet");
 }
 

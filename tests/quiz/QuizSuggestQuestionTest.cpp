@@ -1,6 +1,7 @@
 // The question-suggestion form against velkora-service: what it needs before it sends, texts that arrive
 // as typed, its popups and dismissal, the keyboard's insets, and a failed or doubled send.
 #include "LeaderboardScreensFixture.h"
+#include "TabletColumn.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScrollView.h"
@@ -379,6 +380,9 @@ TEST_F(QuizSuggestQuestionTest, PicturesOnPhoneAndTablet) {
             expectDrawnAtTabletSize(drawnColumnOf(answer));
             EXPECT_NEAR(answer.convertRectToView(answer.bounds(), nullptr).height(), answer.bounds().height() * 4 / 3,
                         1);
+            // The bar's title starts over the fields, where the other tablet screens start theirs.
+            expectBarStartsAtColumn(*form, answer);
+            expectTitleAtTheColumnsTextMargin(*form->titleLabel());
         }
         expectScreenLooksLike(tablet ? "suggest_question_tablet" : "suggest_question");
         nav_->dismissViewController(false);

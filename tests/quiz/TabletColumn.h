@@ -23,6 +23,14 @@ inline void expectFitsNarrowScreen(const ui::View& view, const ui::View& screen)
     EXPECT_GE(r.width(), screen.bounds().width() - 60) << view.className();
 }
 
+// The bar's title starts where the other tablet screens start it: at the text margin of the 640-point
+// column (10 of its 480 layout points, drawn a third larger), so a person moving between them sees the
+// title stay put.
+inline void expectTitleAtTheColumnsTextMargin(const ui::View& title) {
+    const ui::Rect r = title.convertRectToView(title.bounds(), nullptr);
+    EXPECT_NEAR(r.minX(), (768 - 640) / 2 + 10 * 640 / 480.0, 1.5) << "the title is off the column's text margin";
+}
+
 inline void narrowToTabletSidebar(ui::View& screen) {
     screen.setFrame(ui::Rect(0, 0, 450, screen.bounds().height()));
     screen.layoutIfNeeded();

@@ -38,7 +38,8 @@ inline void expectBarStartsAtColumn(const VelkoraGeneralFeatureViewController& s
     auto inScreen = [root](const ui::View& v) { return v.convertRectToView(v.bounds(), root); };
     ASSERT_TRUE(screen.titleLabel() && screen.appIconView() && screen.appNameLabel() && screen.topPanelView());
     const double column = inScreen(edge).minX();
-    EXPECT_GT(column, 100) << "the content does not stand in a column";
+    // Inside the widest column a tablet screen keeps (640 points in the middle), not at the screen's edge.
+    EXPECT_GT(column, (768 - 640) / 2) << "the content does not stand in a column";
     EXPECT_NEAR(inScreen(*screen.titleLabel()).minX(), column, 1) << "the title is off the column's margin";
     EXPECT_NEAR(inScreen(*screen.appIconView()).minX(), column, 1) << "the application's icon is off the margin";
     EXPECT_GT(inScreen(*screen.appNameLabel()).minX(), inScreen(*screen.appIconView()).maxX());
