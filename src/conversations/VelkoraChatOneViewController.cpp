@@ -316,7 +316,7 @@ void VelkoraChatOneViewController::setViewWithUser() {
             if (auto url = chatUser_->getSizedPhotoUrl(static_cast<float>(px.width), static_cast<float>(px.height)))
                 otherUserImageView_->getImage(*url);
         } else if (chatUser_->isAppOwner()) {
-            if (auto logo = VelkoraAppSettings::appLogo()) otherUserImageView_->setImage(logo);
+            if (auto logo = VelkoraAppSettings::appLogoOrKitMark()) otherUserImageView_->setImage(logo);
         }
     }
     if (isWithSignedInUser()) {

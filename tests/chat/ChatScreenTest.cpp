@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ChatFixture.h"
+#include "data/VelkoraAppSettings.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "support/LoopbackPort.h"
 #include "support/Taps.h"
@@ -328,6 +329,17 @@ TEST_F(ChatScreenTest, APhotoTapOpensTheFullPictureWhichFitsTheViewer) {
     window_->layoutIfNeeded();
     EXPECT_EQ(viewer->imageSize(), VelkoraFullScreenImageViewController::fittedSize(
                                        {800, 400}, viewer->velkoraContentView()->bounds().size));
+}
+
+// The team has no photo: its chat shows the application's mark, as its inbox row does, and never a blank
+// square where a face belongs.
+TEST_F(ChatScreenTest, TheTeamsChatShowsTheApplicationsMark) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    auto screen = openChat("_OWNER");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->otherUserImageView());
+    ASSERT_TRUE(screen->otherUserImageView()->image());
+    EXPECT_EQ(screen->otherUserImageView()->image(), VelkoraAppSettings::appLogoOrKitMark());
 }
 
 // A picture that cannot come says why in its place, on the picture's own bar; trying again is offered where
