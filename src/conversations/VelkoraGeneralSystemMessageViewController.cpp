@@ -1,8 +1,11 @@
 #include "conversations/VelkoraGeneralSystemMessageViewController.h"
 
+#include <algorithm>
+
 #include "conversations/VelkoraEnhancedKeyboardView.h"
 #include "conversations/VelkoraInboxScreens.h"
 #include "session/VelkoraChatsRepository.h"
+#include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUsersRepository.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
@@ -50,12 +53,21 @@ std::string VelkoraGeneralSystemMessageViewController::linkAddress(const std::st
     return extraData.rfind("http", 0) == 0 ? extraData : "http://" + extraData;
 }
 
+// Who the message is from, as a chat's bar names the other person; a message without a named sender says
+// what it is. The message's own title stands in the band under the bar, so it is not shown twice.
+std::string VelkoraGeneralSystemMessageViewController::barTitle(const VelkoraMessageInternal* message) {
+    const VelkoraUserInternal* sender = message ? message->sender().get() : nullptr;
+    std::string name = sender ? VelkoraUserDetailsDisplayer::nameWithInitial(sender) : std::string();
+    if (name.find_first_not_of(" \t\r\n") == std::string::npos)
+        return foundation::Bundle::main().localizedString("velkora_text_system_message_title");
+    return name;
+}
+
 void VelkoraGeneralSystemMessageViewController::viewDidLoad() {
     setStyleScreenIdentifier(kScreenId);
+    if (titleText().empty()) setTitleText(barTitle(message_.get()));
     VelkoraGeneralFeatureViewController::viewDidLoad();
     if (messageTitle_) messageTitle_->setText(message_ ? message_->messageName().value_or("") : "");
-    // The band under the bar carries the message's title; the bar keeps only what the host gave it, so the
-    // title is not shown twice.
     if (startChatButton_ && startChatButton_->currentTitle().empty())
         startChatButton_->setTitle(foundation::Bundle::main().localizedString("velkora_text_start_chat"));
     if (linkWebView_) {
@@ -88,6 +100,23 @@ void VelkoraGeneralSystemMessageViewController::viewDidLoad() {
     userSawChatMessages();
 }
 
+void VelkoraGeneralSystemMessageViewController::viewDidLayoutSubviews() {
+    VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
+    alignTitleWithPage();
+}
+
+// The band's title starts where the page's text starts and ends where it ends, so band and page read as
+// one column; a page that asks for no margin still leaves the title clear of the screen's edge.
+void VelkoraGeneralSystemMessageViewController::alignTitleWithPage() {
+    if (!messageTitle_ || !linkWebView_ || !messageTitle_->superview()) return;
+    const ui::Rect page = linkWebView_->convertRectToView(linkWebView_->bounds(), messageTitle_->superview());
+    const ui::WebViewMargins margins = linkWebView_->pageMargins();
+    const double left = page.minX() + std::max(ui::WebView::kMargin, margins.left);
+    const double right = page.maxX() - std::max(ui::WebView::kMargin, margins.right);
+    const ui::Rect band = messageTitle_->frame();
+    messageTitle_->setFrame({left, band.minY(), std::max(0.0, right - left), band.height()});
+}
+
 void VelkoraGeneralSystemMessageViewController::loadLinkToWebview() {
     if (!linkWebView_ || !message_ || message_->contentType().value_or("") != "text/link") return;
     linkWebView_->loadRequest(foundation::UrlRequest::get(linkAddress(message_->extraData().value_or(""))));
@@ -117,6 +146,8 @@ void VelkoraGeneralSystemMessageViewController::webViewError() {
 }
 
 void VelkoraGeneralSystemMessageViewController::webViewDidFinishLoad(ui::WebView& webView) {
+    // Each page may give itself other margins.
+    alignTitleWithPage();
     if (webView.isLoading()) return;
     // The server's error page shows as it came, but the page itself did not load.
     if (webView.statusCode() >= 400)

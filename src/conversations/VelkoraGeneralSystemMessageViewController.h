@@ -32,6 +32,7 @@ public:
     void setMessage(VelkoraMessagePtr m) { message_ = std::move(m); }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void loadLinkToWebview();
     void backTapped(ui::Control* sender) override;
     void userSawChatMessages();
@@ -46,6 +47,8 @@ public:
     // The address a "text/link" message opens: its text, with "http://" in front unless it starts with
     // "http".
     static std::string linkAddress(const std::string& extraData);
+    // What the bar says over a message: who sent it, or what it is when no sender is named.
+    static std::string barTitle(const VelkoraMessageInternal* message);
 
     const std::shared_ptr<ui::Label>& messageTitle() const { return messageTitle_; }
     const std::shared_ptr<ui::WebView>& linkWebView() const { return linkWebView_; }
@@ -55,6 +58,7 @@ public:
 
 private:
     VelkoraGeneralSystemMessageViewController();
+    void alignTitleWithPage();
 
     VelkoraMessagePtr message_;
     std::shared_ptr<ui::Label> messageTitle_;

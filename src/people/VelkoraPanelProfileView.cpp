@@ -182,8 +182,9 @@ void VelkoraPanelProfileView::layoutSubviews() {
     ui::View::layoutSubviews();
     if (!toplevelView_) return;
     toplevelView_->layoutIfNeeded();
-    // The rows follow the bio, one under another; rows taken out or hidden leave no gap.
-    double y = aboutView_ ? aboutView_->frame().maxY() : 0;
+    // The rows follow the bio, one under another; rows taken out or hidden leave no gap. The bio's box
+    // keeps the same space below it as above it, so it does not sit on the first row.
+    double y = aboutView_ ? aboutView_->frame().maxY() + std::max(0.0, aboutView_->frame().minY()) : 0;
     for (const auto& row : {fbView_, twView_, settingsView_, privacyView_, messagesView_}) {
         if (!row || row->superview() != toplevelView_.get() || row->isHidden()) continue;
         ui::Rect f = row->frame();

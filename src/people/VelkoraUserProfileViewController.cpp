@@ -267,7 +267,7 @@ void VelkoraUserProfileViewController::twConnectClickedInView(ui::View* at) {
         if (!popup || !at) return;
         if (popup->titleLabel()) popup->titleLabel()->setText(profiles::text("velkora_text_twitter_connect_title"));
         if (popup->messageLable())
-            popup->messageLable()->setText(profiles::text("velkora_text_twitter_cant_connect_message"));
+            popup->messageLable()->setText(profiles::text("velkora_text_twitter_no_accounts_message"));
         const ui::Size block = profileView_ ? profileView_->frame().size : at->bounds().size;
         const ui::Size body = popup->toplevelView() ? popup->toplevelView()->frame().size : ui::Size{};
         popup->showInViewAtPosition(at, {(block.width - body.width) * 0.5, (block.height - body.height) * 0.5}, false);
@@ -328,7 +328,7 @@ void VelkoraUserProfileViewController::showSignoutPopup(int origin, const std::s
     if (!popup) return;
     if (popup->titleLabel()) popup->titleLabel()->setText(profiles::text("velkora_text_sign_out_title"));
     if (popup->messageLable())
-        popup->messageLable()->setText(profiles::textWith("velkora_text_social_network_sign_out_message", service));
+        popup->messageLable()->setText(profiles::signoutQuestion(service));
     popup->setDelegate(
         std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(sharedAs<VelkoraUserProfileViewController>()));
     pendingSignout_ = origin;

@@ -30,6 +30,11 @@ std::string textWith(const std::string& key, const std::string& argument) {
     return format;
 }
 
+std::string signoutQuestion(const std::string& service) {
+    return textWith("velkora_text_social_network_sign_out_message",
+                    service == "Email" ? text("velkora_text_email_account_word") : service);
+}
+
 bool viewerIsAnonymous() {
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     return !me || me->isAnonymous();

@@ -23,6 +23,10 @@ std::string text(const std::string& key);
 // The text of a key with its "%@" replaced by `argument` (a text of the table is never a printf format).
 std::string textWith(const std::string& key, const std::string& argument);
 
+// The question before signing out of a service ("Facebook", "Twitter" or "Email"): the networks by their
+// names, the e-mail account in the sentence's own lower case.
+std::string signoutQuestion(const std::string& service);
+
 // A user's name as a row shows it: the name given, or "Guest" for someone who has none yet (an empty row
 // would tell nobody who it is).
 std::string nameOrGuest(const std::string& name);

@@ -9,6 +9,7 @@
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
+#include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraViewController.h"
 #include "social/VelkoraFBConnector.h"
 #include "social/VelkoraTwitterConnector.h"
@@ -79,7 +80,7 @@ void VelkoraViewController::twConnectClickedInView(ui::View* view) {
         auto popup = VelkoraDefaultOKPopupView::initFromNib(localized("velkora_text_ok_button"));
         if (popup->titleLabel()) popup->titleLabel()->setText(localized("velkora_text_twitter_connect_title"));
         if (popup->messageLable())
-            popup->messageLable()->setText(localized("velkora_text_twitter_cant_connect_message"));
+            popup->messageLable()->setText(localized("velkora_text_twitter_no_accounts_message"));
         double profileWidth = panelView_ && panelView_->profileScrollView()
                                   ? panelView_->profileScrollView()->frame().size.width
                                   : (panelView_ ? panelView_->frame().size.width : 0);
@@ -154,8 +155,7 @@ void VelkoraViewController::showSignoutPopupWithSelector(Action action, const st
                                                               localized("velkora_text_cancel_button"));
     if (popup->titleLabel()) popup->titleLabel()->setText(localized("velkora_text_sign_out_title"));
     if (popup->messageLable())
-        popup->messageLable()->setText(
-            foundation::format(localized("velkora_text_social_network_sign_out_message"), app));
+        popup->messageLable()->setText(profiles::signoutQuestion(app));
     popup->setDelegate(std::static_pointer_cast<VelkoraDefaultOKPopupViewDelegate>(
         std::static_pointer_cast<VelkoraViewController>(shared_from_this())));
     popupOkActionSelector_ = action;

@@ -128,7 +128,7 @@ void VelkoraTwitterConnector::getUserDetailsWithView(ui::View* view, VelkoraConn
         if (attempt != identification_) return;
         if (!granted) return identificationFailed(true);
         accounts_ = std::move(found);
-        if (accounts_.empty()) return identificationFailed(true);
+        if (accounts_.empty()) return identificationFailed(true, kNoAccountsMessage);
         if (accounts_.size() == 1) return getUserDetailsFromAccount(accounts_.front());
         // The screen that asked went while the device listed its accounts: a chooser now would show over
         // whatever came after it, for nobody. The caller, if still there, hears Cancel.
@@ -154,11 +154,11 @@ void VelkoraTwitterConnector::clickedButtonAtIndex(ui::ActionSheet& sheet, int i
     identificationFailed(false);
 }
 
-void VelkoraTwitterConnector::identificationFailed(bool showPopup) {
+void VelkoraTwitterConnector::identificationFailed(bool showPopup, const char* messageKey) {
     auto target = userDelegate_;
     target.perform(Value());
     if (!showPopup) return;
-    if (auto view = askingView()) showNoAccountsAlert(view.get());
+    if (auto view = askingView()) showNoAccountsAlert(view.get(), messageKey);
 }
 
 std::shared_ptr<ui::View> VelkoraTwitterConnector::askingView() const {
@@ -166,10 +166,10 @@ std::shared_ptr<ui::View> VelkoraTwitterConnector::askingView() const {
     return view && view->window() ? view : nullptr;
 }
 
-void VelkoraTwitterConnector::showNoAccountsAlert(ui::View* view) {
+void VelkoraTwitterConnector::showNoAccountsAlert(ui::View* view, const char* messageKey) {
     VelkoraPopups::Popup popup;
     popup.title = twitterLocalized("velkora_text_twitter_connect_title");
-    popup.message = twitterLocalized("velkora_text_twitter_cant_connect_message");
+    popup.message = twitterLocalized(messageKey ? messageKey : kCantConnectMessage);
     popup.okTitle = twitterLocalized("velkora_text_ok_button");
     VelkoraPopups::show(view, popup);
 }

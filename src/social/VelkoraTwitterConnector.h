@@ -89,7 +89,11 @@ public:
                                  const std::optional<std::string>& target,
                                  const std::optional<std::string>& appAccount);
 
-    void showNoAccountsAlert(ui::View* view);
+    // Why the identification stopped, in the words of the state the device is in: no account set up on
+    // it, or an account that could not be used.
+    void showNoAccountsAlert(ui::View* view, const char* messageKey = kCantConnectMessage);
+    static constexpr const char* kCantConnectMessage = "velkora_text_twitter_cant_connect_message";
+    static constexpr const char* kNoAccountsMessage = "velkora_text_twitter_no_accounts_message";
     void clickedButtonAtIndex(ui::ActionSheet& sheet, int index) override;
 
     const VelkoraConnectorTarget& userDelegate() const { return userDelegate_; }
@@ -104,7 +108,7 @@ private:
     using AccountsHandler = std::function<void(bool granted, std::vector<std::shared_ptr<services::Account>>)>;
     // Asks for access on a fresh store; the handler runs on the main run loop.
     void withAccounts(std::shared_ptr<services::AccountStore> store, AccountsHandler handler);
-    void identificationFailed(bool showPopup);
+    void identificationFailed(bool showPopup, const char* messageKey = kCantConnectMessage);
     // The view the identification was asked from while it is still on a window; null once it went.
     std::shared_ptr<ui::View> askingView() const;
     void getUserDetailsFromAccount(const std::shared_ptr<services::Account>& account);

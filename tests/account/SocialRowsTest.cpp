@@ -102,6 +102,8 @@ TEST_F(SocialRowsTest, EveryFailureStopsTheSpinnerKeepsTheScreenAndTheRecordAndT
     };
     const std::string cantConnect = "Connect with Twitter / We could not connect to Twitter. Check the Twitter "
                                     "account in the device's settings, then try again.";
+    const std::string noAccount = "Connect with Twitter / No Twitter account is set up on this device. Add one in "
+                                  "the device's settings, then connect again.";
     const std::string generalFailure = "Log in failed / We could not log you in. Please try again.";
     const std::string signUpFailure = "Sign up failed / We could not sign you up. Please try again.";
     const Case cases[] = {
@@ -112,7 +114,7 @@ TEST_F(SocialRowsTest, EveryFailureStopsTheSpinnerKeepsTheScreenAndTheRecordAndT
          true,
          {},
          {cantConnect}},
-        {"no Twitter account", Row::Twitter, {}, services::PromptPolicy::Grant, true, {}, {cantConnect}},
+        {"no Twitter account", Row::Twitter, {}, services::PromptPolicy::Grant, true, {}, {noAccount}},
         {"chooser cancelled",
          Row::Twitter,
          {kDanaTwitter, kDanaGames},

@@ -68,7 +68,10 @@ TEST_F(InboxTest, SystemMessageShowsHtmlMarksTheOwnersChatViewedAndStartsTheOwne
     settleScreen();
     EXPECT_EQ(screen->messageTitle()->text(), "News of the week");
     ASSERT_TRUE(screen->titleLabel());
-    EXPECT_EQ(screen->titleLabel()->text(), "") << "the title shows once, in the band under the bar";
+    // The bar names who the message is from, as a chat's bar names the other person; the message's own
+    // title shows once, in the band under the bar.
+    EXPECT_EQ(screen->titleLabel()->text(), "Team");
+    EXPECT_FALSE(screen->titleLabel()->isHidden());
     EXPECT_FALSE(screen->linkWebView()->isOpaque());
     EXPECT_EQ(repo.numNewMessageFromUser("_OWNER"), 0) << "opening marks the owner's chat viewed";
     auto indicator = screen->view()->viewWithTag(VelkoraGeneralSystemMessageViewController::kActivityIndicatorTag);
@@ -81,6 +84,70 @@ TEST_F(InboxTest, SystemMessageShowsHtmlMarksTheOwnersChatViewedAndStartsTheOwne
     auto chat = std::dynamic_pointer_cast<RecordedChatScreen>(top());
     ASSERT_TRUE(chat);
     EXPECT_EQ(chat->chatUser()->userId(), std::optional<std::string>("_OWNER"));
+}
+
+// The band's title and the page's text start on one margin and end on one, whatever margin the page gives
+// its body and whatever the device; a message without a named sender still has a bar that says what it is.
+TEST_F(InboxTest, SystemMessageBandAndPageKeepOneMarginAndTheBarAlwaysSaysSomething) {
+    startUser();
+    svc.sendSystemMessage(kApp, me(), "Welcome", "text/html", "Welcome", "<p>Hello</p>");
+    auto& repo = loadedChats();
+    ASSERT_FALSE(repo.getActiveChats().empty());
+    const VelkoraUserPtr owner = repo.getActiveChats().front()->messages().front()->sender();
+    ASSERT_TRUE(owner);
+    struct Tablet {
+        explicit Tablet(bool on) : on(on) {
+            if (!on) return;
+            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Pad);
+            ui::Device::current().setModel("iPad");
+            ui::Screen::main().setBounds({0, 0, 768, 1024});
+        }
+        ~Tablet() {
+            if (!on) return;
+            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+            ui::Device::current().setModel("iPhone");
+            ui::Screen::main().setBounds({0, 0, 320, 568});
+        }
+        bool on;
+    };
+    const struct {
+        const char* what;
+        bool tablet;
+        const char* body; // the page's body element opening
+        bool namedSender;
+        const char* barTitle;
+    } cases[] = {
+        {"phone, the page's own margin", false, "<body>", true, "Team"},
+        {"phone, a page with a wide margin", false, R"(<body style="margin: 24px">)", false, "Message"},
+        {"tablet, the page's own margin", true, "<body>", true, "Team"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tablet device(c.tablet);
+        auto message = std::make_shared<VelkoraMessageInternal>();
+        message->setContentType(std::string("text/html"));
+        message->setMessageName(std::string("Quiz night this Friday"));
+        message->setExtraData(std::string("<html>") + c.body +
+                              "<p><a href=\"https://velkora.example/quiz\">Quiz night</a> starts at eight.</p>"
+                              "<p>Bring a friend.</p></body></html>");
+        if (c.namedSender) message->setSender(owner);
+        auto screen = VelkoraGeneralSystemMessageViewController::create(message);
+        show(screen);
+        ASSERT_TRUE(waitFor([&] { return !screen->linkWebView()->isLoading(); }));
+        settleScreen();
+        EXPECT_EQ(screen->titleLabel()->text(), c.barTitle);
+        const auto& band = *screen->messageTitle();
+        const auto& web = *screen->linkWebView();
+        const auto link = web.rectsForLink(0);
+        ASSERT_FALSE(link.empty()) << "the page's first words were not drawn";
+        const ui::Rect firstWords = web.convertRectToView(link.front(), nullptr);
+        const ui::Rect page = web.convertRectToView(web.bounds(), nullptr);
+        const ui::Rect title = band.convertRectToView(band.bounds(), nullptr);
+        EXPECT_NEAR(title.minX(), firstWords.minX(), 1) << "the band's title starts off the page's margin";
+        EXPECT_NEAR(page.maxX() - title.maxX(), title.minX() - page.minX(), 1) << "the band ends where the page's text ends";
+        nav_.reset();
+        window_.reset();
+    }
 }
 
 TEST_F(InboxTest, SystemMessageLinkLoadsBackWalksThePageHistoryAndAFailingPageIsLogged) {

@@ -13,6 +13,7 @@
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Snapshot.h"
+#include "support/PopupDriver.h"
 #include "support/Taps.h"
 #include "velkora/VelkoraHost.h"
 
@@ -121,6 +122,14 @@ TEST_F(TwitterConnectorTest, EveryFailedIdentificationAnswersNullOnceAndLeavesTh
         ASSERT_EQ(heard_->objects.size(), 1u);
         EXPECT_TRUE(heard_->objects[0].isNull());
         EXPECT_TRUE(popupShown());
+        // The popup tells the state the device is in: no account at all, or one that could not be used.
+        auto popup = shownPopup();
+        ASSERT_TRUE(popup && popup->messageLable());
+        EXPECT_EQ(popup->messageLable()->text(),
+                  c.accounts.empty() ? "No Twitter account is set up on this device. Add one in the device's "
+                                       "settings, then connect again."
+                                     : "We could not connect to Twitter. Check the Twitter account in the "
+                                       "device's settings, then try again.");
         EXPECT_EQ(recordFile(), before);
     }
 }

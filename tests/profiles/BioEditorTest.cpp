@@ -1,6 +1,7 @@
 // The bio editor: what it refuses, what Done saves, what cancel asks, and one closed notification per close.
 #include "ProfilesFixture.h"
 #include "people/VelkoraEditAboutViewController.h"
+#include "data/VelkoraAppSettings.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
@@ -20,6 +21,8 @@ protected:
                                                            [this](const foundation::Notification&) { ++closed_; });
     }
     std::shared_ptr<VelkoraEditAboutViewController> openEditor() {
+        // The editor opens in a started session, whose application name and colour every bar shows.
+        holdApplicationData();
         auto editor = std::dynamic_pointer_cast<VelkoraEditAboutViewController>(
             VelkoraScreenRegistry::instance().makeScreen("editAbout"));
         EXPECT_TRUE(editor);
@@ -233,6 +236,15 @@ TEST_F(BioEditorTest, PictureOfTheEditorWithABio) {
     ASSERT_TRUE(editor->editBioTitleLabel() && editor->numCharsLabel());
     EXPECT_DOUBLE_EQ(editor->editBioTitleLabel()->frame().minX(), editor->aboutTextView()->frame().minX());
     EXPECT_DOUBLE_EQ(editor->numCharsLabel()->frame().maxX(), editor->aboutTextView()->frame().maxX());
+    // The kit's bar: the application's colour and name above the title, the title clear of Cancel.
+    ASSERT_TRUE(editor->aboveNavBarView() && editor->appNameLabel() && editor->titleLabel() && editor->cancelButton());
+    EXPECT_EQ(editor->aboveNavBarView()->backgroundColor(), VelkoraAppSettings::leadingColor());
+    EXPECT_NE(editor->aboveNavBarView()->backgroundColor(), ui::Color::black());
+    EXPECT_FALSE(editor->appNameLabel()->isHidden());
+    EXPECT_EQ(editor->appNameLabel()->text(), "Velkora Demo");
+    EXPECT_EQ(editor->titleLabel()->text(), "My Profile");
+    EXPECT_GE(editor->titleLabel()->frame().minX(), editor->cancelButton()->frame().maxX() + 8);
+    EXPECT_LE(editor->titleLabel()->frame().maxX(), editor->doneButton()->frame().minX());
     expectLooksLike("bio_editor");
     // The count of characters left reads on the page (4.5:1 and more).
     auto shot = ui::Snapshot::imageOfScreen();

@@ -79,9 +79,9 @@ TEST_F(OwnProfileConnectTest, TwitterMissingFromTheDeviceIsExplainedInsteadOfCon
     svc.clearRequests();
     tap(screen->twitterConnectButton());
     drain();
-    EXPECT_EQ(shownMessages(), std::vector<std::string>{"Connect with Twitter / We could not connect to Twitter. "
-                                                        "Check the Twitter account in the device's settings, then "
-                                                        "try again."});
+    EXPECT_EQ(shownMessages(), std::vector<std::string>{"Connect with Twitter / No Twitter account is set up on "
+                                                        "this device. Add one in the device's settings, then "
+                                                        "connect again."});
     EXPECT_FALSE(screen->isSpinning());
     EXPECT_TRUE(announced_.empty());
     EXPECT_EQ(svc.requests().size(), 0u);

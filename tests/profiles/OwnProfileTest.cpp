@@ -176,8 +176,9 @@ TEST_F(OwnProfileTest, SignOutOfTheOnlyIdentityEndsTheAccountElseOnlyDisconnects
         else
             screen->fbSignoutClickedInView(screen->view().get());
         ASSERT_TRUE(screen->signoutPopup());
-        EXPECT_NE(screen->signoutPopup()->messageLable()->text().find(c.origin == 3 ? "Email" : "Facebook"),
-                  std::string::npos);
+        EXPECT_EQ(screen->signoutPopup()->messageLable()->text(),
+                  std::string("Do you want to sign out of your ") + (c.origin == 3 ? "e\u2011mail" : "Facebook") +
+                      " account?");
         screen->popupOkTapped();
         ASSERT_TRUE(waitFor([&] { return count(c.command) == 1; })) << c.command;
         ASSERT_TRUE(waitFor([&] { return signinChanges_ == 1; }));

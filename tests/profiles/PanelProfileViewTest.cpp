@@ -80,6 +80,36 @@ TEST_F(PanelProfileViewTest, EmailSignUpShowsTheSettingsRowInsteadOfNetworksWhat
     expectLooksLike("panel_profile_email");
 }
 
+// The bio's box stands apart from the first row under it by the space it keeps from the block's top, as
+// the blocks of the screen stand apart: whichever row comes first, and however long the bio is.
+TEST_F(PanelProfileViewTest, TheBioBoxKeepsAGapAboveTheFirstRow) {
+    const struct {
+        const char* what;
+        bool emailSignUp;
+        const char* bio;
+    } cases[] = {{"networks, no bio", false, ""},
+                 {"e-mail sign-up, a bio of three lines", true,
+                  "Designer by day, quiz hunter by night. Coffee, tiles and the Atlantic, and a long walk on "
+                  "Sundays."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        appData_->setEmailSignUpEnabled(c.emailSignUp);
+        me_->setCustomString1(std::string(c.bio));
+        auto b = block();
+        ASSERT_TRUE(b && b->aboutLabel() && b->aboutLabel()->superview());
+        const ui::View& box = *b->aboutLabel()->superview();
+        const ui::View& first = c.emailSignUp ? *b->settingsView() : *b->fbView();
+        ASSERT_TRUE(first.superview() && !first.isHidden());
+        const ui::Rect boxIn = box.convertRectToView(box.bounds(), nullptr);
+        const ui::Rect rowIn = first.convertRectToView(first.bounds(), nullptr);
+        const ui::Rect blockIn = box.superview()->convertRectToView(box.superview()->bounds(), nullptr);
+        const double above = boxIn.minY() - blockIn.minY();
+        EXPECT_GE(above, 8);
+        EXPECT_NEAR(rowIn.minY() - boxIn.maxY(), above, 0.5) << "the box sits on the row under it";
+        window_->setHidden(true);
+    }
+}
+
 TEST_F(PanelProfileViewTest, EachRowLeadsWithAPictureOfItsOwn) {
     appData_->setEmailSignUpEnabled(true);
     auto b = block();

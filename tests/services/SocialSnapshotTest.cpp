@@ -1,8 +1,11 @@
 // What the composers and the picker look like: the mail form, the tweet sheet, the feed dialog and the
 // album, each against its reference picture.
+#include <functional>
+
 #include "shell/WidgetSnapshot.h"
 #include "SocialFixture.h"
 #include "platform/services/SocialRequest.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ComposeViewController.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ImagePickerController.h"
@@ -10,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/Window.h"
 #include "support/StandInPhoto.h"
 #include "support/TextContrast.h"
 
@@ -90,6 +94,68 @@ TEST_F(SocialSnapshotTest, FeedDialog) {
         EXPECT_EQ(text.find("100009000000014"), std::string::npos) << text;
     expectScreenMatches(*dialog, "feed_dialog");
     dialog->close();
+}
+
+// Shown over the whole screen, each sheet keeps the status bar's band clear of its title and buttons, as
+// every presented screen does: its bar starts under the band, and the bar's colour runs up under it.
+TEST_F(SocialSnapshotTest, EachSheetsBarStartsUnderTheStatusBar) {
+    auto cancelOf = [](const ui::View& root) {
+        std::vector<const ui::View*> pending{&root};
+        while (!pending.empty()) {
+            const ui::View* v = pending.back();
+            pending.pop_back();
+            if (auto* b = dynamic_cast<const ui::Button*>(v); b && b->currentTitle() == "Cancel") return b;
+            for (const auto& sub : v->subviews())
+                pending.push_back(sub.get());
+        }
+        return static_cast<const ui::Button*>(nullptr);
+    };
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<ui::ViewController>()> make;
+    } cases[] = {
+        {"mail form", [] { return std::shared_ptr<ui::ViewController>(ui::MailComposeViewController::create()); }},
+        {"tweet sheet",
+         [] {
+             return std::shared_ptr<ui::ViewController>(
+                 ui::ComposeViewController::composeViewControllerForServiceType(services::kServiceTypeTwitter));
+         }},
+        {"album",
+         [] {
+             auto picker = ui::ImagePickerController::create();
+             picker->setSourceType(ui::ImagePickerControllerSourceTypeSavedPhotosAlbum);
+             return std::shared_ptr<ui::ViewController>(picker);
+         }},
+        {"camera",
+         [] {
+             auto picker = ui::ImagePickerController::create();
+             picker->setSourceType(ui::ImagePickerControllerSourceTypeCamera);
+             return std::shared_ptr<ui::ViewController>(picker);
+         }},
+    };
+    const ui::Rect status = ui::Application::instance().statusBarFrame();
+    ASSERT_GT(status.height(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto sheet = c.make();
+        ASSERT_TRUE(sheet);
+        auto window = ui::Window::create(ui::Screen::main().bounds());
+        window->setRootViewController(sheet);
+        window->makeKeyAndVisible();
+        ui::Application::instance().layoutWindows();
+        const ui::Button* cancel = cancelOf(*sheet->view());
+        ASSERT_TRUE(cancel);
+        const ui::Rect button = cancel->convertRectToView(cancel->bounds(), nullptr);
+        EXPECT_GE(button.minY(), status.maxY()) << "Cancel lies under the status bar";
+        // A finger on Cancel reaches it.
+        const ui::Point middle{button.midX(), button.midY()};
+        EXPECT_EQ(window->hitTest(middle), cancel);
+        // The band above the bar wears the bar's colour, not the page's.
+        auto picture = ui::Snapshot::imageOfView(*sheet->view(), 1.0);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelAt(2, int(status.midY())), picture->pixelAt(2, int(button.minY()) + 2));
+        window->setHidden(true);
+    }
 }
 
 TEST_F(SocialSnapshotTest, Album) {

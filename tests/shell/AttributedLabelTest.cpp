@@ -8,6 +8,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/TouchRouter.h"
 #include "platform/ui/Window.h"
 #include "server/utils/RequestText.h"
@@ -295,6 +296,43 @@ TEST(AttributedLabelPictures, TailTruncationWithTheEllipsisAndACustomToken) {
     token->setText(text);
     view->addSubview(token);
     expectMatchesReference(ui::Snapshot::imageOfView(*view, 2), "label_truncation");
+}
+
+// A token of words after a cut ("[more]") follows the last whole word that fits, never part of one: "fa
+// [more]" reads as a word that is not in the text. Only a first word too long for the line is cut inside.
+TEST(AttributedLabelTruncation, AWordTokenFollowsAWholeWordWhereOneFits) {
+    const std::string token = " [more]";
+    const struct {
+        const char* what;
+        std::string text;
+        double width;
+        int lines;
+        bool wholeWord;
+    } cases[] = {
+        {"one line", "This comment is far too long to fit on one line of the label", 200, 1, true},
+        {"the second of two lines", "This comment is far too long to fit on two lines of the label at all", 200, 2,
+         true},
+        {"a narrower line", "This comment is far too long to fit on one line of the label", 150, 1, true},
+        {"a first word longer than the line", "Supercalifragilisticexpialidocious words follow", 120, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::TextLayoutOptions o;
+        o.width = c.width;
+        o.numberOfLines = c.lines;
+        o.lineBreakMode = ui::LineBreakMode::TruncateTail;
+        o.truncationToken = token;
+        ui::TextLayout layout(c.text, ui::Font::systemFont(15), o);
+        ASSERT_TRUE(layout.isTruncated());
+        const std::string shown = layout.visibleText();
+        ASSERT_TRUE(shown.ends_with(token)) << shown;
+        const std::string kept = shown.substr(0, shown.size() - token.size());
+        ASSERT_FALSE(kept.empty()) << shown;
+        ASSERT_TRUE(c.text.starts_with(kept)) << shown;
+        ASSERT_LT(kept.size(), c.text.size());
+        EXPECT_EQ(c.text[kept.size()] == ' ', c.wholeWord) << shown;
+        EXPECT_NE(kept.back(), ' ') << "no blank before the token: " << shown;
+    }
 }
 
 TEST(AttributedLabelPictures, VerticalAlignments) {

@@ -269,7 +269,7 @@ TEST_F(ControllerTest, ATwitterConnectWithoutTwitterOnTheDeviceExplains) {
             for (auto& v : w->subviews())
                 if (auto p = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(v)) shown = p;
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->messageLable()->text().rfind("We could not connect to Twitter", 0), 0u);
+    EXPECT_EQ(shown->messageLable()->text().rfind("No Twitter account is set up on this device", 0), 0u);
     EXPECT_FALSE(sidebar->activityIndicator());
     shown->close();
 }

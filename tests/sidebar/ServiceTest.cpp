@@ -266,7 +266,7 @@ TEST_F(SidebarServiceTest, SigningOutOfTheEmailAccountAsksFirstAndStartsOverAsTh
     auto shown = popup();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->titleLabel()->text(), "Sign Out");
-    EXPECT_EQ(shown->messageLable()->text(), "Do you want to sign out of your Email account?");
+    EXPECT_EQ(shown->messageLable()->text(), "Do you want to sign out of your e\u2011mail account?");
     EXPECT_EQ(panel().nameLabel()->text().rfind("Dana", 0), 0u) << panel().nameLabel()->text();
     expectMatchesReference(screenshot(), "signout_confirmation");
     ASSERT_TRUE(leavePopup(PopupExit::Ok));

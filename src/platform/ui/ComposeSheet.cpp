@@ -41,33 +41,42 @@ std::shared_ptr<Button> barButton(const std::string& title, const Rect& frame, b
 
 } // namespace
 
+double presentedSheetBarTop() {
+    const Rect status = Application::instance().statusBarFrame();
+    // On its side the status bar is a strip along an edge: its thickness is its shorter side.
+    return std::min(status.width(), status.height());
+}
+
 void ComposeSheetViewController::loadView() {
     Rect screen = Screen::main().bounds();
     auto root = View::create(screen);
     root->setBackgroundColor(Color::whiteColor());
     double width = screen.size.width;
 
-    auto bar = View::create({0, 0, width, kBarHeight});
+    // The bar's colour runs up under the status bar; its texts and buttons start below it.
+    const double top = presentedSheetBarTop();
+    barBottom_ = top + kBarHeight;
+    auto bar = View::create({0, 0, width, barBottom_});
     bar->setBackgroundColor(kBarColor);
-    auto title = Label::create({80, 0, width - 160, kBarHeight});
+    auto title = Label::create({80, top, width - 160, kBarHeight});
     title->setText(sheetTitle_);
     title->setFont(Font::boldSystemFont(17));
     title->setTextAlignment(TextAlignment::Center);
     bar->addSubview(title);
-    cancelButton_ = barButton("Cancel", {4, 0, 72, kBarHeight}, false);
-    actionButton_ = barButton(actionTitle_, {width - 76, 0, 72, kBarHeight}, true);
+    cancelButton_ = barButton("Cancel", {4, top, 72, kBarHeight}, false);
+    actionButton_ = barButton(actionTitle_, {width - 76, top, 72, kBarHeight}, true);
     actionButton_->setEnabled(actionEnabled_);
     auto self = std::static_pointer_cast<ComposeSheetViewController>(shared_from_this());
     cancelButton_->addTarget(self, &ComposeSheetViewController::cancelPressed, ControlEventTouchUpInside);
     actionButton_->addTarget(self, &ComposeSheetViewController::actionPressed, ControlEventTouchUpInside);
     bar->addSubview(cancelButton_);
     bar->addSubview(actionButton_);
-    bar->addSubview(line(kBarHeight - 0.5, width));
+    bar->addSubview(line(barBottom_ - 0.5, width));
     root->addSubview(bar);
 
-    rows_ = View::create({0, kBarHeight, width, 0});
+    rows_ = View::create({0, barBottom_, width, 0});
     root->addSubview(rows_);
-    body_ = Label::create({12, kBarHeight, width - 24, 200});
+    body_ = Label::create({12, barBottom_, width - 24, 200});
     body_->setFont(Font::systemFont(15));
     body_->setNumberOfLines(0);
     body_->setLineBreakMode(LineBreakMode::WordWrap);
@@ -145,8 +154,8 @@ void ComposeSheetViewController::refreshForm() {
         y += rowHeight;
         rows_->addSubview(line(y - 0.5, width));
     }
-    rows_->setFrame({0, kBarHeight, width, y});
-    double bodyTop = kBarHeight + y + 4;
+    rows_->setFrame({0, barBottom_, width, y});
+    double bodyTop = barBottom_ + y + 4;
     double bottom = view()->bounds().size.height;
     std::string note = formFootnote();
     double noteHeight = note.empty() ? 0 : 28;

@@ -19,6 +19,10 @@ class ImageView;
 class Label;
 class TextField;
 
+// Where a sheet the device presents over the whole screen starts its bar: under the status bar, which is
+// drawn over the screen's top, so the bar's title and buttons are never covered by it.
+double presentedSheetBarTop();
+
 class ComposeSheetViewController : public ViewController {
 public:
     const char* className() const override { return "ComposeSheetViewController"; }
@@ -67,6 +71,7 @@ private:
     std::string sheetTitle_, actionTitle_;
     std::shared_ptr<Button> cancelButton_, actionButton_;
     std::shared_ptr<View> rows_;
+    double barBottom_ = 0; // the status band and the bar above the form
     std::shared_ptr<Label> body_;
     std::shared_ptr<Label> footnote_;
     std::shared_ptr<ImageView> picture_;

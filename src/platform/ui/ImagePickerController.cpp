@@ -7,6 +7,7 @@
 #include "platform/services/Device.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -107,26 +108,31 @@ void ImagePickerController::loadView() {
     root->setBackgroundColor(camera ? Color::black() : Color::whiteColor());
     auto self = std::static_pointer_cast<ImagePickerController>(shared_from_this());
 
-    auto bar = View::create({0, 0, width, kBarHeight});
+    // Full screen, the bar's colour runs up under the status bar and its title and Cancel start below it;
+    // a popover has no status bar over it.
+    const bool inPopover = Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+    const double top = inPopover ? 0 : presentedSheetBarTop();
+    const double barBottom = top + kBarHeight;
+    auto bar = View::create({0, 0, width, barBottom});
     bar->setBackgroundColor(camera ? Color::fromHex("#1C1C1E") : Color::fromHex("#F2F2F5"));
-    auto title = Label::create({80, 0, width - 160, kBarHeight});
+    auto title = Label::create({80, top, width - 160, kBarHeight});
     title->setText(camera ? "Camera" : "Saved Photos");
     title->setFont(Font::boldSystemFont(17));
     title->setTextColor(camera ? Color::whiteColor() : Color::black());
     title->setTextAlignment(TextAlignment::Center);
     bar->addSubview(title);
-    auto cancelButton = barButton("Cancel", {width - 84, 0, 80, kBarHeight});
+    auto cancelButton = barButton("Cancel", {width - 84, top, 80, kBarHeight});
     cancelButton->addTarget(self, &ImagePickerController::cancelPressed, ControlEventTouchUpInside);
     bar->addSubview(cancelButton);
     root->addSubview(bar);
 
     if (camera) {
-        auto frame = View::create({0, kBarHeight, width, width * 4 / 3});
+        auto frame = View::create({0, barBottom, width, width * 4 / 3});
         frame->setBackgroundColor(Color::fromHex("#2C2C2E"));
         frame->layer().setBorderWidth(1);
         frame->layer().setBorderColor(Color::fromHex("#8E8E93"));
         root->addSubview(frame);
-        double shutterTop = kBarHeight + width * 4 / 3 + 12;
+        double shutterTop = barBottom + width * 4 / 3 + 12;
         auto shutter = Button::create(ButtonType::Custom, {width / 2 - 32, shutterTop, 64, 64});
         shutter->setBackgroundColor(Color::whiteColor());
         shutter->layer().setCornerRadius(32);
@@ -136,10 +142,10 @@ void ImagePickerController::loadView() {
         root->addSubview(shutter);
     } else if (isPhotoAccessRefused()) {
         // Neither a grid nor "No Photos": the album may hold pictures the person is kept from.
-        const Rect area{0, kBarHeight, width, screen.size.height - kBarHeight};
+        const Rect area{0, barBottom, width, screen.size.height - barBottom};
         std::shared_ptr<View> refused = refusedViewMaker_ ? refusedViewMaker_(area) : nullptr;
         if (!refused) {
-            auto line = Label::create({20, kBarHeight + 40, width - 40, 60});
+            auto line = Label::create({20, barBottom + 40, width - 40, 60});
             line->setText("This app has no access to your photos. Allow it in the device's settings.");
             line->setNumberOfLines(0);
             line->setTextAlignment(TextAlignment::Center);
@@ -152,7 +158,7 @@ void ImagePickerController::loadView() {
         // button that picks its picture, in a grid that scrolls when the album is longer than the screen.
         double gap = (width - 4 * kThumbnailSide) / 5;
         auto album = services::Device::instance().album();
-        auto grid = ScrollView::create({0, kBarHeight, width, screen.size.height - kBarHeight});
+        auto grid = ScrollView::create({0, barBottom, width, screen.size.height - barBottom});
         grid->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
         grid->setAlwaysBounceVertical(true);
         std::weak_ptr<ImagePickerController> weak = self;
@@ -172,7 +178,7 @@ void ImagePickerController::loadView() {
         grid->setContentSize({width, gap + rows * (kThumbnailSide + gap)});
         root->addSubview(grid);
         if (album.empty()) {
-            auto empty = Label::create({20, kBarHeight + 40, width - 40, 30});
+            auto empty = Label::create({20, barBottom + 40, width - 40, 30});
             empty->setText("No Photos");
             empty->setTextAlignment(TextAlignment::Center);
             empty->setTextColor(Color::fromHex("#8E8E93"));

@@ -892,6 +892,17 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
                 else hi = mid - 1;
             }
         }
+        // A token of words (" [more]") after part of a word reads as a word that is not in the text: the
+        // cut goes back to the end of the last whole word, when one fits. The bare ellipsis shows the cut
+        // itself and may end inside a word.
+        const bool wordToken = !options.truncationToken.empty() && options.truncationToken != "\u2026";
+        if (kind == LineBreakMode::TruncateTail && wordToken && lo > 0 && lo < chars) {
+            auto blank = [&](size_t i) { return rs[starts[i]] == ' ' || rs[starts[i]] == '\t'; };
+            size_t wordStart = lo;
+            while (wordStart > 0 && !blank(wordStart - 1) && !blank(lo))
+                --wordStart;
+            if (wordStart > 0) lo = wordStart;
+        }
         m.cutText = candidate(lo, &m.cutKeptPrefixUnits);
         m.cutFirstIndex = firstIndex;
         m.cut = m.newLayout(m.cutText, false);
