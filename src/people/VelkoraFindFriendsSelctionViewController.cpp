@@ -1,5 +1,8 @@
 #include "people/VelkoraFindFriendsSelctionViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "people/VelkoraFriendsSupport.h"
 #include "people/VelkoraUserListViewController.h"
 #include "platform/ui/Application.h"
@@ -14,6 +17,10 @@
 namespace velkora {
 
 namespace {
+
+// The type of a tablet's rows, and the room a row leaves above and below its line.
+constexpr double kTabletTextSize = 32;
+constexpr double kRowAir = 12;
 
 const char* rowTextKey(int32_t code) {
     switch (code) {
@@ -56,6 +63,11 @@ void VelkoraFindFriendsSelctionViewController::viewDidLoad() {
     auto self = sharedAs<VelkoraFindFriendsSelctionViewController>();
     optionsTable_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     optionsTable_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+    // A tablet's rows carry their texts in large type: each keeps the air a row keeps around its line.
+    if (ui::Device::current().isPad()) {
+        const double line = std::ceil(ui::Font::boldSystemFont(kTabletTextSize).lineHeight());
+        optionsTable_->setRowHeight(std::max(optionsTable_->rowHeight(), line + 2 * kRowAir));
+    }
     // Neither network can be used here (Facebook off for the application, no Twitter account on the
     // device): an empty white screen would say nothing, so it says why and what the person can do.
     if (!supportedSN_.empty()) return;
@@ -81,8 +93,8 @@ ui::TableViewCellPtr VelkoraFindFriendsSelctionViewController::cellForRowAtIndex
         cell = ui::TableViewCell::create(ui::TableViewCellStyle::Value1, kCellIdentifier);
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
         if (ui::Device::current().isPad()) {
-            cell->textLabel()->setFont(ui::Font::boldSystemFont(32));
-            if (auto detail = cell->detailTextLabel()) detail->setFont(ui::Font::systemFont(32));
+            cell->textLabel()->setFont(ui::Font::boldSystemFont(kTabletTextSize));
+            if (auto detail = cell->detailTextLabel()) detail->setFont(ui::Font::systemFont(kTabletTextSize));
         }
         // The table draws no lines of its own: each row carries the one under it, so the few rows of this
         // menu read as separate choices.

@@ -538,6 +538,7 @@ void VelkoraQuizPlayViewController::startQuiz() {
     scoreSentThisGame_ = false;
     if (quiz_ && !quiz_->questions().empty()) {
         if (quizEndView_) quizEndView_->setHidden(true);
+        view()->setNeedsLayout();
         createScoresScrollView();
         updateWithQuestion(0);
     } else {
@@ -694,6 +695,7 @@ void VelkoraQuizPlayViewController::nextQuestion() {
     endPanelGuardTimer_.reset();
     endPanelGuarded_ = false;
     if (quizEndView_) quizEndView_->setHidden(true);
+    view()->setNeedsLayout();
     view()->setUserInteractionEnabled(true);
     ++currentQuestionIndex_;
     if (!quiz_ || static_cast<size_t>(currentQuestionIndex_) >= quiz_->questions().size()) {
@@ -727,6 +729,8 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
     hideQuizHints();
     showQuizEndPanel();
     if (quizEndView_) quizEndView_->setHidden(false);
+    // The bar follows the panel's column while it shows, and the question's again once it goes.
+    view()->setNeedsLayout();
     // The panel takes the place of the answers at once (a timeout): the finger on its way to an answer
     // lands on the panel, which lets it pass for a moment.
     endPanelGuarded_ = true;

@@ -669,8 +669,9 @@ constexpr double kLeastColumnShare = 0.4;
 // How far from the middle a column's texts may stand (a row's last text ends short of its box's edge).
 constexpr double kColumnCentring = 24;
 
-// A text or a picture: where a person sees the content begin, rather than the plain boxes holding it.
-bool showsTextOrPicture(const ui::View& v) {
+// A text or a picture (with `boxes`, a filled box too): where a person sees the content begin, rather than
+// the plain boxes holding it.
+bool showsTextOrPicture(const ui::View& v, bool boxes) {
     // A label's text starts at its left edge only when it is set at the start; a centred one's does not.
     if (auto label = dynamic_cast<const ui::Label*>(&v))
         return !label->text().empty() && (label->textAlignment() == ui::TextAlignment::Left ||
@@ -681,28 +682,56 @@ bool showsTextOrPicture(const ui::View& v) {
     if (holder && v.frame().minX() <= 1 && v.frame().maxX() >= holder->bounds().width() - 1) return false;
     if (auto image = dynamic_cast<const ui::ImageView*>(&v)) return image->image() != nullptr;
     if (auto button = dynamic_cast<const ui::Button*>(&v)) return !button->currentTitle().empty();
-    return false;
+    // A box filled in a colour of its own (a panel's offer, its strip of choices) shows where its content
+    // starts as plainly as a picture does, whatever it holds. Not a list, nor a column drawn at a scale:
+    // those are what the texts stand in, and their rows say where the texts start.
+    if (!boxes || dynamic_cast<const ui::ScrollView*>(&v) || !v.transform().isIdentity()) return false;
+    const ui::Color fill = v.backgroundColor();
+    return fill.a > 0.05 && holder && !(fill == holder->backgroundColor());
 }
 
 // The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
 // stack), of the texts and pictures the content shows that do not span it: the column a person reads,
 // whatever holds it.
-void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, double& minX, double& maxX) {
+void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, bool boxes, double& minX,
+                double& maxX) {
     for (const auto& sub : v.subviews()) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
         const ui::Rect f = sub->convertRectToView(sub->bounds(), space);
         if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
         const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;
-        if (!spans && showsTextOrPicture(*sub)) {
+        if (!spans && showsTextOrPicture(*sub, boxes)) {
             minX = std::min(minX, f.minX());
             maxX = std::max(maxX, f.maxX());
             continue;
         }
-        drawnEdges(*sub, space, left, right, minX, maxX);
+        drawnEdges(*sub, space, left, right, boxes, minX, maxX);
     }
 }
 
 } // namespace
+
+// What the person reads under the bar: the content, or a panel laid over the whole of it while it shows (a
+// game's end over its last question), whose column the bar then follows.
+const ui::View& VelkoraGeneralFeatureViewController::readContent(const ui::View& root) const {
+    if (!velkoraContentView_) return root;
+    if (velkoraContentView_->superview() != &root) return *velkoraContentView_;
+    const ui::Rect area = velkoraContentView_->frame();
+    const ui::View* read = velkoraContentView_.get();
+    bool above = false;
+    for (const auto& sub : root.subviews()) {
+        if (sub == velkoraContentView_) {
+            above = true;
+            continue;
+        }
+        if (!above || sub->isHidden() || sub->alpha() < 0.01) continue;
+        const ui::Rect f = sub->frame();
+        if (f.minX() <= area.minX() + 1 && f.maxX() >= area.maxX() - 1 && f.minY() <= area.minY() + 1 &&
+            f.maxY() >= area.maxY() - 1)
+            read = sub.get();
+    }
+    return *read;
+}
 
 // On a tablet whose content stands in a column in the middle of the screen, the bar's texts (the
 // application's icon and name, the screen's title) start where the column's texts and pictures start,
@@ -711,11 +740,12 @@ void drawnEdges(const ui::View& v, const ui::View* space, double left, double ri
 void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
     auto root = viewIfLoaded();
     if (!root || !root->window() || !topPanelView_ || topPanelView_->isHidden() || !barTextsHome_) return;
-    const ui::View& content = velkoraContentView_ ? *velkoraContentView_ : *root;
+    ui::View& content = const_cast<ui::View&>(readContent(*root));
+    // The content's lists make their rows in its own layout, which follows the screen's: the rows are
+    // what says where the texts start.
+    content.layoutIfNeeded();
     const ui::View* space = root.get();
     const ui::Rect area = content.convertRectToView(content.bounds(), space);
-    double minX = area.maxX(), maxX = area.minX();
-    drawnEdges(content, space, area.minX(), area.maxX(), minX, maxX);
     // The texts are judged against the marked column holding them, if any: on a wide screen a column's
     // texts fill a smaller share of the whole width than of their own column.
     std::vector<std::shared_ptr<ui::LayoutConstraint>> widths, heights, rooms;
@@ -727,11 +757,20 @@ void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
         const ui::Rect drawn = marked->convertRectToView(marked->bounds(), space);
         if (drawn.width() < area.width() - 1) markedColumns.emplace_back(drawn, scaleOf(*marked));
     }
-    ui::Rect box = area;
-    for (const auto& [drawn, scale] : markedColumns)
-        if (minX >= drawn.minX() - 1 && maxX <= drawn.maxX() + 1) box = drawn;
-    bool column = maxX - minX >= box.width() * kLeastColumnShare &&
-                  std::fabs((minX - box.minX()) - (box.maxX() - maxX)) <= kColumnCentring;
+    double minX = area.maxX(), maxX = area.minX();
+    auto makesColumn = [&](bool boxes) {
+        minX = area.maxX();
+        maxX = area.minX();
+        drawnEdges(content, space, area.minX(), area.maxX(), boxes, minX, maxX);
+        ui::Rect box = area;
+        for (const auto& [drawn, scale] : markedColumns)
+            if (minX >= drawn.minX() - 1 && maxX <= drawn.maxX() + 1) box = drawn;
+        return maxX - minX >= box.width() * kLeastColumnShare &&
+               std::fabs((minX - box.minX()) - (box.maxX() - maxX)) <= kColumnCentring;
+    };
+    // The texts and pictures first; where they make no column (a panel of centred texts on filled boxes,
+    // rows whose chevrons keep their texts short of the right edge), its boxes and lines say where it starts.
+    bool column = makesColumn(false) || makesColumn(true);
     if (!column) {
         // A list whose rows are not made yet: its marked column's rows start their texts a little inside it.
         for (const auto& [drawn, scale] : markedColumns) {

@@ -156,6 +156,7 @@ private:
     std::optional<double> barTextsStart() const;
     // On a tablet, the bar's texts start at the left edge of the column the content stands in.
     void alignBarWithContentColumn();
+    const ui::View& readContent(const ui::View& root) const;
 
     std::weak_ptr<VelkoraGeneralFeatureViewControllerDelegate> featureTabDelegate_;
     std::string titleText_;

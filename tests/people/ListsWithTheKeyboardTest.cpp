@@ -12,6 +12,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "support/TabletListColumn.h"
 #include "support/Taps.h"
 
 using namespace velkora;
@@ -164,6 +165,8 @@ TEST_F(StickerPackHeaderTest, TheSubtitleIsAsTallAsItsTextWhicheverWayThePackOpe
         {false, VelkoraOrientation::LandscapeRight, VelkoraOrientation::LandscapeLeft},
         {true, VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft},
         {true, VelkoraOrientation::LandscapeLeft, VelkoraOrientation::Portrait},
+        {true, VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeRight},
+        {true, VelkoraOrientation::LandscapeRight, VelkoraOrientation::LandscapeLeft},
     };
     for (const Turn& t : turns) {
         if (t.tablet) useTablet();
@@ -182,6 +185,14 @@ TEST_F(StickerPackHeaderTest, TheSubtitleIsAsTallAsItsTextWhicheverWayThePackOpe
             EXPECT_GE(b.height() + 0.5, needed) << when << ": the subtitle is cut";
             EXPECT_LE(b.height(), needed + 3) << when << ": the subtitle keeps empty lines, " << b.height()
                                               << " tall for " << needed << " at width " << b.width();
+            if (t.tablet) {
+                // The header follows the column it stands in, and its texts end inside it.
+                const ui::View& column = drawnColumnOf(*screen->stickersView());
+                EXPECT_NEAR(label->superview()->bounds().width(), column.bounds().width(), 1)
+                    << when << ": the header is laid out for another width than its column's";
+                EXPECT_LE(inColumn(*label, column).maxX(), column.bounds().width() + 0.5)
+                    << when << ": the subtitle runs past the column";
+            }
         }
         nav->setViewControllers({ui::ViewController::create()}, false);
         loop().advance(1);

@@ -10,6 +10,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "data/VelkoraAppSettings.h"
 #include "support/SnapshotCompare.h"
+#include "support/TabletListColumn.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -99,6 +100,61 @@ TEST_F(NetworkChooserTest, BothListFacebookFirstAndARowOpensTheListWithItsFetche
     ASSERT_TRUE(fetcher);
     EXPECT_EQ(fetcher->socialNetwork(), 1);
     drain();
+}
+
+// On a tablet the menu stands in the lists' column, and its rows, in the tablet's large type, keep their
+// texts whole on one line between the row's edges and clear of the chevron.
+TEST_F(NetworkChooserTest, OnATabletTheRowsStandInTheColumnWithTheirLargeTextsWhole) {
+    start(friendsConfiguration());
+    loadMyData();
+    hostNamesFacebookApp();
+    useTablet();
+    auto screen = VelkoraFindFriendsSelctionViewController::create();
+    screen->setTitleText("Find Friends");
+    show(screen);
+    ASSERT_TRUE(screen->optionsTable()) << "the interface file did not load";
+    host->layoutIfNeeded();
+    drain();
+    auto& table = *screen->optionsTable();
+    const ui::View& column = drawnColumnOf(table);
+    expectDrawnAtTabletSize(column);
+    ASSERT_EQ(table.numberOfRowsInSection(0), 2);
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        auto cell = table.cellForRowAtIndexPath(ui::IndexPath::of(row, 0));
+        ASSERT_TRUE(cell && cell->textLabel() && cell->detailTextLabel());
+        cell->layoutIfNeeded();
+        const ui::Label& text = *cell->textLabel();
+        EXPECT_TRUE(text.font()->isBold());
+        EXPECT_EQ(text.font()->pointSize(), 32);
+        EXPECT_FALSE(cell->detailTextLabel()->font()->isBold());
+        EXPECT_EQ(cell->detailTextLabel()->font()->pointSize(), 32);
+        const ui::Rect shownRow = inColumn(*cell, column);
+        const ui::Rect label = inColumn(text, column);
+        EXPECT_NEAR(shownRow.width(), column.bounds().width(), 1) << "the row does not span the column";
+        const ui::Size needs = text.sizeThatFits({0, 0});
+        EXPECT_LE(needs.width, label.width() + 0.5) << '"' << text.text() << "\" is cut";
+        // The line with some air above and below it, as a row of the list's ordinary type has.
+        EXPECT_GE(label.height(), needs.height + 16) << "the row is no taller than its text";
+        EXPECT_GE(label.minY(), shownRow.minY() - 0.5);
+        EXPECT_LE(label.maxY(), shownRow.maxY() + 0.5);
+        for (const auto& v : cell->subviews())
+            // What the row shows at its right end (the chevron); not its backgrounds, its content or its line.
+            if (!v->isHidden() && v->frame().height() > 1 && v != cell->contentView() && v != cell->backgroundView() &&
+                v != cell->selectedBackgroundView()) {
+                const ui::Rect mark = inColumn(*v, column);
+                EXPECT_LE(label.minX() + needs.width, mark.minX()) << "the text runs under the chevron";
+            }
+    }
+    // The bar's texts start where the rows' texts do.
+    ui::Application::instance().layoutWindows();
+    const ui::View* root = screen->view().get();
+    auto inScreen = [root](const ui::View& v) { return v.convertRectToView(v.bounds(), root); };
+    auto first = table.cellForRowAtIndexPath(ui::IndexPath::of(0, 0));
+    ASSERT_TRUE(first && screen->titleLabel());
+    const double textStart = inScreen(*first->textLabel()).minX();
+    EXPECT_NEAR(inScreen(*screen->titleLabel()).minX(), textStart, 1) << "the title is off the rows' texts";
+    snapshot("network_chooser_tablet");
 }
 
 } // namespace

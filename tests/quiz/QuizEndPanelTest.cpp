@@ -46,6 +46,28 @@ struct StandIn {
 
 class QuizEndTest : public QuizPlayTest {
 protected:
+    // The bar's texts as the panel shows under them: on a tablet they start on the panel's margin, where
+    // its boxes start; on a phone, whose panel runs under Back, they keep beside Back. Either way the title
+    // ends inside the bar.
+    void expectBarOnThePanelsMargin(bool tablet) {
+        ui::Application::instance().layoutWindows();
+        const ui::View* root = screen_->view().get();
+        auto inScreen = [root](const ui::View& v) { return v.convertRectToView(v.bounds(), root); };
+        ASSERT_TRUE(screen_->titleLabel() && screen_->appIconView() && screen_->backButton());
+        const ui::Rect title = inScreen(*screen_->titleLabel());
+        const ui::Rect icon = inScreen(*screen_->appIconView());
+        const double back = inScreen(*screen_->backButton()).maxX();
+        if (tablet) {
+            const double margin = inScreen(*screen_->quizEndPurchaseButton()->superview()).minX();
+            EXPECT_NEAR(title.minX(), margin, 1) << "the title is off the panel's margin";
+            EXPECT_NEAR(icon.minX(), margin, 1) << "the application's icon is off the panel's margin";
+        } else {
+            EXPECT_GT(title.minX(), back) << "the title runs under Back";
+            EXPECT_GT(icon.minX(), back) << "the application's icon runs under Back";
+        }
+        EXPECT_LE(title.maxX(), inScreen(*screen_->topPanelView()).maxX());
+        EXPECT_GE(title.width(), 150) << "the title has no room left";
+    }
     // The player takes a name, on the service too: a poster the feed shows.
     void nameThePlayer(const std::string& first = "Vera") {
         auto me = VelkoraAgentInternal::instance().velkoraUser();
@@ -326,6 +348,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             EXPECT_LE(table.contentSize().height, table.bounds().height());
             EXPECT_LE(table.convertRectToView(table.bounds(), nullptr).maxY(), 1024 + 0.5);
         }
+        expectBarOnThePanelsMargin(tablet);
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");
         screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
         waitLoaded();
@@ -333,6 +356,7 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
         ASSERT_TRUE(settle());
         // The question played last stays behind the panel: none of it may show through.
         EXPECT_DOUBLE_EQ(screen_->quizEndView()->backgroundColor().a, 1.0);
+        expectBarOnThePanelsMargin(tablet);
         expectLooksLike(tablet ? "QuizEndCongratulationsTablet" : "QuizEndCongratulationsPhone");
     }
 }

@@ -1,5 +1,8 @@
 #include "platform/ui/TableViewCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ui/GraphicsContext.h"
 
 namespace velkora::ui {
@@ -170,10 +173,21 @@ void TableViewCell::layoutSubviews() {
     if (style_ == TableViewCellStyle::Subtitle && detailTextLabel_) {
         if (textLabel_) textLabel_->setFrame({x, c.midY() - 20, width, 20});
         detailTextLabel_->setFrame({x, c.midY(), width, 18});
-    } else if (detailTextLabel_ && (style_ == TableViewCellStyle::Value1 || style_ == TableViewCellStyle::Value2)) {
+    } else if (detailTextLabel_ && style_ == TableViewCellStyle::Value1) {
+        // The value at the right end keeps the room its text needs (never more than half the row); the text
+        // has the rest, so a row without a value, or with a short one, shows its text whole in large type.
+        constexpr double kGap = 8;
+        double detailWidth = 0;
+        if (!detailTextLabel_->text().empty())
+            detailWidth = std::min(width / 2, std::ceil(detailTextLabel_->sizeThatFits({0, 0}).width));
+        const double textWidth = std::max(0.0, width - detailWidth - (detailWidth > 0 ? kGap : 0));
+        if (textLabel_) textLabel_->setFrame({x, 0, textWidth, c.height()});
+        detailTextLabel_->setFrame({x + width - detailWidth, 0, detailWidth, c.height()});
+        detailTextLabel_->setTextAlignment(TextAlignment::Right);
+    } else if (detailTextLabel_ && style_ == TableViewCellStyle::Value2) {
         if (textLabel_) textLabel_->setFrame({x, 0, width / 2, c.height()});
         detailTextLabel_->setFrame({x + width / 2, 0, width / 2, c.height()});
-        detailTextLabel_->setTextAlignment(style_ == TableViewCellStyle::Value1 ? TextAlignment::Right : TextAlignment::Left);
+        detailTextLabel_->setTextAlignment(TextAlignment::Left);
     } else if (textLabel_) {
         textLabel_->setFrame({x, 0, width, c.height()});
     }

@@ -372,6 +372,19 @@ bool Engine::gather(View& root) {
             }
             continue;
         }
+        // So does a view drawn scaled or turned: its content is laid out in its own points, which this
+        // pass does not measure in. Solved here, a column drawn at a larger scale would have its content
+        // laid out for the width it is drawn at, and a turn that leaves the column's size as it was would
+        // leave it so. What it holds about itself and the views around it still counts.
+        if (mode_ == Mode::Layout && !v->transform().isIdentity()) {
+            View* drawn = v;
+            auto inside = [drawn](const std::shared_ptr<View>& item) {
+                return item && item.get() != drawn && item->isDescendantOfView(drawn);
+            };
+            for (const auto& c : v->constraints())
+                if (!inside(c->firstItem()) && !inside(c->secondItem())) candidates.push_back(c.get());
+            continue;
+        }
         for (const auto& c : v->constraints())
             candidates.push_back(c.get());
         for (const auto& sub : v->subviews())
