@@ -12,11 +12,13 @@
 #include "conversations/VelkoraChatOneViewController.h"
 #include "conversations/VelkoraFullScreenImageViewController.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/services/Device.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "server/VelkoraServerApi.h"
@@ -169,13 +171,22 @@ VELKORA_DEMO_STEP(chatLoadEarlier, 151, DemoStep::NeedsService) {
         demo.say("the chat did not load");
         return false;
     }
+    // Whatever the poll still brings lands before the person scrolls, not in the middle of it.
+    loop.runUntil([] { return foundation::UrlConnection::activeCount() == 0; }, 20);
     loop.advance(1);
     window->layoutIfNeeded();
-    // The strip sits over the oldest message held: the top of the table.
-    screen->messagesTable()->setContentOffset({0, 0});
-    loop.advance(0.5);
+    // The strip sits over the oldest message held: the person scrolls back to the top of the table.
+    auto& table = *screen->messagesTable();
+    table.setContentOffset({0, 0});
+    loop.advance(1);
     window->layoutIfNeeded();
-    const bool strip = screen->messagesTable()->tableHeaderView() != nullptr;
+    bool strip = false;
+    if (auto header = screen->tableHeaderView(); header && header->toplevelSubview()) {
+        const auto& top = *header->toplevelSubview();
+        const ui::Rect r = top.convertRectToView(top.bounds(), nullptr);
+        strip = table.tableHeaderView() == header->toplevelSubview() && r.height() > 0 &&
+                table.convertRectToView(table.bounds(), nullptr).intersection(r) == r;
+    }
     demo.say(std::string("the load-earlier strip ") + (strip ? "shows" : "does not show") + " over " +
              std::to_string(screen->dataSource()->allMessages().size()) + " messages");
     const bool shown = wrote && strip && demo.writePng(*window, "chat_load_earlier");

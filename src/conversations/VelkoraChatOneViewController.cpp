@@ -192,18 +192,16 @@ void VelkoraChatOneViewController::viewDidLoad() {
         activityIndicatorView_->setCenter(messagesTable_->center());
         activityIndicatorView_->startAnimating();
     }
-    // The bar: a spacer before the text, the keyboard switch after it.
+    // The bar: the field with its inner margins, the keyboard switch beside it.
     if (sendMessageText_) {
         sendMessageText_->setFont(ui::Font::systemFont(14));
         const double h = sendMessageText_->frame().height();
-        sendMessageText_->setLeftView(ui::View::create({0, 0, 5.0, h}));
-        sendMessageText_->setLeftViewMode(ui::TextFieldViewMode::Always);
         keyboardSwitchButton_ = ui::Button::create(ui::ButtonType::Custom, {0, 0, 30.0, h});
         keyboardSwitchButton_->setImage(kitImage("VelImg_SmileyIcon.png"));
         keyboardSwitchButton_->addTarget(self(), &VelkoraChatOneViewController::keyboardSwitchClicked,
                                          ui::ControlEventTouchUpInside);
-        sendMessageText_->setRightView(keyboardSwitchButton_);
-        sendMessageText_->setRightViewMode(ui::TextFieldViewMode::Always);
+        VelkoraEnhancedKeyboardView::layOutMessageBar(*sendMessageText_, keyboardSwitchButton_,
+                                                      sendMessageButton_.get());
         // The keyboard's return key sends, as the button beside the field does.
         sendMessageText_->setReturnKeyType(ui::ReturnKeyType::Send);
         sendMessageText_->addTarget(self(), &VelkoraChatOneViewController::sendMessageButtonTapped,
@@ -444,6 +442,9 @@ bool VelkoraChatOneViewController::shouldAutorotateToInterfaceOrientation(int or
 void VelkoraChatOneViewController::liveMessages(const std::vector<VelkoraMessagePtr>& messages) {
     if (!dataSource_ || !loaded_) return;
     std::vector<VelkoraMessagePtr> admitted;
+    int32_t newestHeld = 0;
+    for (const auto& m : dataSource_->allMessages())
+        if (m) newestHeld = std::max(newestHeld, m->messageId());
     const int n = dataSource_->gotMessages(messages, &admitted);
     if (n > 0) {
         Log::line("Velkora - handling new messages (%d) in chat", n);
@@ -452,8 +453,14 @@ void VelkoraChatOneViewController::liveMessages(const std::vector<VelkoraMessage
         // newest row may be one shown long ago.
         const VelkoraMessagePtr newest = admitted.empty() ? nullptr : admitted.back();
         if (messagesTable_) {
+            const ui::Point offset = messagesTable_->contentOffset();
+            const bool atEnd = offset.y >= messagesTable_->maxContentOffset().y - 1;
             dataSource_->showAdmitted(*messagesTable_, n, newest);
-            messagesTable_->setContentOffset({0, messagesTable_->maxContentOffset().y});
+            // Something newer than all the chat held goes to the end, where it shows. A batch of messages
+            // from before the newest (a catch-up of the older ones) does not throw the person who scrolled
+            // back through the conversation to its end.
+            const bool newer = newest && newest->messageId() > newestHeld;
+            if (newer || atEnd) messagesTable_->setContentOffset({0, messagesTable_->maxContentOffset().y});
         }
         userSawChatMessages();
     } else if (dataSource_->takeRowsMoved() && messagesTable_) {
@@ -505,7 +512,13 @@ void VelkoraChatOneViewController::showLoadMoreIfNeeded() {
     tableHeaderView_->setDelegate(std::weak_ptr<VelkoraChatOneTableHeaderViewDelegate>(self()));
     auto top = tableHeaderView_->toplevelSubview();
     if (top) top->setFrame({0, 0, messagesTable_->bounds().width(), top->frame().height()});
+    // The strip goes in above the rows: the rows on show stay where they are, so a chat that showed its
+    // newest message still shows it whole over the bar rather than pushed under it.
+    const double before = messagesTable_->contentSize().height;
+    const ui::Point offset = messagesTable_->contentOffset();
     messagesTable_->setTableHeaderView(top);
+    const double grown = messagesTable_->contentSize().height - before;
+    if (grown > 0 && before > 0) messagesTable_->setContentOffset({offset.x, offset.y + grown});
 }
 
 // Pages overlap by one, and a page that misses what is held says how the conversation changed meanwhile:

@@ -269,7 +269,9 @@ std::string VelkoraChatRoomsTopicHeaderView::getVideoImageUrl(const std::string&
 void VelkoraChatRoomsTopicHeaderView::didFinishLoadingWithRefreshComments(bool newComments, bool earlierComments,
                                                                           const std::string& label) {
     if (activityIndicator_) activityIndicator_->stopAnimating();
-    if (webView_ && !webView_->isHidden()) setConstant(webViewHeightConstraint_, webView_->documentHeight());
+    // The words take the room they show in: the blank lines after the last paragraph would stand as a gap
+    // between the words and the comments.
+    if (webView_ && !webView_->isHidden()) setConstant(webViewHeightConstraint_, webView_->shownHeight());
     const bool show = newComments || earlierComments;
     if (isRefreshViewHidden_ == show && refreshCommentsView_) {
         refreshCommentsView_->setHidden(!show);

@@ -307,14 +307,11 @@ void VelkoraChatRoomsTopicViewController::viewDidLoad() {
     if (postButton_) postButton_->setTitle(text("velkora_text_post_button"));
     if (postCommentText_) {
         const double h = postCommentText_->frame().height();
-        postCommentText_->setLeftView(ui::View::create(ui::Rect(0, 0, 5, h)));
         keyboardSwitchButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 0, 30, h));
         keyboardSwitchButton_->setImage(ui::Image::named(kSmileyImage));
         keyboardSwitchButton_->addTarget(me, &VelkoraChatRoomsTopicViewController::keyboardSwitchClicked,
                                          ui::ControlEventTouchUpInside);
-        postCommentText_->setRightView(keyboardSwitchButton_);
-        postCommentText_->setLeftViewMode(ui::TextFieldViewMode::Always);
-        postCommentText_->setRightViewMode(ui::TextFieldViewMode::Always);
+        VelkoraEnhancedKeyboardView::layOutMessageBar(*postCommentText_, keyboardSwitchButton_, postButton_.get());
     }
     keyboardType_ = 0;
     // Words posted from this topic's last screen that did not go come back to be sent again.
@@ -1365,6 +1362,8 @@ void VelkoraChatRoomsTopicViewController::markComment(VelkoraChatRoomsTopicTable
     unmarkComment();
     if (auto at = commentsTableView_->indexPathForCell(&cell))
         commentsTableView_->selectRowAtIndexPath(*at, false, ui::TableViewScrollPosition::Middle);
+    // The menu dims the screen around the comment it is for, which stays lit.
+    if (actionSheet_) actionSheet_->setSubject(cell.sharedView());
 }
 
 void VelkoraChatRoomsTopicViewController::reloadComments() {
@@ -1384,8 +1383,11 @@ void VelkoraChatRoomsTopicViewController::remarkComment() {
     for (int r = 0; r < rows; ++r)
         if (auto c = commentForRow(r); c && c->commentId() == pending->commentId) {
             commentsTableView_->selectRowAtIndexPath(ui::IndexPath::of(r, 0), false, ui::TableViewScrollPosition::None);
+            if (actionSheet_) actionSheet_->setSubject(commentsTableView_->cellForRowAtIndexPath(ui::IndexPath::of(r, 0)));
             return;
         }
+    // Gone from the rows: the menu no longer lights a row another comment may show by now.
+    if (actionSheet_) actionSheet_->setSubject({});
 }
 
 void VelkoraChatRoomsTopicViewController::unmarkComment() {

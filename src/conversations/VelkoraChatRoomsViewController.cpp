@@ -84,6 +84,19 @@ void VelkoraChatRoomsTableCell::myInit() {
         topicTitleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
     }
     if (topicImageViewHeightConstraint_) originalImageHeight_ = topicImageViewHeightConstraint_->constant();
+    if (topicLineTopSpaceToImageViewConstraint_) originalLineToImage_ = topicLineTopSpaceToImageViewConstraint_->constant();
+    if (topicImageView_) {
+        // Small enough to leave the picture readable, in its middle, the topic's own player's mark.
+        constexpr double kMark = 24;
+        const ui::Rect b = topicImageView_->bounds();
+        playMarkView_ = ui::ImageView::create({b.midX() - kMark / 2, b.midY() - kMark / 2, kMark, kMark});
+        playMarkView_->setImage(ui::Image::named("VelImg_PlayButton"));
+        playMarkView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+        playMarkView_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin |
+                                           ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
+        playMarkView_->setHidden(true);
+        topicImageView_->addSubview(playMarkView_);
+    }
     auto& style = VelkoraStyleSheetCustomizer::instance();
     style.customizeTableCellTitleLabel(topicTitleLabel_.get(), kScreenId);
     style.customizeTableCellTimeLabel(topicByMessageLabel_.get(), kScreenId);
@@ -93,6 +106,11 @@ void VelkoraChatRoomsTableCell::myInit() {
     style.customizeTableCellSeparatorView(topicLineImageView_.get(), kScreenId);
     style.customizeTableCellSelectedBackgroundView(selected.get(), kScreenId);
 }
+
+namespace {
+// The row's gaps: the title's to the picture and to the row's edge.
+constexpr double kTitleToPicture = 8, kTitleMargin = 10;
+} // namespace
 
 double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& topic, bool isCommentsFlagOn) {
     topic_ = topic;
@@ -104,6 +122,8 @@ double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& top
         setPriority(topicLineTopSpaceToImageViewConstraint_, 800);
         if (topicImageViewHeightConstraint_ && originalImageHeight_ >= 0)
             topicImageViewHeightConstraint_->setConstant(originalImageHeight_);
+        if (topicLineTopSpaceToImageViewConstraint_ && originalLineToImage_ >= 0)
+            topicLineTopSpaceToImageViewConstraint_->setConstant(originalLineToImage_);
         if (topicImageView_) {
             topicImageView_->setHidden(false);
             topicImageView_->setUsingCache(true);
@@ -127,8 +147,14 @@ double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& top
         setNeedsLayout();
         layoutIfNeeded();
         const ui::Font font = topicTitleLabel_->font() ? *topicTitleLabel_->font() : ui::Font::boldSystemFont(15);
-        ui::Size size =
-            ui::measureText(title, font, topicTitleLabel_->frame().width(), 0, topicTitleLabel_->lineBreakMode());
+        // The width the title has in the row as it is now laid out: up to the picture, or to the row's margin
+        // without one. Taken from the picture's place, which never moves, rather than from the title's own
+        // frame, which may still have the width of the row it showed before.
+        const ui::Rect t = topicTitleLabel_->frame();
+        const double width = topic->hasPhoto() && topicImageView_
+                                 ? topicImageView_->frame().minX() - kTitleToPicture - t.minX()
+                                 : bounds().width() - kTitleMargin - t.minX();
+        ui::Size size = ui::measureText(title, font, std::max(1.0, width), 0, topicTitleLabel_->lineBreakMode());
         if (topicTitleLabelHeightConstraint_)
             topicTitleLabelHeightConstraint_->setConstant(std::min(size.height, 1000.0) + 5);
     }
@@ -140,8 +166,26 @@ double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& top
             ui::Image::named(VelkoraLikeButton::isTopicLiked(topic) ? "VelImg_LikeOff" : "VelImg_LikeOn"));
     updateNewComments(isCommentsFlagOn);
     if (topicByMessageLabel_) topicByMessageLabel_->setText(getLastCommentTimeString(topic->dateTime()));
+    if (playMarkView_) {
+        const auto kind = topic->contentType().value_or("");
+        playMarkView_->setHidden(!topic->hasPhoto() || kind != "video");
+    }
     setNeedsLayout();
     layoutIfNeeded();
+    // Every row ends the same way under what it shows: the separator stands below the lower of the texts and
+    // the picture, by the same margin, so a row with a picture is as high as one without when the texts
+    // are the taller, and the counts never touch the separator.
+    if (topic->hasPhoto() && topicLineTopSpaceToImageViewConstraint_ && topicBadgesView_ && topicImageView_ &&
+        topicLineTopSpaceToBadgeViewConstraint_) {
+        const double underTexts = topicBadgesView_->frame().maxY() + topicLineTopSpaceToBadgeViewConstraint_->constant();
+        const double underPicture = topicImageView_->frame().maxY() + topicLineTopSpaceToImageViewConstraint_->constant();
+        if (underTexts > underPicture) {
+            topicLineTopSpaceToImageViewConstraint_->setConstant(topicLineTopSpaceToImageViewConstraint_->constant() +
+                                                                 underTexts - underPicture);
+            setNeedsLayout();
+            layoutIfNeeded();
+        }
+    }
     return topicLineImageView_ ? topicLineImageView_->frame().maxY() : frame().height();
 }
 

@@ -58,6 +58,8 @@ public:
     const std::shared_ptr<ui::Label>& topicCommentsBadgeLabel() const { return topicCommentsBadgeLabel_; }
     const std::shared_ptr<ui::ImageView>& topicCommentsBadgeImageView() const { return topicCommentsBadgeImageView_; }
     bool newCommentsMark() const { return newCommentsMark_; }
+    // The play mark over the picture of a video topic; hidden on every other row.
+    const std::shared_ptr<ui::ImageView>& playMarkView() const { return playMarkView_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -80,6 +82,8 @@ private:
         topicLineTopSpaceToImageViewConstraint_, topicLabelTrailingSpaceToSuperviewConstraint_,
         byMessageLabelTrailingSpaceToSuperviewConstraint_;
     double originalImageHeight_ = -1;
+    double originalLineToImage_ = -1;
+    std::shared_ptr<ui::ImageView> playMarkView_;
 };
 
 class VelkoraChatRoomsViewController : public VelkoraGeneralFeatureViewController,

@@ -14,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -45,6 +46,25 @@ bool VelkoraEnhancedKeyboardView::isTablet() {
 bool VelkoraEnhancedKeyboardView::isLandscapePhone() {
     const int o = ui::Application::instance().statusBarOrientation();
     return !isTablet() && (o == 3 || o == 4);
+}
+
+void VelkoraEnhancedKeyboardView::layOutMessageBar(ui::TextField& field, const std::shared_ptr<ui::Button>& keyboardSwitch,
+                                                   const ui::View* next) {
+    constexpr double kInnerMargin = 5, kLeastGap = 4;
+    const ui::Rect f = field.frame();
+    const double h = f.height();
+    field.setLeftView(ui::View::create({0, 0, kInnerMargin, h}));
+    field.setLeftViewMode(ui::TextFieldViewMode::Always);
+    field.setRightView(ui::View::create({0, 0, kInnerMargin, h}));
+    field.setRightViewMode(ui::TextFieldViewMode::Always);
+    ui::View* bar = field.superview();
+    if (!keyboardSwitch || !bar) return;
+    const double gap = next && next->superview() == bar ? std::max(kLeastGap, next->frame().minX() - f.maxX()) : kLeastGap;
+    const double w = keyboardSwitch->frame().width();
+    keyboardSwitch->setFrame({f.maxX() - w, f.minY(), w, h});
+    keyboardSwitch->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    field.setFrame({f.minX(), f.minY(), std::max(0.0, f.width() - w - gap), h});
+    bar->insertSubviewAbove(keyboardSwitch, &field);
 }
 
 std::string VelkoraEnhancedKeyboardView::interfaceName(const std::string& name) {

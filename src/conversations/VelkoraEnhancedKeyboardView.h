@@ -20,11 +20,13 @@ namespace velkora {
 
 namespace ui {
 class ActivityIndicatorView;
+class Button;
 class Control;
 class Image;
 class ImageView;
 class Label;
 class PageControl;
+class TextField;
 class ViewController;
 } // namespace ui
 class VelkoraLazyImageView;
@@ -62,6 +64,14 @@ public:
     static bool isLandscapePhone();
 
     bool pictureTaken(const std::shared_ptr<ui::Image>& image) override;
+
+    // The message bar that the chat and the topic share: the switch between the system keyboard and the
+    // panes stands beside the message field, in the field's former right end, and the field gives up that
+    // width and the bar's gap (what lies between the field and `next`, the send button), so its border and
+    // rounded corner show whole. The field keeps an inner margin at each end, so the end of what is typed
+    // never runs under its border. The switch follows the field as the bar grows or shrinks.
+    static void layOutMessageBar(ui::TextField& field, const std::shared_ptr<ui::Button>& keyboardSwitch,
+                                 const ui::View* next);
 
     int32_t lastOrientation() const { return lastOrientation_; }
     // A rotation takes the pane away: the hosting screen makes one for the new orientation.

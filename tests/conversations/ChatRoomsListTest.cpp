@@ -1,5 +1,7 @@
 // The topic list: the spinner until the first list, new topics on top, ages on the service's clock,
 // the mark of unseen comments and what a tap on a row does.
+#include <algorithm>
+
 #include "ChatRoomsFixture.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/ui/ImageView.h"
@@ -240,6 +242,74 @@ TEST_F(ChatRoomsListTest, RowHeightsFollowANewTitleOrPhotoAndARotation) {
     EXPECT_LT(rowHeight(), portrait);
     ui::Application::instance().setStatusBarOrientation(ui::InterfaceOrientationPortrait);
     window_->setFrame(frame);
+}
+
+// Rows of short titles end alike whether they show a picture or not, a longer title makes its row taller
+// with or without one, and only a video's picture carries the play mark, in the picture's middle.
+TEST_F(ChatRoomsListTest, RowsEndAlikeWithOrWithoutAPictureAndAVideoShowsItsPlayMark) {
+    const std::string photo = svc.baseUrl() + "/pictures/topics/week.png";
+    const std::string longTitle = "Say hello and tell us where you are from, in as many words as you like";
+    struct Row {
+        const char* title;
+        std::string picture, kind;
+        bool tall, playMark;
+    };
+    const std::vector<Row> rows = {
+        {"Plain", "", "text/html", false, false},
+        {"Picture", photo, "image", false, false},
+        {"Video", photo, "video", false, true},
+        {"Picture page", photo, "text/html", false, false},
+        {longTitle.c_str(), "", "text/html", true, false},
+        {longTitle.c_str(), photo, "image", true, false},
+    };
+    for (const auto& r : rows)
+        svc.addTopic(kApp, r.title, r.kind == "video" ? "https://www.youtube.com/watch?v=welcome" : "<p>x</p>",
+                     r.picture, r.kind);
+    startSignedIn();
+    loadTopics();
+    auto list = VelkoraChatRoomsViewController::initFromNib(true);
+    show(list);
+    loop().advance(2);
+    ASSERT_TRUE(picturesLoaded());
+    ASSERT_EQ(list->activeTopics().size(), rows.size());
+    double shortRow = -1;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const auto& topic = list->activeTopics()[size_t(i)];
+        auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return topic->title() == std::optional<std::string>(r.title) && topic->hasPhoto() == !r.picture.empty();
+        });
+        ASSERT_NE(it, rows.end());
+        SCOPED_TRACE(std::string(it->title) + (it->picture.empty() ? "" : ", with a picture"));
+        list->topicsTable()->scrollToRowAtIndexPath(ui::IndexPath::of(i, 0), ui::TableViewScrollPosition::Top, false);
+        window_->layoutIfNeeded();
+        auto cell = cellAt(*list, i);
+        ASSERT_TRUE(cell);
+        const double height = list->topicsTable()->rectForRowAtIndexPath(ui::IndexPath::of(i, 0)).height();
+        const ui::Rect badges = cell->topicLikesBadgeLabel()->convertRectToView(cell->topicLikesBadgeLabel()->bounds(),
+                                                                                cell.get());
+        EXPECT_LE(badges.maxY() + 8, height) << "the counts touch the separator; title "
+                                             << cell->topicTitleLabel()->frame().minY() << ".."
+                                             << cell->topicTitleLabel()->frame().maxY() << " w "
+                                             << cell->topicTitleLabel()->frame().width() << ", cell "
+                                             << cell->frame().height() << ", picture "
+                                             << cell->topicImageView()->frame().maxY();
+        if (!it->tall) {
+            if (shortRow < 0) shortRow = height;
+            EXPECT_EQ(height, shortRow) << "rows of one line differ in height";
+        } else {
+            EXPECT_GT(height, shortRow);
+        }
+        ASSERT_TRUE(cell->playMarkView());
+        EXPECT_EQ(!cell->playMarkView()->isHidden(), it->playMark);
+        if (it->playMark) {
+            const auto& picture = *cell->topicImageView();
+            const ui::Rect mark = cell->playMarkView()->convertRectToView(cell->playMarkView()->bounds(), nullptr);
+            const ui::Rect shown = picture.convertRectToView(picture.bounds(), nullptr);
+            EXPECT_EQ(mark.center(), shown.center());
+            EXPECT_TRUE(shown.intersection(mark) == mark) << "the mark runs off the picture";
+            EXPECT_TRUE(cell->playMarkView()->image());
+        }
+    }
 }
 
 TEST_F(ChatRoomsListTest, ListLooksRight) {

@@ -563,14 +563,39 @@ TEST_F(ChatRoomsPostingTest, TheCommentAMenuIsForStandsOutUntilItIsAnswered) {
                 if (cell->comment() && cell->comment()->commentId() == id) return cell;
         return nullptr;
     };
+    // How light a comment's words read on the screen as drawn: the mean of its label's pixels.
+    auto lightness = [&](const ui::Image& picture, int64_t id) {
+        auto cell = shownCell(id);
+        if (!cell || !cell->commentLabel()) return -1.0;
+        const ui::Rect r = cell->commentLabel()->convertRectToView(cell->commentLabel()->bounds(), nullptr);
+        const double k = picture.scale();
+        double sum = 0;
+        int n = 0;
+        for (int y = int(r.minY() * k); y < int(r.maxY() * k); ++y)
+            for (int x = int(r.minX() * k); x < int(r.maxX() * k); ++x, ++n) {
+                const ui::Color p = picture.colorAt(x, y);
+                sum += (p.r + p.g + p.b) / 3;
+            }
+        return n ? sum / n : -1.0;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto cell = shownCell(c.comment);
         ASSERT_TRUE(cell && cell->deleteButton());
+        const int64_t other = c.comment == mine ? theirs : mine;
+        auto before = ui::Snapshot::imageOfScreen();
+        ASSERT_TRUE(before);
+        const double litBefore = lightness(*before, c.comment);
         ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
         auto sheet = screen->actionSheet();
         ASSERT_TRUE(sheet && !sheet->isHidden());
         EXPECT_EQ(marked(), (std::vector<int64_t>{c.comment}));
+        // The comment the menu is for reads as it did, lit, while the others dim under the menu.
+        auto during = ui::Snapshot::imageOfScreen();
+        ASSERT_TRUE(during);
+        EXPECT_NEAR(lightness(*during, c.comment), litBefore, 0.03) << "the chosen comment is dimmed";
+        EXPECT_LT(lightness(*during, other), lightness(*before, other) - 0.15) << "the other comment is not dimmed";
+        EXPECT_EQ(sheet->litRect(), cell->convertRectToView(cell->bounds(), nullptr));
         const int button = c.answerTheSheet ? sheet->firstOtherButtonIndex() : sheet->cancelButtonIndex();
         ASSERT_GT(sheet->buttons().size(), size_t(button));
         ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(button))));
@@ -622,6 +647,12 @@ TEST_F(ChatRoomsPostingTest, TheMarkStaysOnItsCommentWhilePollsChangeTheRows) {
         loop().advance(0.5);
         window_->layoutIfNeeded();
         EXPECT_EQ(markedComments(*screen), (std::vector<int64_t>{theirs})) << "the mark left its comment";
+        if (!c.question) {
+            // The menu lights the row its comment shows in now, not the row it stood in.
+            auto now = cellShowing(*screen, theirs);
+            ASSERT_TRUE(now);
+            EXPECT_EQ(sheet->litRect(), now->convertRectToView(now->bounds(), nullptr));
+        }
         if (c.question) {
             ASSERT_TRUE(leavePopup(PopupExit::Cancel));
         } else {

@@ -521,6 +521,54 @@ TEST_F(ChatRoomsTopicTest, HeaderShowsEachKindAndAnUnknownVideoAddressOnlyAsText
     EXPECT_EQ(VelkoraChatRoomsTopicHeaderView::videoIdOf("https://youtube.com/watch"), "");
 }
 
+// The topic's words stand between the title's line and the line under the header with even room: the
+// blank under the last line is about the blank over the first, whatever the page's paragraphs.
+TEST_F(ChatRoomsTopicTest, TheTopicsWordsHaveEvenRoomAboveAndBelow) {
+    const std::vector<std::string> pages = {
+        "<p>Comments of every kind, and many of them: text, stickers and pictures.</p>",
+        "<p>One line.</p>",
+        "Words without a paragraph around them",
+        "<p>First paragraph.</p><p>Second paragraph, a little longer than the first one is.</p>",
+    };
+    std::vector<int64_t> ids;
+    for (const auto& page : pages)
+        ids.push_back(svc.addTopic(kApp, "Room", page));
+    startSignedIn();
+    loadTopics();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(pages[i]);
+        auto screen = openTopic(ids[i]);
+        ASSERT_TRUE(topicShown(screen, 0));
+        loop().advance(1);
+        window_->layoutIfNeeded();
+        auto header = screen->topicHeader();
+        ASSERT_TRUE(header && header->toplevelSubview() && header->webView());
+        auto& top = *header->toplevelSubview();
+        const auto& web = *header->webView();
+        ASSERT_FALSE(web.isHidden());
+        auto picture = ui::Snapshot::imageOfView(top);
+        ASSERT_TRUE(picture);
+        const ui::Rect w = web.convertRectToView(web.bounds(), &top);
+        const double k = picture->scale();
+        // The rows of the header under the title's line that carry dark ink, across the words' width.
+        const double from = w.minY() - 6, to = top.bounds().height() - 1;
+        int first = -1, last = -1;
+        for (int y = int(from * k); y < int(to * k); ++y)
+            for (int x = int(w.minX() * k); x < int(w.maxX() * k); ++x) {
+                const uint32_t p = picture->pixelAt(x, y);
+                if (((p >> 16) & 0xff) < 100 && ((p >> 8) & 0xff) < 100 && (p & 0xff) < 100) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+            }
+        ASSERT_GE(first, 0) << "no words drawn";
+        const double above = first / k - from, below = to - (last + 1) / k;
+        EXPECT_GE(below, 4) << "the words touch the line under them";
+        EXPECT_LE(below, above + 12) << "blank under the words: " << below << " against " << above << " above";
+    }
+}
+
 TEST_F(ChatRoomsTopicTest, AFailedTopicStopsTheSpinnerAndIsAskedAgainAfterTheNextPoll) {
     const auto topicId = svc.addTopic(kApp, "Room", "<p>x</p>");
     const auto other = otherUser("Otto", "Other");

@@ -219,7 +219,6 @@ void DialogView::presentInOwnWindow(bool alongBottom) {
     willPresent();
     window_ = Window::create(Screen::main().bounds());
     window_->setWindowLevel(WindowLevel::Alert);
-    window_->setBackgroundColor(Color::black().withAlpha(0.4));
     alongBottom_ = alongBottom;
     if (alongBottom) {
         // The sheet itself is only room: its groups carry the colour and the rounding.
@@ -228,10 +227,14 @@ void DialogView::presentInOwnWindow(bool alongBottom) {
     }
     placeForPerson();
     window_->addSubview(self);
+    dimAroundSubject();
     std::weak_ptr<View> weak = self;
     turnObserver_ = foundation::NotificationObserver(
         kApplicationDidChangeStatusBarOrientationNotification, nullptr, [weak](const foundation::Notification&) {
-            if (auto me = std::static_pointer_cast<DialogView>(weak.lock())) me->placeForPerson();
+            if (auto me = std::static_pointer_cast<DialogView>(weak.lock())) {
+                me->placeForPerson();
+                me->dimAroundSubject();
+            }
         });
     window_->makeKeyAndVisible();
     didPresent();
@@ -274,6 +277,48 @@ void DialogView::placeForPerson() {
     }
 }
 
+void DialogView::setSubject(std::weak_ptr<View> subject) {
+    subject_ = std::move(subject);
+    dimAroundSubject();
+}
+
+// The dim is four bands around the subject rather than the window's colour, so the subject shows as it is.
+// The bands take no touches: the window behind them still takes every touch outside the dialog, the
+// subject's too.
+void DialogView::dimAroundSubject() {
+    if (!window_) return;
+    for (const auto& band : dimViews_)
+        band->removeFromSuperview();
+    dimViews_.clear();
+    const Color dim = Color::black().withAlpha(0.4);
+    const Rect screen = window_->bounds();
+    litRect_ = {};
+    if (auto subject = subject_.lock(); subject && subject->window() && !subject->isHidden())
+        litRect_ = subject->convertRectToView(subject->bounds(), nullptr).intersection(screen);
+    if (litRect_.width() <= 0 || litRect_.height() <= 0) {
+        litRect_ = {};
+        window_->setBackgroundColor(dim);
+        return;
+    }
+    window_->setBackgroundColor(Color::clear());
+    const Rect& lit = litRect_;
+    const Rect bands[] = {
+        {screen.minX(), screen.minY(), screen.width(), lit.minY() - screen.minY()},
+        {screen.minX(), lit.maxY(), screen.width(), screen.maxY() - lit.maxY()},
+        {screen.minX(), lit.minY(), lit.minX() - screen.minX(), lit.height()},
+        {lit.maxX(), lit.minY(), screen.maxX() - lit.maxX(), lit.height()},
+    };
+    size_t at = 0;
+    for (const Rect& r : bands) {
+        if (r.width() <= 0 || r.height() <= 0) continue;
+        auto band = View::create(r);
+        band->setBackgroundColor(dim);
+        band->setUserInteractionEnabled(false);
+        window_->insertSubview(band, at++);
+        dimViews_.push_back(std::move(band));
+    }
+}
+
 void DialogView::tapButtonAtIndex(int index) {
     if (!isVisible() || index < 0 || index >= numberOfButtons()) return;
     auto self = sharedView();
@@ -289,6 +334,8 @@ void DialogView::dismissWithClickedButtonIndex(int index, bool /*animated*/) {
     auto window = std::move(window_);
     window_.reset();
     turnObserver_.reset();
+    dimViews_.clear();
+    litRect_ = {};
     removeFromSuperview();
     window->setHidden(true);
     didDismiss(index);

@@ -35,6 +35,14 @@ public:
     // The buttons as views, in index order (made when the dialog shows).
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
 
+    // What the dialog is about, on the screen under it: it stays lit while the rest of the screen dims,
+    // so the person sees which of many the choices are for. Set while shown, it takes effect at once;
+    // none (or one no longer on a window) dims the whole screen.
+    void setSubject(std::weak_ptr<View> subject);
+    std::shared_ptr<View> subject() const { return subject_.lock(); }
+    // Where the screen is left undimmed, in screen points; empty when all of it dims.
+    Rect litRect() const { return litRect_; }
+
     // A tap on a button: the delegate hears of the click, then the dialog goes away with that index.
     void tapButtonAtIndex(int index);
     // From code: the dialog goes away without a click.
@@ -57,6 +65,7 @@ private:
     void buildSheetButtons();
     std::shared_ptr<Button> makeDialogButton(int index, const Rect& frame);
     void placeForPerson();
+    void dimAroundSubject();
     void layOutSheet(double sheetWidth, double mostHeight);
 
     std::string title_;
@@ -70,6 +79,9 @@ private:
     std::shared_ptr<ScrollView> choicesGroup_;
     std::shared_ptr<View> cancelGroup_;
     std::vector<std::shared_ptr<View>> sheetHairlines_; // one per choice, empty where none stands above it
+    std::weak_ptr<View> subject_;
+    std::vector<std::shared_ptr<View>> dimViews_;
+    Rect litRect_;
 };
 
 }  // namespace velkora::ui

@@ -585,6 +585,25 @@ double WebView::documentHeight() const {
     return std::ceil(all.back().y + all.back().height) + margins.top + margins.bottom;
 }
 
+double WebView::shownHeight() const {
+    const WebViewMargins margins = pageMargins();
+    double bottom = 0;
+    for (const Piece& piece : pieces()) {
+        // A picture or a block drawn as a box shows whole, its own room included.
+        if (piece.box != std::string::npos || piece.block != std::string::npos || !piece.text) {
+            bottom = std::max(bottom, piece.y + piece.height);
+            continue;
+        }
+        const AttributedString shown = document_.text().substring(piece.range);
+        for (const auto& line : piece.text->lines()) {
+            const std::string words = shown.substring(line.range).string();
+            if (words.find_first_not_of(" \t\n\r\f\v") == std::string::npos) continue;
+            bottom = std::max(bottom, piece.y + piece.textOrigin.y + line.frame.maxY());
+        }
+    }
+    return std::ceil(bottom) + margins.top + margins.bottom;
+}
+
 std::string WebView::firstLinkHref() const {
     const auto& links = document_.links();
     return links.empty() ? std::string() : links.front().href;

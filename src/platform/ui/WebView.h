@@ -97,6 +97,9 @@ public:
     std::string bodyInnerHtml() const { return document_.bodyInnerHtml(); }
     // The height of the page at the view's width: the laid-out text and the margins.
     double documentHeight() const;
+    // The same down to the last line that holds words, or the last picture or styled block: the blank
+    // lines that the breaks closing the last paragraph leave are not part of what a page shows.
+    double shownHeight() const;
     // The first link's address, white space around it removed; empty when the page has none.
     std::string firstLinkHref() const;
     // Sends the page to an address (resolved against the page's), as navigation of type 5.
