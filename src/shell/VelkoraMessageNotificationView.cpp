@@ -1,6 +1,8 @@
 #include "shell/VelkoraMessageNotificationView.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "data/VelkoraMessageInternal.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
@@ -12,6 +14,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/Utf16.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraAgentInternal.h"
@@ -41,6 +45,7 @@ VelkoraMessageNotificationView::initFromNib(const std::shared_ptr<VelkoraMessage
         else
             line = message->message().value_or("");
         banner->messageLabel_->setText(line);
+        banner->fitMessageLines();
     }
     if (auto& picture = banner->userImageView_) {
         picture->layer().setCornerRadius(5.0);
@@ -63,6 +68,64 @@ VelkoraMessageNotificationView::initFromNib(const std::shared_ptr<VelkoraMessage
 }
 
 VelkoraMessageNotificationView::~VelkoraMessageNotificationView() = default;
+
+// A message longer than a line takes a second line before it is cut, and is cut after a whole word: the
+// name and the two lines share the banner's height, centred in it as the one line was.
+void VelkoraMessageNotificationView::fitMessageLines() {
+    auto& message = messageLabel_;
+    if (!message || message->text().empty() || !message->font()) return;
+    const ui::Font& font = *message->font();
+    const double width = message->frame().width();
+    ui::TextLayoutOptions options;
+    options.width = width;
+    options.defaultFont = font;
+    options.lineBreakMode = ui::LineBreakMode::WordWrap;
+    const std::string whole = message->text();
+    if (ui::TextLayout(whole, font, options).lines().size() <= 1) return;
+
+    std::string shown = whole;
+    auto lineCount = [&](const std::string& text) { return ui::TextLayout(text, font, options).lines().size(); };
+    if (lineCount(whole) > kMessageLines) {
+        // What two lines hold, then back a word at a time until the words and the ellipsis fit.
+        ui::TextLayoutOptions cut = options;
+        cut.numberOfLines = kMessageLines;
+        cut.lineBreakMode = ui::LineBreakMode::TruncateTail;
+        ui::TextLayout twoLines(whole, font, cut);
+        size_t end = twoLines.lines().empty() ? 0 : twoLines.lines().back().range.end();
+        std::string head = ui::utf16::prefix(whole, end);
+        shown.clear();
+        // The second line may end on a whole word already.
+        const bool wordEnds = head.size() < whole.size() && std::isspace(static_cast<unsigned char>(whole[head.size()]));
+        if (wordEnds) head += ' ';
+        while (!head.empty()) {
+            const size_t space = head.find_last_of(" \t\n");
+            if (space == std::string::npos) break;
+            head.resize(space);
+            while (!head.empty() && (head.back() == ' ' || head.back() == '\t' || head.back() == '\n')) head.pop_back();
+            if (!head.empty() && lineCount(head + "\u2026") <= kMessageLines) {
+                shown = head + "\u2026";
+                break;
+            }
+        }
+        // One word longer than both lines: cut inside it, as nothing better is left.
+        if (shown.empty()) shown = whole;
+    }
+    message->setNumberOfLines(kMessageLines);
+    message->setLineBreakMode(ui::LineBreakMode::TruncateTail);
+    message->setText(shown);
+
+    const double lineHeight = std::ceil(font.lineHeight());
+    const double messageHeight = lineHeight * kMessageLines;
+    const double nameHeight = nameLabel_ ? nameLabel_->frame().height() : 0;
+    const double bodyHeight = topLevelView_ ? topLevelView_->frame().height() : frame().height();
+    const double top = std::max(0.0, std::floor((bodyHeight - nameHeight - messageHeight) / 2));
+    if (nameLabel_) {
+        const ui::Rect n = nameLabel_->frame();
+        nameLabel_->setFrame({n.minX(), top, n.width(), nameHeight});
+    }
+    const ui::Rect m = message->frame();
+    message->setFrame({m.minX(), top + nameHeight, m.width(), messageHeight});
+}
 
 void VelkoraMessageNotificationView::registerInterfaceBindings(ui::InterfaceBindings& bindings) {
     bindings.outlet("topLevelView", topLevelView_);

@@ -1,5 +1,5 @@
 // The banner that announces an incoming private message: it slides down under the screen's top bar in a
-// window of its own at the status bar's level, with the sender's picture, name and a line of the message.
+// window of its own at the status bar's level, with the sender's picture, name and the message in up to two lines.
 // A tap on it opens the sidebar; its close button dismisses it; it never goes by itself.
 //
 // The banner lives through its window, as the popups do: the caller shows it and keeps no reference.
@@ -54,7 +54,11 @@ public:
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
+    // The most lines a message takes before it is cut.
+    static constexpr size_t kMessageLines = 2;
+
 private:
+    void fitMessageLines();
     void releaseWindow();
     // The window along the top edge the person sees, `top` points in from it, turned as the device is held.
     void placeWindow(double top);

@@ -5,6 +5,8 @@
 #include "ads/VelkoraSuggestedAppDealsScrollView.h"
 #include "platform/ui/TextLayout.h"
 #include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraPanelViewCell.h"
+#include "support/SnapshotCompare.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -167,6 +169,46 @@ TEST_F(AppDealsRowTest, AnAppNameWiderThanItsCardWrapsAtTheSizeOfTheOthers) {
     all.width = name.frame().width();
     const auto whole = ui::TextLayout(name.text(), name.fittingFont(), all).size();
     EXPECT_LE(whole.height, name.frame().height() + 0.5) << "the name's second line is cut";
+}
+
+// In the menu the row of promoted applications is one more row: its icon as large as the others' and its
+// title where theirs start, on a phone and a tablet; the cards' captions large and light enough to read on
+// the menu's dark panel.
+TEST_F(AppDealsRowTest, TheRowLinesUpWithTheMenusRowsAndItsCaptionsRead) {
+    const ui::Color panel = ui::Color::fromHex("#2E3238");
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        ui::Device::current().setUserInterfaceIdiom(tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
+        auto deals = VelkoraPanelViewAppDealsCell::initFromNib();
+        auto plain = VelkoraPanelViewCell::initFromNib();
+        ASSERT_TRUE(deals && plain);
+        const ui::Rect icon = deals->dealsIcon()->frame(), plainIcon = plain->titleIcon()->frame();
+        EXPECT_EQ(icon.size, plainIcon.size) << "an icon of another size";
+        EXPECT_EQ(icon.minX(), plainIcon.minX());
+        EXPECT_EQ(deals->dealsTitleLabel()->frame().minX(), plain->titleLabel()->frame().minX()) << "a title out of line";
+        EXPECT_EQ(deals->dealsTitleLabel()->font()->pointSize(), plain->titleLabel()->font()->pointSize());
+        EXPECT_LE(icon.maxY(), deals->appDealsScrollView()->frame().minY()) << "the icon runs into the cards";
+        auto card = VelkoraSuggestedAppDealView::initFromNib();
+        ASSERT_TRUE(card);
+        // The card's first captions at the menu's smallest size; the developer and the price under them, a
+        // point smaller, to fit the card's width whole.
+        struct Caption {
+            const ui::Label* label;
+            double least;
+        };
+        for (const auto& [caption, least] : {Caption{card->appCategory().get(), 10}, Caption{card->appDescription().get(), 10},
+                                             Caption{card->appDeveloper().get(), 9}, Caption{card->appPrice().get(), 9}}) {
+            ASSERT_TRUE(caption);
+            SCOPED_TRACE(caption->frame().minY());
+            EXPECT_GE(caption->font()->pointSize(), least) << "a caption too small to read";
+            EXPECT_GE(velkora::testing::contrastRatio(velkora::testing::opaquePixel(caption->textColor()),
+                                                      velkora::testing::opaquePixel(panel)),
+                      7)
+                << "a caption too faint on the panel";
+            EXPECT_LE(caption->frame().maxY(), card->frame().height());
+        }
+    }
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
 TEST_F(AppDealsRowTest, SidebarRowPicture) {

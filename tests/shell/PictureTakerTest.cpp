@@ -1,5 +1,6 @@
 // The picture taker on a phone and a tablet: the sheet of sources, the camera and the album through the
 // device's picker, the album entry a camera shot adds, and the ways of giving up that tell no one.
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,7 +13,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -191,7 +194,13 @@ TEST_F(PictureTakerTest, OnATabletThePickerHangsFromTheControllersViewAndATapOut
     EXPECT_EQ(popover->popoverView()->window(), controller->view()->window());
     // The picker is laid out at the popover's size: its Cancel and every picture lie inside the popover.
     const ui::Rect box = popover->popoverView()->convertRectToView(popover->popoverView()->bounds(), nullptr);
-    EXPECT_EQ(box.size, (ui::Size{320, 560}));
+    // As tall as the album's rows under the bar, at most 560, and wholly on the screen.
+    const double side = ui::ImagePickerController::kThumbnailSide, gap = (320 - 4 * side) / 5;
+    const double rows = std::ceil(double(taker->picker()->albumCount()) / 4);
+    EXPECT_EQ(box.size.width, 320);
+    EXPECT_NEAR(box.size.height, std::min(560.0, 44 + gap + rows * (side + gap)), 1e-6);
+    EXPECT_TRUE(ui::Rect(0, 0, 768, 1024).insetBy(ui::PopoverController::kScreenMargin, ui::PopoverController::kScreenMargin).contains(box.origin));
+    EXPECT_LE(box.maxY(), 1024 - ui::PopoverController::kScreenMargin);
     int buttons = 0;
     std::function<void(const ui::View&)> inside = [&](const ui::View& v) {
         if (dynamic_cast<const ui::Button*>(&v)) {

@@ -12,6 +12,7 @@
 #include "shell/VelkoraLazyImageView.h"
 #include "platform/ui/ScreenPointer.h"
 #include "shell/VelkoraMessageNotificationView.h"
+#include "platform/ui/TextLayout.h"
 #include "shell/WidgetSnapshot.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -89,6 +90,68 @@ TEST_F(BannerTest, ItShowsTheSenderAndALineByContentType) {
     }
 }
 
+// A message longer than a line takes the second line the banner has room for before it is cut, and the cut
+// falls after a whole word; the name and the lines stay whole inside the banner, on phone and tablet.
+TEST_F(BannerTest, ALongMessageWrapsToASecondLineAndIsCutAfterAWord) {
+    start();
+    auto dana = user("u1", "Dana", "Whitfield");
+    struct Case {
+        const char* name;
+        std::string phone, tablet;  // the tablet's banner is wider
+        int lines;                  // the lines the message shows
+        bool whole;                 // shown as sent
+    };
+    const std::string quiz = "Are you in for the quiz at eight? Bring the team along";
+    const std::string rivers = " and someone who knows the rivers of the world and the capitals of every country";
+    const Case cases[] = {
+        {"one line", "See you at eight?", quiz, 1, true},
+        {"two lines", quiz, quiz + rivers, 2, true},
+        {"longer than two lines", quiz + rivers, quiz + rivers + rivers + rivers, 2, false},
+    };
+    for (bool tablet : {false, true}) {
+        ui::Device::current().setUserInterfaceIdiom(tablet ? ui::UserInterfaceIdiom::Pad : ui::UserInterfaceIdiom::Phone);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (tablet ? " on a tablet" : " on a phone"));
+            const std::string& text = tablet ? c.tablet : c.phone;
+            auto banner = VelkoraMessageNotificationView::initFromNib(message(dana, text));
+            ASSERT_TRUE(banner);
+            const auto& label = *banner->messageLabel();
+            ui::TextLayoutOptions options;
+            options.width = label.frame().width();
+            options.defaultFont = *label.font();
+            const size_t needed = ui::TextLayout(label.text(), *label.font(), options).lines().size();
+            EXPECT_EQ(int(needed), c.lines) << "\"" << label.text() << "\"";
+            EXPECT_GE(label.numberOfLines() == 0 ? 99 : label.numberOfLines(), c.lines);
+            EXPECT_GE(label.frame().height() + 0.5, c.lines * std::ceil(label.font()->lineHeight())) << "a line is clipped";
+            const double body = banner->topLevelView()->frame().height();
+            for (const auto* l : {banner->nameLabel().get(), banner->messageLabel().get()}) {
+                EXPECT_GE(l->frame().minY(), 0);
+                EXPECT_LE(l->frame().maxY(), body);
+            }
+            EXPECT_LE(banner->nameLabel()->frame().maxY(), label.frame().minY()) << "the name runs into the message";
+            if (c.whole) {
+                EXPECT_EQ(label.text(), text);
+            } else {
+                // Cut after a word of the message, with the ellipsis after it.
+                const std::string ellipsis = "\u2026";
+                ASSERT_GT(label.text().size(), ellipsis.size());
+                ASSERT_EQ(label.text().substr(label.text().size() - ellipsis.size()), ellipsis);
+                const std::string kept = label.text().substr(0, label.text().size() - ellipsis.size());
+                EXPECT_EQ(text.compare(0, kept.size(), kept), 0) << kept;
+                ASSERT_LT(kept.size(), text.size());
+                EXPECT_EQ(text[kept.size()], ' ') << "cut inside a word: \"" << kept << "\"";
+                // Nearly two full lines: the cut is no further back than a word or two.
+                ui::TextLayoutOptions twoLines = options;
+                twoLines.numberOfLines = 2;
+                const ui::TextLayout full(text, *label.font(), twoLines);
+                ASSERT_FALSE(full.lines().empty());
+                EXPECT_GT(kept.size() + 20, full.lines().back().range.end()) << "cut well short of two lines";
+            }
+        }
+    }
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+}
+
 TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     serve({}, {{"actionOnIncomingMessage", 1}});
     install();
@@ -117,9 +180,9 @@ TEST_F(BannerTest, ItSlidesInAboveTheStatusBarAndStaysUntilClosedOrTapped) {
     EXPECT_EQ(first->window()->windowLevel(), ui::WindowLevel::StatusBar);
     // The screen under the banner does not show through it.
     EXPECT_EQ(first->topLevelView()->backgroundColor().a, 1.0);
-    // A very long message stays on its one line.
-    EXPECT_EQ(shown[1]->messageLabel()->numberOfLines(), 1);
-    EXPECT_LE(shown[1]->messageLabel()->frame().size.height, 21);
+    // A very long message is cut at its second line, inside the banner.
+    EXPECT_EQ(shown[1]->messageLabel()->numberOfLines(), int(VelkoraMessageNotificationView::kMessageLines));
+    EXPECT_LE(shown[1]->messageLabel()->frame().maxY(), shown[1]->topLevelView()->frame().height());
     shown[1]->closeNotificationTapped(nullptr);
     loop().advance(60);
     ASSERT_EQ(banners().size(), 1u);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "platform/foundation/RunLoop.h"
@@ -272,6 +274,79 @@ TEST_F(Controls, AlertButtonsByIndexInAWindowOfItsOwn) {
     EXPECT_TRUE(appWindow->isKeyWindow());
     alert.reset();
     EXPECT_TRUE(weak.expired());
+}
+
+// The question reads apart from its answers: room between title and message and above the answers, a
+// hairline over the answers and between them, two answers side by side with Cancel on the left, more one
+// under another; the preferred answer in bold; each answer takes the tap over its own middle.
+TEST_F(Controls, AlertAnswersStandApartUnderTheQuestionWithThePreferredInBold) {
+    struct Delegate : AlertViewDelegate {
+        int clicked = -1;
+        void clickedButtonAtIndex(AlertView&, int i) override { clicked = i; }
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> others;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {"cancel and buy", {"Buy"}, true},
+        {"cancel and two more", {"OK", "More"}, false},
+    };
+    auto appWindow = Window::createFullScreen();
+    appWindow->makeKeyAndVisible();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto delegate = std::make_shared<Delegate>();
+        auto alert = AlertView::create("Confirm Your In-App Purchase", "Do you want to buy Space Cats for $0.99?", delegate,
+                                       "Cancel", c.others);
+        alert->setPreferredButtonIndex(alert->firstOtherButtonIndex());
+        alert->show();
+        const auto& buttons = alert->buttons();
+        ASSERT_EQ(buttons.size(), c.others.size() + 1);
+        // The title's last line and the message, the message and the first answer: apart.
+        Rect title, message;
+        std::vector<Rect> lines;
+        for (const auto& v : alert->subviews()) {
+            if (auto l = std::dynamic_pointer_cast<Label>(v)) (l->text() == alert->title() ? title : message) = l->frame();
+            else if (!std::dynamic_pointer_cast<Button>(v)) lines.push_back(v->frame());
+        }
+        EXPECT_GE(message.minY() - title.maxY(), 8) << "the title runs onto the message";
+        double firstAnswer = alert->bounds().maxY();
+        for (const auto& b : buttons)
+            firstAnswer = std::min(firstAnswer, b->frame().minY());
+        EXPECT_GE(firstAnswer - message.maxY(), 16) << "the message runs onto the answers";
+        // A hairline over every answer; side by side, one between the two.
+        for (const auto& b : buttons) {
+            const Rect f = b->frame();
+            const bool over = std::any_of(lines.begin(), lines.end(), [&](const Rect& l) {
+                return l.height() <= 1 && l.maxY() <= f.minY() + 0.5 && l.maxY() >= f.minY() - 1.5 && l.minX() <= f.minX() &&
+                       l.maxX() >= f.maxX();
+            });
+            EXPECT_TRUE(over) << b->titleForState(ControlStateNormal).value_or("") << " has no hairline over it";
+        }
+        if (c.sideBySide) {
+            const Rect cancel = buttons[size_t(alert->cancelButtonIndex())]->frame();
+            const Rect buy = buttons[size_t(alert->firstOtherButtonIndex())]->frame();
+            EXPECT_DOUBLE_EQ(cancel.minY(), buy.minY());
+            EXPECT_LT(cancel.maxX(), buy.minX()) << "Cancel stands on the left";
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const Rect& l) {
+                return l.width() <= 1 && l.minX() >= cancel.maxX() && l.maxX() <= buy.minX() && l.height() >= cancel.height();
+            })) << "no hairline between the answers";
+        } else {
+            for (size_t i = 1; i < buttons.size(); ++i)
+                EXPECT_GE(buttons[i]->frame().minY(), buttons[i - 1]->frame().maxY());
+        }
+        for (const auto& b : buttons) {
+            EXPECT_EQ(b->titleLabel()->font()->isBold(), b->tag() == alert->firstOtherButtonIndex()) << b->titleForState(ControlStateNormal).value_or("");
+            EXPECT_TRUE(alert->bounds().contains(b->frame().origin) && b->frame().maxX() <= alert->bounds().maxX() &&
+                        b->frame().maxY() <= alert->bounds().maxY());
+        }
+        auto preferred = buttons[size_t(alert->firstOtherButtonIndex())];
+        velkora::testing::tapView(*preferred);
+        EXPECT_EQ(delegate->clicked, alert->firstOtherButtonIndex());
+        EXPECT_FALSE(alert->isVisible());
+    }
 }
 
 TEST_F(Controls, ActionSheetPutsDestructiveFirstAndCancelLast) {

@@ -274,6 +274,8 @@ void Device::showAlert(Prompt kind) {
     auto delegate = std::make_shared<PromptAlertDelegate>(kind);
     auto alert = ui::AlertView::create(pending->text.title, pending->text.message, delegate, std::string(titles.refuse),
                                        {titles.allow});
+    // The answer the question asks for stands out, as the device's own prompts show it.
+    alert->setPreferredButtonIndex(alert->firstOtherButtonIndex());
     {
         std::lock_guard lock(mutex_);
         pending->alert = alert;

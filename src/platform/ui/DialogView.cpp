@@ -57,25 +57,50 @@ void DialogView::buildButtons() {
         buildSheetButtons();
         return;
     }
-    double y = 10;
+    // The question stands apart from its answers: room round the title and the message, a hairline over
+    // the answers and between them; two answers side by side, more one under the other.
+    constexpr double kTextMargin = 16;
+    const Color hairline = Color::white(0.80);
+    double y = 20;
     double width = bounds().width();
     if (!title_.empty()) {
-        double height = std::max(kTextHeight, titleLabel_->sizeThatFits({width - 20, 0}).height);
-        titleLabel_->setFrame({10, y, width - 20, height});
+        double height = std::max(kTextHeight, titleLabel_->sizeThatFits({width - 2 * kTextMargin, 0}).height);
+        titleLabel_->setFrame({kTextMargin, y, width - 2 * kTextMargin, height});
         addSubview(titleLabel_);
-        y += height + 4;
+        y += height + 8;
     }
     if (!messageLabel_->text().empty()) {
-        Size s = messageLabel_->sizeThatFits({width - 20, 0});
-        messageLabel_->setFrame({10, y, width - 20, s.height});
+        Size s = messageLabel_->sizeThatFits({width - 2 * kTextMargin, 0});
+        messageLabel_->setFrame({kTextMargin, y, width - 2 * kTextMargin, s.height});
         addSubview(messageLabel_);
-        y += s.height + 4;
+        y += s.height + 8;
     }
-    y += 6;
-    for (int i = 0; i < int(buttonTitles_.size()); ++i) {
-        auto button = makeDialogButton(i, {0, y, width, kButtonHeight});
-        addSubview(button);
+    y += 12;
+    auto line = [&](const Rect& r) {
+        auto v = View::create(r);
+        v->setBackgroundColor(hairline);
+        addSubview(v);
+    };
+    const int count = int(buttonTitles_.size());
+    if (count == 2) {
+        line({0, y, width, 1});
+        y += 1;
+        const double half = std::floor(width / 2);
+        // Cancel on the left, as the person expects to find it.
+        const int left = cancelButtonIndex_ == 1 ? 1 : 0;
+        addSubview(makeDialogButton(left, {0, y, half, kButtonHeight}));
+        line({half, y, 1, kButtonHeight});
+        addSubview(makeDialogButton(1 - left, {half + 1, y, width - half - 1, kButtonHeight}));
+        std::sort(buttons_.begin(), buttons_.end(),
+                  [](const std::shared_ptr<Button>& a, const std::shared_ptr<Button>& b) { return a->tag() < b->tag(); });
         y += kButtonHeight;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            line({0, y, width, 1});
+            y += 1;
+            addSubview(makeDialogButton(i, {0, y, width, kButtonHeight}));
+            y += kButtonHeight;
+        }
     }
     Rect f = frame();
     setFrame({f.x(), f.y(), width, y});
@@ -86,6 +111,7 @@ std::shared_ptr<Button> DialogView::makeDialogButton(int index, const Rect& fram
     auto button = Button::create(ButtonType::RoundedRect, frame);
     button->setTitle(buttonTitles_[size_t(index)]);
     button->setTag(index);
+    if (index == preferredButtonIndex_ && !alongBottom_) button->titleLabel()->setFont(Font::boldSystemFont(17));
     button->addAction(
         [weak, index](Control*) {
             if (auto self = std::static_pointer_cast<DialogView>(weak.lock())) self->tapButtonAtIndex(index);

@@ -31,6 +31,9 @@ public:
     std::string buttonTitleAtIndex(int index) const;
     int cancelButtonIndex() const { return cancelButtonIndex_; }
     void setCancelButtonIndex(int index) { cancelButtonIndex_ = index; }
+    // The answer the question leads to (Buy, Allow): in bold. None unless set.
+    int preferredButtonIndex() const { return preferredButtonIndex_; }
+    void setPreferredButtonIndex(int index) { preferredButtonIndex_ = index; }
     bool isVisible() const { return window_ != nullptr; }
     // The buttons as views, in index order (made when the dialog shows).
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
@@ -71,6 +74,7 @@ private:
     std::string title_;
     std::vector<std::string> buttonTitles_;
     int cancelButtonIndex_ = -1;
+    int preferredButtonIndex_ = -1;
     std::shared_ptr<Label> titleLabel_;
     std::vector<std::shared_ptr<Button>> buttons_;
     std::shared_ptr<Window> window_;

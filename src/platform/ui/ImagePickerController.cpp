@@ -99,8 +99,18 @@ void ImagePickerController::loadView() {
     // A tablet shows the picker in a popover: it is laid out at the popover's size, which it asks for. Laid
     // out for the whole screen, its title, its Cancel and its pictures lay beyond the popover's edges.
     if (Device::current().userInterfaceIdiom() == UserInterfaceIdiom::Pad) {
-        setContentSizeForViewInPopover({320, 560});
-        screen = {0, 0, 320, std::min(560.0, screen.size.height)};
+        // An album of a few pictures asks for no more than their rows: the popover is not left mostly empty.
+        double height = 560;
+        if (sourceType_ != ImagePickerControllerSourceTypeCamera && !isPhotoAccessRefused()) {
+            const size_t count = services::Device::instance().album().size();
+            if (count > 0) {
+                const double gap = (320 - 4 * kThumbnailSide) / 5;
+                const double rows = std::ceil(static_cast<double>(count) / 4);
+                height = std::min(height, kBarHeight + gap + rows * (kThumbnailSide + gap));
+            }
+        }
+        setContentSizeForViewInPopover({320, height});
+        screen = {0, 0, 320, std::min(height, screen.size.height)};
     }
     double width = screen.size.width;
     bool camera = sourceType_ == ImagePickerControllerSourceTypeCamera;

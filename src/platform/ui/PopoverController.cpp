@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/Log.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
@@ -11,10 +12,82 @@ namespace velkora::ui {
 
 using foundation::Log;
 
+namespace {
+
+// The window behind a popover: dimmed, and a tap on it is a tap outside the popover. A point over one of
+// the passthrough views goes on to that view.
+class PopoverDimmingView : public View {
+public:
+    explicit PopoverDimmingView(std::weak_ptr<PopoverController> popover) : popover_(std::move(popover)) {}
+    const char* className() const override { return "PopoverDimmingView"; }
+    View* hitTest(Point p) override {
+        View* hit = View::hitTest(p);
+        if (hit != this) return hit;
+        if (auto popover = popover_.lock()) {
+            for (const auto& pass : popover->passthroughViews())
+                if (pass && pass->window() == window() && pass->pointInside(convertPointToView(p, pass.get())))
+                    return nullptr;
+        }
+        return hit;
+    }
+    void touchesEnded(const std::vector<Touch*>& /*touches*/, Event* /*event*/) override {
+        // The dismissal takes this view out of the window: it outlives the touch it is handling.
+        auto keep = sharedView();
+        if (auto popover = popover_.lock()) popover->tapOutside();
+    }
+
+private:
+    std::weak_ptr<PopoverController> popover_;
+};
+
+// The colour the content shows where the arrow joins it, so the arrow reads as part of the panel: the
+// deepest painted view under the point.
+std::optional<Color> paintedColourAt(const View& view, Point p) {
+    if (view.isHidden() || view.alpha() < 0.01 || !view.bounds().contains(p)) return std::nullopt;
+    const auto& subs = view.subviews();
+    for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+        if (auto c = paintedColourAt(**it, view.convertPointToView(p, it->get()))) return c;
+    if (view.backgroundColor().a > 0.5) return view.backgroundColor();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void PopoverArrowView::drawRect(GraphicsContext& g, const Rect& rect) {
+    const Rect b = rect;
+    g.beginPath();
+    switch (direction_) {
+    case PopoverArrowDirectionDown:  // below the panel, pointing down
+        g.moveTo({b.minX(), b.minY()});
+        g.lineTo({b.midX(), b.maxY()});
+        g.lineTo({b.maxX(), b.minY()});
+        break;
+    case PopoverArrowDirectionLeft:  // left of the panel, pointing left
+        g.moveTo({b.maxX(), b.minY()});
+        g.lineTo({b.minX(), b.midY()});
+        g.lineTo({b.maxX(), b.maxY()});
+        break;
+    case PopoverArrowDirectionRight:
+        g.moveTo({b.minX(), b.minY()});
+        g.lineTo({b.maxX(), b.midY()});
+        g.lineTo({b.minX(), b.maxY()});
+        break;
+    default:  // above the panel, pointing up
+        g.moveTo({b.minX(), b.maxY()});
+        g.lineTo({b.midX(), b.minY()});
+        g.lineTo({b.maxX(), b.maxY()});
+        break;
+    }
+    g.closePath();
+    g.setFillColor(fill_);
+    g.fillPath();
+}
+
 PopoverController::PopoverController(ViewControllerPtr content) : content_(std::move(content)) {}
 
 PopoverController::~PopoverController() {
     if (container_) container_->removeFromSuperview();
+    if (dimming_) dimming_->removeFromSuperview();
 }
 
 void PopoverController::setContentViewController(ViewControllerPtr content, bool /*animated*/) {
@@ -28,7 +101,7 @@ void PopoverController::setContentViewController(ViewControllerPtr content, bool
     content_ = std::move(content);
     if (visible && content_) {
         content_->beginAppearanceTransition(true, false);
-        container_->addSubview(content_->view());
+        clip_->addSubview(content_->view());
         layoutContainer();
         content_->endAppearanceTransition();
     }
@@ -57,13 +130,26 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     selfWhileVisible_ = shared_from_this();
     anchor_ = inView->convertRectToView(rect, nullptr);
     permitted_ = arrowDirections ? arrowDirections : unsigned(PopoverArrowDirectionAny);
+    dimming_ = std::make_shared<PopoverDimmingView>(weak_from_this());
+    dimming_->setBackgroundColor(Color::black().withAlpha(0.2));
     container_ = std::make_shared<PopoverView>(Rect{});
-    container_->setClipsToBounds(true);
-    container_->layer().setCornerRadius(8);
+    container_->setBackgroundColor(Color::whiteColor());
+    container_->layer().setCornerRadius(kCornerRadius);
+    container_->layer().setShadowColor(Color::black());
+    container_->layer().setShadowOpacity(0.35);
+    container_->layer().setShadowRadius(8);
+    container_->layer().setShadowOffset({0, 4});
+    arrow_ = std::make_shared<PopoverArrowView>(Rect{});
+    container_->addSubview(arrow_);
+    clip_ = View::create();
+    clip_->setClipsToBounds(true);
+    clip_->layer().setCornerRadius(kCornerRadius);
+    container_->addSubview(clip_);
     content_->beginAppearanceTransition(true, animated);
-    container_->addSubview(content_->view());
-    layoutContainer();
+    clip_->addSubview(content_->view());
+    window->addSubview(dimming_);
     window->addSubview(container_);
+    layoutContainer();
     content_->endAppearanceTransition();
     // A screen pushed on a stack in the popover, or popped off it, brings its own size.
     if (auto stack = std::dynamic_pointer_cast<NavigationController>(content_)) {
@@ -89,51 +175,125 @@ void PopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<Ba
 void PopoverController::layoutContainer() {
     if (!container_) return;
     Window* window = container_->window();
-    Rect area = window ? window->bounds() : (container_->superview() ? container_->superview()->bounds() : Screen::main().bounds());
-    Size size = popoverContentSize();
-    size.width = std::min(size.width, area.width());
-    size.height = std::min(size.height, area.height());
-    struct Option {
+    const Rect screen =
+        window ? window->bounds() : (container_->superview() ? container_->superview()->bounds() : Screen::main().bounds());
+    if (dimming_) dimming_->setFrame(screen);
+    const Rect area = screen.insetBy(kScreenMargin, kScreenMargin);
+    // What shows of the anchor: an anchor reaching past the window points at its visible part.
+    const Rect a = anchor_.intersects(screen) ? anchor_.intersection(screen) : anchor_;
+    Size want = popoverContentSize();
+    want.width = std::min(want.width, area.width());
+    want.height = std::min(want.height, area.height());
+
+    struct Side {
         unsigned arrow;
-        Rect frame;
+        double room;  // along the arrow, between the anchor and the margin
+        double want;
     };
-    Option options[] = {
-        {PopoverArrowDirectionUp, {anchor_.midX() - size.width / 2, anchor_.maxY(), size.width, size.height}},
-        {PopoverArrowDirectionDown, {anchor_.midX() - size.width / 2, anchor_.minY() - size.height, size.width, size.height}},
-        {PopoverArrowDirectionLeft, {anchor_.maxX(), anchor_.midY() - size.height / 2, size.width, size.height}},
-        {PopoverArrowDirectionRight, {anchor_.minX() - size.width, anchor_.midY() - size.height / 2, size.width, size.height}},
+    const Side sides[] = {
+        {PopoverArrowDirectionUp, area.maxY() - a.maxY() - kArrowLength, want.height},
+        {PopoverArrowDirectionDown, a.minY() - kArrowLength - area.minY(), want.height},
+        {PopoverArrowDirectionLeft, area.maxX() - a.maxX() - kArrowLength, want.width},
+        {PopoverArrowDirectionRight, a.minX() - kArrowLength - area.minX(), want.width},
     };
-    auto keepInside = [&](Rect f) {
-        f.origin.x = std::clamp(f.origin.x, area.minX(), area.maxX() - f.width());
-        f.origin.y = std::clamp(f.origin.y, area.minY(), area.maxY() - f.height());
-        return f;
-    };
-    const Option* chosen = nullptr;
-    for (auto& o : options) {
-        if (!(permitted_ & o.arrow)) continue;
-        bool fits = o.arrow == PopoverArrowDirectionUp     ? o.frame.maxY() <= area.maxY()
-                    : o.arrow == PopoverArrowDirectionDown ? o.frame.minY() >= area.minY()
-                    : o.arrow == PopoverArrowDirectionLeft ? o.frame.maxX() <= area.maxX()
-                                                           : o.frame.minX() >= area.minX();
-        if (fits) {
-            chosen = &o;
+    const Side* chosen = nullptr;
+    for (const auto& side : sides)
+        if ((permitted_ & side.arrow) && side.room >= side.want) {
+            chosen = &side;
+            break;
+        }
+    // No side has the whole size: the roomiest side, the panel shortened to it, unless even that is too
+    // small to show anything; then the panel stands over the middle of what it was opened from.
+    constexpr double kLeastRoom = 120;
+    if (!chosen) {
+        for (const auto& side : sides)
+            if ((permitted_ & side.arrow) && side.room >= kLeastRoom && (!chosen || side.room > chosen->room)) chosen = &side;
+    }
+
+    Rect frame;
+    Point tip;
+    if (!chosen) {
+        arrowDirection_ = PopoverArrowDirectionUnknown;
+        frame = {a.midX() - want.width / 2, a.midY() - want.height / 2, want.width, want.height};
+    } else {
+        arrowDirection_ = chosen->arrow;
+        const bool vertical = chosen->arrow == PopoverArrowDirectionUp || chosen->arrow == PopoverArrowDirectionDown;
+        Size size = want;
+        (vertical ? size.height : size.width) = std::min(chosen->want, chosen->room);
+        switch (chosen->arrow) {
+        case PopoverArrowDirectionUp:
+            tip = {a.midX(), a.maxY()};
+            frame = {tip.x - size.width / 2, tip.y + kArrowLength, size.width, size.height};
+            break;
+        case PopoverArrowDirectionDown:
+            tip = {a.midX(), a.minY()};
+            frame = {tip.x - size.width / 2, tip.y - kArrowLength - size.height, size.width, size.height};
+            break;
+        case PopoverArrowDirectionLeft:
+            tip = {a.maxX(), a.midY()};
+            frame = {tip.x + kArrowLength, tip.y - size.height / 2, size.width, size.height};
+            break;
+        default:
+            tip = {a.minX(), a.midY()};
+            frame = {tip.x - kArrowLength - size.width, tip.y - size.height / 2, size.width, size.height};
             break;
         }
     }
-    if (!chosen) {
-        for (auto& o : options)
-            if (permitted_ & o.arrow) {
-                chosen = &o;
-                break;
-            }
-    }
-    if (!chosen) chosen = &options[0];
-    arrowDirection_ = chosen->arrow;
-    container_->setFrame(keepInside(chosen->frame));
+    frame.origin.x = std::clamp(frame.origin.x, area.minX(), area.maxX() - frame.width());
+    frame.origin.y = std::clamp(frame.origin.y, area.minY(), area.maxY() - frame.height());
+    container_->setFrame(frame);
+    clip_->setFrame(container_->bounds());
     if (content_ && content_->isViewLoaded()) {
-        content_->view()->setFrame(container_->bounds());
+        content_->view()->setFrame(clip_->bounds());
         content_->view()->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+        content_->view()->layoutIfNeeded();
     }
+
+    arrow_->setHidden(!chosen);
+    if (!chosen) return;
+    // The arrow slides along the panel's edge to face the anchor, short of the rounded corners; its tip
+    // moves with it, still on the anchor's edge when the anchor is wider than the corner leaves.
+    const double inset = kCornerRadius + kArrowBase / 2;
+    Rect arrowFrame;
+    Point join;  // in the content, just inside the edge the arrow stands on
+    switch (arrowDirection_) {
+    case PopoverArrowDirectionUp:
+    case PopoverArrowDirectionDown: {
+        const double x = std::clamp(tip.x - frame.minX(), inset, frame.width() - inset);
+        const bool up = arrowDirection_ == PopoverArrowDirectionUp;
+        // One point under the panel, so no seam shows where the two meet.
+        arrowFrame = {x - kArrowBase / 2, up ? -kArrowLength : frame.height() - 1, kArrowBase, kArrowLength + 1};
+        join = {x, up ? 1.0 : frame.height() - 1};
+        break;
+    }
+    default: {
+        const double y = std::clamp(tip.y - frame.minY(), inset, frame.height() - inset);
+        const bool left = arrowDirection_ == PopoverArrowDirectionLeft;
+        arrowFrame = {left ? -kArrowLength : frame.width() - 1, y - kArrowBase / 2, kArrowLength + 1, kArrowBase};
+        join = {left ? 1.0 : frame.width() - 1, y};
+        break;
+    }
+    }
+    arrow_->setDirection(arrowDirection_);
+    arrow_->setFrame(arrowFrame);
+    Color fill = container_->backgroundColor();
+    if (content_ && content_->isViewLoaded())
+        if (auto c = paintedColourAt(*content_->view(), join)) fill = c->withAlpha(1);
+    arrow_->setFillColor(fill);
+    arrow_->setNeedsDisplay();
+}
+
+std::optional<Point> PopoverController::arrowTip() const {
+    if (!container_ || !arrow_ || arrow_->isHidden()) return std::nullopt;
+    const Rect f = arrow_->frame();
+    Point p;
+    switch (arrowDirection_) {
+    case PopoverArrowDirectionUp: p = {f.midX(), f.minY()}; break;
+    case PopoverArrowDirectionDown: p = {f.midX(), f.maxY()}; break;
+    case PopoverArrowDirectionLeft: p = {f.minX(), f.midY()}; break;
+    default: p = {f.maxX(), f.midY()}; break;
+    }
+    return container_->convertPointToView(p, nullptr);
 }
 
 void PopoverController::dismissPopoverAnimated(bool animated) {
@@ -145,8 +305,13 @@ void PopoverController::dismissPopoverAnimated(bool animated) {
     auto container = std::move(container_);
     container_.reset();
     container->removeFromSuperview();
+    if (dimming_) dimming_->removeFromSuperview();
+    dimming_.reset();
+    auto clip = std::move(clip_);
+    clip_.reset();
+    arrow_.reset();
     if (content_) {
-        if (auto v = content_->viewIfLoaded(); v && v->superview() == container.get()) v->removeFromSuperview();
+        if (auto v = content_->viewIfLoaded(); v && v->superview() == clip.get()) v->removeFromSuperview();
         content_->endAppearanceTransition();
     }
     arrowDirection_ = PopoverArrowDirectionUnknown;

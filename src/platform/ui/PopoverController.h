@@ -34,6 +34,20 @@ public:
     const char* className() const override { return "PopoverView"; }
 };
 
+// The point of the panel that reaches out to what the popover was opened from.
+class PopoverArrowView : public View {
+public:
+    using View::View;
+    const char* className() const override { return "PopoverArrowView"; }
+    void setDirection(unsigned direction) { direction_ = direction; }
+    void setFillColor(Color c) { fill_ = c; }
+    void drawRect(GraphicsContext& context, const Rect& rect) override;
+
+private:
+    unsigned direction_ = 1;
+    Color fill_ = Color::whiteColor();
+};
+
 // While it shows, the popover keeps itself alive, so dropping the last reference to a visible popover
 // does not pull its content away from under the user.
 class PopoverController : public std::enable_shared_from_this<PopoverController> {
@@ -55,11 +69,22 @@ public:
     void setPassthroughViews(std::vector<ViewPtr> views) { passthroughViews_ = std::move(views); }
     void setDelegate(std::weak_ptr<PopoverControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<PopoverControllerDelegate> delegate() const { return delegate_.lock(); }
-    // The container in the window, while visible.
+    // The panel in the window, while visible; its arrow lies outside its bounds.
     const std::shared_ptr<PopoverView>& popoverView() const { return container_; }
+    // Where the arrow's tip touches what the popover hangs from, in the window's coordinates; none while
+    // hidden, or when what it hangs from leaves no room beside it and the panel stands over its middle.
+    std::optional<Point> arrowTip() const;
+
+    // Between the panel and the window's edges, and the arrow's reach.
+    static constexpr double kScreenMargin = 10;
+    static constexpr double kArrowLength = 12;
+    static constexpr double kArrowBase = 26;
+    static constexpr double kCornerRadius = 10;
 
     // Shows below the rectangle (in the view's coordinates) when there is room, else above, else beside
-    // it, as the permitted arrows allow; kept inside the window.
+    // it, as the permitted arrows allow, its arrow pointing at the rectangle; wholly inside the window,
+    // shortened to the room on the roomiest side when no side has enough. The window behind is dimmed,
+    // and a tap on it outside the passthrough views counts as a tap outside.
     void presentPopoverFromRect(const Rect& rect, View* inView, unsigned arrowDirections, bool animated);
     // The item's rectangle is not known here: the popover hangs from the top of the key window.
     void presentPopoverFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, unsigned arrowDirections, bool animated);
@@ -77,6 +102,9 @@ private:
     std::vector<ViewPtr> passthroughViews_;
     std::weak_ptr<PopoverControllerDelegate> delegate_;
     std::shared_ptr<PopoverView> container_;
+    std::shared_ptr<View> clip_;       // rounds the content's corners
+    std::shared_ptr<View> dimming_;    // behind the panel, over the window
+    std::shared_ptr<PopoverArrowView> arrow_;
     std::shared_ptr<PopoverController> selfWhileVisible_;
     Rect anchor_;  // in window coordinates
     unsigned permitted_ = PopoverArrowDirectionAny;
