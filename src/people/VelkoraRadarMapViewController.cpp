@@ -722,7 +722,12 @@ VelkoraRadarMapViewController::pinsInSight() const {
         if (annotation && annotation->velkoraUser() && annotation->velkoraUser()->userId())
             pins.emplace_back(annotation, view);
     }
+    // In the order of where people are (north to south, west to east), and by id only where two share a
+    // spot: who gives way in a crowd then follows the map, not the order the service numbered its users in.
     std::sort(pins.begin(), pins.end(), [](const auto& a, const auto& b) {
+        const ui::MapCoordinate ca = a.first->coordinate(), cb = b.first->coordinate();
+        if (ca.latitude != cb.latitude) return ca.latitude > cb.latitude;
+        if (ca.longitude != cb.longitude) return ca.longitude < cb.longitude;
         return *a.first->velkoraUser()->userId() < *b.first->velkoraUser()->userId();
     });
     return pins;

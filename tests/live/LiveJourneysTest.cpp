@@ -42,6 +42,16 @@ protected:
         click(*ok);
         EXPECT_TRUE(waitFor([this](const Listed&) { return allOf("AlertView").empty(); }, 5)) << onScreen();
     }
+    // The smiley that switches the chat's keyboard stands just after the message field, in the same bar.
+    void clickKeyboardSwitchBeside(const Listed& field) {
+        for (const Listed& b : allOf("Button"))
+            if (b.x >= field.x + field.w - 1 && b.x <= field.x + field.w + 20 && b.y < field.y + field.h &&
+                b.y + b.h > field.y) {
+                clickAt(b.x + b.w / 2, b.y + b.h / 2);
+                return;
+            }
+        ADD_FAILURE() << "no keyboard switch beside the message field\n" << onScreen();
+    }
     std::unique_ptr<velkora::service::Service> service_;
 };
 
@@ -50,13 +60,12 @@ TEST_F(LiveJourneysTest, AStickerPackAddedFromTheChatsStickerKeyboardShowsThereA
         "Messages", [](const Listed& l) { return l.text.find("Mira") != std::string::npos && l.cls == "Label"; });
     ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
     ASSERT_TRUE(clickUntil(*chat, [](const Listed& l) { return l.cls == "TextField"; })) << onScreen();
-    // The smiley button at the field's right switches to the sticker keyboard; its last tab opens the store.
+    // The smiley button beside the field switches to the sticker keyboard; its last tab opens the store.
     auto field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
     ASSERT_TRUE(field);
-    // The smiley is the field's own button, at its right end.
     std::optional<Listed> tab;
     for (int attempt = 0; attempt < 5 && !tab; ++attempt) {
-        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+        clickKeyboardSwitchBeside(*field);
         tab = waitFor([](const Listed& l) { return l.cls == "VelkoraStickersKeyboardToolbarItemView"; }, 3);
     }
     ASSERT_TRUE(tab) << demoProcess_.log() << onScreen();
@@ -77,7 +86,7 @@ TEST_F(LiveJourneysTest, AStickerPackAddedFromTheChatsStickerKeyboardShowsThereA
         // The keyboard is opened again from its button when the chat did not bring it back.
         field = waitFor([](const Listed& l) { return l.cls == "TextField"; }, 10);
         ASSERT_TRUE(field);
-        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+        clickKeyboardSwitchBeside(*field);
     }
     ASSERT_TRUE(waitFor(isSticker, 15)) << demoProcess_.log() << onScreen();
     EXPECT_EQ(allOf("VelkoraStickersKeyboardToolbarItemView").size(), 3u);
@@ -196,7 +205,7 @@ TEST_F(LiveTurningTest, AChatTurnedWithTheKeyboardUpAndAPaneOpenStillTakesTheNex
     ASSERT_TRUE(chat) << demoProcess_.log() << onScreen();
     auto field = clickUntil(*chat, [](const Listed& l) { return l.cls == "TextField"; });
     ASSERT_TRUE(field) << onScreen();
-    // The keyboard up, then the sticker pane in its place from the smiley at the field's right end.
+    // The keyboard up, then the sticker pane in its place from the smiley beside the field.
     click(*field);
     pause(1);
     // The bar rose with the keyboard: its smiley is found where it stands now.
@@ -204,7 +213,7 @@ TEST_F(LiveTurningTest, AChatTurnedWithTheKeyboardUpAndAPaneOpenStillTakesTheNex
     ASSERT_TRUE(field) << onScreen();
     std::optional<Listed> tab;
     for (int attempt = 0; attempt < 5 && !tab; ++attempt) {
-        clickAt(field->x + field->w - 15, field->y + field->h / 2);
+        clickKeyboardSwitchBeside(*field);
         tab = waitFor([](const Listed& l) { return l.cls == "VelkoraStickersKeyboardToolbarItemView"; }, 3);
     }
     ASSERT_TRUE(tab) << demoProcess_.log() << onScreen();

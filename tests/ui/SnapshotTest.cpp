@@ -260,3 +260,55 @@ TEST(SnapshotTest, AFieldsPlaceholderReadsOnItsFaceAndStaysLighterThanText) {
     const uint32_t typed = darkestInk(face);
     EXPECT_GT(velkora::testing::relativeLuminance(hint), 2 * velkora::testing::relativeLuminance(typed));
 }
+
+// The field the keyboard types into shows where typing goes: a bar in the field's tint after the last letter,
+// at the start of an empty field (its hint beside it), and none in a field that is not being edited.
+TEST(SnapshotTest, TheFieldBeingEditedShowsItsCaret) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool editing;
+    };
+    const Case cases[] = {{"typed", "abc", true}, {"empty with its hint", "", true}, {"not edited", "abc", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = Window::create({0, 0, 200, 60});
+        window->setBackgroundColor(Color::whiteColor());
+        auto field = std::make_shared<TextField>(Rect(10, 10, 180, 30));
+        field->setPlaceholder("Your name");
+        field->setText(c.text);
+        field->setTintColor(Color::rgba(0, 0, 1, 1));
+        window->addSubview(field);
+        window->makeKeyAndVisible();
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+        auto shot = Snapshot::imageOfView(*window);
+        ASSERT_TRUE(shot);
+        // The columns holding the caret's blue.
+        int first = -1, last = -1, rows = 0;
+        for (int x = 0; x < shot->pixelWidth(); ++x)
+            for (int y = 0; y < shot->pixelHeight(); ++y) {
+                const Color px = shot->colorAt(x, y);
+                if (px.b > 0.8 && px.r < 0.2 && px.g < 0.2) {
+                    if (first < 0) first = x;
+                    last = x;
+                    ++rows;
+                }
+            }
+        if (!c.editing) {
+            EXPECT_EQ(first, -1) << "a field not being edited shows no caret";
+        } else {
+            ASSERT_GE(first, 0) << "no caret";
+            EXPECT_LE(last - first, 2) << "one thin bar";
+            EXPECT_GE(rows, 12) << "as tall as a line";
+            const double textStart = field->textRectForBounds(field->bounds()).x() + 10;
+            if (c.text.empty()) {
+                EXPECT_NEAR(first, textStart, 2) << "where the first letter will go";
+            } else {
+                EXPECT_GT(first, textStart + 10) << "after the letters typed";
+            }
+            field->resignFirstResponder();
+        }
+    }
+}

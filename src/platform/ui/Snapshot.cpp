@@ -1,5 +1,7 @@
 #include "platform/ui/Snapshot.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 
 #include <cmath>
@@ -178,10 +180,29 @@ std::string withMarkedText(const std::string& text, size_t caret, const std::str
     return shown;
 }
 
+// Where typing goes, while a field or text view is being edited: a steady bar in the field's tint, as tall as
+// a line of its font. Without it a person cannot tell which field the keyboard types into.
+void drawCaret(const View& v, GraphicsContext& g, double x, double top, double height) {
+    g.saveGState();
+    g.setFillColor(v.tintColor());
+    g.fillRect({std::round(x), top, 2, height});
+    g.restoreGState();
+}
+
 void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     if (const auto& bg = f.background()) g.drawImage(*bg, bg->isResizable() ? b : imageRect(f.contentMode(), b, bg->size()));
     const bool placeholder = f.text().empty() && f.markedText().empty();
     std::string shown = placeholder ? f.placeholder() : withMarkedText(f.text(), f.caretPosition(), f.markedText());
+    const Rect textRect = f.textRectForBounds(b);
+    const double lineHeight = std::min(textRect.height(), std::ceil(f.font().lineHeight()));
+    const double caretTop = textRect.y() + std::floor((textRect.height() - lineHeight) / 2);
+    // An empty field being edited shows the caret where the first letter will go (its hint stays beside it).
+    if (placeholder && f.isEditing()) {
+        const double x = f.textAlignment() == TextAlignment::Center  ? textRect.midX()
+                         : f.textAlignment() == TextAlignment::Right ? textRect.maxX() - 2
+                                                                     : textRect.x();
+        drawCaret(f, g, x, caretTop, lineHeight);
+    }
     if (shown.empty()) return;
     if (!placeholder && f.isSecureTextEntry()) {
         size_t n = utf16::length(shown);
@@ -214,9 +235,22 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
             g.saveGState();
             g.clipToRect(r);
             g.drawTextLayout(line, {r.x() - shift, r.y() + std::floor((r.height() - line.size().height) / 2)});
+            drawCaret(f, g, std::min(r.x() - shift + caretX, r.maxX() - 2), caretTop, lineHeight);
             g.restoreGState();
             return;
         }
+        // The whole text fits: the caret stands after the letter it follows, where the text is drawn.
+        TextLayout fitted(shown, f.font(), o);
+        g.drawTextLayout(fitted, {r.x(), r.y() + std::floor((r.height() - fitted.size().height) / 2)});
+        size_t caret = f.caretPosition() + utf16::length(f.markedText());
+        double caretX = r.x();
+        if (caret > 0) {
+            for (const Rect& part : fitted.rectsForRange({0, caret})) caretX = std::max(caretX, r.x() + part.maxX());
+        } else if (auto first = fitted.rectsForRange({0, 1}); !first.empty()) {
+            caretX = r.x() + first.front().minX();
+        }
+        drawCaret(f, g, std::min(caretX, r.maxX() - 2), caretTop, lineHeight);
+        return;
     }
     // Not being edited: from the first letter, in the size that fits when the field shrinks its text.
     const Font font = placeholder ? f.font() : f.fittingFont();
@@ -238,6 +272,22 @@ void drawTextView(const TextView& t, GraphicsContext& g, const Rect& b) {
     o.defaultColor = t.textColor();
     TextLayout layout(withMarkedText(t.text(), t.selectedRange().location, t.markedText()), t.font(), o);
     g.drawTextLayout(layout, {b.x() + in.left, b.y() + in.top});
+    if (!t.isEditing()) return;
+    const size_t caret = t.selectedRange().location + utf16::length(t.markedText());
+    const double lineHeight = std::ceil(t.font().lineHeight());
+    double x = b.x() + in.left, top = b.y() + in.top;
+    if (caret > 0) {
+        const auto parts = layout.rectsForRange({0, caret});
+        if (!parts.empty()) {
+            // The last line the text before the caret reaches, at its end.
+            const Rect last = *std::max_element(parts.begin(), parts.end(), [](const Rect& a, const Rect& c) {
+                return a.y() < c.y() || (a.y() == c.y() && a.maxX() < c.maxX());
+            });
+            x += last.maxX();
+            top += last.y();
+        }
+    }
+    drawCaret(t, g, std::min(x, b.maxX() - in.right - 2), top, lineHeight);
 }
 
 // Twelve spokes fading round the circle, as the spinner looks at rest.
