@@ -832,7 +832,9 @@ TEST_F(InboxScreenTest, EveryRowKindReadsWholeAndTheTeamsRowSaysWhoOnPhoneAndTab
             EXPECT_EQ(photo.width(), photo.height()) << "the photo is square";
             EXPECT_EQ(r->userImageView()->contentMode(), ui::ContentMode::ScaleAspectFill);
             EXPECT_EQ(r->badgeView()->isHidden(), name != "Ann A." && name != longTitle);
-            if (name == "Ann A.") EXPECT_EQ(r->badgeLabel()->text(), "12");
+            if (name == "Ann A.") {
+                EXPECT_EQ(r->badgeLabel()->text(), "12");
+            }
         }
         table->scrollToRowAtIndexPath(ui::IndexPath::of(0, 0), ui::TableViewScrollPosition::Top, false);
         window_->layoutIfNeeded();

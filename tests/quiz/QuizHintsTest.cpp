@@ -659,7 +659,9 @@ TEST_F(QuizPlayTest, AnAnsweredCountdownKeepsItsRingAndItsShare) {
         for (double at : {0.0, 100.0, 200.0, 300.0}) {
             const auto rim = rgb(at, r - 1);
             const auto inside = rgb(at, r * 0.75);
-            if (!pie(inside)) EXPECT_GT(int(rim[0] + rim[1]), int(inside[0] + inside[1]) + 120) << "no ring at " << at;
+            if (!pie(inside)) {
+                EXPECT_GT(int(rim[0] + rim[1]), int(inside[0] + inside[1]) + 120) << "no ring at " << at;
+            }
         }
         loop().advance(1); // the next question, and its countdown, leave this one behind
     }
