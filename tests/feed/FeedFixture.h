@@ -47,6 +47,10 @@ protected:
         return svc.createUser(kApp, f);
     }
 
+    // Half a minute past each whole minute: the cells say "N minutes ago", and the seconds the test clock
+    // runs ahead of the service's under load must not carry a stamp over a minute's edge between runs.
+    static constexpr int kMidMinute = 30;
+
     // One item of each kind by users the signed-in user follows, a minute apart, the newest last; and an
     // anonymous user's post and a follow of that user.
     void seedEveryKind() {
@@ -65,7 +69,7 @@ protected:
         service::Service::FeedItemFields f;
         f.messageType = 1;
         f.otherUserId = author;
-        f.secondsAgo = 900;
+        f.secondsAgo = 900 + kMidMinute;
         svc.addFeedItem(kApp, liker, f);
         f = {};
         f.message = "played a round of Capitals";
@@ -73,26 +77,26 @@ protected:
         f.actionId = "quiz-7";
         f.descText = "Capitals of Europe";
         f.descSubText = "12 points";
-        f.secondsAgo = 840;
+        f.secondsAgo = 840 + kMidMinute;
         activity = svc.addFeedItem(kApp, author, f);
         svc.likeFeed(kApp, liker, activity);
         f = {};
         f.message = "Anyone out there?";
-        f.secondsAgo = 830;
+        f.secondsAgo = 830 + kMidMinute;
         svc.addFeedItem(kApp, anonymous, f);
         f = {};
         f.messageType = 1;
         f.otherUserId = anonymous;
-        f.secondsAgo = 820;
+        f.secondsAgo = 820 + kMidMinute;
         svc.addFeedItem(kApp, author, f);
-        svc.likeObject(kApp, liker, "IMAGE", picture, "the lake", 600);
-        svc.likeTopic(kApp, liker, topicWithPhoto, 480);
+        svc.likeObject(kApp, liker, "IMAGE", picture, "the lake", 600 + kMidMinute);
+        svc.likeTopic(kApp, liker, topicWithPhoto, 480 + kMidMinute);
         // Each comment written before it is liked, so no cell says "liked 4 minutes ago" of something
         // "posted a few seconds ago".
-        const int64_t textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!", "text/plain", 420);
-        svc.likeTopicComment(kApp, liker, topicPlain, textComment, 360);
-        const int64_t imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image", 300);
-        svc.likeTopicComment(kApp, liker, topicWithPhoto, imageComment, 240);
+        const int64_t textComment = svc.addTopicComment(kApp, topicPlain, author, "Nice harbour!", "text/plain", 420 + kMidMinute);
+        svc.likeTopicComment(kApp, liker, topicPlain, textComment, 360 + kMidMinute);
+        const int64_t imageComment = svc.addTopicComment(kApp, topicWithPhoto, author, commentPicture, "image", 300 + kMidMinute);
+        svc.likeTopicComment(kApp, liker, topicWithPhoto, imageComment, 240 + kMidMinute);
     }
 
     // The repository's feed and the likes of the polls that follow it.

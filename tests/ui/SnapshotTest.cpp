@@ -305,6 +305,18 @@ TEST(SnapshotTest, TheFieldBeingEditedShowsItsCaret) {
             const double textStart = field->textRectForBounds(field->bounds()).x() + 10;
             if (c.text.empty()) {
                 EXPECT_NEAR(first, textStart, 2) << "where the first letter will go";
+                // The hint's grey ink starts clear of the bar, so the bar does not read as part of a letter.
+                int hintFirst = -1;
+                for (int x = 0; x < shot->pixelWidth() && hintFirst < 0; ++x)
+                    for (int y = 0; y < shot->pixelHeight(); ++y) {
+                        const Color px = shot->colorAt(x, y);
+                        if (px.r < 0.85 && std::abs(px.r - px.b) < 0.15) {
+                            hintFirst = x;
+                            break;
+                        }
+                    }
+                ASSERT_GE(hintFirst, 0) << "the hint shows beside the caret";
+                EXPECT_GE(hintFirst, last + 3) << "the hint starts a few points after the caret";
             } else {
                 EXPECT_GT(first, textStart + 10) << "after the letters typed";
             }

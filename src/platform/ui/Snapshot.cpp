@@ -196,11 +196,26 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     const Rect textRect = f.textRectForBounds(b);
     const double lineHeight = std::min(textRect.height(), std::ceil(f.font().lineHeight()));
     const double caretTop = textRect.y() + std::floor((textRect.height() - lineHeight) / 2);
-    // An empty field being edited shows the caret where the first letter will go (its hint stays beside it).
+    // An empty field being edited shows the caret where the first letter will go, and its hint stands a
+    // little apart from it: drawn from the same point, the bar reads as a stroke of the hint's first letter.
+    constexpr double hintGap = 5;
+    double hintShift = 0;
     if (placeholder && f.isEditing()) {
-        const double x = f.textAlignment() == TextAlignment::Center  ? textRect.midX()
-                         : f.textAlignment() == TextAlignment::Right ? textRect.maxX() - 2
-                                                                     : textRect.x();
+        double x = f.textAlignment() == TextAlignment::Right ? textRect.maxX() - 2 : textRect.x();
+        if (f.textAlignment() == TextAlignment::Center) {
+            x = textRect.midX();
+            if (!shown.empty()) {
+                TextLayoutOptions hint;
+                hint.width = textRect.width();
+                hint.numberOfLines = 1;
+                hint.lineBreakMode = LineBreakMode::TruncateTail;
+                hint.defaultFont = f.font();
+                x = textRect.midX() - std::min(TextLayout(shown, f.font(), hint).size().width, textRect.width()) / 2 - hintGap;
+                x = std::max(x, textRect.x());
+            }
+        } else {
+            hintShift = f.textAlignment() == TextAlignment::Right ? -hintGap : hintGap;
+        }
         drawCaret(f, g, x, caretTop, lineHeight);
     }
     if (shown.empty()) return;
@@ -210,6 +225,7 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
         for (size_t i = 0; i < n; ++i) shown += "\u2022";
     }
     Rect r = f.textRectForBounds(b);
+    if (hintShift != 0) r = {hintShift > 0 ? r.x() + hintShift : r.x(), r.y(), std::max(1.0, r.width() - std::abs(hintShift)), r.height()};
     TextLayoutOptions o;
     o.width = r.width();
     o.numberOfLines = 1;
