@@ -86,6 +86,9 @@ void addShape(GraphicsContext& g, const Rect& r, double radius) {
     else g.addRect(r);
 }
 
+bool showsEmptyFieldCaret(const TextField& f);
+void drawEmptyFieldCaret(const TextField& f, GraphicsContext& g, const Rect& b);
+
 void drawView(View& view, GraphicsContext& g, bool root, const std::function<bool(View&)>* skip = nullptr) {
     // The view asked for shows even when hidden (a window not yet on screen); its hidden subviews do not.
     if ((view.isHidden() && !root) || view.alpha() < 0.01) return;
@@ -124,6 +127,8 @@ void drawView(View& view, GraphicsContext& g, bool root, const std::function<boo
     }
     Snapshot::drawContent(view, g);
     for (auto& sub : view.subviews()) drawView(*sub, g, false, skip);
+    if (auto* field = dynamic_cast<TextField*>(&view); field && showsEmptyFieldCaret(*field))
+        drawEmptyFieldCaret(*field, g, bounds);
     g.restoreGState();
     if (layer.borderWidth() > 0) {
         double w = layer.borderWidth();
@@ -189,6 +194,57 @@ void drawCaret(const View& v, GraphicsContext& g, double x, double top, double h
     g.restoreGState();
 }
 
+// An empty field being edited shows the caret just before where the first letter will go, in the field's
+// own padding: drawn on the hint's first letter, the bar reads as a stroke of it, and moving the hint instead
+// would take it off the column the other fields' hints stand in. A field with no padding to spare moves its
+// hint over instead. The bar is drawn over the field's side views, as a caret floats above the field.
+struct EmptyFieldCaret {
+    double x = 0;
+    double hintShift = 0;
+};
+EmptyFieldCaret emptyFieldCaret(const TextField& f, const Rect& b) {
+    constexpr double hintGap = 4;
+    const Rect textRect = f.textRectForBounds(b);
+    EmptyFieldCaret c;
+    switch (f.textAlignment()) {
+    case TextAlignment::Right:
+        c.x = textRect.maxX() + hintGap - 2;
+        if (c.x > b.maxX() - 2) {
+            c.x = textRect.maxX() - 2;
+            c.hintShift = -hintGap;
+        }
+        break;
+    case TextAlignment::Center: {
+        c.x = textRect.midX();
+        if (!f.placeholder().empty()) {
+            TextLayoutOptions hint;
+            hint.width = textRect.width();
+            hint.numberOfLines = 1;
+            hint.lineBreakMode = LineBreakMode::TruncateTail;
+            hint.defaultFont = f.font();
+            const double hintWidth = std::min(TextLayout(f.placeholder(), f.font(), hint).size().width, textRect.width());
+            c.x = std::max(b.x() + 1, textRect.midX() - hintWidth / 2 - hintGap);
+        }
+        break;
+    }
+    default:
+        c.x = textRect.x() - hintGap;
+        if (c.x < b.x()) {
+            c.x = textRect.x();
+            c.hintShift = hintGap;
+        }
+    }
+    return c;
+}
+
+bool showsEmptyFieldCaret(const TextField& f) { return f.isEditing() && f.text().empty() && f.markedText().empty(); }
+
+void drawEmptyFieldCaret(const TextField& f, GraphicsContext& g, const Rect& b) {
+    const Rect textRect = f.textRectForBounds(b);
+    const double lineHeight = std::min(textRect.height(), std::ceil(f.font().lineHeight()));
+    drawCaret(f, g, emptyFieldCaret(f, b).x, textRect.y() + std::floor((textRect.height() - lineHeight) / 2), lineHeight);
+}
+
 void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     if (const auto& bg = f.background()) g.drawImage(*bg, bg->isResizable() ? b : imageRect(f.contentMode(), b, bg->size()));
     const bool placeholder = f.text().empty() && f.markedText().empty();
@@ -196,28 +252,7 @@ void drawTextField(const TextField& f, GraphicsContext& g, const Rect& b) {
     const Rect textRect = f.textRectForBounds(b);
     const double lineHeight = std::min(textRect.height(), std::ceil(f.font().lineHeight()));
     const double caretTop = textRect.y() + std::floor((textRect.height() - lineHeight) / 2);
-    // An empty field being edited shows the caret where the first letter will go, and its hint stands a
-    // little apart from it: drawn from the same point, the bar reads as a stroke of the hint's first letter.
-    constexpr double hintGap = 5;
-    double hintShift = 0;
-    if (placeholder && f.isEditing()) {
-        double x = f.textAlignment() == TextAlignment::Right ? textRect.maxX() - 2 : textRect.x();
-        if (f.textAlignment() == TextAlignment::Center) {
-            x = textRect.midX();
-            if (!shown.empty()) {
-                TextLayoutOptions hint;
-                hint.width = textRect.width();
-                hint.numberOfLines = 1;
-                hint.lineBreakMode = LineBreakMode::TruncateTail;
-                hint.defaultFont = f.font();
-                x = textRect.midX() - std::min(TextLayout(shown, f.font(), hint).size().width, textRect.width()) / 2 - hintGap;
-                x = std::max(x, textRect.x());
-            }
-        } else {
-            hintShift = f.textAlignment() == TextAlignment::Right ? -hintGap : hintGap;
-        }
-        drawCaret(f, g, x, caretTop, lineHeight);
-    }
+    const double hintShift = placeholder && f.isEditing() ? emptyFieldCaret(f, b).hintShift : 0;
     if (shown.empty()) return;
     if (!placeholder && f.isSecureTextEntry()) {
         size_t n = utf16::length(shown);
