@@ -754,3 +754,47 @@ TEST_F(MapViewTest, ThePictureShowsPinsAtTheirMercatorPoints) {
     ASSERT_TRUE(expected) << "missing reference " << reference;
     EXPECT_TRUE(velkora::testing::looksLike(*shot, *expected));
 }
+
+// Near enough to walk, the ground reads as a town plan: white side streets, yellow main roads, some parks;
+// drawn from the coordinates alone, so a place keeps its street and its park as the map moves under it.
+TEST_F(MapViewTest, ACityNearbyShowsStreetsThatStayWithTheirPlaces) {
+    map->setFrame({0, 0, 320, 480});
+    map->setRegion({{52.52, 13.405}, {0.01, 0.01}}, false);
+    RunLoop::main().advance(0);
+    auto near = [](Color c, Color want) {
+        return std::abs(c.r - want.r) < 0.04 && std::abs(c.g - want.g) < 0.04 && std::abs(c.b - want.b) < 0.04;
+    };
+    const Color street = Color::fromHex("#FFFFFF"), mainRoad = Color::fromHex("#FBE7A1"), park = Color::fromHex("#CFE3BD");
+    auto count = [&](const Image& shot, Color want) {
+        int n = 0;
+        for (int y = 0; y < shot.pixelHeight(); y += 2)
+            for (int x = 0; x < shot.pixelWidth(); x += 2)
+                n += near(shot.colorAt(x, y), want) ? 1 : 0;
+        return n;
+    };
+    auto before = Snapshot::imageOfView(*map);
+    ASSERT_TRUE(before);
+    EXPECT_GT(count(*before, street), 500) << "side streets";
+    EXPECT_GT(count(*before, mainRoad), 200) << "main roads";
+    EXPECT_GT(count(*before, park), 100) << "a park";
+
+    // Places in the middle third keep their colour when the map moves a little north-east.
+    std::vector<std::pair<MapCoordinate, Color>> places;
+    for (double dy = -0.002; dy <= 0.002; dy += 0.00037)
+        for (double dx = -0.002; dx <= 0.002; dx += 0.00041) {
+            const MapCoordinate c{52.52 + dy, 13.405 + dx};
+            const Point p = map->convertCoordinateToPoint(c);
+            places.push_back({c, before->colorAt(int(p.x), int(p.y))});
+        }
+    map->setCenterCoordinate({52.5212, 13.4063}, false);
+    RunLoop::main().advance(0);
+    auto after = Snapshot::imageOfView(*map);
+    ASSERT_TRUE(after);
+    int same = 0;
+    for (const auto& [c, colour] : places) {
+        const Point p = map->convertCoordinateToPoint(c);
+        same += near(after->colorAt(int(p.x), int(p.y)), colour) ? 1 : 0;
+    }
+    // A point or two of rounding at a street's edge may differ; the plan itself does not move.
+    EXPECT_GE(same, int(places.size()) * 9 / 10);
+}

@@ -769,6 +769,63 @@ void MapView::drawRect(GraphicsContext& context, const Rect& /*rect*/) {
             step = s;
             break;
         }
+    double cx = mercatorX(center_.longitude);
+    double west = longitudeOfMercatorX(cx - b.size.width / 2 / worldWidth_);
+    double east = longitudeOfMercatorX(cx + b.size.width / 2 / worldWidth_);
+    double cy = mercatorY(center_.latitude);
+    double north = std::min(kMaximumLatitude, latitudeOfMercatorY(std::max(0.0, cy - b.size.height / 2 / worldWidth_)));
+    double south =
+        std::max(-kMaximumLatitude, latitudeOfMercatorY(std::min(1.0, cy + b.size.height / 2 / worldWidth_)));
+    auto xOf = [&](double lon) { return std::round(b.midX() + (mercatorX(lon) - cx) * worldWidth_); };
+    auto yOf = [&](double lat) { return std::round(b.midY() + (mercatorY(lat) - cy) * worldWidth_); };
+
+    // Near enough to walk the streets (a city's blocks), the ground reads as a town plan: streets between
+    // blocks, every fourth a main road, and here and there a park. It is drawn from the coordinates alone,
+    // so the same place looks the same at every visit and pins keep their streets as the map moves.
+    if (step <= 0.005) {
+        const auto firstLon = static_cast<long long>(std::floor(west / step)) - 1;
+        const auto lastLon = static_cast<long long>(std::ceil(east / step)) + 1;
+        const auto firstLat = static_cast<long long>(std::floor(south / step)) - 1;
+        const auto lastLat = static_cast<long long>(std::ceil(north / step)) + 1;
+        auto isMain = [](long long index) { return index % 4 == 0; };
+        auto halfWidth = [&](long long index) { return isMain(index) ? 4.5 : 3.0; };
+        auto blockKind = [](long long i, long long j) {
+            auto h = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(j) * 0xC2B2AE3D27D4EB4Full;
+            h ^= h >> 29;
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 32;
+            return h % 9;
+        };
+        // Parks: whole blocks of green between their streets.
+        context.setFillColor(Color::fromHex("#CFE3BD"));
+        for (long long i = firstLon; i < lastLon; ++i)
+            for (long long j = firstLat; j < lastLat; ++j) {
+                if (blockKind(i, j) != 0) continue;
+                const double x0 = xOf(double(i) * step) + halfWidth(i), x1 = xOf(double(i + 1) * step) - halfWidth(i + 1);
+                const double y0 = yOf(double(j + 1) * step) + halfWidth(j + 1), y1 = yOf(double(j) * step) - halfWidth(j);
+                if (x1 > x0 && y1 > y0) context.fillRect({x0, y0, x1 - x0, y1 - y0});
+            }
+        // Each street: its kerb a point wider than its face, side streets under main roads.
+        auto streets = [&](bool main, bool kerb) {
+            context.setFillColor(Color::fromHex(kerb ? (main ? "#DDC27F" : "#D6D0C2") : (main ? "#FBE7A1" : "#FFFFFF")));
+            for (long long i = firstLon; i <= lastLon; ++i) {
+                if (isMain(i) != main) continue;
+                const double w = halfWidth(i) + (kerb ? 1 : 0);
+                context.fillRect({xOf(double(i) * step) - w, b.minY(), 2 * w, b.height()});
+            }
+            for (long long j = firstLat; j <= lastLat; ++j) {
+                if (isMain(j) != main) continue;
+                const double w = halfWidth(j) + (kerb ? 1 : 0);
+                context.fillRect({b.minX(), yOf(double(j) * step) - w, b.width(), 2 * w});
+            }
+        };
+        streets(false, true);
+        streets(false, false);
+        streets(true, true);
+        streets(true, false);
+        return;
+    }
+
     Color grid = Color::fromHex("#D3CDBE"), axis = Color::fromHex("#B3A991");
     context.setLineWidth(1);
     auto line = [&](double degrees, Point a, Point c) {
@@ -776,18 +833,11 @@ void MapView::drawRect(GraphicsContext& context, const Rect& /*rect*/) {
         context.strokeLine(a, c);
     };
     // Meridians, in unwrapped longitudes so a view across the date line still gets them all.
-    double cx = mercatorX(center_.longitude);
-    double west = longitudeOfMercatorX(cx - b.size.width / 2 / worldWidth_);
-    double east = longitudeOfMercatorX(cx + b.size.width / 2 / worldWidth_);
     for (double lon = std::ceil(west / step) * step; lon <= east; lon += step) {
         double x = std::round(b.midX() + (mercatorX(lon) - cx) * worldWidth_) + 0.5;
         double wrapped = std::remainder(lon, 360.0);
         line(wrapped, {x, b.minY()}, {x, b.maxY()});
     }
-    double cy = mercatorY(center_.latitude);
-    double north = std::min(kMaximumLatitude, latitudeOfMercatorY(std::max(0.0, cy - b.size.height / 2 / worldWidth_)));
-    double south =
-        std::max(-kMaximumLatitude, latitudeOfMercatorY(std::min(1.0, cy + b.size.height / 2 / worldWidth_)));
     for (double lat = std::ceil(south / step) * step; lat <= north; lat += step) {
         double y = std::round(b.midY() + (mercatorY(lat) - cy) * worldWidth_) + 0.5;
         line(lat, {b.minX(), y}, {b.maxX(), y});
