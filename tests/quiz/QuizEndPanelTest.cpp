@@ -519,7 +519,10 @@ TEST_F(QuizEndTest, ThePostNoticeTakesABandOfItsOwnUnderThePoints) {
         int rows = 0;
         for (const auto& cell : screen_->quizEndTable()->visibleCells())
             clear(*cell, "option " + std::to_string(++rows));
-        EXPECT_GT(rows, 0);
+        // A phone on its side has room for the options only by scrolling them.
+        if (c.tablet || !c.turn) {
+            EXPECT_GT(rows, 0);
+        }
 
         // Gone after its time, the band closes again.
         loop().advance(12);
