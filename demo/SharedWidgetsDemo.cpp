@@ -117,7 +117,8 @@ VELKORA_DEMO_STEP(sharedWidgets, 400, DemoStep::NeedsService) {
     auto host = hostWindow(appName);
     auto question = std::make_shared<RatingQuestion>(demo);
     {
-        auto dialog = VelkoraDefaultOKPopupView::initFromNibCancel("Rate", "Later");
+        auto dialog = VelkoraDefaultOKPopupView::initFromNibCancel("Rate", "Later",
+        VelkoraDefaultOKPopupView::OkAnswer::Positive);
         dialog->titleLabel()->setText("Enjoying " + appName + "?");
         dialog->messageLable()->setText("Tell others what you think of it in the store.");
         dialog->setDelegate(question);

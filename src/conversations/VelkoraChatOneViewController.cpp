@@ -608,7 +608,8 @@ void VelkoraChatOneViewController::backTapped(ui::Control* sender) {
         return;
     }
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                              text("velkora_text_cancel_button"));
+                                                              text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!popup) return;
     if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_delete_message_title"));
     if (popup->messageLable()) popup->messageLable()->setText(text("velkora_text_delete_message_description"));

@@ -1398,7 +1398,8 @@ void VelkoraChatRoomsTopicViewController::unmarkComment() {
 void VelkoraChatRoomsTopicViewController::confirm(const std::string& title, const std::string& message) {
     if (confirmPopup_) confirmPopup_->setDelegate({});
     confirmPopup_ = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                                 text("velkora_text_cancel_button"));
+                                                                 text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!confirmPopup_) return;
     confirmPopup_->setDelegate(std::weak_ptr<VelkoraDefaultOKPopupViewDelegate>(self()));
     if (confirmPopup_->titleLabel()) confirmPopup_->titleLabel()->setText(title);

@@ -971,7 +971,8 @@ void VelkoraChatsHistoryViewController::deleteTapped(VelkoraChatsHistoryTableCel
     // The row may be refilled with another chat while the question is open: OK deletes this user's chat.
     toDeleteUserId_ = cell.chatUserId();
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                              text("velkora_text_cancel_button"));
+                                                              text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!popup) return;
     if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_delete_message_title"));
     if (popup->messageLable()) {

@@ -702,7 +702,8 @@ void VelkoraFeedbackTalkToUsViewController::cancelTapped(ui::Control*) {
     if (!userText().empty()) {
         popupIsConfirmCancel_ = true;
         auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                                  text("velkora_text_cancel_button"));
+                                                                  text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
         if (!popup) return;
         if (popup->titleLabel()) popup->titleLabel()->setText(text("velkora_text_feedback_cancel_title"));
         if (popup->messageLable()) popup->messageLable()->setText(text("velkora_text_feedback_cancel_message"));

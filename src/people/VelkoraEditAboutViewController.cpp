@@ -160,7 +160,8 @@ void VelkoraEditAboutViewController::cancelTapped(ui::Control*) {
         return;
     }
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(profiles::text("velkora_text_confirm_yes_button"),
-                                                              profiles::text("velkora_text_cancel_button"));
+                                                              profiles::text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!popup) return;
     if (popup->titleLabel()) popup->titleLabel()->setText(profiles::text("velkora_text_cancel_edit_message_title"));
     if (popup->messageLable())

@@ -496,11 +496,14 @@ void VelkoraOtherUserProfileViewController::badUserTapped(ui::Control*) {
 void VelkoraOtherUserProfileViewController::clickedButtonAtIndex(ui::ActionSheet&, int index) {
     badUserClickedOption_ = index;
     if (!velkoraUser_ || (index != 0 && index != 1)) return;
-    auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(profiles::text("velkora_text_confirm_yes_button"),
-                                                              profiles::text("velkora_text_cancel_button"));
+    const bool blocked = velkoraUser_->isBlockedByCurrentUser(), reported = velkoraUser_->isReportedByCurrentUser();
+    // Blocking and reporting act against the user; unblocking and withdrawing a report take that back.
+    const bool undoing = index == 0 ? blocked : reported;
+    auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(
+        profiles::text("velkora_text_confirm_yes_button"), profiles::text("velkora_text_cancel_button"),
+        undoing ? VelkoraDefaultOKPopupView::OkAnswer::Positive : VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!popup) return;
     const std::string name = VelkoraUserDetailsDisplayer::nameWithInitial(velkoraUser_.get());
-    const bool blocked = velkoraUser_->isBlockedByCurrentUser(), reported = velkoraUser_->isReportedByCurrentUser();
     const char* title = index == 0 ? (blocked ? "velkora_text_unblock_user_title" : "velkora_text_block_user_title")
                                    : (reported ? "velkora_text_cancel_report_title" : "velkora_text_report_user_title");
     const char* message = index == 0

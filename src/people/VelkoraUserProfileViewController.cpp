@@ -324,7 +324,8 @@ void VelkoraUserProfileViewController::emailSignoutClickedInView(ui::View* at) {
 
 void VelkoraUserProfileViewController::showSignoutPopup(int origin, const std::string& service, ui::View* at) {
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(profiles::text("velkora_text_confirm_yes_button"),
-                                                              profiles::text("velkora_text_cancel_button"));
+                                                              profiles::text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!popup) return;
     if (popup->titleLabel()) popup->titleLabel()->setText(profiles::text("velkora_text_sign_out_title"));
     if (popup->messageLable())

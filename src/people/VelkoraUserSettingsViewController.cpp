@@ -408,7 +408,8 @@ void VelkoraUserSettingsViewController::leave() {
 void VelkoraUserSettingsViewController::backTapped(ui::Control*) {
     if (!hasChanges()) return leave();
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(account::localized("velkora_text_confirm_yes_button"),
-                                                              account::localized("velkora_text_cancel_button"));
+                                                              account::localized("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (popup->titleLabel()) popup->titleLabel()->setText(account::localized("velkora_text_discard_changes_title"));
     if (popup->messageLable())
         popup->messageLable()->setText(account::localized("velkora_text_discard_changes_description"));

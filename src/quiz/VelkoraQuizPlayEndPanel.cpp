@@ -1,6 +1,7 @@
 // The quiz play screen's end panel: the title and points over a dark overlay, a coin pack for sale, the
 // reward offer of the ad network when the application allows it, and the options (a life, a new game,
 // the quiz's leaderboard, a suggestion, exit). Also the post of the score to the feed.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,6 +149,8 @@ void VelkoraQuizPlayViewController::loadQuizEndPanel() {
 // ---- showing
 
 void VelkoraQuizPlayViewController::showQuizEndPanel() {
+    // A notice about the last game's post is no word about this one.
+    if (auto shown = postNotice_.lock()) shown->closeNotification();
     prepareQuizEndOverlayImage();
     showQuizEndCoinPack();
     auto app = VelkoraAgentInternal::instance().appData();
@@ -427,9 +430,6 @@ void VelkoraQuizPlayViewController::postToFeed(VelkoraCallback caller) {
 }
 
 void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
-    auto notice = [this](const std::string& message) {
-        if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message)) toast->showInWindowFor(view().get());
-    };
     // The feed shows no post of a player without a name: such a post would be stored and seen by nobody.
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     if (!me || me->isAnonymous()) {
@@ -443,27 +443,96 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
     auto info = VelkoraAgentInternal::instance().getUserInfo();
     if (info && info->isPrivateMode()) {
         postToFeed();
-        notice(text("velkora_text_quiz_post_score_private_message"));
+        showPostNotice(text("velkora_text_quiz_post_score_private_message"));
         return;
     }
     // One post for one score: the button rests while it goes and after it went.
     if (postScoreButton_) postScoreButton_->setEnabled(false);
-    std::weak_ptr<ui::Button> button = postScoreButton_;
+    std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
     postToFeed(VelkoraCallback::make(
         sharedAs<VelkoraQuizPlayViewController>(),
         // Posted: the offer leaves with it, so the panel no longer asks for what was done.
-        [notice, button](const Value&) {
-            if (auto b = button.lock()) b->setHidden(true);
-            notice(text("velkora_text_quiz_post_score_posted_message"));
+        [weak](const Value&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->postScoreButton_) self->postScoreButton_->setHidden(true);
+            self->showPostNotice(text("velkora_text_quiz_post_score_posted_message"));
         },
-        [notice, button](const foundation::ErrorPtr& error) {
-            if (auto b = button.lock()) b->setEnabled(true);
+        [weak](const foundation::ErrorPtr& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->postScoreButton_) self->postScoreButton_->setEnabled(true);
             std::string message = text("velkora_text_request_failed_message");
             if (error)
                 if (auto said = error->userInfo["NSLocalizedDescription"].toText(); said && !said->empty())
                     message = *said;
-            notice(message);
+            self->showPostNotice(message);
         }));
+}
+
+void VelkoraQuizPlayViewController::showPostNotice(const std::string& message) {
+    // Centred on the screen, the notice lay over the coin pack: it takes a band of its own under the
+    // points instead, the panel below moving down for as long as it shows. The newest word is the one
+    // that counts.
+    if (auto shown = postNotice_.lock()) shown->closeNotification();
+    auto notice = VelkoraDefaultNotificationPopupView::initFromNib(message);
+    if (!notice) return;
+    postNotice_ = notice;
+    // The band is where "Post score" stands: the button gives way while the notice is read.
+    if (postScoreButton_) postScoreButton_->setHidden(true);
+    notice->showInWindowFor(view().get());
+    std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
+    notice->setOnClose([weak] {
+        if (auto self = weak.lock()) self->closePostNoticeBand();
+    });
+    notice->setPlacement([weak](VelkoraDefaultNotificationPopupView& shown) {
+        if (auto self = weak.lock()) self->placePostNotice(shown);
+    });
+}
+
+void VelkoraQuizPlayViewController::placePostNotice(VelkoraDefaultNotificationPopupView& notice) {
+    ui::View* box = quizEndPurchaseButton_ ? quizEndPurchaseButton_->superview() : nullptr;
+    ui::View* panel = box ? box->superview() : nullptr;
+    if (!panel || !panel->window() || !pointsReachedLabel_ || !notice.toplevelView() || !quizEndView_ ||
+        quizEndView_->isHidden())
+        return;
+    if (!quizEndBoxTopConstraint_) {
+        for (const auto& c : panel->constraints())
+            if (c->firstItem().get() == box && c->firstAttribute() == ui::LayoutAttribute::Top &&
+                c->secondItem().get() == panel) {
+                quizEndBoxTopConstraint_ = c;
+                quizEndBoxTop_ = c->constant();
+            }
+        if (!quizEndBoxTopConstraint_) return;
+    }
+    // The panel may be drawn larger or smaller than its points (a tablet's column): the card, in the
+    // screen's points, is measured against the panel as drawn.
+    const ui::Point o = panel->convertPointToView({0, 0}, nullptr);
+    const ui::Point x = panel->convertPointToView({1, 0}, nullptr);
+    const double scale = std::hypot(x.x - o.x, x.y - o.y);
+    if (scale <= 0) return;
+    // As wide as the coin pack at most, and the band as tall as the card with a gap above and below.
+    notice.fitToWidth(box->frame().width() * scale);
+    constexpr double kGap = 8;
+    const double points = pointsReachedLabel_->frame().maxY();
+    const double card = notice.toplevelView()->frame().height() / scale;
+    quizEndBoxTopConstraint_->setConstant(std::max(quizEndBoxTop_, points + kGap + card + kGap));
+    quizEndView_->layoutIfNeeded();
+    const ui::Point middle{box->frame().midX(), (points + box->frame().minY()) / 2};
+    const ui::Point shown = panel->convertPointToView(middle, nullptr);
+    if (auto* screen = notice.superview())
+        notice.setCenter(screen->convertPointFromView(shown, nullptr));
+    else
+        notice.setCenter(shown);
+}
+
+void VelkoraQuizPlayViewController::closePostNoticeBand() {
+    if (quizEndBoxTopConstraint_) quizEndBoxTopConstraint_->setConstant(quizEndBoxTop_);
+    if (quizEndView_) quizEndView_->layoutIfNeeded();
+    // The button comes back while it still offers something: not after the score was posted, nor while
+    // a post is on its way.
+    if (postScoreButton_ && playState_ == PlayState::Ended)
+        postScoreButton_->setHidden(!postScoreButton_->isEnabled() || currentScore_ <= 0);
 }
 
 void VelkoraQuizPlayViewController::didSignin() {

@@ -54,6 +54,23 @@ std::function<uint32_t()>& randomSource() {
     return source;
 }
 
+// The points reached, grouped as the leaderboard and the quiz profile show scores ("1,510 points"). The
+// text's number stays an integer conversion, as a host's own wording of it has it: the grouped number
+// takes its place.
+std::string pointsText(int32_t points) {
+    std::string format = text("velkora_text_quiz_points_reached_label");
+    const size_t at = format.find('%');
+    if (at != std::string::npos) {
+        size_t end = at + 1;
+        while (end < format.size() && (format[end] == 'l' || format[end] == 'h')) ++end;
+        if (end < format.size() && (format[end] == 'd' || format[end] == 'i' || format[end] == 'u')) {
+            format.replace(at, end + 1 - at, "%@");
+            return foundation::format(format, VelkoraUtils::displayNumberAsDecimal(points));
+        }
+    }
+    return foundation::format(format, points);
+}
+
 // Points never wrap: a total past 32 bits stays at its largest value.
 int32_t saturatedAdd(int32_t a, int64_t b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
@@ -716,8 +733,7 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
     VelkoraLogEventsManager::instance().logEvent(foundation::format("quiz;end;%d", quizId_));
     setUserScore();
     view()->setUserInteractionEnabled(true);
-    if (pointsReachedLabel_)
-        pointsReachedLabel_->setText(foundation::format(text("velkora_text_quiz_points_reached_label"), currentScore_));
+    if (pointsReachedLabel_) pointsReachedLabel_->setText(pointsText(currentScore_));
     const size_t count = quiz_ ? quiz_->questions().size() : 0;
     // A quiz without questions (a locked one opened by its id) was not won.
     const bool won = count > 0 && static_cast<size_t>(currentQuestionIndex_) == count;
@@ -788,7 +804,8 @@ void VelkoraQuizPlayViewController::showLeavePopup() {
     // Nothing runs against the player while they are asked: neither the countdown nor the answer's delay.
     setHold(HoldLeaveQuestion, true);
     leavePopup_ = VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                               text("velkora_text_cancel_button"));
+                                                               text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (!leavePopup_) return;
     if (leavePopup_->titleLabel()) leavePopup_->titleLabel()->setText(text("velkora_text_quiz_exit_title"));
     if (leavePopup_->messageLable()) {

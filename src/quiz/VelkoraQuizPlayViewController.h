@@ -36,6 +36,7 @@ class TableView;
 class WebView;
 } // namespace ui
 class VelkoraResizeableButton;
+class VelkoraDefaultNotificationPopupView;
 namespace services {
 class Product;
 }
@@ -417,6 +418,10 @@ private:
     void showQuizEndCoinPack();
     void rewardPageFinished(ui::WebView& webView);
     bool rewardShouldStartLoad(const foundation::UrlRequest& request);
+    // What became of the post, told in a band of its own under the points.
+    void showPostNotice(const std::string& message);
+    void placePostNotice(VelkoraDefaultNotificationPopupView& notice);
+    void closePostNoticeBand();
 
     std::shared_ptr<EndPanelListener> endPanelListener_;
     std::vector<std::string> quizEndTableTitles_;
@@ -425,6 +430,10 @@ private:
     bool rewardClicked_ = false;
     std::shared_ptr<ui::Button> postScoreButton_;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
+    std::weak_ptr<VelkoraDefaultNotificationPopupView> postNotice_;
+    // The coin pack's place under the points as the file gives it, kept while a notice's band pushes it down.
+    std::shared_ptr<ui::LayoutConstraint> quizEndBoxTopConstraint_;
+    double quizEndBoxTop_ = 0;
 };
 
 } // namespace velkora

@@ -186,7 +186,8 @@ void VelkoraQuizSuggestQuestionViewController::cancelClicked(ui::Control*) {
     popupIsConfirmCancel_ = true;
     popupIsConfirmRequirements_ = false;
     showPopup(VelkoraDefaultOKPopupView::initFromNibCancel(text("velkora_text_confirm_yes_button"),
-                                                           text("velkora_text_cancel_button")),
+                                                           text("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive),
               "velkora_text_quiz_suggest_question_cancel_title", "velkora_text_quiz_suggest_question_cancel_message");
 }
 

@@ -50,6 +50,21 @@ void VelkoraDefaultNotificationPopupView::fitText() {
     toplevelView_->setFrame(card);
 }
 
+void VelkoraDefaultNotificationPopupView::fitToWidth(double width) {
+    if (!titleLabel_ || !toplevelView_) return;
+    const ui::Rect card = toplevelView_->frame();
+    const ui::Rect label = titleLabel_->frame();
+    // The text keeps the insets the file gives it on either side.
+    const double textWidth = width - (card.width() - label.width());
+    if (textWidth <= 0 || width >= card.width()) return;
+    titleLabel_->setFrame({label.origin, {textWidth, label.height()}});
+    toplevelView_->setFrame({card.origin, {width, card.height()}});
+    fitText();
+    const ui::Point middle = center();
+    setBounds({{0, 0}, toplevelView_->frame().size});
+    setCenter(middle);
+}
+
 double VelkoraDefaultNotificationPopupView::displaySeconds() const {
     // Long enough to read: a second to notice it, then about fifteen characters a second; a short word
     // keeps the usual two seconds.
@@ -134,6 +149,7 @@ void VelkoraDefaultNotificationPopupView::closeNotification() {
     orientationObserver_ = foundation::NotificationObserver();
     placement_ = nullptr;
     releaseAlertWindow(*this, alertWindow_);
+    if (auto told = std::exchange(onClose_, nullptr)) told();
 }
 
 } // namespace velkora

@@ -38,6 +38,12 @@ public:
     // after each turn of the device, once the notice reads the new way.
     using Placement = std::function<void(VelkoraDefaultNotificationPopupView&)>;
     void setPlacement(Placement placement);
+    // Told once when the notice goes, however it goes (its time up, its screen gone, closed sooner): a
+    // screen that made room for it gives the room back.
+    void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+    // The card made that wide, its text wrapped again and the card as tall as the text then takes: for a
+    // place narrower than the card's own width.
+    void fitToWidth(double width);
     // The notice on show goes with the screen whose view (or a view inside it) is `owner`.
     void belongToView(ui::View* owner);
     // How long it shows: longer for a longer text.
@@ -63,6 +69,7 @@ private:
     // It reads the way the person holds the device, also after a turn while it shows.
     foundation::NotificationObserver orientationObserver_;
     Placement placement_;
+    std::function<void()> onClose_;
 };
 
 } // namespace velkora

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/UiNotifications.h"
@@ -31,7 +32,10 @@ std::shared_ptr<VelkoraDefaultOKPopupView> present(ui::View* host, const Velkora
                                                    VelkoraPopups::Answer answer) {
     auto view = popup.cancelTitle.empty()
                     ? VelkoraDefaultOKPopupView::initFromNib(popup.okTitle)
-                    : VelkoraDefaultOKPopupView::initFromNibCancel(popup.okTitle, popup.cancelTitle);
+                    : VelkoraDefaultOKPopupView::initFromNibCancel(
+                          popup.okTitle, popup.cancelTitle,
+                          popup.okDestroys ? VelkoraDefaultOKPopupView::OkAnswer::Destructive
+                                           : VelkoraDefaultOKPopupView::OkAnswer::Positive);
     if (!view) return nullptr;
     // A popup file without one of its labels still shows what it has.
     if (view->titleLabel()) view->titleLabel()->setText(popup.title);
@@ -70,8 +74,17 @@ std::shared_ptr<VelkoraDefaultOKPopupView> VelkoraDefaultOKPopupView::initFromNi
 }
 
 std::shared_ptr<VelkoraDefaultOKPopupView>
-VelkoraDefaultOKPopupView::initFromNibCancel(const std::string& okTitle, const std::string& cancelTitle) {
-    return initWithCustomNib(kOKCancelInterface, okTitle, cancelTitle);
+VelkoraDefaultOKPopupView::initFromNibCancel(const std::string& okTitle, const std::string& cancelTitle,
+                                             OkAnswer answer) {
+    auto popup = initWithCustomNib(kOKCancelInterface, okTitle, cancelTitle);
+    popup->setOkAnswer(answer);
+    return popup;
+}
+
+void VelkoraDefaultOKPopupView::setOkAnswer(OkAnswer answer) {
+    if (!okButton_) return;
+    auto face = ui::Image::named(answer == OkAnswer::Positive ? kPositiveFace : kDestructiveFace);
+    if (face) okButton_->setBackgroundImage(face, ui::ControlStateNormal);
 }
 
 std::shared_ptr<VelkoraDefaultOKPopupView>

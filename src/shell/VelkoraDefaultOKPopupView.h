@@ -35,9 +35,15 @@ public:
 
     // One button, from "VelkoraOKPopupView".
     static std::shared_ptr<VelkoraDefaultOKPopupView> initFromNib(const std::string& okTitle);
+    // What OK does, which its face says: a positive answer (rate, unblock) wears the kit's green, a
+    // destructive one (delete, leave, discard, sign out, block) red. Every question says which it asks.
+    enum class OkAnswer { Positive, Destructive };
+    static constexpr const char* kPositiveFace = "VelImg_GreenBigBtn";
+    static constexpr const char* kDestructiveFace = "VelImg_RedBigBtn";
+
     // OK and Cancel, from "VelkoraOKCancelPopupView".
-    static std::shared_ptr<VelkoraDefaultOKPopupView> initFromNibCancel(const std::string& okTitle,
-                                                                        const std::string& cancelTitle);
+    static std::shared_ptr<VelkoraDefaultOKPopupView>
+    initFromNibCancel(const std::string& okTitle, const std::string& cancelTitle, OkAnswer answer);
     // The same from a caller's own file (dialogs with more content).
     static std::shared_ptr<VelkoraDefaultOKPopupView>
     initWithCustomNib(const std::string& nibName, const std::string& okTitle, const std::string& cancelTitle);
@@ -100,6 +106,7 @@ protected:
     // For dialogs of a class of their own: loads the body into `popup` and puts it in its window.
     static void loadInto(const std::shared_ptr<VelkoraDefaultOKPopupView>& popup, const std::string& nibName);
     void setButtonTitles(const std::string& okTitle, const std::string& cancelTitle);
+    void setOkAnswer(OkAnswer answer);
 
 private:
     void removeGestureHandler();

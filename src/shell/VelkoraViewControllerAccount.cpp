@@ -152,7 +152,8 @@ void VelkoraViewController::emailSignoutClickedInView(ui::View* view) {
 
 void VelkoraViewController::showSignoutPopupWithSelector(Action action, const std::string& app, ui::View* view) {
     auto popup = VelkoraDefaultOKPopupView::initFromNibCancel(localized("velkora_text_confirm_yes_button"),
-                                                              localized("velkora_text_cancel_button"));
+                                                              localized("velkora_text_cancel_button"),
+        VelkoraDefaultOKPopupView::OkAnswer::Destructive);
     if (popup->titleLabel()) popup->titleLabel()->setText(localized("velkora_text_sign_out_title"));
     if (popup->messageLable())
         popup->messageLable()->setText(profiles::signoutQuestion(app));

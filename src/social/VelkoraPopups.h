@@ -23,6 +23,8 @@ public:
         std::string okTitle;
         // Empty for a message with OK alone.
         std::string cancelTitle;
+        // OK undoes or takes something away (its face says so); otherwise it is a positive answer.
+        bool okDestroys = false;
         // The message wraps onto as many lines as it needs.
         bool messageWraps = false;
         // While it shows, touches outside the popup reach nothing else.

@@ -247,6 +247,8 @@ void VelkoraUserSignUpHelper::attemptConnectOverride(const ErrorPtr& error) {
                                        VelkoraUserDetailsDisplayer::nameWithInitial(meUserUpdated_.get()));
     popup.okTitle = signUpLocalized("velkora_text_confirm_yes_button");
     popup.cancelTitle = signUpLocalized("velkora_text_cancel_button");
+    // The account leaves the profile it is linked to now.
+    popup.okDestroys = true;
     popup.holdsTouches = true;
     ui::View* host = nullptr;
     if (auto* window = ui::Application::instance().keyWindow()) {

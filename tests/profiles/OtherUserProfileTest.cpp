@@ -12,6 +12,7 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Snapshot.h"
 #include "platform/ui/layout/LayoutConstraint.h"
@@ -216,9 +217,20 @@ TEST_F(OtherUserProfileTest, BlockAndReportAskByStateAndFlipOnEachConfirmation) 
         ASSERT_TRUE(sheet);
         sheet->tapButtonAtIndex(index);
     };
+    // The question's Yes wears the colour of what it does: red to block or report, green to take either back.
+    auto yesWears = [&](const char* face) {
+        auto popup = screen->badUserPopup();
+        if (!popup || !popup->okButton()) return false;
+        auto shown = popup->okButton()->backgroundImageForState(ui::ControlStateNormal);
+        auto wanted = ui::Image::named(face);
+        return shown && wanted &&
+               shown->pixelAt(shown->pixelWidth() / 2, shown->pixelHeight() / 2) ==
+                   wanted->pixelAt(wanted->pixelWidth() / 2, wanted->pixelHeight() / 2);
+    };
     svc.clearRequests();
     choose(0);
     ASSERT_TRUE(screen->badUserPopup());
+    EXPECT_TRUE(yesWears(VelkoraDefaultOKPopupView::kDestructiveFace)) << "blocking";
     EXPECT_NE(screen->badUserPopup()->messageLable()->text().find("Mira O."), std::string::npos);
     screen->popupOkTapped();
     EXPECT_TRUE(screen->velkoraUser()->isBlockedByCurrentUser());
@@ -229,12 +241,17 @@ TEST_F(OtherUserProfileTest, BlockAndReportAskByStateAndFlipOnEachConfirmation) 
     EXPECT_EQ(sheetTitles(), (std::vector<std::string>{"Unblock User", "Report User", "Cancel"}));
 
     choose(1);
+    EXPECT_TRUE(yesWears(VelkoraDefaultOKPopupView::kDestructiveFace)) << "reporting";
     screen->popupOkTapped();
     EXPECT_TRUE(screen->velkoraUser()->isReportedByCurrentUser());
     ASSERT_TRUE(waitFor([&] { return svc.relation(kApp, me_, id, "r") == std::optional<bool>(true); }));
 
-    // A second block from the same screen unblocks.
+    // A second block from the same screen unblocks; a second report withdraws it.
+    choose(1);
+    EXPECT_TRUE(yesWears(VelkoraDefaultOKPopupView::kPositiveFace)) << "withdrawing the report";
+    screen->badUserPopup()->close();
     choose(0);
+    EXPECT_TRUE(yesWears(VelkoraDefaultOKPopupView::kPositiveFace)) << "unblocking";
     screen->popupOkTapped();
     EXPECT_FALSE(screen->velkoraUser()->isBlockedByCurrentUser());
     ASSERT_TRUE(waitFor([&] { return svc.relation(kApp, me_, id, "b") == std::optional<bool>(false); }));

@@ -16,6 +16,7 @@
 #include "platform/ui/WebView.h"
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraQuizEndTableCell.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
 
@@ -438,6 +439,113 @@ TEST_F(QuizEndTest, PostScoreTellsThePersonWhatBecameOfThePost) {
     waitLoaded();
     play(0);
     EXPECT_TRUE(button.isHidden()) << "0 points offered to the feed";
+}
+
+// What became of the post is told in a band of its own under the points: the coin pack and the options
+// move down for as long as it shows, so it covers none of them, on a phone and a tablet held either way,
+// long words too; once it goes the panel is as it was, and "Post score" is back where a post is still to
+// be made.
+TEST_F(QuizEndTest, ThePostNoticeTakesABandOfItsOwnUnderThePoints) {
+    struct Case {
+        const char* what;
+        bool tablet;
+        std::optional<VelkoraOrientation> turn;
+        bool isPrivate; // the player's activity is private: the longer word, and the button comes back
+    };
+    const Case cases[] = {
+        {"phone, upright", false, std::nullopt, false},
+        {"phone, turned", false, VelkoraOrientation::LandscapeLeft, false},
+        {"phone, upright, private", false, std::nullopt, true},
+        {"tablet, upright", true, std::nullopt, false},
+        {"tablet, turned", true, VelkoraOrientation::LandscapeRight, false},
+        {"tablet, turned, private", true, VelkoraOrientation::LandscapeLeft, true},
+    };
+    startPlayer(60);
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
+    VelkoraQuizIAPServerManager::instance().initProducts();
+    ASSERT_TRUE(waitAdvancing(
+        [] {
+            return VelkoraQuizIAPServerManager::instance().productByKey(VelkoraQuizPlayViewController::kCoinPack1) !=
+                   nullptr;
+        },
+        30));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.tablet && ui::Device::current().userInterfaceIdiom() != ui::UserInterfaceIdiom::Pad) {
+            screen_.reset();
+            becomeTablet();
+        }
+        VelkoraAgentInternal::instance().getUserInfo()->setIsPrivateMode(c.isPrivate);
+        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
+        if (c.turn) {
+            VelkoraDevice::setOrientation(*c.turn);
+            nav_->view()->setTransform(
+                ui::AffineTransform::rotation(rotationForStatusBarOrientation(static_cast<int>(*c.turn))));
+            nav_->view()->setFrame(ui::Screen::main().bounds());
+            window_->layoutIfNeeded();
+        }
+        ui::View& box = *screen_->quizEndPurchaseButton()->superview();
+        ASSERT_FALSE(box.isHidden());
+        const ui::Rect boxBefore = box.frame();
+        const size_t posts = count("sendFeed2");
+        auto& button = *screen_->postScoreButton();
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        if (!c.isPrivate) {
+            ASSERT_TRUE(waitForRequests("sendFeed2", posts + 1));
+        }
+        ASSERT_TRUE(settle());
+        window_->layoutIfNeeded();
+        const std::string said = toastShowing();
+        EXPECT_EQ(said.find(c.isPrivate ? "Your activity is private" : "Your score is on the activity feed."), 0u)
+            << said;
+        const ui::View* notice = toastViewShowing();
+        ASSERT_TRUE(notice);
+        const ui::Rect card = notice->convertRectToView(notice->bounds(), nullptr);
+        const ui::Rect screen = ui::Screen::main().bounds();
+        EXPECT_TRUE(card.minX() >= screen.minX() - 0.5 && card.maxX() <= screen.maxX() + 0.5 &&
+                    card.minY() >= screen.minY() - 0.5 && card.maxY() <= screen.maxY() + 0.5)
+            << "the notice runs off the screen";
+        auto clear = [&](const ui::View& v, const std::string& name) {
+            if (v.isHidden()) return;
+            const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+            const bool apart = r.maxX() <= card.minX() + 0.5 || card.maxX() <= r.minX() + 0.5 ||
+                               r.maxY() <= card.minY() + 0.5 || card.maxY() <= r.minY() + 0.5;
+            EXPECT_TRUE(apart) << "the notice covers " << name;
+        };
+        clear(*screen_->gameOverLabel(), "the title");
+        clear(*screen_->pointsReachedLabel(), "the points");
+        clear(box, "the coin pack");
+        clear(button, "Post score");
+        int rows = 0;
+        for (const auto& cell : screen_->quizEndTable()->visibleCells())
+            clear(*cell, "option " + std::to_string(++rows));
+        // A phone on its side has room for the options only by scrolling them.
+        if (c.tablet || !c.turn) {
+            EXPECT_GT(rows, 0);
+        }
+
+        // Gone after its time, the band closes again.
+        loop().advance(12);
+        ASSERT_TRUE(settle());
+        window_->layoutIfNeeded();
+        EXPECT_EQ(toastShowing(), "");
+        EXPECT_EQ(box.frame(), boxBefore) << "the coin pack stays pushed down";
+        EXPECT_EQ(button.isHidden(), !c.isPrivate) << "Post score after the notice";
+        if (c.turn) {
+            VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+            nav_->view()->setTransform(ui::AffineTransform::identity());
+            nav_->view()->setFrame(ui::Screen::main().bounds());
+        }
+    }
+    VelkoraAgentInternal::instance().getUserInfo()->setIsPrivateMode(false);
+}
+
+// The points reached read as the leaderboard and the quiz profile show scores, with the locale's grouping.
+TEST_F(QuizEndTest, ThePointsReachedAreGroupedAsOtherScoresAre) {
+    startPlayer(0);
+    open(addQuiz(quizJson(question(1, 1510, 0) + "," + question(2, 20, 0))));
+    ASSERT_NO_FATAL_FAILURE(play(1));
+    EXPECT_EQ(screen_->pointsReachedLabel()->text(), "1,510 points");
 }
 
 // The reward offer: the hidden ad page of each fetched game, read once, offered from the threshold on.

@@ -39,7 +39,8 @@ protected:
     }
 
     static std::shared_ptr<VelkoraDefaultOKPopupView> question() {
-        auto popup = VelkoraDefaultOKPopupView::initFromNibCancel("Delete", "Cancel");
+        auto popup = VelkoraDefaultOKPopupView::initFromNibCancel("Delete", "Cancel",
+                                                                  VelkoraDefaultOKPopupView::OkAnswer::Destructive);
         popup->titleLabel()->setText("Delete conversation");
         popup->messageLable()->setText("The messages with Mary Ann will be gone from this device.");
         return popup;
@@ -340,10 +341,21 @@ TEST_F(PopupTest, ALongTitleShrinksToShowWholeInEveryDialogsFile) {
     }
 }
 
-// Every question with a Cancel asks before undoing something (deleting, signing out, blocking, leaving
-// what was typed): its Yes wears the warning colour on phones and tablets; a notice's lone OK keeps its
-// plain blue.
-TEST_F(PopupTest, AQuestionsYesWearsTheWarningColourAndANoticesOkItsPlainBlue) {
+// A question's Yes says what it does: one that undoes something (deleting, signing out, blocking, leaving
+// what was typed) wears the warning colour, one that asks for something good (rating, unblocking) the
+// kit's green, on phones and tablets; a notice's lone OK keeps its plain blue.
+TEST_F(PopupTest, AQuestionsYesWearsTheColourOfWhatItDoesAndANoticesOkItsPlainBlue) {
+    using Answer = VelkoraDefaultOKPopupView::OkAnswer;
+    struct Case {
+        const char* what;
+        Answer answer;
+        const char* face;
+        const char* notFace;
+    };
+    const Case cases[] = {
+        {"destructive", Answer::Destructive, "VelImg_RedBigBtn", "VelImg_GreenBigBtn"},
+        {"positive", Answer::Positive, "VelImg_GreenBigBtn", "VelImg_RedBigBtn"},
+    };
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
         if (tablet) becomeTablet();
@@ -352,12 +364,19 @@ TEST_F(PopupTest, AQuestionsYesWearsTheWarningColourAndANoticesOkItsPlainBlue) {
             if (!image) return 0;
             return image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2);
         };
-        auto question = VelkoraDefaultOKPopupView::initFromNibCancel("Yes", "Cancel");
-        ASSERT_TRUE(question && question->okButton());
-        EXPECT_EQ(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
-                  middle(ui::Image::named("VelImg_RedBigBtn")));
-        EXPECT_NE(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
-                  middle(ui::Image::named("VelImg_GreenBigBtn")));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            auto question = VelkoraDefaultOKPopupView::initFromNibCancel("Yes", "Cancel", c.answer);
+            ASSERT_TRUE(question && question->okButton());
+            EXPECT_EQ(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
+                      middle(ui::Image::named(c.face)));
+            EXPECT_NE(middle(question->okButton()->backgroundImageForState(ui::ControlStateNormal)),
+                      middle(ui::Image::named(c.notFace)));
+            // Cancel keeps its grey whichever the question.
+            EXPECT_EQ(middle(question->cancelButton()->backgroundImageForState(ui::ControlStateNormal)),
+                      middle(ui::Image::named("VelImg_GrayBtn")));
+            question->close();
+        }
         auto notice = VelkoraDefaultOKPopupView::initFromNib("OK");
         ASSERT_TRUE(notice && notice->okButton());
         EXPECT_EQ(middle(notice->okButton()->backgroundImageForState(ui::ControlStateNormal)),
