@@ -448,16 +448,19 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
     }
     // One post for one score: the button rests while it goes and after it went.
     if (postScoreButton_) postScoreButton_->setEnabled(false);
+    // The answer is of the score on show when the person tapped: the button is that score's only while the
+    // same end is on show. A later end (a new game, or a life that went on) offers its own score.
+    auto sameEnd = [this, end = quizEndsShown_] { return end == quizEndsShown_ && playState_ == PlayState::Ended; };
     std::weak_ptr<ui::Button> button = postScoreButton_;
     postToFeed(VelkoraCallback::make(
         sharedAs<VelkoraQuizPlayViewController>(),
         // Posted: the offer leaves with it, so the panel no longer asks for what was done.
-        [notice, button](const Value&) {
-            if (auto b = button.lock()) b->setHidden(true);
+        [notice, button, sameEnd](const Value&) {
+            if (auto b = button.lock(); b && sameEnd()) b->setHidden(true);
             notice(text("velkora_text_quiz_post_score_posted_message"));
         },
-        [notice, button](const foundation::ErrorPtr& error) {
-            if (auto b = button.lock()) b->setEnabled(true);
+        [notice, button, sameEnd](const foundation::ErrorPtr& error) {
+            if (auto b = button.lock(); b && sameEnd()) b->setEnabled(true);
             std::string message = text("velkora_text_request_failed_message");
             if (error)
                 if (auto said = error->userInfo["NSLocalizedDescription"].toText(); said && !said->empty())

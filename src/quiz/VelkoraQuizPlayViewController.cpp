@@ -710,6 +710,7 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
     // One end, and one score, per game: a second end of the same game has nothing more to count.
     if (gone_ || playState_ == PlayState::Ended) return;
     playState_ = PlayState::Ended;
+    ++quizEndsShown_;
     stopAnswerTimer();
     answerDelayHeld_ = false;
     if (quizTimerView_) quizTimerView_->stop();

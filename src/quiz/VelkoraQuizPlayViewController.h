@@ -333,6 +333,8 @@ private:
     double answerDelayLeft_ = 0;
     // The end panel is deaf to taps until this runs.
     bool endPanelGuarded_ = false;
+    // How many times an end panel was shown: what a reply to the panel's post belongs to.
+    uint32_t quizEndsShown_ = 0;
 
     std::shared_ptr<foundation::Timer> answerTimer_, endPanelGuardTimer_;
     std::shared_ptr<VelkoraDefaultOKPopupView> leavePopup_, loadFailedPopup_;
