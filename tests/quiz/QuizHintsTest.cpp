@@ -507,6 +507,24 @@ TEST_F(QuizPlayTest, BuyingAPackLocksTheScreenUntilThePurchaseIsSettled) {
     services::PaymentQueue::defaultQueue().resetForTests();
 }
 
+// The hints panel follows the coins a poll brings (a pack the service took after its answer went missing,
+// coins spent or won elsewhere): a hint they now reach is offered, and the line of want says nothing stale.
+TEST_F(QuizPlayTest, TheOpenHintsPanelFollowsTheCoinsAPollBrings) {
+    startPlayer(12);
+    open(addQuiz(quizJson(question(1, 10, 15, 5, 0, 1, "5,5,5,5") + "," + question(2))));
+    const auto& help = screen_->helpButton();
+    ui::TouchDriver(window_).tap(help->convertPointToView(help->bounds().center(), nullptr));
+    ASSERT_FALSE(screen_->hintsView()->isHidden());
+    ASSERT_FALSE(offered(screen_->popularAnswerView()));
+    ASSERT_TRUE(screen_->hintShortfallLabel(2));
+    ASSERT_EQ(screen_->hintShortfallLabel(2)->text(), "Costs 15 coins, you have 12");
+    svc.setUserCoins(kDemo, userId_, 112);
+    ASSERT_TRUE(waitAdvancing([&] { return VelkoraAgentInternal::instance().velkoraUser()->coins() == 112; }, 120));
+    EXPECT_EQ(screen_->testHintsLabel()->text(), "112 coins");
+    EXPECT_TRUE(offered(screen_->popularAnswerView())) << "a hint the coins reach is still greyed";
+    EXPECT_TRUE(screen_->hintShortfallLabel(2)->isHidden()) << screen_->hintShortfallLabel(2)->text();
+}
+
 TEST_F(QuizPlayTest, UnsafeNumbersStayInTheirRanges) {
     startPlayer(100);
     // Shares outside 0 to 100 draw a full and an empty bar, never past the room or backwards.
