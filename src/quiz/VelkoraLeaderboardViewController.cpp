@@ -36,6 +36,11 @@ std::vector<VelkoraScorePositionPtr> rowsOf(const foundation::Value& reply, cons
     return rows;
 }
 
+// The user id of an account as the account watch names it.
+std::string accountIdOf(const std::string& account) {
+    return account.substr(0, account.find('|'));
+}
+
 } // namespace
 
 std::shared_ptr<VelkoraLeaderboardViewController>
@@ -198,6 +203,7 @@ void VelkoraLeaderboardViewController::gotScores(int mode, const foundation::Val
     leaders_ = rowsOf(reply, "leaders");
     myNeighbours_ = rowsOf(reply, "userArea");
     rowsMode_ = mode;
+    rowsAccount_ = scoresAccount_;
     // A player near the top finds the rows around them among the leaders already: they are not shown twice,
     // and when nothing is left the section under the dash goes.
     std::erase_if(myNeighbours_, [this](const VelkoraScorePositionPtr& around) {
@@ -243,8 +249,9 @@ void VelkoraLeaderboardViewController::scoresFailed(int mode, const foundation::
     if (activityIndicator_) activityIndicator_->stopAnimating();
     modeFailed_ = true;
     showLeaderboardFailureNotice(error, viewIfLoaded().get());
-    // Rows of another period under this period's button would pass for its scores.
-    if (rowsMode_ != mode) {
+    // Rows of another period under this period's button would pass for its scores; rows asked for another
+    // account hold that account's place and the rows around it.
+    if (rowsMode_ != mode || accountIdOf(rowsAccount_) != accountIdOf(scoresAccount_)) {
         leaders_.clear();
         myNeighbours_.clear();
         rowsMode_ = -1;
@@ -356,10 +363,9 @@ void VelkoraLeaderboardViewController::didSignin() {
 
 void VelkoraLeaderboardViewController::accountChanged() {
     const std::string now = VelkoraAccountWatch::currentAccount();
-    auto idOf = [](const std::string& account) { return account.substr(0, account.find('|')); };
     // The question's own connect may have asked already for this account.
     if (leaderboardMode_ == kModeNone || scoresAccount_ == now) return;
-    if (idOf(scoresAccount_) != idOf(now)) {
+    if (accountIdOf(scoresAccount_) != accountIdOf(now)) {
         loadScores(leaderboardMode_);
         return;
     }

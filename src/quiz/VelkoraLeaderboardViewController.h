@@ -121,6 +121,8 @@ private:
     bool modeFailed_ = false;
     // The period the rows on screen belong to (-1: none yet).
     int rowsMode_ = -1;
+    // The account the rows on screen were asked for (its user id is what tells one account from another).
+    std::string rowsAccount_;
     uint64_t lastRequest_ = 0;
     std::vector<VelkoraScorePositionPtr> leaders_;
     std::vector<VelkoraScorePositionPtr> myNeighbours_;

@@ -141,6 +141,10 @@ void VelkoraQuizIAPServerManager::resetForTests() {
 VelkoraQuizIAPServerManager::VelkoraQuizIAPServerManager() {
     dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationQuizIAPDataGathered, nullptr,
                                                      [this](const foundation::Notification&) { didGetProductsData(); });
+    // The service's count came while a delivery was on its way: it may hold that delivery's coins already.
+    coinsObserver_ = foundation::NotificationObserver(
+        "VelkoraChangedCoinsNotification", nullptr,
+        [this](const foundation::Notification&) { uncertain_.insert(inFlight_.begin(), inFlight_.end()); });
 }
 
 VelkoraQuizIAPServerManager::~VelkoraQuizIAPServerManager() {
@@ -301,6 +305,7 @@ void VelkoraQuizIAPServerManager::deliver(const Transaction& t, int32_t coins,
     if (auto it = serverPendingProductsDict_.find(productId); it != serverPendingProductsDict_.end())
         details = it->second;
     inFlight_.insert(VelkoraStoreProductsHelper::keyOf(*t));
+    deliveredFor_[VelkoraStoreProductsHelper::keyOf(*t)] = VelkoraServerClientAgent::instance().userId().value_or("");
     VelkoraStoreProductsHelper::appendOnce(serverPendingTransactions_, t);
     waitingForPoll_.remove(t);
     OptString receipt;
@@ -349,16 +354,21 @@ void VelkoraQuizIAPServerManager::deliveryFailed(const Transaction& t, const fou
 }
 
 // The user's coins until the next poll brings the service's count, once per transaction. Only a purchase
-// made in this run whose deliveries all reached the service is added here: after a delivery that failed
-// (the service may have credited it before the connection broke, and a poll may have brought that) or
-// for a purchase left from an earlier run, the service's own count is asked for instead, so the coins
-// are never counted twice.
+// made in this run whose deliveries all reached the service, with no poll in between, for the account
+// still signed in, is added here: after a delivery that failed (the service may have credited it before
+// the connection broke, and a poll may have brought that), after a poll that came while it was on its
+// way (the count it brought may hold it), for another account (the coins went to the buyer's, not the one
+// on the device now) or for a purchase left from an earlier run, the service's own count is asked for
+// instead, so the coins are never counted twice nor given to the wrong account.
 void VelkoraQuizIAPServerManager::credit(const Transaction& t) {
     const std::string key = VelkoraStoreProductsHelper::keyOf(*t);
     if (!credited_.insert(key).second) return;
     const bool madeHere = t->payment() && t->payment()->product();
     auto user = VelkoraAgentInternal::instance().velkoraUser();
-    if (!madeHere || uncertain_.count(key) || !user) {
+    auto sentFor = deliveredFor_.find(key);
+    const bool sameAccount =
+        sentFor == deliveredFor_.end() || sentFor->second == VelkoraServerClientAgent::instance().userId().value_or("");
+    if (!madeHere || uncertain_.count(key) || !user || !sameAccount) {
         VelkoraServerApi::updateNow();
         return;
     }

@@ -448,20 +448,23 @@ void VelkoraQuizPlayViewController::postScoreClicked(ui::Control*) {
     }
     // One post for one score: the button rests while it goes and after it went.
     if (postScoreButton_) postScoreButton_->setEnabled(false);
+    // The answer is of the score on show when the person tapped: the button is that score's only while the
+    // same end is on show. A later end (a new game, or a life that went on) offers its own score.
+    auto sameEnd = [this, end = quizEndsShown_] { return end == quizEndsShown_ && playState_ == PlayState::Ended; };
     std::weak_ptr<VelkoraQuizPlayViewController> weak = sharedAs<VelkoraQuizPlayViewController>();
     postToFeed(VelkoraCallback::make(
         sharedAs<VelkoraQuizPlayViewController>(),
         // Posted: the offer leaves with it, so the panel no longer asks for what was done.
-        [weak](const Value&) {
+        [weak, sameEnd](const Value&) {
             auto self = weak.lock();
             if (!self) return;
-            if (self->postScoreButton_) self->postScoreButton_->setHidden(true);
+            if (self->postScoreButton_ && sameEnd()) self->postScoreButton_->setHidden(true);
             self->showPostNotice(text("velkora_text_quiz_post_score_posted_message"));
         },
-        [weak](const foundation::ErrorPtr& error) {
+        [weak, sameEnd](const foundation::ErrorPtr& error) {
             auto self = weak.lock();
             if (!self) return;
-            if (self->postScoreButton_) self->postScoreButton_->setEnabled(true);
+            if (self->postScoreButton_ && sameEnd()) self->postScoreButton_->setEnabled(true);
             std::string message = text("velkora_text_request_failed_message");
             if (error)
                 if (auto said = error->userInfo["NSLocalizedDescription"].toText(); said && !said->empty())

@@ -240,6 +240,12 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
                                                         [weak](const foundation::Notification& n) {
                                                             if (auto self = weak.lock()) self->quizProductUpdated(n);
                                                         });
+    // The service's count of the coins, come with a poll (a purchase it took, coins spent or won elsewhere):
+    // the hints and the life are offered, greyed and priced against it.
+    coinsObserver_ = foundation::NotificationObserver("VelkoraChangedCoinsNotification", nullptr,
+                                                      [weak](const foundation::Notification&) {
+                                                          if (auto self = weak.lock()) self->coinsChanged();
+                                                      });
     rotationObserver_ = foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification,
                                                          nullptr, [weak](const foundation::Notification&) {
                                                              if (auto self = weak.lock()) self->orientationChanged();
@@ -727,6 +733,7 @@ void VelkoraQuizPlayViewController::showQuizEnd() {
     // One end, and one score, per game: a second end of the same game has nothing more to count.
     if (gone_ || playState_ == PlayState::Ended) return;
     playState_ = PlayState::Ended;
+    ++quizEndsShown_;
     stopAnswerTimer();
     answerDelayHeld_ = false;
     if (quizTimerView_) quizTimerView_->stop();
@@ -901,6 +908,12 @@ void VelkoraQuizPlayViewController::orientationChanged() {
     if (!quiz_ || quiz_->questions().empty()) return;
     createScoresScrollView();
     updateScrollView(currentQuestionIndex_);
+}
+
+void VelkoraQuizPlayViewController::coinsChanged() {
+    if (!isViewLoaded() || gone_) return;
+    if (hintsView_ && !hintsView_->isHidden()) updateQuizHints();
+    if (quizEndTable_) quizEndTable_->reloadData();
 }
 
 void VelkoraQuizPlayViewController::quizProductUpdated(const foundation::Notification&) {

@@ -143,6 +143,8 @@ public:
     // Reports the game and leaves the screen; with `closeKit`, the kit's screens close too.
     void reportAndLeave(bool closeKit);
     void orientationChanged();
+    // The coins the hints and the life are read against changed: what is offered follows.
+    void coinsChanged();
     void quizProductUpdated(const foundation::Notification& notification);
 
     // Score ladder and time bonus.
@@ -334,10 +336,12 @@ private:
     double answerDelayLeft_ = 0;
     // The end panel is deaf to taps until this runs.
     bool endPanelGuarded_ = false;
+    // How many times an end panel was shown: what a reply to the panel's post belongs to.
+    uint32_t quizEndsShown_ = 0;
 
     std::shared_ptr<foundation::Timer> answerTimer_, endPanelGuardTimer_;
     std::shared_ptr<VelkoraDefaultOKPopupView> leavePopup_, loadFailedPopup_;
-    foundation::NotificationObserver productObserver_, rotationObserver_;
+    foundation::NotificationObserver productObserver_, coinsObserver_, rotationObserver_;
     foundation::NotificationObserver backgroundObserver_, foregroundObserver_, sidebarShownObserver_,
         sidebarHiddenObserver_, navigationObserver_, presentationObserver_;
 

@@ -498,6 +498,78 @@ TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerSaysWhyInsteadOfAnotherPeri
     }
 }
 
+// Another account signed in while the board is open: until its own rows come, the rows on show say "That's
+// you" of nobody but the signed-in user, and when its rows do not come, the other account's rows (its place
+// and the rows around it) go, and the table says why it is empty.
+TEST_F(LeaderboardTest, AnotherAccountsRowsSayNothingOfTheSignedInUserAndGoWhenItsScoresFail) {
+    const struct {
+        const char* name;
+        Fault reask;
+    } cases[] = {
+        {"the account's scores late", Fault{"getScores", Fault::Kind::Delay, "", 500, 600, -1}},
+        {"the account's scores failed", Fault{"getScores", Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, -1}}};
+    startUser("", ""); // anonymous
+    const std::string device = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    score(nora, 300);
+    ASSERT_TRUE(accounts::logOut());
+    ASSERT_EQ(me(), device);
+    score(device, 100);
+    loadMyData();
+    const std::string guestMe = "That's you! Sign in to show your name.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openLeaderboard();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{nora, device}));
+        ASSERT_EQ(cellAt(*screen, 0, 1)->userLocationLabel()->text(), guestMe);
+        svc.clearRequests();
+
+        svc.addFault(c.reask);
+        // Logged in through the host's call; its answer comes while the board's own request may still wait.
+        bool loggedIn = false;
+        VelkoraUser::loginWithEmail("nora@example.org", "secret1",
+                                    [&](const std::shared_ptr<VelkoraUser>&, bool ok) { loggedIn = ok; });
+        ASSERT_TRUE(waitAdvancing([&] { return loggedIn; }, 30));
+        ASSERT_EQ(me(), nora);
+        ASSERT_TRUE(waitFor([&] { return count("getScores") >= 1; })) << "the board asked nothing for the account";
+        if (c.reask.kind == Fault::Kind::ErrorCode) {
+            ASSERT_TRUE(waitAdvancing([&] { return !screen->activityIndicator()->isAnimating(); }, 30));
+        }
+        // Once the failure's notice has gone.
+        loop().advance(8);
+        window_->layoutIfNeeded();
+        for (int row = 0; row < screen->leadersTable()->numberOfRowsInSection(0); ++row) {
+            EXPECT_NE(cellAt(*screen, 0, row)->userLocationLabel()->text(), guestMe)
+                << "row " << row << " is the guest's, and Nora is signed in";
+        }
+        if (c.reask.kind == Fault::Kind::ErrorCode) {
+            EXPECT_TRUE(screen->leaders().empty()) << "the guest's rows stay as Nora's board";
+            EXPECT_TRUE(screen->myNeighbours().empty());
+            ASSERT_TRUE(screen->emptyLabel());
+            EXPECT_FALSE(screen->emptyLabel()->isHidden());
+            EXPECT_EQ(screen->emptyLabel()->text(),
+                      "The scores could not be loaded: the service had a problem. Tap the period to try again.");
+        } else {
+            EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+        }
+        // The service is back: Nora's rows come, and hers is the own one.
+        svc.releaseDelays();
+        svc.clearFaults();
+        settleScreen();
+        if (c.reask.kind == Fault::Kind::ErrorCode) {
+            ASSERT_TRUE(screen->updateForToday());
+            settleScreen();
+        }
+        ASSERT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{nora, device}));
+        EXPECT_EQ(cellAt(*screen, 0, 0)->userNameLabel()->text(), "Nora N.");
+        EXPECT_NE(cellAt(*screen, 0, 1)->userLocationLabel()->text(), guestMe);
+        ASSERT_TRUE(accounts::logOut());
+        settleScreen();
+    }
+}
+
 // ---- pictures
 
 TEST_F(LeaderboardTest, PicturesOnPhoneAndTablet) {

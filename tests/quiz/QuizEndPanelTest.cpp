@@ -548,6 +548,72 @@ TEST_F(QuizEndTest, ThePointsReachedAreGroupedAsOtherScoresAre) {
     EXPECT_EQ(screen_->pointsReachedLabel()->text(), "1,510 points");
 }
 
+// The answer to a post comes after the next end is on show (a new game played while it was late): it tells
+// what became of the earlier score, and leaves the later score's offer as it is, since that one is not
+// posted; a score is posted once.
+TEST_F(QuizEndTest, APostAnsweredAfterTheNextEndLeavesThatEndsScoreOffered) {
+    const struct {
+        const char* name;
+        bool fails;
+        const char* notice;
+        size_t rows; // the feed's new rows once answered
+    } cases[] = {{"posted", false, "Your score is on the activity feed.", 1}, {"failed", true, "", 0}};
+    startPlayer(0);
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
+    const int64_t id = addPlainQuiz(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto feedRows = [&] {
+            return svc.selectRows("SELECT message FROM feed WHERE user_id = ? ORDER BY id", {userId_});
+        };
+        const size_t before = feedRows().size();
+        open(id);
+        play(1);
+        auto& button = *screen_->postScoreButton();
+        svc.clearRequests();
+        svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::Delay, "", 500, 600, 1});
+        if (c.fails) {
+            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
+        }
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        ASSERT_TRUE(waitFor([&] { return count("sendFeed2") == 1; }));
+        EXPECT_FALSE(button.isEnabled()) << "the post on its way is offered again";
+        ASSERT_TRUE(tapRow(1)); // a new game
+        ASSERT_TRUE(waitAdvancing(
+            [&] { return screen_->playState() == VelkoraQuizPlayViewController::PlayState::Question; }, 30));
+        window_->layoutIfNeeded();
+        play(2);
+        ASSERT_TRUE(button.isEnabled() && !button.isHidden()) << "the new score is not offered";
+
+        svc.releaseDelays();
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        if (c.notice[0]) {
+            EXPECT_EQ(toastShowing(), c.notice);
+        } else {
+            EXPECT_NE(toastShowing(), "");
+        }
+        EXPECT_TRUE(button.isEnabled()) << "the new score's offer rests for the earlier one's post";
+        EXPECT_EQ(feedRows().size(), before + c.rows);
+        // The notice of the earlier post stands in the offer's band for as long as it is read; then the new
+        // score is offered again.
+        svc.clearFaults();
+        loop().advance(8);
+        ASSERT_TRUE(settle());
+        window_->layoutIfNeeded();
+        EXPECT_FALSE(button.isHidden()) << "the new score's offer went with the earlier one's post";
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        EXPECT_EQ(toastShowing(), "Your score is on the activity feed.");
+        EXPECT_TRUE(button.isHidden());
+        auto rows = feedRows();
+        ASSERT_EQ(rows.size(), before + c.rows + 1);
+        EXPECT_EQ(rows.back()[0], "I scored 30 points in Test quiz!");
+        loop().advance(5);
+    }
+}
+
 // The reward offer: the hidden ad page of each fetched game, read once, offered from the threshold on.
 TEST_F(QuizEndTest, TheRewardOfferFollowsThePageAndTheThreshold) {
     using K = service::Fault::Kind;

@@ -14,6 +14,8 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraQuizScoreViews.h"
 #include "server/VelkoraServerEndpoint.h"
+#include "support/ReplyFaults.h"
+#include "velkora/VelkoraUser.h"
 
 namespace velkora::testing {
 
@@ -505,6 +507,98 @@ TEST_F(QuizPlayTest, BuyingAPackLocksTheScreenUntilThePurchaseIsSettled) {
     EXPECT_EQ(serviceCoins(), 112);
     EXPECT_TRUE(offered(screen_->popularAnswerView()));
     services::PaymentQueue::defaultQueue().resetForTests();
+}
+
+// The hints panel follows the coins a poll brings (a pack the service took after its answer went missing,
+// coins spent or won elsewhere): a hint they now reach is offered, and the line of want says nothing stale.
+TEST_F(QuizPlayTest, TheOpenHintsPanelFollowsTheCoinsAPollBrings) {
+    startPlayer(12);
+    open(addQuiz(quizJson(question(1, 10, 15, 5, 0, 1, "5,5,5,5") + "," + question(2))));
+    const auto& help = screen_->helpButton();
+    ui::TouchDriver(window_).tap(help->convertPointToView(help->bounds().center(), nullptr));
+    ASSERT_FALSE(screen_->hintsView()->isHidden());
+    ASSERT_FALSE(offered(screen_->popularAnswerView()));
+    ASSERT_TRUE(screen_->hintShortfallLabel(2));
+    ASSERT_EQ(screen_->hintShortfallLabel(2)->text(), "Costs 15 coins, you have 12");
+    svc.setUserCoins(kDemo, userId_, 112);
+    ASSERT_TRUE(waitAdvancing([&] { return VelkoraAgentInternal::instance().velkoraUser()->coins() == 112; }, 120));
+    EXPECT_EQ(screen_->testHintsLabel()->text(), "112 coins");
+    EXPECT_TRUE(offered(screen_->popularAnswerView())) << "a hint the coins reach is still greyed";
+    EXPECT_TRUE(screen_->hintShortfallLabel(2)->isHidden()) << screen_->hintShortfallLabel(2)->text();
+}
+
+// A pack whose answer comes late is counted once, for the account that bought it: the device adds the pack
+// itself only when nothing else can have counted it (a poll that came while the answer was on its way may
+// hold the pack already), and only to the buyer's own coins.
+class QuizPackAnsweredLateTest : public QuizPlayTest {
+protected:
+    enum class Meanwhile { PollAfterALostAnswer, AnotherAccount };
+    void buyWhile(Meanwhile meanwhile) {
+        VelkoraServerEndpoint::handOverServiceHost();
+        services::Device::instance().update([](services::DeviceProfile& p) { p.storeAccount = "buyer@store.example"; });
+        services::Device::instance().setPromptPolicy(services::Prompt::Purchase, services::PromptPolicy::Grant);
+        services::PaymentQueue::defaultQueue().resetForTests();
+        startPlayer(12);
+        const std::string buyer = userId_;
+        svc.setStoreOutcome("com.velkora.demo.coins100", service::StoreOutcome::Approve);
+        VelkoraQuizIAPServerManager::instance().initProducts();
+        ASSERT_TRUE(waitAdvancing(
+            [] {
+                return VelkoraQuizIAPServerManager::instance().productByKey(
+                           VelkoraQuizPlayViewController::kCoinPack1) != nullptr;
+            },
+            30));
+        open(3);
+        svc.clearRequests();
+        svc.addFault(replyFault("updateQuizProduct",
+                                meanwhile == Meanwhile::PollAfterALostAnswer ? ReplyCut::Lost : ReplyCut::Late));
+        screen_->helpClicked(nullptr);
+        screen_->quizHintsPurchaseOption1Clicked(nullptr);
+        ASSERT_TRUE(waitFor([&] { return count("updateQuizProduct") >= 1; }));
+        std::string holder = buyer; // whose coins the device shows at the end
+        if (meanwhile == Meanwhile::PollAfterALostAnswer) {
+            // The service took the pack; its answer went missing, and the copy sent again waits while a poll
+            // brings the count with the pack in it.
+            svc.addFault(replyFault("updateQuizProduct", ReplyCut::Late));
+            const size_t polls = count("update");
+            ASSERT_TRUE(waitAdvancing(
+                [&] {
+                    return count("update") > polls && VelkoraAgentInternal::instance().velkoraUser()->coins() == 112;
+                },
+                120));
+        } else {
+            // Through the host's call; its answer comes while the pack's may still wait.
+            bool signedUp = false;
+            VelkoraUser::signUpWithEmail("bea.baker@example.org", "Bea Baker", "secret1",
+                                         [&](const std::shared_ptr<VelkoraUser>&, bool ok) { signedUp = ok; });
+            ASSERT_TRUE(waitAdvancing([&] { return signedUp; }, 30));
+            holder = *VelkoraServerClientAgent::instance().userId();
+            ASSERT_NE(holder, buyer);
+        }
+        svc.releaseDelays();
+        svc.clearFaults();
+        ASSERT_TRUE(waitAdvancing(
+            [] { return VelkoraQuizIAPServerManager::instance().serverPendingTransactions().empty(); }, 60));
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(std::stoi(svc.userColumn(kDemo, buyer, "coins")), 112) << "the pack on the service";
+        EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->coins(),
+                  std::stoi(svc.userColumn(kDemo, holder, "coins")))
+            << "the device's coins are not the signed-in account's";
+        if (holder == buyer) {
+            EXPECT_EQ(screen_->testHintsLabel()->text(), "112 coins");
+        }
+        services::PaymentQueue::defaultQueue().resetForTests();
+    }
+};
+
+TEST_F(QuizPackAnsweredLateTest, APollThatCameWhileItWasOnItsWayHoldsItAlready) {
+    buyWhile(Meanwhile::PollAfterALostAnswer);
+}
+
+TEST_F(QuizPackAnsweredLateTest, AnotherAccountSignedInMeanwhileGetsNoneOfIt) {
+    buyWhile(Meanwhile::AnotherAccount);
 }
 
 TEST_F(QuizPlayTest, UnsafeNumbersStayInTheirRanges) {
