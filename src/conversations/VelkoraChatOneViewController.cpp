@@ -513,12 +513,15 @@ void VelkoraChatOneViewController::showLoadMoreIfNeeded() {
     auto top = tableHeaderView_->toplevelSubview();
     if (top) top->setFrame({0, 0, messagesTable_->bounds().width(), top->frame().height()});
     // The strip goes in above the rows: the rows on show stay where they are, so a chat that showed its
-    // newest message still shows it whole over the bar rather than pushed under it.
+    // newest message still shows it whole over the bar rather than pushed under it. Only as far as the
+    // rows scroll, though: a chat that (nearly) fits its table would be scrolled past its end, with the
+    // strip out of reach above and a blank under the newest message.
     const double before = messagesTable_->contentSize().height;
     const ui::Point offset = messagesTable_->contentOffset();
     messagesTable_->setTableHeaderView(top);
     const double grown = messagesTable_->contentSize().height - before;
-    if (grown > 0 && before > 0) messagesTable_->setContentOffset({offset.x, offset.y + grown});
+    if (grown > 0 && before > 0)
+        messagesTable_->setContentOffset(messagesTable_->clampedOffset({offset.x, offset.y + grown}));
 }
 
 // Pages overlap by one, and a page that misses what is held says how the conversation changed meanwhile:

@@ -1,7 +1,8 @@
 // A chat longer than one page: it opens on the newest messages, whole over the bar; the person who scrolls
 // back to the oldest one held finds the "load earlier" strip over it, whole and in view; older messages
 // the poll brings meanwhile go in above without throwing the person to the end; a tap on the strip brings
-// the page before.
+// the page before. A chat of one page that fits its table (nearly) stays within its rows as the strip
+// comes in, the strip in view or in reach.
 #include <gtest/gtest.h>
 
 #include "chat/ChatFixture.h"
@@ -11,7 +12,55 @@
 namespace velkora::testing {
 namespace {
 
-class ChatLoadEarlier : public ChatTest {};
+class ChatLoadEarlier : public ChatTest {
+protected:
+    // The application's page of messages, in the configuration the service serves.
+    void pageOf(int messages) {
+        const auto rows = svc.selectRows("SELECT config FROM apps WHERE app_id = ?", {kDemo});
+        std::string config = rows.empty() ? "{}" : rows[0][0];
+        const bool empty = config.find(':') == std::string::npos;
+        config = config.substr(0, config.rfind('}')) + (empty ? "" : ",") +
+                 "\"maxMessagesPerUpdate\":" + std::to_string(messages) + "}";
+        svc.setAppConfiguration(kDemo, config);
+    }
+
+    // A conversation of one whole page that (nearly) fits the table: the strip comes in above it, and the
+    // chat stays within its rows, with the strip in view or in reach of a drag.
+    void expectAPageThatFitsKeepsItsStripInReach(int messages) {
+        ASSERT_NO_FATAL_FAILURE(startChatting());
+        const std::string tomas = makeUser("Tomas");
+        for (int i = 1; i <= messages; ++i)
+            svc.sendMessage(kDemo, tomas, userId_, "Short " + std::to_string(i));
+        auto screen = openChat(tomas);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(quiet());
+        loop().advance(1);
+        window_->layoutIfNeeded();
+        auto& table = *screen->messagesTable();
+        auto strip = screen->tableHeaderView();
+        ASSERT_TRUE(strip && strip->toplevelSubview());
+        ASSERT_EQ(table.tableHeaderView(), strip->toplevelSubview());
+        EXPECT_LE(table.contentOffset().y, table.maxContentOffset().y + 0.5)
+            << "scrolled past the newest message, a blank under it";
+        EXPECT_GE(table.contentOffset().y, table.minContentOffset().y - 0.5);
+        const auto& top = *strip->toplevelSubview();
+        const ui::Rect shown = table.convertRectToView(table.bounds(), nullptr);
+        const ui::Rect at = top.convertRectToView(top.bounds(), nullptr);
+        const bool inView = shown.intersection(at) == at;
+        EXPECT_TRUE(inView || table.maxContentOffset().y > table.minContentOffset().y) << "the strip is out of view and out of reach";
+        EXPECT_NE(rows(*screen).back().find("Short " + std::to_string(messages)), std::string::npos);
+    }
+};
+
+TEST_F(ChatLoadEarlier, APhonesChatOfAShortPageShowsTheStripOverItsRows) {
+    pageOf(6);
+    expectAPageThatFitsKeepsItsStripInReach(6);
+}
+
+TEST_F(ChatLoadEarlier, ATabletsChatOfOnePageEndsOnItsNewestMessage) {
+    becomeTablet();
+    expectAPageThatFitsKeepsItsStripInReach(20);
+}
 
 TEST_F(ChatLoadEarlier, ThePersonScrollingBackFindsTheStripAndItBringsThePageBefore) {
     ASSERT_NO_FATAL_FAILURE(startChatting());

@@ -665,6 +665,58 @@ TEST_F(ChatRoomsPostingTest, TheMarkStaysOnItsCommentWhilePollsChangeTheRows) {
     EXPECT_NE(std::ranges::count(svc.topicCommentIds(kApp, topicId_), mine), 0);
 }
 
+// The rows under a comment's menu move without being loaded again: the newest-first list's strip
+// announcing new comments comes in above them. The lit place moves with the comment, and the picture shows
+// it lit there.
+TEST_F(ChatRoomsPostingTest, TheLitCommentMovesWithItsRowUnderTheMenu) {
+    configure(true);
+    startSignedIn();
+    const auto older = svc.addTopicComment(kApp, topicId_, other_, "older");
+    const auto chosen = svc.addTopicComment(kApp, topicId_, other_, "chosen");
+    loadTopics();
+    auto screen = openTopic(topicId_);
+    ASSERT_TRUE(topicShown(screen, 2));
+    auto cell = cellShowing(*screen, chosen);
+    ASSERT_TRUE(cell && cell->deleteButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*cell->deleteButton()));
+    auto sheet = screen->actionSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    const ui::Rect was = cell->convertRectToView(cell->bounds(), nullptr);
+    ASSERT_EQ(sheet->litRect(), was);
+    svc.addTopicComment(kApp, topicId_, other_, "newer");
+    ASSERT_NO_FATAL_FAILURE(poll());
+    ASSERT_TRUE(settle());
+    loop().advance(0.5);
+    window_->layoutIfNeeded();
+    auto now = cellShowing(*screen, chosen);
+    ASSERT_TRUE(now);
+    const ui::Rect at = now->convertRectToView(now->bounds(), nullptr);
+    ASSERT_GT(at.minY(), was.minY()) << "the strip did not come in above the rows";
+    EXPECT_EQ(sheet->litRect(), at) << "the lit place stayed where the comment stood";
+    // As drawn: the comment's words read as bright as the comment outside the menu's dim, the other's dim.
+    auto picture = ui::Snapshot::imageOfScreen();
+    ASSERT_TRUE(picture);
+    auto meanOf = [&](int64_t id) {
+        auto c = cellShowing(*screen, id);
+        if (!c || !c->commentLabel()) return -1.0;
+        const ui::Rect r = c->commentLabel()->convertRectToView(c->commentLabel()->bounds(), nullptr);
+        const double k = picture->scale();
+        double sum = 0;
+        int n = 0;
+        for (int y = int(r.minY() * k); y < int(r.maxY() * k); ++y)
+            for (int x = int(r.minX() * k); x < int(r.maxX() * k); ++x, ++n) {
+                const ui::Color p = picture->colorAt(x, y);
+                sum += (p.r + p.g + p.b) / 3;
+            }
+        return n ? sum / n : -1.0;
+    };
+    EXPECT_GT(meanOf(chosen), meanOf(older) + 0.15) << "the chosen comment is not the lit one";
+    ASSERT_NO_FATAL_FAILURE(tapView(*sheet->buttons().at(size_t(sheet->cancelButtonIndex()))));
+    loop().advance(0.5);
+    EXPECT_FALSE(sheet->subject()) << "the gone menu still holds the comment's row";
+    EXPECT_EQ(markedComments(*screen), std::vector<int64_t>{});
+}
+
 TEST_F(ChatRoomsPostingTest, ACommentsMenuGoesWithTheTopicTheHostTakesAway) {
     startSignedIn();
     const auto theirs = svc.addTopicComment(kApp, topicId_, other_, "theirs");

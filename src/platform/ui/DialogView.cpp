@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
@@ -308,41 +309,69 @@ void DialogView::setSubject(std::weak_ptr<View> subject) {
     dimAroundSubject();
 }
 
-// The dim is four bands around the subject rather than the window's colour, so the subject shows as it is.
-// The bands take no touches: the window behind them still takes every touch outside the dialog, the
-// subject's too.
+namespace {
+
+// Shades its window but for the place of what the dialog is about, taken as it is drawn: the rows under a
+// menu move while it shows (a poll, a strip coming in above, the screen laid out anew after a turn), and
+// the lit place goes with them rather than staying where the subject stood as the menu came. It takes no
+// touches: the window behind it still takes every touch outside the dialog, the subject's too.
+class DimAroundView final : public View {
+public:
+    DimAroundView(const Rect& frame, std::function<Rect()> lit) : View(frame), lit_(std::move(lit)) {
+        setBackgroundColor(Color::clear());
+        setUserInteractionEnabled(false);
+        setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
+    }
+    const char* className() const override { return "DialogDimAroundView"; }
+
+    void drawRect(GraphicsContext& g, const Rect& /*rect*/) override {
+        g.setFillColor(Color::black().withAlpha(0.4));
+        g.addRect(bounds());
+        if (const Rect lit = lit_(); !lit.isEmpty()) {
+            const Point a = convertPointFromScreen(lit.origin), b = convertPointFromScreen({lit.maxX(), lit.maxY()});
+            g.addRect({std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)});
+        }
+        g.fillPath(true);
+    }
+
+private:
+    std::function<Rect()> lit_;
+};
+
+}  // namespace
+
+Rect DialogView::litRect() const {
+    auto subject = subject_.lock();
+    if (!window_ || !subject || !subject->window() || subject->isHidden()) return {};
+    const Rect inWindow = subject->convertRectToView(subject->bounds(), nullptr);
+    const Point origin = subject->window()->convertPointToScreen({0, 0});
+    const Rect lit =
+        Rect{inWindow.minX() + origin.x, inWindow.minY() + origin.y, inWindow.width(), inWindow.height()}.intersection(
+            window_->frame());
+    return lit.width() > 0 && lit.height() > 0 ? lit : Rect{};
+}
+
+// Without a subject the window's own colour shades the screen; with one, a view that leaves the subject's
+// place unshaded wherever it is when the screen is drawn.
 void DialogView::dimAroundSubject() {
     if (!window_) return;
-    for (const auto& band : dimViews_)
-        band->removeFromSuperview();
-    dimViews_.clear();
-    const Color dim = Color::black().withAlpha(0.4);
-    const Rect screen = window_->bounds();
-    litRect_ = {};
-    if (auto subject = subject_.lock(); subject && subject->window() && !subject->isHidden())
-        litRect_ = subject->convertRectToView(subject->bounds(), nullptr).intersection(screen);
-    if (litRect_.width() <= 0 || litRect_.height() <= 0) {
-        litRect_ = {};
-        window_->setBackgroundColor(dim);
+    if (subject_.expired()) {
+        if (dimView_) dimView_->removeFromSuperview();
+        dimView_.reset();
+        window_->setBackgroundColor(Color::black().withAlpha(0.4));
         return;
     }
     window_->setBackgroundColor(Color::clear());
-    const Rect& lit = litRect_;
-    const Rect bands[] = {
-        {screen.minX(), screen.minY(), screen.width(), lit.minY() - screen.minY()},
-        {screen.minX(), lit.maxY(), screen.width(), screen.maxY() - lit.maxY()},
-        {screen.minX(), lit.minY(), lit.minX() - screen.minX(), lit.height()},
-        {lit.maxX(), lit.minY(), screen.maxX() - lit.maxX(), lit.height()},
-    };
-    size_t at = 0;
-    for (const Rect& r : bands) {
-        if (r.width() <= 0 || r.height() <= 0) continue;
-        auto band = View::create(r);
-        band->setBackgroundColor(dim);
-        band->setUserInteractionEnabled(false);
-        window_->insertSubview(band, at++);
-        dimViews_.push_back(std::move(band));
+    if (!dimView_) {
+        std::weak_ptr<View> weak = sharedView();
+        dimView_ = std::make_shared<DimAroundView>(window_->bounds(), [weak] {
+            auto me = std::static_pointer_cast<DialogView>(weak.lock());
+            return me ? me->litRect() : Rect{};
+        });
+        window_->insertSubview(dimView_, 0);
     }
+    dimView_->setFrame(window_->bounds());
+    dimView_->setNeedsDisplay();
 }
 
 void DialogView::tapButtonAtIndex(int index) {
@@ -360,8 +389,9 @@ void DialogView::dismissWithClickedButtonIndex(int index, bool /*animated*/) {
     auto window = std::move(window_);
     window_.reset();
     turnObserver_.reset();
-    dimViews_.clear();
-    litRect_ = {};
+    dimView_.reset();
+    // What the dialog was about is no longer its business: it keeps nothing of the screen under it.
+    subject_.reset();
     removeFromSuperview();
     window->setHidden(true);
     didDismiss(index);

@@ -39,12 +39,12 @@ public:
     const std::vector<std::shared_ptr<Button>>& buttons() const { return buttons_; }
 
     // What the dialog is about, on the screen under it: it stays lit while the rest of the screen dims,
-    // so the person sees which of many the choices are for. Set while shown, it takes effect at once;
-    // none (or one no longer on a window) dims the whole screen.
+    // so the person sees which of many the choices are for, wherever it moves while the dialog shows. Set
+    // while shown, it takes effect at once; none (or one no longer on a window) dims the whole screen.
     void setSubject(std::weak_ptr<View> subject);
     std::shared_ptr<View> subject() const { return subject_.lock(); }
-    // Where the screen is left undimmed, in screen points; empty when all of it dims.
-    Rect litRect() const { return litRect_; }
+    // Where the screen is left undimmed now, in screen points; empty when all of it dims.
+    Rect litRect() const;
 
     // A tap on a button: the delegate hears of the click, then the dialog goes away with that index.
     void tapButtonAtIndex(int index);
@@ -84,8 +84,7 @@ private:
     std::shared_ptr<View> cancelGroup_;
     std::vector<std::shared_ptr<View>> sheetHairlines_; // one per choice, empty where none stands above it
     std::weak_ptr<View> subject_;
-    std::vector<std::shared_ptr<View>> dimViews_;
-    Rect litRect_;
+    std::shared_ptr<View> dimView_;
 };
 
 }  // namespace velkora::ui
