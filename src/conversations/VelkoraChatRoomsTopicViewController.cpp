@@ -30,6 +30,7 @@
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "social/VelkoraPopups.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraKitObjects.h"
@@ -1488,6 +1489,7 @@ void VelkoraChatRoomsTopicViewController::shareEmailClicked(ui::Control*) {
     composer->setSubject(VelkoraAppSettings::mailInviteSubject().value_or(""));
     composer->setMessageBody(topic_->title().value_or(""), false);
     presenter->presentViewController(composer, true);
+    VelkoraPopups::presentedFormBelongsTo(view().get(), composer);
 }
 
 void VelkoraChatRoomsTopicViewController::mailComposeControllerDidFinish(ui::MailComposeViewController&, int result,

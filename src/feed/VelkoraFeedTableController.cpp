@@ -26,6 +26,7 @@
 #include "server/VelkoraServerApi.h"
 #include "server/VelkoraServerClientAgent.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "social/VelkoraPopups.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraKitObjects.h"
@@ -729,6 +730,8 @@ void VelkoraFeedTableController::emailShareTapped(ui::Control*) {
     composer->setMessageBody(linkForObjectToShare(), false);
     mailPresenter_ = presenter->sharedAs<ui::ViewController>();
     presenter->presentViewController(composer, true);
+    if (auto owner = parentViewController_.lock(); owner && owner->isViewLoaded())
+        VelkoraPopups::presentedFormBelongsTo(owner->view().get(), composer);
 }
 
 void VelkoraFeedTableController::mailComposeControllerDidFinish(ui::MailComposeViewController& controller, int result,

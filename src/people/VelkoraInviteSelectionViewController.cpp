@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "server/utils/VelkoraDynamicFrameworkLoader.h"
 #include "server/utils/VelkoraLogEventsManager.h"
+#include "social/VelkoraPopups.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraProfileSupport.h"
@@ -353,6 +354,7 @@ bool VelkoraInviteByEmailSender::sendEmail() {
     if (!sheet || !parent_) return false;
     sheet->setMailComposeDelegate(weak_from_this());
     parent_->presentViewController(sheet, true);
+    VelkoraPopups::presentedFormBelongsTo(parent_->view().get(), sheet);
     return true;
 }
 

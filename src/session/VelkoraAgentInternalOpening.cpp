@@ -400,6 +400,9 @@ bool VelkoraAgentInternal::closePushedScreen(const std::shared_ptr<ui::ViewContr
 
 void VelkoraAgentInternal::openMenuInPopoverWithRect(ui::Rect rect, ui::View* view) {
     Log::line("Velkora - Opening Velkora's Menu");
+    // A popover still on show keeps itself: a new one beside it would leave two menus and two dimmed
+    // windows, the first one answering nobody once the session forgot it.
+    if (auto shown = popover_.lock(); shown && shown->isPopoverVisible()) shown->dismissPopoverAnimated(false);
     auto menu = menuForOpening(true, false, true);
     if (!menu) return;
     auto nav = VelkoraNavControllerViewController::createHidingBar(menu->viewController());

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "data/VelkoraAppSettings.h"
 #include "data/VelkoraMessageInternal.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Utf16.h"
 #include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraLazyImageView.h"
@@ -244,6 +246,20 @@ void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::Vi
     orientationObserver_ =
         foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
                                          [this](const foundation::Notification&) { placeWindow(topBarsBottom()); });
+    // It announces a message to the account signed in as it came, as long as the application announces
+    // them: another account signing in or out, or a configuration that no longer asks for banners, takes
+    // it away as its close button would. Once the event is over: the watch is not let go from its own call.
+    std::weak_ptr<VelkoraMessageNotificationView> weak = sharedAs<VelkoraMessageNotificationView>();
+    auto closeSoon = [weak] {
+        foundation::RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) self->releaseWindow();
+        });
+    };
+    accountWatch_ = std::make_unique<VelkoraAccountWatch>(closeSoon);
+    configurationObserver_ = foundation::NotificationObserver(
+        "VelkoraAppDataReceived", nullptr, [closeSoon](const foundation::Notification&) {
+            if (VelkoraAppSettings::actionOnIncomingMessage() != 1) closeSoon();
+        });
     // It slides out from under the bar, not across it.
     alertWindow_->setClipsToBounds(true);
     setFrame({{0, -height}, frame().size});
@@ -260,6 +276,8 @@ void VelkoraMessageNotificationView::releaseWindow() {
     auto window = std::move(alertWindow_);
     alertWindow_.reset();
     orientationObserver_ = foundation::NotificationObserver();
+    configurationObserver_ = foundation::NotificationObserver();
+    accountWatch_.reset();
     if (!window) return;
     window->setHidden(true);
     removeFromSuperview();

@@ -1,6 +1,7 @@
 // The banner that announces an incoming private message: it slides down under the screen's top bar in a
 // window of its own at the status bar's level, with the sender's picture, name and the message in up to two lines.
-// A tap on it opens the sidebar; its close button dismisses it; it never goes by itself.
+// A tap on it opens the sidebar; its close button dismisses it; it never goes by itself, only with the
+// account it was shown for or the configuration that asked for it.
 //
 // The banner lives through its window, as the popups do: the caller shows it and keeps no reference.
 #pragma once
@@ -18,6 +19,7 @@
 
 namespace velkora {
 
+class VelkoraAccountWatch;
 class VelkoraLazyImageView;
 class VelkoraMessageInternal;
 
@@ -73,6 +75,8 @@ private:
     // As long as a pop-in banner lets taps through after it comes.
     static constexpr double kTouchMoment = 0.6;
     foundation::NotificationObserver orientationObserver_;
+    foundation::NotificationObserver configurationObserver_;
+    std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };
 
 } // namespace velkora

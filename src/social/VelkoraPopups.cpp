@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/ComposeSheet.h"
 #include "platform/ui/View.h"
 
 namespace velkora {
@@ -81,6 +82,17 @@ void VelkoraPopups::showSheetIn(const std::shared_ptr<ui::ActionSheet>& sheet, u
         if (!s->isVisible()) return;
         s->setDelegate({});
         s->dismissWithClickedButtonIndex(s->cancelButtonIndex(), false);
+    });
+}
+
+void VelkoraPopups::presentedFormBelongsTo(ui::View* owner, const std::shared_ptr<ui::ComposeSheetViewController>& form) {
+    if (!form || !form->presentingViewController()) return;
+    std::weak_ptr<ui::ComposeSheetViewController> weak = form;
+    belongToView(owner, std::weak_ptr<const void>(form), [weak](bool withoutChoice) {
+        auto f = weak.lock();
+        if (!f) return;
+        if (withoutChoice) f->tapCancel();
+        if (f->presentingViewController() && !f->isBeingDismissed()) f->dismissViewController(false);
     });
 }
 

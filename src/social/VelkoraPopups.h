@@ -11,6 +11,7 @@ namespace velkora {
 
 namespace ui {
 class ActionSheet;
+class ComposeSheetViewController;
 class View;
 } // namespace ui
 class VelkoraDefaultOKPopupView;
@@ -58,6 +59,9 @@ public:
     // choice made; `answerWhenGone`: its delegate outlives the screen and someone waits for its one answer,
     // so it hears Cancel (else it hears nothing).
     static void showSheetIn(const std::shared_ptr<ui::ActionSheet>& sheet, ui::View* view, bool answerWhenGone = false);
+    // A form of the device's (a mail, a tweet) presented for the screen whose view is `owner`: it goes with
+    // the screen, unanswered when the screen is going, as its Cancel when the screen stays.
+    static void presentedFormBelongsTo(ui::View* owner, const std::shared_ptr<ui::ComposeSheetViewController>& form);
 
     VelkoraPopups() = delete;
 };

@@ -409,6 +409,7 @@ void VelkoraTwitterConnector::sendTweet(ui::ViewController* presenter, const std
     });
     sheet->setInitialText(tweetText(description, link, target, VelkoraAppSettings::twitterAppAccount()));
     presenter->presentViewController(sheet, true);
+    VelkoraPopups::presentedFormBelongsTo(presenter->view().get(), sheet);
 }
 
 void VelkoraTwitterConnector::sendInvitationTweet(ui::ViewController* presenter, std::function<void(bool)> completion) {

@@ -11,6 +11,7 @@
 #include "feed/VelkoraFeedLikeTopicImageCell.h"
 #include "feed/VelkoraFeedTableCell.h"
 #include "platform/services/Device.h"
+#include "platform/services/MailOutbox.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/KeyInput.h"
 #include "platform/ui/MailComposeViewController.h"
@@ -334,6 +335,40 @@ TEST_F(FeedTapsTest, SharePopupAndEmailWithAndWithoutAnAccount) {
     ASSERT_NO_FATAL_FAILURE(reopen());
     ASSERT_NO_FATAL_FAILURE(tapView(*close));
     expectClosed();
+}
+
+// The host takes the feed away while the mail form its share popup opened shows, a recipient typed: the
+// form goes with the feed, nothing is sent, and nothing is left over the host's screen answering nobody.
+TEST_F(FeedTapsTest, TheMailFormGoesWithTheFeedTheHostTakesAway) {
+    auto screen = openEveryKind();
+    ASSERT_TRUE(screen);
+    services::Device::instance().update([](services::DeviceProfile& p) { p.mailAccount = "vera@mail.example"; });
+    auto image = cellOfKind<VelkoraFeedLikeImageCell>(screen, 4);
+    ASSERT_TRUE(image && image->shareButton());
+    ASSERT_NO_FATAL_FAILURE(tapView(*image->shareButton()));
+    auto email = sharePopupButton(*screen->shareView(), "E-mail");
+    ASSERT_TRUE(email);
+    ASSERT_NO_FATAL_FAILURE(tapView(*email));
+    loop().advance(1);
+    auto composer = std::dynamic_pointer_cast<ui::MailComposeViewController>(
+        nav_->presentedViewController() ? nav_->presentedViewController() : screen->presentedViewController());
+    ASSERT_TRUE(composer && composer->editableField());
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*composer->editableField()));
+    ASSERT_TRUE(ui::KeyInput::instance().insertText("friend@mail.example"));
+    std::weak_ptr<ui::MailComposeViewController> form = composer;
+    std::weak_ptr<Screen> feed = screen;
+    const size_t sent = services::MailOutbox::instance().sent().size();
+    composer.reset();
+    image.reset();
+    email.reset();
+    screen.reset();
+    screen_.reset();
+    nav_->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    loop().advance(2);
+    EXPECT_FALSE(nav_->presentedViewController()) << "the mail form stays over the host's screen";
+    EXPECT_TRUE(form.expired()) << "the mail form is still held";
+    EXPECT_TRUE(feed.expired()) << "the feed the host took away is still held";
+    EXPECT_EQ(services::MailOutbox::instance().sent().size(), sent) << "a mail went that nobody sent";
 }
 
 TEST_F(FeedTapsTest, OnlyWebVideosPlayInOneClosablePlayer) {

@@ -10,6 +10,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/MailComposeViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "support/Taps.h"
 
 namespace velkora::testing {
 
@@ -108,6 +111,43 @@ TEST_F(MailContactsPhotosTest, MailNeedsAnAccountAndTheOutboxKeepsOnlyWhatWasSen
     late->tapAction();
     EXPECT_EQ(recorder->results, std::vector<int>{ui::MailComposeResultFailed});
     EXPECT_EQ(services::MailOutbox::instance().sent().size(), 1u);
+}
+
+// A mail sheet presented for a screen that went while it showed (its delegate gone, or one that leaves the
+// sheet up): the person's Cancel or Send still takes the sheet down, instead of leaving it over the screens
+// with buttons that answer nobody.
+TEST_F(MailContactsPhotosTest, ASheetWhoseAskerWentGoesOnItsAnswer) {
+    services::Device::instance().update(
+        [](services::DeviceProfile& p) { p.mailAccount = "dana@mail.velkora.example"; });
+    auto window = ui::Window::createFullScreen();
+    window->makeKeyAndVisible();
+    auto nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    window->setRootViewController(nav);
+    auto& loop = foundation::RunLoop::main();
+    struct Case {
+        const char* what;
+        bool delegateStays;
+        bool send;
+    } cases[] = {{"Cancel, the delegate gone", false, false},
+                 {"Send, the delegate gone", false, true},
+                 {"Cancel, a delegate that leaves it up", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto mail = ui::MailComposeViewController::create();
+        ASSERT_NE(mail, nullptr);
+        auto recorder = std::make_shared<MailRecorder>();
+        mail->setMailComposeDelegate(recorder);
+        mail->setToRecipients({"friend@example.org"});
+        ASSERT_TRUE(nav->topViewController()->presentViewController(mail, false));
+        loop.advance(1);
+        if (!c.delegateStays) recorder.reset();
+        ASSERT_NO_FATAL_FAILURE(tapView(c.send ? *mail->actionButton() : *mail->cancelButton()));
+        loop.advance(1);
+        EXPECT_FALSE(mail->presentingViewController()) << "the sheet stays up";
+        EXPECT_FALSE(nav->presentedViewController());
+        EXPECT_FALSE(mail->view()->window());
+    }
+    window->setHidden(true);
 }
 
 TEST_F(MailContactsPhotosTest, ABackgroundReaderWaitsForThePromptThenReadsTheContacts) {

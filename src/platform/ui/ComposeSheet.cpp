@@ -186,6 +186,10 @@ void ComposeSheetViewController::setActionEnabled(bool enabled) {
     if (actionButton_) actionButton_->setEnabled(enabled);
 }
 
+void ComposeSheetViewController::goIfLeftUp() {
+    if (presentingViewController() && !isBeingDismissed()) dismissViewController(true);
+}
+
 void ComposeSheetViewController::tapCancel() {
     view();
     cancelButton_->sendActionsForControlEvents(ControlEventTouchUpInside);

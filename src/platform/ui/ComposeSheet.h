@@ -62,6 +62,9 @@ protected:
 
     // Shows the current fields again, once the view is loaded.
     void refreshForm();
+    // After the answer was handed over: a sheet whoever asked did not take down (it went while the sheet
+    // showed) goes by itself, rather than stay over the screens with buttons that do nothing.
+    void goIfLeftUp();
     void setActionEnabled(bool enabled);
 
 private:

@@ -157,7 +157,9 @@ void ComposeViewController::postFailed(const std::string& why) {
 void ComposeViewController::finish(int result) {
     if (finished_) return;
     finished_ = true;
+    auto keep = weak_from_this().lock();
     if (auto handler = completion_) handler(result);
+    goIfLeftUp();
 }
 
 } // namespace velkora::ui

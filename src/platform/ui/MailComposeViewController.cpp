@@ -179,7 +179,10 @@ void MailComposeViewController::actionTapped() {
 void MailComposeViewController::finish(int result, const foundation::ErrorPtr& error) {
     if (finished_) return;
     finished_ = true;
+    // The delegate may let the sheet go: it is kept for the check after it.
+    auto keep = weak_from_this().lock();
     if (auto delegate = delegate_.lock()) delegate->mailComposeControllerDidFinish(*this, result, error);
+    goIfLeftUp();
 }
 
 } // namespace velkora::ui
