@@ -175,6 +175,24 @@ TEST_F(ControllerNavigation, ModalPresentationCoversThePresenterAndDismissRunsTh
     EXPECT_FALSE(loose->presentViewController(other, false));
 }
 
+// Close tapped twice: the second dismissal comes while the first still slides the screen away. The first
+// ends there, once; the second finds nothing left to take away.
+TEST_F(ControllerNavigation, ASecondDismissalWhileTheFirstRunsEndsTheFirstOnce) {
+    auto modal = std::make_shared<Recording>("M", log);
+    ASSERT_TRUE(a->presentViewController(modal, false));
+    log.clear();
+    int firstDone = 0, secondDone = 0;
+    modal->dismissViewController(true, [&] { ++firstDone; });
+    EXPECT_EQ(firstDone, 0) << "still sliding away";
+    modal->dismissViewController(true, [&] { ++secondDone; });
+    RunLoop::main().advance(ViewController::kTransitionDuration * 2);
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(secondDone, 0) << "nothing was left for it to dismiss";
+    EXPECT_EQ(nav->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    EXPECT_EQ(log, (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+}
+
 TEST_F(ControllerNavigation, FormSheetOnATabletLeavesThePresenterVisible) {
     Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
     Screen::main().setBounds({0, 0, 768, 1024});

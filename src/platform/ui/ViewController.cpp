@@ -291,7 +291,9 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     else presenter = root->presenting_.lock();
     if (!presenter || !presenter->presented_) return;
     presenter->finishPendingTransition();
+    // A dismissal still running when this one came ends there: what it took away is gone already.
     ViewControllerPtr controller = presenter->presented_;
+    if (!controller) return;
     // What the dismissed controller presents goes with it.
     if (controller->presented_) controller->dismissViewController(false);
     bool covers = controller->coversPresenter_;
