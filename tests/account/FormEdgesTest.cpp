@@ -1,6 +1,7 @@
 // The account forms as a person reaches them (log-in, sign-up, the e-mail forms, the forgotten and the new
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
-// rows, fields and buttons on one pair of edges and its type drawn at the tablet's size.
+// rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
+// from a form's photo points at that photo.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -231,6 +232,60 @@ TEST_F(FormEdgesTest, OnATabletEveryFormFillsTheColumnOnOnePairOfEdges) {
             }
         }
         turnTo(VelkoraOrientation::Portrait);
+    }
+}
+
+// The album chosen on the sheet of a form's photo, on a tablet: it points at the photo the person tapped
+// and leaves it in sight, instead of standing over the middle of the whole form.
+TEST_F(FormEdgesTest, OnATabletTheAlbumPointsAtThePhotoItWasOpenedFrom) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+    });
+    useTablet();
+    for (Form form : {Form::Settings, Form::EmailSignUp}) {
+        SCOPED_TRACE(form == Form::Settings ? "settings" : "e-mail sign-up");
+        auto screen = reach(form);
+        ASSERT_TRUE(screen);
+        // The photo, and the frame around it that the arrow reaches.
+        std::shared_ptr<VelkoraLazyImageView> photo;
+        std::shared_ptr<ui::ImageView> frame;
+        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
+        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
+            photo = settings->userImageView();
+            frame = settings->userImageFrameView();
+            uploader = [settings] { return settings->pictureUploader(); };
+        } else {
+            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
+            ASSERT_TRUE(signUp);
+            photo = signUp->userImageView();
+            frame = signUp->userImageFrameView();
+            uploader = [signUp] { return signUp->pictureUploader(); };
+        }
+        ASSERT_TRUE(photo && frame);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
+        loop().advance(0.5);
+        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
+        auto taker = uploader()->pictureTaker();
+        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible()) << "no menu of the picture's sources";
+        ASSERT_GE(taker->actionSheet()->buttons().size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
+        loop().advance(1);
+        auto popover = taker->popover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
+
+        const ui::Rect shown = frame->convertRectToView(frame->bounds(), nullptr);
+        const auto tip = popover->arrowTip();
+        ASSERT_TRUE(tip) << "the album stands over the middle of what it hangs from, with no arrow";
+        EXPECT_TRUE(shown.insetBy(-1, -1).contains(*tip))
+            << "the arrow points at " << tip->x << "," << tip->y << ", not at the photo";
+        const ui::Rect panel = popover->popoverView()->convertRectToView(popover->popoverView()->bounds(), nullptr);
+        EXPECT_FALSE(panel.intersects(shown.insetBy(1, 1))) << "the album hides the photo it is for";
+
+        ASSERT_TRUE(popover->tapOutside());
+        loop().advance(1);
+        EXPECT_FALSE(taker->popover());
     }
 }
 
