@@ -1,7 +1,7 @@
 // The account forms as a person reaches them (log-in, sign-up, the e-mail forms, the forgotten and the new
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
 // rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
-// from a form's photo points at that photo.
+// from a form's photo points at that photo; on a phone every form's Back is one button of one width.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -286,6 +286,25 @@ TEST_F(FormEdgesTest, OnATabletTheAlbumPointsAtThePhotoItWasOpenedFrom) {
         ASSERT_TRUE(popover->tapOutside());
         loop().advance(1);
         EXPECT_FALSE(taker->popover());
+    }
+}
+
+// On a phone Back is one button: as wide on every form, whatever width each form's file drew it at.
+TEST_F(FormEdgesTest, OnAPhoneBackIsOneWidthOnEveryForm) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    std::optional<double> width;
+    std::string first;
+    for (const auto& c : kForms) {
+        SCOPED_TRACE(c.name);
+        auto screen = reach(c.form);
+        ASSERT_TRUE(screen && screen->backButton());
+        const ui::Rect back = screen->backButton()->frame();
+        if (!width) {
+            width = back.width();
+            first = c.name;
+        }
+        EXPECT_EQ(back.width(), *width) << "Back is not as wide as on the " << first << " form";
+        EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
     }
 }
 
