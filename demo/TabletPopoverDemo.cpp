@@ -1,6 +1,6 @@
 // What a person meets in the kit's popovers on a tablet: the menu the host opens in a popover from a button
 // of its own screen, a row's screen opened inside that popover, and the album a new profile picture is
-// chosen from, which a tablet shows in a popover over the settings.
+// chosen from, which a tablet shows in a popover pointing at the settings' photo.
 #include <memory>
 #include <string>
 
@@ -23,6 +23,7 @@
 #include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPanelView.h"
 #include "shell/VelkoraPictureTaker.h"
 #include "shell/VelkoraViewController.h"
@@ -112,7 +113,7 @@ VELKORA_DEMO_STEP(tabletPopovers, 950, DemoStep::NeedsService) {
     popover->tapOutside();
     loop.advance(1);
 
-    // A new profile picture on a tablet: the album opens in a popover over the settings.
+    // A new profile picture on a tablet: the album opens in a popover pointing at the photo tapped.
     auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(
         VelkoraScreenRegistry::instance().makeScreen("settings"));
     if (!settings) {
@@ -122,7 +123,8 @@ VELKORA_DEMO_STEP(tabletPopovers, 950, DemoStep::NeedsService) {
     }
     auto shownSettings = demo::showAsHostScreen(settings, std::make_shared<demo::DemoHost>());
     settle(loop);
-    settings->imageAddClicked(nullptr);
+    // The person taps their photo: the album points at it.
+    if (settings->userImageView()) tap(*settings->userImageView());
     loop.advance(0.5);
     auto taker = settings->pictureUploader() ? settings->pictureUploader()->pictureTaker() : nullptr;
     if (taker && taker->actionSheet()) {
@@ -130,7 +132,7 @@ VELKORA_DEMO_STEP(tabletPopovers, 950, DemoStep::NeedsService) {
         loop.advance(0.5);
         ui::Application::instance().layoutWindows();
         const bool inPopover = taker->popover() && taker->popover()->isPopoverVisible();
-        demo.say(inPopover ? "A new profile picture: the device's album opens in a popover over the settings"
+        demo.say(inPopover ? "A new profile picture: the device's album opens in a popover pointing at the photo"
                            : "the album did not open in a popover");
         shown &= inPopover && demo.writeScreenPng("tablet_popover_album");
         if (taker->popover()) taker->popover()->tapOutside();

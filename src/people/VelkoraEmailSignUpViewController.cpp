@@ -107,9 +107,11 @@ void VelkoraEmailSignUpViewController::showFailure(const foundation::ErrorPtr& e
                          account::failureMessageKey(error, "velkora_text_sign_up_general_error_message"));
 }
 
-void VelkoraEmailSignUpViewController::imageAddClicked(ui::Control*) {
+void VelkoraEmailSignUpViewController::imageAddClicked(ui::Control* sender) {
+    // The album points at the picture the person tapped (the button over it), not at the whole screen.
+    ui::View* tapped = sender ? static_cast<ui::View*>(sender) : userImageFrameView_.get();
     uploader().startTaking(std::static_pointer_cast<ui::ViewController>(shared_from_this()),
-                           std::dynamic_pointer_cast<VelkoraPictureTakerDelegate>(shared_from_this()));
+                           std::dynamic_pointer_cast<VelkoraPictureTakerDelegate>(shared_from_this()), tapped);
 }
 
 VelkoraUserPictureUploader& VelkoraEmailSignUpViewController::uploader() {

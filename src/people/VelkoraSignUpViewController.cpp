@@ -44,8 +44,8 @@ void VelkoraSignUpViewController::customizeTwinButton() {
 }
 
 std::shared_ptr<VelkoraGeneralFeatureViewController> VelkoraSignUpViewController::makeEmailScreen() const {
-    // The e-mail sign-up form has one file for every device.
-    return VelkoraEmailSignUpViewController::initFromNib(VelkoraEmailSignUpViewController::kNibName);
+    return VelkoraEmailSignUpViewController::initFromNib(
+        account::interfaceName(VelkoraEmailSignUpViewController::kNibName));
 }
 
 std::shared_ptr<VelkoraGeneralFeatureViewController> VelkoraSignUpViewController::makeTwinScreen() const {

@@ -29,10 +29,11 @@ VelkoraUserPictureUploader::~VelkoraUserPictureUploader() {
 }
 
 bool VelkoraUserPictureUploader::startTaking(const std::shared_ptr<ui::ViewController>& screen,
-                                             const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate) {
+                                             const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate,
+                                             ui::View* tapped) {
     pictureTaker_ = VelkoraPictureTaker::create();
-    if (screen &&
-        pictureTaker_->startCameraControllerFromViewController(screen, delegate, screen->viewIfLoaded().get()))
+    if (screen && pictureTaker_->startCameraControllerFromViewController(screen, delegate,
+                                                                        screen->viewIfLoaded().get(), tapped))
         return true;
     Log::line("Velkora - Can not take user picture");
     return false;

@@ -32,9 +32,9 @@ public:
     ~VelkoraUserPictureUploader() override;
 
     // Lets the user take or choose a picture for the screen, which hears it as the taker's delegate; false
-    // (logged) when the taker cannot start.
+    // (logged) when the taker cannot start. On a tablet the album points at `tapped`, the picture tapped.
     bool startTaking(const std::shared_ptr<ui::ViewController>& screen,
-                     const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate);
+                     const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate, ui::View* tapped = nullptr);
     // Starts the upload of a taken picture; the spinner sits on the picture view within the screen's view.
     bool pictureTaken(const std::shared_ptr<ui::Image>& image, ui::View& screenView,
                       const std::shared_ptr<VelkoraLazyImageView>& pictureView);

@@ -450,9 +450,11 @@ void VelkoraUserSettingsViewController::emailSignOutClicked(ui::Control*) {
     if (auto d = delegate()) d->emailSignoutClickedInView(viewIfLoaded().get());
 }
 
-void VelkoraUserSettingsViewController::imageAddClicked(ui::Control*) {
+void VelkoraUserSettingsViewController::imageAddClicked(ui::Control* sender) {
+    // The album points at the picture the person tapped (the button over it), not at the whole screen.
+    ui::View* tapped = sender ? static_cast<ui::View*>(sender) : userImageFrameView_.get();
     uploader().startTaking(std::static_pointer_cast<ui::ViewController>(shared_from_this()),
-                           std::dynamic_pointer_cast<VelkoraPictureTakerDelegate>(shared_from_this()));
+                           std::dynamic_pointer_cast<VelkoraPictureTakerDelegate>(shared_from_this()), tapped);
 }
 
 VelkoraUserPictureUploader& VelkoraUserSettingsViewController::uploader() {

@@ -42,6 +42,8 @@ constexpr uint32_t kInboxFeature = 1;
 // panel's texts beside it.
 constexpr double kBackTitlePadding = 8;
 constexpr double kBackButtonGap = 8;
+// The narrowest Back, for a title of a letter or two: still a button a thumb finds.
+constexpr double kLeastBackWidth = 50;
 
 bool systemIsBefore7() {
     return ui::Device::current().compareSystemVersion("7.0") < 0;
@@ -359,10 +361,13 @@ void VelkoraGeneralFeatureViewController::paintStatusBarPlaceInBarColour() {
 
 void VelkoraGeneralFeatureViewController::fitBackButtonToItsTitle() {
     if (!backButton_ || backButton_->currentTitle().empty()) return;
+    // One width for one title on every screen, whatever width its interface file drew it at: Back reads
+    // as the same button from screen to screen, and its neighbours start at the same place.
     ui::Rect back = backButton_->frame();
-    const double needed = std::ceil(backButton_->intrinsicContentSize().width + 2 * kBackTitlePadding);
-    if (back.width() < needed) {
-        back.size.width = needed;
+    const double fitted =
+        std::max(kLeastBackWidth, std::ceil(backButton_->intrinsicContentSize().width + 2 * kBackTitlePadding));
+    if (back.width() != fitted) {
+        back.size.width = fitted;
         backButton_->setFrame(back);
     }
     // The application's icon and name and the screen's title move right together, keeping their right

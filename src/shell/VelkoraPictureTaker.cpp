@@ -37,8 +37,9 @@ bool VelkoraPictureTaker::record(const std::shared_ptr<ui::ViewController>& cont
 
 bool VelkoraPictureTaker::startCameraControllerFromViewController(
     const std::shared_ptr<ui::ViewController>& controller, const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate,
-    ui::View* view) {
+    ui::View* view, ui::View* anchor) {
     if (!record(controller, delegate)) return false;
+    anchor_ = anchor ? anchor->sharedView() : nullptr;
     if (actionSheet_) actionSheet_->setDelegate({});
     actionSheet_ = ui::ActionSheet::create(
         "", weak_from_this(), std::nullopt, std::nullopt,
@@ -55,6 +56,7 @@ bool VelkoraPictureTaker::startCameraControllerFromViewController(
     const std::shared_ptr<ui::ViewController>& controller, const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate,
     int sourceType) {
     if (!record(controller, delegate)) return false;
+    anchor_.reset();
     return presentCameraUI(sourceType);
 }
 
@@ -111,7 +113,11 @@ bool VelkoraPictureTaker::presentCameraUI(int sourceType) {
     if (ui::Device::current().isPad()) {
         popover_ = ui::PopoverController::create(picker_);
         popover_->setDelegate(weak_from_this());
-        popover_->presentPopoverFromRect(view->bounds(), view.get(), ui::PopoverArrowDirectionAny, true);
+        // From what the person tapped while it still shows on the screen's window; else from the screen.
+        auto anchor = anchor_.lock();
+        const bool anchored = anchor && !anchor->isHidden() && anchor->window() && anchor->window() == view->window();
+        ui::View* from = anchored ? anchor.get() : view.get();
+        popover_->presentPopoverFromRect(from->bounds(), from, ui::PopoverArrowDirectionAny, true);
         VelkoraPopups::belongToView(view.get(), std::weak_ptr<const void>(popover_), close);
     } else {
         controller->presentViewController(picker_, true);

@@ -1,6 +1,7 @@
 // Lets the user take a photo with the camera or pick one from the saved-photos album, asking first with an
 // action sheet or going straight to a source, and hands the picture to its delegate. On a tablet the
-// picker hangs in a popover from the presenting screen's view; on a phone the screen presents it.
+// picker hangs in a popover from what the person tapped for it (the screen's view when nothing is named);
+// on a phone the screen presents it.
 #pragma once
 
 #include <memory>
@@ -38,9 +39,11 @@ public:
     ~VelkoraPictureTaker() override;
 
     // Asks with the sheet, shown in `view`. False, showing nothing, without a controller or a delegate.
+    // On a tablet the picker chosen on the sheet points at `anchor` (the picture the person tapped): hung
+    // from the whole screen it would stand over the middle of the form and hide what it belongs to.
     bool startCameraControllerFromViewController(const std::shared_ptr<ui::ViewController>& controller,
                                                  const std::shared_ptr<VelkoraPictureTakerDelegate>& delegate,
-                                                 ui::View* view);
+                                                 ui::View* view, ui::View* anchor = nullptr);
     // Straight to a source (1 camera, 2 saved-photos album). False without a controller or a delegate, and
     // for a source the device does not have.
     bool startCameraControllerFromViewController(const std::shared_ptr<ui::ViewController>& controller,
@@ -69,6 +72,7 @@ private:
 
     std::weak_ptr<VelkoraPictureTakerDelegate> delegate_;
     std::weak_ptr<ui::ViewController> controller_;
+    std::weak_ptr<ui::View> anchor_;
     std::shared_ptr<ui::PopoverController> popover_;
     std::shared_ptr<ui::ImagePickerController> picker_;
     std::shared_ptr<ui::ActionSheet> actionSheet_;

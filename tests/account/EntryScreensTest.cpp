@@ -111,7 +111,7 @@ TEST_F(EntryScreensTest, TheSessionOpensFeatures104And105OnTheHostsOwnStack) {
         {true, 104, "VelkoraLoginViewController", "iPad_VelkoraLoginView", "Log in", "VelkoraEmailLoginViewController",
          "iPad_VelkoraEmailLoginView"},
         {true, 105, "VelkoraSignUpViewController", "iPad_VelkoraSignUpView", "Sign up",
-         "VelkoraEmailSignUpViewController", "VelkoraEmailSignUpView"},
+         "VelkoraEmailSignUpViewController", "iPad_VelkoraEmailSignUpView"},
     };
     start(configurationJson(true, svc.baseUrl()));
     // The session holds the device's new user, as after its start.
@@ -268,8 +268,7 @@ TEST_F(EntryScreensTest, TheEmailAndTwinButtonsPushTheirScreens) {
         {false, "login", true, "VelkoraEmailLoginViewController", "VelkoraEmailLoginView"},
         {false, "signup", false, "VelkoraLoginViewController", "VelkoraLoginView"},
         {false, "login", false, "VelkoraSignUpViewController", "VelkoraSignUpView"},
-        // The e-mail sign-up form has no tablet file of its own.
-        {true, "signup", true, "VelkoraEmailSignUpViewController", "VelkoraEmailSignUpView"},
+        {true, "signup", true, "VelkoraEmailSignUpViewController", "iPad_VelkoraEmailSignUpView"},
         {true, "login", true, "VelkoraEmailLoginViewController", "iPad_VelkoraEmailLoginView"},
         {true, "signup", false, "VelkoraLoginViewController", "iPad_VelkoraLoginView"},
         {true, "login", false, "VelkoraSignUpViewController", "iPad_VelkoraSignUpView"},

@@ -300,7 +300,7 @@ TEST_F(SettingsTest, OnATabletTheScreenComesFromItsTabletFile) {
     const ui::View& update = *screen->updateButton();
     expectDrawnAtTabletSize(drawnColumnOf(update));
     EXPECT_NEAR(update.convertRectToView(update.bounds(), nullptr).height(), update.bounds().height() * 4 / 3, 1);
-    expectBarStartsAtColumn(*screen, *screen->fbSocialLogo());
+    expectBarStartsAtColumn(*screen, *screen->userDetailsLabel());
     snapshot("settings_tablet");
     // The keyboard for the name leaves the form where it stands (name and Update already clear it), and the
     // part it covers, measured in the scaled form's own points, is what can be scrolled to.
@@ -325,7 +325,7 @@ TEST_F(SettingsTest, OnATabletTheBarFollowsTheColumnThroughATurnEachWay) {
         SCOPED_TRACE(static_cast<int>(o));
         turnTo(o);
         host->layoutIfNeeded();
-        expectBarStartsAtColumn(*screen, *screen->fbSocialLogo());
+        expectBarStartsAtColumn(*screen, *screen->userDetailsLabel());
     }
 }
 

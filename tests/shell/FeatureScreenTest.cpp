@@ -5,6 +5,7 @@
 #include "WidgetSnapshot.h"
 #include "session/VelkoraChatsRepository.h"
 #include "data/VelkoraUserInternal.h"
+#include "platform/foundation/FileIO.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -22,6 +23,7 @@
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "support/ScratchInterfaces.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -571,7 +573,7 @@ TEST_F(FeatureScreenTest, BackFitsItsTitleWithRoomAndThePanelsTextsKeepClearOfIt
         EXPECT_GE(back.frame().width() - back.titleLabel()->intrinsicContentSize().width, 16);
         EXPECT_EQ(back.frame().minX(), 6) << "the button grows to the right only";
         if (c.fileWidthFits) {
-            EXPECT_EQ(back.frame().width(), 50) << "never narrower than the file made it";
+            EXPECT_EQ(back.frame().width(), 50) << "never narrower than the least Back, 50 points";
         }
         for (const ui::View* beside :
              {static_cast<ui::View*>(screen->appIconView().get()), static_cast<ui::View*>(screen->appNameLabel().get()),
@@ -584,6 +586,43 @@ TEST_F(FeatureScreenTest, BackFitsItsTitleWithRoomAndThePanelsTextsKeepClearOfIt
             << "the name stays beside the icon";
         if (c.fileWidthFits) {
             EXPECT_EQ(screen->titleLabel()->frame().minX(), 64);
+        }
+    }
+}
+
+// Interface files draw Back at different widths (50 points in some, 56 in others): one title is one
+// button of one width on every screen, and the texts beside it start at one place.
+TEST_F(FeatureScreenTest, BackIsAsWideWhateverWidthItsFileDrewItAt) {
+    startAt(std::nullopt);
+    const std::string path = std::string(VELKORA_TEST_DATA_DIR) + "/interfaces/TestFeatureScreen.json";
+    const std::string file = foundation::readFile(path).value_or("");
+    const std::string drawn = "\"frame\": [6, 16, 50, 32], \"outlets\": [\"backButton\"]";
+    ASSERT_NE(file.find(drawn), std::string::npos) << "the test screen's Back is not where this test looks";
+    for (const char* title : {"Back", "<"}) {
+        SCOPED_TRACE(title);
+        std::optional<ui::Rect> first;
+        std::optional<double> titleStart;
+        for (const char* width : {"50", "56", "44"}) {
+            SCOPED_TRACE(width);
+            // The scratch folder copies the test screens' folder, which the last one left behind it.
+            ui::InterfaceLoader::instance().setInterfacesPath(std::string(VELKORA_TEST_DATA_DIR) + "/interfaces");
+            std::string text = file;
+            text.replace(text.find(drawn), drawn.size(),
+                         "\"frame\": [6, 16, " + std::string(width) + ", 32], \"outlets\": [\"backButton\"]");
+            ScratchInterfaces files({}, {{"TestFeatureScreen", text}});
+            auto sheet = std::make_shared<BackTitleSheet>();
+            sheet->title = title;
+            VelkoraAgentInternal::instance().setCustomStyleSheet(sheet);
+            auto screen = makeScreen(true);
+            show(screen);
+            const ui::Rect back = screen->backButton()->frame();
+            if (!first) first = back;
+            if (!titleStart) titleStart = screen->titleLabel()->frame().minX();
+            EXPECT_EQ(back.width(), first->width()) << "Back's width follows its file";
+            EXPECT_EQ(back.minX(), first->minX());
+            EXPECT_EQ(back.minY(), first->minY());
+            EXPECT_EQ(screen->titleLabel()->frame().minX(), *titleStart);
+            EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
         }
     }
 }

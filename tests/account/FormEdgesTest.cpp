@@ -1,0 +1,313 @@
+// The account forms as a person reaches them (log-in, sign-up, the e-mail forms, the forgotten and the new
+// password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
+// rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
+// from a form's photo points at that photo; on a phone every form's Back is one button of one width.
+#include <functional>
+
+#include "AccountFixture.h"
+#include "people/VelkoraEmailLoginViewController.h"
+#include "people/VelkoraEmailSignUpViewController.h"
+#include "people/VelkoraLoginViewController.h"
+#include "people/VelkoraPasswordScreens.h"
+#include "people/VelkoraSignUpViewController.h"
+#include "people/VelkoraUserPictureUploader.h"
+#include "people/VelkoraUserSettingsViewController.h"
+#include "platform/services/Device.h"
+#include "platform/ui/ActionSheet.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/TextField.h"
+#include "shell/VelkoraLazyImageView.h"
+#include "shell/VelkoraPictureTaker.h"
+#include "support/PicturePng.h"
+#include "support/TabletListColumn.h"
+#include "support/Taps.h"
+
+namespace form_edges_test {
+
+using namespace velkora;
+using namespace velkora::testing;
+
+namespace {
+
+enum class Form { LogIn, EmailLogIn, ForgottenPassword, SignUp, EmailSignUp, Settings, NewPassword };
+
+struct FormCase {
+    Form form;
+    const char* name;
+};
+const FormCase kForms[] = {
+    {Form::LogIn, "log-in"},
+    {Form::EmailLogIn, "e-mail log-in"},
+    {Form::ForgottenPassword, "forgotten password"},
+    {Form::SignUp, "sign-up"},
+    {Form::EmailSignUp, "e-mail sign-up"},
+    {Form::Settings, "settings"},
+    {Form::NewPassword, "new password"},
+};
+
+// The pieces that make a form's edges: those whose left edge is the form's left, and those whose right
+// edge is its right (a row, a field or a wide button is both).
+struct Edges {
+    std::vector<const ui::View*> left, right;
+};
+
+class FormEdgesTest : public AccountTest {
+protected:
+    // Signed up by e-mail, so that the settings show the e-mail row and the new password is theirs to set.
+    void startSignedUp() {
+        start(configurationJson(true, svc.baseUrl()));
+        ASSERT_FALSE(signedUpByEmail("Mira Okafor", "mira@x.org").empty());
+    }
+
+    // The form, reached through the screens and the taps a person goes through.
+    std::shared_ptr<VelkoraGeneralFeatureViewController> reach(Form form) {
+        auto pushedBy = [&](const std::shared_ptr<ui::Button>& button) {
+            tap(button);
+            loop().advance(1);
+            return std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(top());
+        };
+        switch (form) {
+        case Form::LogIn:
+            return open<VelkoraSocialEntryViewController>("login");
+        case Form::SignUp:
+            return open<VelkoraSocialEntryViewController>("signup");
+        case Form::EmailLogIn:
+        case Form::EmailSignUp: {
+            auto entry = reach(form == Form::EmailLogIn ? Form::LogIn : Form::SignUp);
+            auto social = std::dynamic_pointer_cast<VelkoraSocialEntryViewController>(entry);
+            return social ? pushedBy(social->emailConnectButton()) : nullptr;
+        }
+        case Form::ForgottenPassword: {
+            auto login = std::dynamic_pointer_cast<VelkoraEmailLoginViewController>(reach(Form::EmailLogIn));
+            return login ? pushedBy(login->forgotPasswordButton()) : nullptr;
+        }
+        case Form::Settings:
+            return open<VelkoraUserSettingsViewController>("settings");
+        case Form::NewPassword: {
+            auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(reach(Form::Settings));
+            return settings ? pushedBy(settings->changePasswordButton()) : nullptr;
+        }
+        }
+        return nullptr;
+    }
+
+    static Edges edgesOf(Form form, const VelkoraGeneralFeatureViewController& screen) {
+        Edges e;
+        auto both = [&](const ui::View* v) {
+            e.left.push_back(v);
+            e.right.push_back(v);
+        };
+        switch (form) {
+        case Form::LogIn:
+        case Form::SignUp: {
+            const auto& s = dynamic_cast<const VelkoraSocialEntryViewController&>(screen);
+            // The networks' marks start the rows; the buttons beside them, Log in and Sign up end them.
+            e.left = {s.facebookSocialLogo().get(), s.twitterSocialLogo().get()};
+            e.right = {s.facebookConnectButton().get(), s.twitterConnectButton().get(), s.emailConnectButton().get()};
+            if (auto logIn = dynamic_cast<const VelkoraLoginViewController*>(&screen))
+                e.right.push_back(logIn->signUpButton().get());
+            if (auto signUp = dynamic_cast<const VelkoraSignUpViewController*>(&screen)) {
+                e.right.push_back(signUp->loginButton().get());
+                both(signUp->loginBarImageView().get());
+            }
+            break;
+        }
+        case Form::EmailLogIn: {
+            const auto& s = dynamic_cast<const VelkoraEmailLoginViewController&>(screen);
+            for (const ui::View* v : {static_cast<const ui::View*>(s.emailTextField().get()),
+                                      static_cast<const ui::View*>(s.passwordTextField().get()),
+                                      static_cast<const ui::View*>(s.loginButton().get())})
+                both(v);
+            break;
+        }
+        case Form::EmailSignUp: {
+            const auto& s = dynamic_cast<const VelkoraEmailSignUpViewController&>(screen);
+            e.left.push_back(s.userImageFrameView().get());
+            for (const ui::View* v : {static_cast<const ui::View*>(s.nameTextField().get()),
+                                      static_cast<const ui::View*>(s.emailTextField().get()),
+                                      static_cast<const ui::View*>(s.passwordTextField().get()),
+                                      static_cast<const ui::View*>(s.doneButton().get())})
+                both(v);
+            break;
+        }
+        case Form::ForgottenPassword: {
+            const auto& s = dynamic_cast<const VelkoraForgotPasswordViewController&>(screen);
+            both(s.emailTextField().get());
+            both(s.submitButton().get());
+            break;
+        }
+        case Form::NewPassword: {
+            const auto& s = dynamic_cast<const VelkoraChangePasswordViewController&>(screen);
+            both(s.passwordTextField().get());
+            both(s.updateButton().get());
+            break;
+        }
+        case Form::Settings: {
+            const auto& s = dynamic_cast<const VelkoraUserSettingsViewController&>(screen);
+            // The section titles and the photo start on the rows' edge; the name ends on it.
+            e.left = {s.userDetailsLabel().get(), s.userImageFrameView().get(), s.accountsLabel().get()};
+            e.right.push_back(s.userNameTextField().get());
+            for (const ui::View* v : {static_cast<const ui::View*>(s.fbView().get()),
+                                      static_cast<const ui::View*>(s.twView().get()),
+                                      static_cast<const ui::View*>(s.emailView().get()),
+                                      static_cast<const ui::View*>(s.changePasswordView().get()),
+                                      static_cast<const ui::View*>(s.updateButton().get())})
+                both(v);
+            break;
+        }
+        }
+        return e;
+    }
+
+    // The smallest type the form's content draws (labels, fields and buttons' titles), in the screen's points.
+    static double smallestDrawnType(const ui::View& content, const ui::View& root) {
+        double smallest = 1e9;
+        std::function<void(const ui::View&)> walk = [&](const ui::View& v) {
+            if (v.isHidden() || v.alpha() < 0.01) return;
+            double size = 0;
+            if (auto label = dynamic_cast<const ui::Label*>(&v); label && !label->text().empty() && label->font())
+                size = label->font()->pointSize();
+            else if (auto field = dynamic_cast<const ui::TextField*>(&v))
+                size = field->font().pointSize();
+            if (size > 0 && v.bounds().height() > 0) {
+                const double scale = v.convertRectToView(v.bounds(), &root).height() / v.bounds().height();
+                smallest = std::min(smallest, size * scale);
+            }
+            for (const auto& sub : v.subviews())
+                walk(*sub);
+        };
+        walk(content);
+        return smallest;
+    }
+};
+
+// Every form on a tablet, upright and turned either way: the column as wide as the tablet's other screens
+// keep it, the form's pieces on one pair of edges a margin inside it, its type large, and the bar's texts
+// on the form's left edge.
+TEST_F(FormEdgesTest, OnATabletEveryFormFillsTheColumnOnOnePairOfEdges) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    useTablet();
+    for (const auto& c : kForms) {
+        SCOPED_TRACE(c.name);
+        auto screen = reach(c.form);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->nibName().rfind("iPad_", 0), 0u) << screen->nibName();
+        for (auto o : {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft,
+                       VelkoraOrientation::LandscapeRight}) {
+            SCOPED_TRACE(static_cast<int>(o));
+            turnTo(o);
+            host->layoutIfNeeded();
+            const ui::View& root = *screen->viewIfLoaded();
+            auto drawn = [&](const ui::View& v) { return v.convertRectToView(v.bounds(), &root); };
+            const Edges edges = edgesOf(c.form, *screen);
+            ASSERT_FALSE(edges.left.empty() || edges.right.empty());
+            for (const auto* side : {&edges.left, &edges.right})
+                for (const ui::View* v : *side)
+                    ASSERT_TRUE(v && !v->isHidden() && v->window()) << "a piece of the form is not on show";
+
+            // The column: 640 points in the middle of the turned screen, drawn a third larger than laid out.
+            const ui::View& column = drawnColumnOf(*edges.right.front());
+            const ui::Rect col = drawn(column);
+            EXPECT_NEAR(col.width(), 640, 1);
+            EXPECT_NEAR(col.midX(), root.bounds().midX(), 1);
+            EXPECT_NEAR(column.bounds().width(), 480, 1);
+
+            const double left = drawn(*edges.left.front()).minX(), right = drawn(*edges.right.front()).maxX();
+            for (const ui::View* v : edges.left)
+                EXPECT_NEAR(drawn(*v).minX(), left, 1) << v->className() << " off the form's left edge";
+            for (const ui::View* v : edges.right)
+                EXPECT_NEAR(drawn(*v).maxX(), right, 1) << v->className() << " off the form's right edge";
+            // The form spans the column but for an even margin, not a phone's width in its middle.
+            EXPECT_NEAR(left - col.minX(), col.maxX() - right, 1);
+            EXPECT_GT(left, col.minX());
+            EXPECT_LE(left - col.minX(), 16) << "a narrow form in a wide column";
+
+            // The finest print (the privacy line) at 16 points; the rest larger.
+            EXPECT_GE(smallestDrawnType(*screen->velkoraContentView(), root), 16 - 1e-6) << "type too small for a tablet";
+            expectBarStartsAtColumn(*screen, *edges.left.front());
+            // The e-mail sign-up's own tablet file, as a person sees it upright.
+            if (c.form == Form::EmailSignUp && o == VelkoraOrientation::Portrait) {
+                snapshot("email_signup_tablet");
+            }
+        }
+        turnTo(VelkoraOrientation::Portrait);
+    }
+}
+
+// The album chosen on the sheet of a form's photo, on a tablet: it points at the photo the person tapped
+// and leaves it in sight, instead of standing over the middle of the whole form.
+TEST_F(FormEdgesTest, OnATabletTheAlbumPointsAtThePhotoItWasOpenedFrom) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+    });
+    useTablet();
+    for (Form form : {Form::Settings, Form::EmailSignUp}) {
+        SCOPED_TRACE(form == Form::Settings ? "settings" : "e-mail sign-up");
+        auto screen = reach(form);
+        ASSERT_TRUE(screen);
+        // The photo, and the frame around it that the arrow reaches.
+        std::shared_ptr<VelkoraLazyImageView> photo;
+        std::shared_ptr<ui::ImageView> frame;
+        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
+        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
+            photo = settings->userImageView();
+            frame = settings->userImageFrameView();
+            uploader = [settings] { return settings->pictureUploader(); };
+        } else {
+            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
+            ASSERT_TRUE(signUp);
+            photo = signUp->userImageView();
+            frame = signUp->userImageFrameView();
+            uploader = [signUp] { return signUp->pictureUploader(); };
+        }
+        ASSERT_TRUE(photo && frame);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
+        loop().advance(0.5);
+        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
+        auto taker = uploader()->pictureTaker();
+        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible()) << "no menu of the picture's sources";
+        ASSERT_GE(taker->actionSheet()->buttons().size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
+        loop().advance(1);
+        auto popover = taker->popover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
+
+        const ui::Rect shown = frame->convertRectToView(frame->bounds(), nullptr);
+        const auto tip = popover->arrowTip();
+        ASSERT_TRUE(tip) << "the album stands over the middle of what it hangs from, with no arrow";
+        EXPECT_TRUE(shown.insetBy(-1, -1).contains(*tip))
+            << "the arrow points at " << tip->x << "," << tip->y << ", not at the photo";
+        const ui::Rect panel = popover->popoverView()->convertRectToView(popover->popoverView()->bounds(), nullptr);
+        EXPECT_FALSE(panel.intersects(shown.insetBy(1, 1))) << "the album hides the photo it is for";
+
+        ASSERT_TRUE(popover->tapOutside());
+        loop().advance(1);
+        EXPECT_FALSE(taker->popover());
+    }
+}
+
+// On a phone Back is one button: as wide on every form, whatever width each form's file drew it at.
+TEST_F(FormEdgesTest, OnAPhoneBackIsOneWidthOnEveryForm) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    std::optional<double> width;
+    std::string first;
+    for (const auto& c : kForms) {
+        SCOPED_TRACE(c.name);
+        auto screen = reach(c.form);
+        ASSERT_TRUE(screen && screen->backButton());
+        const ui::Rect back = screen->backButton()->frame();
+        if (!width) {
+            width = back.width();
+            first = c.name;
+        }
+        EXPECT_EQ(back.width(), *width) << "Back is not as wide as on the " << first << " form";
+        EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
+    }
+}
+
+} // namespace
+
+} // namespace form_edges_test
