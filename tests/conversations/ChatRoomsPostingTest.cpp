@@ -355,7 +355,7 @@ TEST_F(ChatRoomsPostingTest, ALongCommentIsPostedWholeAndOneTooLongForTheService
     }
     // Laying out 9,000 letters takes the sanitizer build a while of real time, each slice of which the wait
     // counts as a second of the loop's clock: the budget guards against a hang, not the speed.
-    ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 120));
+    ASSERT_TRUE(waitAdvancing([&] { return screen->activeComments().size() == 2; }, 400));
     EXPECT_EQ(count("addComment"), 2u) << "each went once";
 
     std::string tooLong;
