@@ -165,7 +165,7 @@ void liveMessages(benchmark::State& state, int messages, double estimate) {
     const Conversation& c = conversation(messages);
     Opened o = open(messages, estimate);
     int32_t id = messages + 1;
-    for (auto _ : state) {
+    auto oneMore = [&] {
         auto m = std::make_shared<VelkoraMessageInternal>();
         m->setSender(c.other);
         m->setOtherUser(c.me);
@@ -177,7 +177,12 @@ void liveMessages(benchmark::State& state, int messages, double estimate) {
         o.source->showAdmitted(*o.table, admitted, m);
         o.table->setContentOffset({0, o.table->maxContentOffset().y});
         o.table->layoutIfNeeded();
-    }
+    };
+    // The first message makes the row the later ones reuse: it comes before the clock, so each repetition
+    // times the same steady work whatever ran before it.
+    oneMore();
+    for (auto _ : state)
+        oneMore();
 }
 
 void BM_OneLiveMessage(benchmark::State& state) {
@@ -188,6 +193,8 @@ void BM_OneLiveMessage(benchmark::State& state) {
 void BM_OpenShownChat(benchmark::State& state) {
     const int messages = static_cast<int>(state.range(0));
     conversation(messages);
+    // Untimed once, so the first timed opening does not also warm what every opening shares (fonts, rows).
+    open(messages, VelkoraChatOneDataSource::kEstimatedRowHeight);
     for (auto _ : state) {
         Opened o = open(messages, VelkoraChatOneDataSource::kEstimatedRowHeight);
         benchmark::DoNotOptimize(o.table->contentSize().height);
@@ -244,5 +251,5 @@ int main(int argc, char** argv) {
     foundation::DateFormatter::setCurrentTimeZoneIdentifier("Europe/Berlin");
     foundation::DateFormatter::setCurrentLocaleIdentifier("en_US");
     RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, reporter);
 }

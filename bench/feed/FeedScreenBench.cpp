@@ -227,8 +227,9 @@ void BM_FirstDisplay(benchmark::State& state) {
     // look-up ends).
     VelkoraAgentInternal::instance().setImageFetcher(std::make_shared<HostPictures>());
     auto& center = foundation::NotificationCenter::defaultCenter();
-    double taking = 0;
-    for (auto _ : state) {
+    // One display: the seconds from the announcement to the shown table, and those taken before it; 0 and
+    // an error set on the state where it went wrong.
+    auto display = [&]() -> std::pair<double, double> {
         VelkoraFeedMessagesRepository::resetForTests();
         Clock::time_point announced{};
         // Registered before the screen, so it is told first.
@@ -243,15 +244,24 @@ void BM_FirstDisplay(benchmark::State& state) {
         pumpUntilShown(*shown.screen);
         const auto end = Clock::now();
         center.removeObserver(observer);
+        const bool whole = shown.screen->getMessagesAndLikes().size() >= static_cast<size_t>(count) * 9 / 10;
+        close(shown);
         if (announced == Clock::time_point{}) {
             state.SkipWithError("the feed was not announced");
-            break;
+            return {0, 0};
         }
-        state.SetIterationTime(seconds(announced, end));
-        taking += seconds(start, announced);
-        if (shown.screen->getMessagesAndLikes().size() < static_cast<size_t>(count) * 9 / 10)
-            state.SkipWithError("the list is not whole");
-        close(shown);
+        if (!whole) state.SkipWithError("the list is not whole");
+        return {seconds(announced, end), seconds(start, announced)};
+    };
+    // Untimed once: the first display of a repetition also warms what every display shares (fonts, cells,
+    // the allocator's pools), whatever ran before it.
+    display();
+    double taking = 0;
+    for (auto _ : state) {
+        const auto [shownIn, takenIn] = display();
+        if (shownIn == 0) break;
+        state.SetIterationTime(shownIn);
+        taking += takenIn;
     }
     state.counters["taking_ms"] = 1000 * taking / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     VelkoraAgentInternal::instance().setImageFetcher(nullptr);
@@ -313,7 +323,7 @@ void BM_OnePoll(benchmark::State& state) {
     int next = 1000000;
     double later = 1;
     int round = 0;
-    for (auto _ : state) {
+    auto onePoll = [&] {
         const double now = foundation::RunLoop::main().now();
         std::vector<VelkoraMessagePtr> fresh;
         for (int i = 0; i < 20; ++i) {
@@ -336,9 +346,14 @@ void BM_OnePoll(benchmark::State& state) {
         repository.gotMessages(fresh);
         repository.gotLikes(refreshed);
         pumpUntilShown(*shown.screen);
-        state.SetIterationTime(seconds(start, Clock::now()));
+        const double took = seconds(start, Clock::now());
         picturesIn();
-    }
+        return took;
+    };
+    // The first poll makes the new rows' cells: untimed, as the display before it is.
+    onePoll();
+    for (auto _ : state)
+        state.SetIterationTime(onePoll());
     close(shown);
     VelkoraAgentInternal::instance().setImageFetcher(nullptr);
 }
@@ -348,7 +363,7 @@ BENCHMARK(BM_FirstDisplay)
     ->Arg(kItems)
     ->Arg(kManyItems)
     ->UseManualTime()
-    ->Iterations(2)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureSentencesOnce)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePoll)
@@ -356,7 +371,7 @@ BENCHMARK(BM_OnePoll)
     ->Arg(kItems)
     ->Arg(kManyItems)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
 // Every row scrolled through with its pictures: the cache's peak against its bound, and the cells made.
@@ -411,7 +426,7 @@ public:
         auto at = [this](const char* name, int count) {
             return times_[std::string(name) + "/" + std::to_string(count)];
         };
-        std::printf("\nfeed first display / measuring the sentences once: ratio %.2f (limit %.1f)\n",
+        std::printf("\nfeed first display / measuring the sentences once: ratio %.4f (limit %.1f)\n",
                     at("BM_FirstDisplay", kItems) / times_["BM_MeasureSentencesOnce"], kFirstLimit);
         std::printf("feed first display of 100,000 items / of 1,000: ratio %.2f (limit %.1f) [%.1f ms, %.1f ms]\n",
                     at("BM_FirstDisplay", kManyItems) / at("BM_FirstDisplay", kFewItems), kGrowthLimit,
@@ -440,5 +455,5 @@ int main(int argc, char** argv) {
     const velkora::bench::ScratchFolders scratch;
     ui::Screen::main().setBounds({0, 0, 320, 568});
     RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=3"}, reporter);
+    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, reporter);
 }

@@ -158,5 +158,5 @@ private:
 int main(int argc, char** argv) {
     foundation::Log::setSink([](foundation::LogLevel, const std::string&) {});
     RatioReporter reporter;
-    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=5"}, reporter);
+    return velkora::bench::runBenchmarks(argc, argv, {"--benchmark_repetitions=9"}, reporter);
 }
