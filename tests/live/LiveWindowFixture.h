@@ -154,7 +154,9 @@ protected:
     std::string onScreen() {
         std::string texts;
         for (auto& l : look())
-            if (!l.text.empty()) texts += l.cls + " \"" + l.text + "\"\n";
+            if (!l.text.empty())
+                texts += l.cls + " \"" + l.text + "\" at " + std::to_string(int(l.x)) + "," + std::to_string(int(l.y)) +
+                         " " + std::to_string(int(l.w)) + "x" + std::to_string(int(l.h)) + "\n";
         return texts;
     }
     void click(const Listed& l) { clickAt(l.x + l.w / 2, l.y + l.h / 2); }
@@ -233,14 +235,18 @@ protected:
         click(*button);
         // A row below the menu's visible part (the window is 568 high, its last 20 the "Powered by" line; a
         // row not drawn yet is not listed) is brought up with the wheel over the menu, as a person scrolls.
+        // A row is in reach once its middle, where the click lands, is above that line: the menu's last row
+        // ends on it exactly when the menu is scrolled to its end, and a fraction of a point of layout must
+        // not keep it out of reach.
+        auto inReach = [](const std::optional<Listed>& l) { return l && l->y + l->h / 2 < 548; };
         std::optional<Listed> found;
         for (int turn = 0; turn < 10; ++turn) {
             found = waitFor(withText(row), turn == 0 ? 10 : 3);
-            if (found && found->y + found->h <= 548) break;
+            if (inReach(found)) break;
             if (xdotool({"mousemove", "--window", windowId_, "130", "300", "click", "--repeat", "3", "5"}) != 0)
                 return std::nullopt;
         }
-        if (!found || found->y + found->h > 548) return std::nullopt;
+        if (!inReach(found)) return std::nullopt;
         return clickUntil(*found, wanted, 10);
     }
 

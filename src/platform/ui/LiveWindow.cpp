@@ -222,8 +222,14 @@ struct LiveWindow::Impl : foundation::IoSource {
             }
             break;
         case SDL_MOUSEWHEEL: {
+            // Where the pointer was when the wheel turned: the mouse state is where it is after every
+            // event pumped so far, which a quick move after the turn has already changed.
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+            const int x = e.wheel.mouseX, y = e.wheel.mouseY;
+#else
             int x = 0, y = 0;
             SDL_GetMouseState(&x, &y);
+#endif
             double dy = -e.wheel.preciseY * kWheelStep, dx = e.wheel.preciseX * kWheelStep;
             if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dx = -dx, dy = -dy;
             auto [sx, sy] = toScreenVector(dx, dy);
