@@ -156,3 +156,39 @@ TEST_F(TableViewTouch, ACollectionsItemIsTappedByAFingerThatLiftsWhereItCameDown
     finger->up();
     EXPECT_EQ(items->tapped.size(), 1u);
 }
+
+// The grid's last line lines up with the full ones above it, a lone item too; a lone item that is the whole
+// grid stands in its middle.
+TEST_F(TableViewTouch, AGridsLastLineStandsInTheColumnsOfTheFullLines) {
+    struct Items : CollectionViewDataSource {
+        int count = 0;
+        int numberOfItemsInSection(CollectionView&, int) override { return count; }
+        CollectionViewCellPtr cellForItemAtIndexPath(CollectionView& c, const IndexPath& ip) override {
+            return c.dequeueReusableCellWithReuseIdentifier("item", ip);
+        }
+    };
+    table->removeFromSuperview();
+    auto items = std::make_shared<Items>();
+    CollectionViewFlowLayout layout;
+    layout.itemSize = {60, 60};
+    layout.sectionInset = {10, 10, 10, 10};
+    auto grid = CollectionView::create({0, 0, 320, 440}, layout);
+    grid->registerCellFactory("item", [] { return std::make_shared<CollectionViewCell>(Rect{}); });
+    grid->setDataSource(items);
+    window->addSubview(grid);
+    struct Case {
+        int count, item, column; // the item stands in the column of this item of the first line
+    };
+    for (const Case& c : {Case{5, 4, 0}, Case{6, 5, 1}, Case{7, 6, 2}}) {
+        items->count = c.count;
+        grid->reloadData();
+        window->layoutIfNeeded();
+        EXPECT_EQ(grid->frameForItemAtIndexPath({0, c.item}).minX(), grid->frameForItemAtIndexPath({0, c.column}).minX())
+            << c.count << " items";
+        EXPECT_GT(grid->frameForItemAtIndexPath({0, c.item}).minY(), grid->frameForItemAtIndexPath({0, 0}).maxY());
+    }
+    items->count = 1;
+    grid->reloadData();
+    window->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(grid->frameForItemAtIndexPath({0, 0}).midX(), 160);
+}

@@ -151,7 +151,10 @@ void CollectionView::computeLayout() {
             bool last = i == sizes.size();
             double spacing = layout_.minimumInteritemSpacing;
             double offset = lineStartInset;
-            if (n == 1) {
+            if (n == 1 && last && fullLineSpacing) {
+                // A lone item after full lines stands in their first column, not in the middle of the grid.
+                offset = lineStartInset;
+            } else if (n == 1) {
                 offset = lineStartInset + (available - along(sizes[start])) / 2;
             } else if (!last) {
                 double itemsLength = used - layout_.minimumInteritemSpacing * double(n - 1);
