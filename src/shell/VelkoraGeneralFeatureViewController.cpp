@@ -556,6 +556,13 @@ void VelkoraGeneralFeatureViewController::viewDidLayoutSubviews() {
     if (ui::Device::current().isPad()) alignBarWithContentColumn();
 }
 
+// The rows a list makes after the screen's own layout (a feed that arrives once the screen shows) are
+// where its texts start: the bar follows them too.
+void VelkoraGeneralFeatureViewController::viewDidLayoutSubtree() {
+    ui::ViewController::viewDidLayoutSubtree();
+    if (ui::Device::current().isPad()) alignBarWithContentColumn();
+}
+
 namespace {
 
 // What an interface file calls the width bound of a list's column on a tablet (a column centred in a

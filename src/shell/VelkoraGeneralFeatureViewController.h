@@ -83,6 +83,7 @@ public:
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
     void viewDidLayoutSubviews() override;
+    void viewDidLayoutSubtree() override;
     void viewDidAppear(bool animated) override;
     // At the root of a tab there is nothing to go back to: the back button does not show.
     bool isAtRootOfTab() const;

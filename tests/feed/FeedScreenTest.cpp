@@ -453,6 +453,22 @@ TEST_F(FeedTest, PictureOfTheTabletFeed) {
     auto screen = openEveryKind();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(picturesLoaded());
+    // The rows came after the screen's own layout: the bar's title still starts where their pictures do.
+    auto firstRow = screen->feedTable()->visibleCells();
+    ASSERT_FALSE(firstRow.empty());
+    double rowsStart = 1e9;
+    std::function<void(const ui::View&)> leaves = [&](const ui::View& v) {
+        if (v.isHidden()) return;
+        // Lines across the whole row (its separator) start nothing.
+        if (v.subviews().empty() && v.bounds().width() < 320)
+            rowsStart = std::min(rowsStart, v.convertRectToView(v.bounds(), nullptr).minX());
+        for (const auto& sub : v.subviews())
+            leaves(*sub);
+    };
+    for (const auto& cell : firstRow)
+        leaves(*cell);
+    const auto title = screen->titleLabel();
+    EXPECT_NEAR(title->convertRectToView(title->bounds(), nullptr).minX(), rowsStart, 2);
     expectLooksLike("feed_tablet");
 
     // The rows keep a readable column in the middle of the tablet, drawn at the tablet's size, and are

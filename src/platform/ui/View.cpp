@@ -497,16 +497,22 @@ void View::scheduleWindowLayout() {
     if (window()) Application::instance().scheduleLayoutPass();
 }
 
-void View::layoutIfNeeded() {
+void View::layoutIfNeeded() { layoutSubtree(); }
+
+bool View::layoutSubtree() {
     ViewPtr self = sharedView();
+    bool laidOut = false;
     if (needsLayout_) {
         needsLayout_ = false;
+        laidOut = true;
         if (viewController_) viewController_->viewWillLayoutSubviews();
         layoutSubviews();
         if (viewController_) viewController_->viewDidLayoutSubviews();
     }
     auto subs = subviews_;
-    for (auto& sub : subs) sub->layoutIfNeeded();
+    for (auto& sub : subs) laidOut = sub->layoutSubtree() || laidOut;
+    if (laidOut && viewController_) viewController_->viewDidLayoutSubtree();
+    return laidOut;
 }
 
 void View::layoutSubviews() {

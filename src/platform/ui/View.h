@@ -290,6 +290,8 @@ private:
     friend class ViewController;
     friend class Window;
     void setSuperviewInternal(View* superview);
+    // Lays out what asked under this view; true when anything did.
+    bool layoutSubtree();
     void windowWillChange(Window* newWindow);
     void windowDidChange();
     void resizeSubviewsFrom(Size oldSize);

@@ -70,6 +70,9 @@ public:
     // Called around the view's layoutSubviews.
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // After a layout pass in which anything under the view laid out, the view's own subviews too: what
+    // follows the content's final places (rows made later than the view's own layout) reads them here.
+    virtual void viewDidLayoutSubtree() {}
 
     // ---- Appearance
     virtual void viewWillAppear(bool /*animated*/) {}
