@@ -149,6 +149,19 @@ void VelkoraLikeButton::postInit() {
                                                        [this](const foundation::Notification&) { updateButtons(); });
 }
 
+// The body is the control's size whatever size it had when it came into it: a body drawn larger (the
+// tablet's file) in a control its row makes smaller would put the heart past the row's card.
+void VelkoraLikeButton::layoutSubviews() {
+    ui::Button::layoutSubviews();
+    if (!topLevelView_ || topLevelView_->superview() != this || bounds().width() <= 0 || bounds().height() <= 0)
+        return;
+    if (topLevelView_->frame() != bounds()) topLevelView_->setFrame(bounds());
+    // Both hearts fill the body, in either file.
+    for (auto* button : {likeOnButton_.get(), likeOffButton_.get()})
+        if (button && button->superview() == topLevelView_.get() && button->frame() != topLevelView_->bounds())
+            button->setFrame(topLevelView_->bounds());
+}
+
 void VelkoraLikeButton::setHeartAlignment(ui::ContentHorizontalAlignment alignment) {
     for (auto* button : {likeOnButton_.get(), likeOffButton_.get()})
         if (button) button->setContentHorizontalAlignment(alignment);

@@ -37,6 +37,7 @@ public:
     ~VelkoraLikeButton() override;
     const char* className() const override { return "VelkoraLikeButton"; }
     static void registerClass();
+    void layoutSubviews() override;
 
     // Binding: each replaces the bound thing.
     // A host object by its id; type 0, 1, 2, 3 or 6 (any other leaves NONE). Its count is asked once the

@@ -91,6 +91,20 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
             EXPECT_TRUE(ad->appIconImageView()->imageLoaded());
         }
     EXPECT_EQ(adRows, 1);
+    // Each comment's heart stands inside its card, as on a phone.
+    int hearts = 0;
+    for (auto& cell : screen->commentsTableView()->visibleCells())
+        if (auto comment = std::dynamic_pointer_cast<VelkoraChatRoomsTopicCommentTableCell>(cell)) {
+            const auto& like = comment->likeButton();
+            ASSERT_TRUE(like && like->likeOnButton() && like->likeOnButton()->imageView());
+            const auto heart = like->likeOnButton()->imageView();
+            const auto card = like->superview();
+            ASSERT_TRUE(card);
+            EXPECT_LE(heart->convertRectToView(heart->bounds(), nullptr).maxX(),
+                      card->convertRectToView(card->bounds(), nullptr).maxX() - 2) << like->dumpTree();
+            ++hearts;
+        }
+    EXPECT_GE(hearts, 1);
     expectLooksLike("topic_tablet_new_strip");
 
     // The topic, its strip and its rows keep a readable column in the middle of the tablet, drawn at the
