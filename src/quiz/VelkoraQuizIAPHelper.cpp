@@ -142,9 +142,11 @@ VelkoraQuizIAPServerManager::VelkoraQuizIAPServerManager() {
     dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationQuizIAPDataGathered, nullptr,
                                                      [this](const foundation::Notification&) { didGetProductsData(); });
     // The service's count came while a delivery was on its way: it may hold that delivery's coins already.
-    coinsObserver_ = foundation::NotificationObserver(
-        "VelkoraChangedCoinsNotification", nullptr,
-        [this](const foundation::Notification&) { uncertain_.insert(inFlight_.begin(), inFlight_.end()); });
+    // It comes with a poll, and with the account's data (the account signed in again, on this device or
+    // after a sign-out).
+    auto countCame = [this](const foundation::Notification&) { uncertain_.insert(inFlight_.begin(), inFlight_.end()); };
+    coinsObserver_ = foundation::NotificationObserver("VelkoraChangedCoinsNotification", nullptr, countCame);
+    userDataObserver_ = foundation::NotificationObserver("VelkoraUserDataReceived", nullptr, countCame);
 }
 
 VelkoraQuizIAPServerManager::~VelkoraQuizIAPServerManager() {
@@ -356,10 +358,10 @@ void VelkoraQuizIAPServerManager::deliveryFailed(const Transaction& t, const fou
 // The user's coins until the next poll brings the service's count, once per transaction. Only a purchase
 // made in this run whose deliveries all reached the service, with no poll in between, for the account
 // still signed in, is added here: after a delivery that failed (the service may have credited it before
-// the connection broke, and a poll may have brought that), after a poll that came while it was on its
-// way (the count it brought may hold it), for another account (the coins went to the buyer's, not the one
-// on the device now) or for a purchase left from an earlier run, the service's own count is asked for
-// instead, so the coins are never counted twice nor given to the wrong account.
+// the connection broke, and a poll may have brought that), after a poll or the account's data came while
+// it was on its way (the count they brought may hold it), for another account (the coins went to the
+// buyer's, not the one on the device now) or for a purchase left from an earlier run, the service's own
+// count is asked for instead, so the coins are never counted twice nor given to the wrong account.
 void VelkoraQuizIAPServerManager::credit(const Transaction& t) {
     const std::string key = VelkoraStoreProductsHelper::keyOf(*t);
     if (!credited_.insert(key).second) return;
