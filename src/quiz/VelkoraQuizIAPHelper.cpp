@@ -271,10 +271,13 @@ void VelkoraQuizIAPServerManager::processPendingTransactions() {
     pendingTransactions_.clear();
     auto& helper = VelkoraQuizIAPHelper::instance();
     bool underWay = false;
+    // Why the store did not take a purchase of the batch; none when the person cancelled it.
+    const char* refusal = nullptr;
     for (const auto& t : batch) {
         const std::string productId = VelkoraStoreProductsHelper::productIdOf(*t);
         if (t->transactionState() == PaymentTransactionState::Failed) {
             Log::line("Velkora (W) - QUIZ IAP: Transaction for product %@ FAILED !!", productId);
+            if (!refusal) refusal = VelkoraStoreProductsHelper::storeFailureMessageKey(t->error());
             helper.removePaymentFromQueue(t);
             continue;
         }
@@ -294,10 +297,19 @@ void VelkoraQuizIAPServerManager::processPendingTransactions() {
         deliver(t, coins, product);
         underWay = true;
     }
+    // The spinner stopping alone would leave the person guessing: what the store said is told.
+    if (refusal) showPurchaseFailure(refusal);
     if (!underWay) {
         stopActivityIndicator();
         postProductUpdated(Value(foundation::Dictionary{{"failedTransactions", valuesOf(batch)}}));
     }
+}
+
+void VelkoraQuizIAPServerManager::showPurchaseFailure(const char* key) {
+    const std::string message = foundation::Bundle::main().localizedString(key);
+    Log::line("Velkora (W) - QUIZ IAP: %@", message);
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message))
+        toast->showInView(ui::Application::instance().keyWindow());
 }
 
 void VelkoraQuizIAPServerManager::deliver(const Transaction& t, int32_t coins,

@@ -123,6 +123,8 @@ private:
     void deliver(const Transaction& transaction, int32_t coins, const std::shared_ptr<services::Product>& product);
     void quizProductUpdated(const Transaction& transaction, const foundation::Value& answer);
     void deliveryFailed(const Transaction& transaction, const foundation::ErrorPtr& error);
+    // Tells the person why the store did not take a purchase, in the words of `key`.
+    void showPurchaseFailure(const char* key);
     void credit(const Transaction& transaction);
     void appendPending(const Transaction& transaction);
     void retryAfterNextPoll(const Transaction& transaction);
