@@ -389,6 +389,9 @@ void VelkoraQuizIAPServerManager::credit(const Transaction& t) {
     const int64_t coins = int64_t(user->coins()) + coinsForProductId(VelkoraStoreProductsHelper::productIdOf(*t));
     user->setCoins(static_cast<int32_t>(
         std::clamp<int64_t>(coins, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+    // Every screen that shows the coins hears of the new count, as after a poll that brought it: the next
+    // poll finds the service's count equal to this one and brings no news.
+    foundation::NotificationCenter::defaultCenter().post("VelkoraChangedCoinsNotification");
 }
 
 void VelkoraQuizIAPServerManager::finish(const Transaction& t) {
