@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/ui/Image.h"
 #include "quiz/VelkoraQuizHomeScreens.h"
+#include "quiz/VelkoraQuizIAPHelper.h"
 #include "session/VelkoraAgentInternal.h"
 
 namespace velkora {
@@ -20,30 +21,64 @@ VelkoraQuizBuyQuizPopupView::initFromNib(const std::string& allQuizzesTitle, int
         popup->buyCoinsButton_->setTitle(buyCoinsTitle, ui::ControlStateNormal);
         popup->buyCoinsButton_->setTitle(buyCoinsTitle, ui::ControlStateHighlighted);
     }
-    auto user = VelkoraAgentInternal::instance().velkoraUser();
-    const int32_t coins = user ? user->coins() : 0;
-    if (popup->coinsBalanceLabel_)
-        popup->coinsBalanceLabel_->setText(foundation::format(quizhome::text("velkora_text_quiz_coins_balance_label"),
-                                                              VelkoraUtils::displayNumberAsDecimal(coins)));
-    popup->showCost(popup->singleQuizCostLabel_.get(), popup->cancelButton().get(), singleQuizCost, coins);
-    popup->showCost(popup->allQuizzesCostLabel_.get(), popup->okButton().get(), allQuizzesCost, coins);
+    popup->singleQuizCost_ = singleQuizCost;
+    popup->allQuizzesCost_ = allQuizzesCost;
+    // The file's colours, given back to a cost the coins come to cover while the popup shows.
+    if (popup->cancelButton())
+        popup->singleTitleColour_ = popup->cancelButton()->titleColorForState(ui::ControlStateNormal);
+    if (popup->okButton()) popup->allTitleColour_ = popup->okButton()->titleColorForState(ui::ControlStateNormal);
+    if (popup->singleQuizCostLabel_) popup->singleCostColour_ = popup->singleQuizCostLabel_->textColor();
+    if (popup->allQuizzesCostLabel_) popup->allCostColour_ = popup->allQuizzesCostLabel_->textColor();
+    popup->showCoins();
+    // The coins change while the person reads the prices (a poll brings the service's count, a pack bought
+    // earlier is counted, the account's data comes again): the line and what the coins cover follow them.
+    std::weak_ptr<VelkoraQuizBuyQuizPopupView> weak = popup;
+    auto follow = [weak](const foundation::Notification&) {
+        if (auto shown = weak.lock()) shown->showCoins();
+    };
+    for (const char* name :
+         {"VelkoraChangedCoinsNotification", "VelkoraUserDataReceived", kVelkoraNotificationQuizProductUpdated})
+        popup->coinsObservers_.emplace_back(name, nullptr, follow);
     return popup;
 }
 
-void VelkoraQuizBuyQuizPopupView::showCost(ui::Label* costLabel, ui::Button* button, int32_t cost, int32_t coins) {
+void VelkoraQuizBuyQuizPopupView::showCoins() {
+    auto user = VelkoraAgentInternal::instance().velkoraUser();
+    const int32_t coins = user ? user->coins() : 0;
+    if (coinsBalanceLabel_)
+        coinsBalanceLabel_->setText(foundation::format(quizhome::text("velkora_text_quiz_coins_balance_label"),
+                                                       VelkoraUtils::displayNumberAsDecimal(coins)));
+    showCost(singleQuizCostLabel_.get(), singleCostColour_, cancelButton().get(), singleTitleColour_, singleQuizCost_,
+             coins);
+    showCost(allQuizzesCostLabel_.get(), allCostColour_, okButton().get(), allTitleColour_, allQuizzesCost_, coins);
+}
+
+void VelkoraQuizBuyQuizPopupView::showCost(ui::Label* costLabel, const std::optional<ui::Color>& costColour,
+                                           ui::Button* button, const std::optional<ui::Color>& titleColour,
+                                           int32_t cost, int32_t coins) {
     if (costLabel) {
         costLabel->setText(foundation::format(quizhome::text("velkora_text_quiz_coins_cost"), cost));
         costLabel->setHidden(false);
     }
-    if (coins >= cost) return;
+    const bool covered = coins >= cost;
     const ui::Color grey = messageLable() ? messageLable()->textColor() : ui::Color::rgba(0.5, 0.5, 0.5, 1.0);
     if (button) {
-        button->setEnabled(false);
-        button->setTitleColor(grey, ui::ControlStateNormal);
-        // The bright face says "tap me"; a button that cannot be used takes a pale one its grey title reads on.
-        button->setBackgroundImage(ui::Image::named("VelImg_DisabledBtn.png"), ui::ControlStateDisabled);
+        button->setEnabled(covered);
+        if (covered) {
+            if (titleColour) button->setTitleColor(*titleColour, ui::ControlStateNormal);
+        } else {
+            button->setTitleColor(grey, ui::ControlStateNormal);
+            // The bright face says "tap me"; a button that cannot be used takes a pale one its grey title
+            // reads on.
+            button->setBackgroundImage(ui::Image::named("VelImg_DisabledBtn.png"), ui::ControlStateDisabled);
+        }
     }
-    if (costLabel) costLabel->setTextColor(grey);
+    if (costLabel) {
+        if (!covered)
+            costLabel->setTextColor(grey);
+        else if (costColour)
+            costLabel->setTextColor(*costColour);
+    }
 }
 
 void VelkoraQuizBuyQuizPopupView::buyCoinsClicked(ui::Control*) {

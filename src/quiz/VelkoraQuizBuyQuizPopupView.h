@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
 
 #include "shell/VelkoraDefaultOKPopupView.h"
 
@@ -39,8 +43,16 @@ public:
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
 private:
-    // Shows the cost and, when the coins do not cover it, disables and greys its button.
-    void showCost(ui::Label* costLabel, ui::Button* button, int32_t cost, int32_t coins);
+    // The user's coins as they are now, and each cost against them.
+    void showCoins();
+    // Shows the cost and, when the coins do not cover it, disables and greys its button; a cost they cover
+    // has its button usable in the file's colours.
+    void showCost(ui::Label* costLabel, const std::optional<ui::Color>& costColour, ui::Button* button,
+                  const std::optional<ui::Color>& titleColour, int32_t cost, int32_t coins);
+
+    int32_t singleQuizCost_ = 0, allQuizzesCost_ = 0;
+    std::optional<ui::Color> singleTitleColour_, allTitleColour_, singleCostColour_, allCostColour_;
+    std::vector<foundation::NotificationObserver> coinsObservers_;
 
     std::shared_ptr<ui::Label> allQuizzesCostLabel_;
     std::shared_ptr<ui::Label> singleQuizCostLabel_;

@@ -142,9 +142,11 @@ VelkoraQuizIAPServerManager::VelkoraQuizIAPServerManager() {
     dataObserver_ = foundation::NotificationObserver(kVelkoraNotificationQuizIAPDataGathered, nullptr,
                                                      [this](const foundation::Notification&) { didGetProductsData(); });
     // The service's count came while a delivery was on its way: it may hold that delivery's coins already.
-    coinsObserver_ = foundation::NotificationObserver(
-        "VelkoraChangedCoinsNotification", nullptr,
-        [this](const foundation::Notification&) { uncertain_.insert(inFlight_.begin(), inFlight_.end()); });
+    // It comes with a poll, and with the account's data (the account signed in again, on this device or
+    // after a sign-out).
+    auto countCame = [this](const foundation::Notification&) { uncertain_.insert(inFlight_.begin(), inFlight_.end()); };
+    coinsObserver_ = foundation::NotificationObserver("VelkoraChangedCoinsNotification", nullptr, countCame);
+    userDataObserver_ = foundation::NotificationObserver("VelkoraUserDataReceived", nullptr, countCame);
 }
 
 VelkoraQuizIAPServerManager::~VelkoraQuizIAPServerManager() {
@@ -269,10 +271,13 @@ void VelkoraQuizIAPServerManager::processPendingTransactions() {
     pendingTransactions_.clear();
     auto& helper = VelkoraQuizIAPHelper::instance();
     bool underWay = false;
+    // Why the store did not take a purchase of the batch; none when the person cancelled it.
+    const char* refusal = nullptr;
     for (const auto& t : batch) {
         const std::string productId = VelkoraStoreProductsHelper::productIdOf(*t);
         if (t->transactionState() == PaymentTransactionState::Failed) {
             Log::line("Velkora (W) - QUIZ IAP: Transaction for product %@ FAILED !!", productId);
+            if (!refusal) refusal = VelkoraStoreProductsHelper::storeFailureMessageKey(t->error());
             helper.removePaymentFromQueue(t);
             continue;
         }
@@ -292,10 +297,19 @@ void VelkoraQuizIAPServerManager::processPendingTransactions() {
         deliver(t, coins, product);
         underWay = true;
     }
+    // The spinner stopping alone would leave the person guessing: what the store said is told.
+    if (refusal) showPurchaseFailure(refusal);
     if (!underWay) {
         stopActivityIndicator();
         postProductUpdated(Value(foundation::Dictionary{{"failedTransactions", valuesOf(batch)}}));
     }
+}
+
+void VelkoraQuizIAPServerManager::showPurchaseFailure(const char* key) {
+    const std::string message = foundation::Bundle::main().localizedString(key);
+    Log::line("Velkora (W) - QUIZ IAP: %@", message);
+    if (auto toast = VelkoraDefaultNotificationPopupView::initFromNib(message))
+        toast->showInView(ui::Application::instance().keyWindow());
 }
 
 void VelkoraQuizIAPServerManager::deliver(const Transaction& t, int32_t coins,
@@ -356,10 +370,10 @@ void VelkoraQuizIAPServerManager::deliveryFailed(const Transaction& t, const fou
 // The user's coins until the next poll brings the service's count, once per transaction. Only a purchase
 // made in this run whose deliveries all reached the service, with no poll in between, for the account
 // still signed in, is added here: after a delivery that failed (the service may have credited it before
-// the connection broke, and a poll may have brought that), after a poll that came while it was on its
-// way (the count it brought may hold it), for another account (the coins went to the buyer's, not the one
-// on the device now) or for a purchase left from an earlier run, the service's own count is asked for
-// instead, so the coins are never counted twice nor given to the wrong account.
+// the connection broke, and a poll may have brought that), after a poll or the account's data came while
+// it was on its way (the count they brought may hold it), for another account (the coins went to the
+// buyer's, not the one on the device now) or for a purchase left from an earlier run, the service's own
+// count is asked for instead, so the coins are never counted twice nor given to the wrong account.
 void VelkoraQuizIAPServerManager::credit(const Transaction& t) {
     const std::string key = VelkoraStoreProductsHelper::keyOf(*t);
     if (!credited_.insert(key).second) return;
@@ -375,6 +389,9 @@ void VelkoraQuizIAPServerManager::credit(const Transaction& t) {
     const int64_t coins = int64_t(user->coins()) + coinsForProductId(VelkoraStoreProductsHelper::productIdOf(*t));
     user->setCoins(static_cast<int32_t>(
         std::clamp<int64_t>(coins, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())));
+    // Every screen that shows the coins hears of the new count, as after a poll that brought it: the next
+    // poll finds the service's count equal to this one and brings no news.
+    foundation::NotificationCenter::defaultCenter().post("VelkoraChangedCoinsNotification");
 }
 
 void VelkoraQuizIAPServerManager::finish(const Transaction& t) {

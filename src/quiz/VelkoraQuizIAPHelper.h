@@ -123,6 +123,8 @@ private:
     void deliver(const Transaction& transaction, int32_t coins, const std::shared_ptr<services::Product>& product);
     void quizProductUpdated(const Transaction& transaction, const foundation::Value& answer);
     void deliveryFailed(const Transaction& transaction, const foundation::ErrorPtr& error);
+    // Tells the person why the store did not take a purchase, in the words of `key`.
+    void showPurchaseFailure(const char* key);
     void credit(const Transaction& transaction);
     void appendPending(const Transaction& transaction);
     void retryAfterNextPoll(const Transaction& transaction);
@@ -143,14 +145,14 @@ private:
     // Store transactions with a delivery to the service in flight.
     std::set<std::string> inFlight_;
     // Store transactions credited in this run, and those whose credit the device cannot add by itself: a
-    // delivery failed, a poll brought the service's count while one was on its way, or it was sent for
-    // another account than the one signed in when it is answered.
+    // delivery failed, a poll or the account's data brought the service's count while one was on its way,
+    // or it was sent for another account than the one signed in when it is answered.
     std::set<std::string> credited_, uncertain_;
     // The account each delivery was sent for.
     std::map<std::string, std::string> deliveredFor_;
     std::shared_ptr<foundation::Timer> storeDataRetrievalTimer_;
     std::shared_ptr<int> callbackLife_ = std::make_shared<int>(0);
-    foundation::NotificationObserver dataObserver_, paymentObserver_, coinsObserver_;
+    foundation::NotificationObserver dataObserver_, paymentObserver_, coinsObserver_, userDataObserver_;
 };
 
 // Registers both under their class names, for the session object.

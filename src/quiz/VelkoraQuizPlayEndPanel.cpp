@@ -478,6 +478,9 @@ void VelkoraQuizPlayViewController::showPostNotice(const std::string& message) {
     // points instead, the panel below moving down for as long as it shows. The newest word is the one
     // that counts.
     if (auto shown = postNotice_.lock()) shown->closeNotification();
+    // An answer that comes after the person left, or the host took the screen away, has no panel to be
+    // told on: shown in the window, it would stand over the screens that came after.
+    if (gone_ || takenAway_) return;
     auto notice = VelkoraDefaultNotificationPopupView::initFromNib(message);
     if (!notice) return;
     postNotice_ = notice;

@@ -331,6 +331,7 @@ void VelkoraQuizPlayViewController::accountChanged() {
 
 void VelkoraQuizPlayViewController::viewWillAppear(bool animated) {
     VelkoraGeneralFeatureViewController::viewWillAppear(animated);
+    takenAway_ = false;
     updateOnShow();
 }
 
@@ -350,11 +351,16 @@ void VelkoraQuizPlayViewController::viewDidDisappear(bool animated) {
     VelkoraGeneralFeatureViewController::viewDidDisappear(animated);
     updateOnShow();
     auto* nav = navigationController();
-    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) closeWindowQuestions();
+    if (isBeingDismissed() || (nav && nav->isBeingDismissed())) {
+        takenAway_ = true;
+        closeWindowQuestions();
+    }
 }
 
 void VelkoraQuizPlayViewController::didMoveToParentViewController(ui::ViewController* parent) {
     VelkoraGeneralFeatureViewController::didMoveToParentViewController(parent);
+    // A host may keep the screen it took away and show it again.
+    takenAway_ = !parent;
     if (!parent) closeWindowQuestions();
 }
 

@@ -326,6 +326,8 @@ private:
     std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     bool appButtonClicked_ = false;
     bool gone_ = false;
+    // The host took the screen off its stack, or dismissed it.
+    bool takenAway_ = false;
     PlayState playState_ = PlayState::Loading;
     unsigned holds_ = 0;
     bool inBackground_ = false;

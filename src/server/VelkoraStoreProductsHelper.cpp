@@ -45,6 +45,22 @@ bool VelkoraStoreProductsHelper::failedOnTheWay(const foundation::ErrorPtr& erro
     return isConnectionFailure(error) || domain == "UrlFetcher wrong responseCode" || domain == "Internal error";
 }
 
+const char* VelkoraStoreProductsHelper::storeFailureMessageKey(const foundation::ErrorPtr& error) {
+    if (!error || error->domain != services::kStoreErrorDomain) return "velkora_text_purchase_store_failed_message";
+    switch (error->code) {
+    case services::kStoreErrorPaymentCancelled:
+        return nullptr;
+    case services::kStoreErrorPaymentNotAllowed:
+        return "velkora_text_purchase_not_allowed_message";
+    case services::kStoreErrorClientInvalid:
+        return "velkora_text_purchase_no_store_account_message";
+    case services::kStoreErrorPaymentInvalid:
+        return "velkora_text_purchase_declined_message";
+    default:
+        return "velkora_text_purchase_store_failed_message";
+    }
+}
+
 void VelkoraStoreProductsHelper::registerWithQueue() {
     if (!storeAvailable()) return;
     PaymentQueue::defaultQueue().addTransactionObserver(shared_from_this());

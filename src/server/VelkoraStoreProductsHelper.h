@@ -33,6 +33,10 @@ public:
     // The request failed on the way (no connection, an HTTP status, a reply that is not the service's),
     // so sending it again later may succeed; the service's own refusals are not.
     static bool failedOnTheWay(const foundation::ErrorPtr& error);
+    // The words that tell the person why the store did not take a purchase: each says that nothing was
+    // bought nor charged, and nothing goes by itself later (a store out of reach included); none for a
+    // purchase the person cancelled, where nothing went wrong.
+    static const char* storeFailureMessageKey(const foundation::ErrorPtr& error);
 
     ~VelkoraStoreProductsHelper() override;
 

@@ -17,6 +17,7 @@
 #include "platform/ui/layout/LayoutConstraint.h"
 #include "quiz/VelkoraQuizEndTableCell.h"
 #include "shell/VelkoraSidebarClasses.h"
+#include "support/ReplyFaults.h"
 #include "support/Taps.h"
 #include "support/Toasts.h"
 
@@ -611,6 +612,45 @@ TEST_F(QuizEndTest, APostAnsweredAfterTheNextEndLeavesThatEndsScoreOffered) {
         ASSERT_EQ(rows.size(), before + c.rows + 1);
         EXPECT_EQ(rows.back()[0], "I scored 30 points in Test quiz!");
         loop().advance(5);
+    }
+}
+
+// The host takes the quiz end off its stack while the post is on its way, and keeps the screen: the answer,
+// posted or failed, tells nothing over the host's screens, and a second tap before it posted nothing more.
+TEST_F(QuizEndTest, APostAnsweredAfterTheHostTookTheEndAwayShowsNothingOverTheHostsScreens) {
+    startPlayer(0);
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
+    const int64_t id = addPlainQuiz(3);
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failed" : "posted");
+        auto feedRows = [&] { return svc.selectRows("SELECT 1 FROM feed WHERE user_id = ?", {userId_}).size(); };
+        const size_t before = feedRows();
+        auto nav = openAsHostFeature(id);
+        ASSERT_TRUE(screen_);
+        ASSERT_NO_FATAL_FAILURE(play(1));
+        svc.clearRequests();
+        svc.addFault(replyFault("sendFeed2", ReplyCut::Late));
+        if (fails) {
+            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
+        }
+        auto& button = *screen_->postScoreButton();
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        ASSERT_TRUE(waitFor([&] { return count("sendFeed2") == 1; }));
+        nav->popToRootViewController(false);
+        loop().advance(1);
+        svc.releaseDelays();
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        EXPECT_EQ(toastShowing(), "") << "a notice of the quiz the host took away";
+        EXPECT_EQ(count("sendFeed2"), 1u);
+        EXPECT_EQ(feedRows(), before + (fails ? 0 : 1));
+        // Kept by the host, the end still offers the score only while it is not posted.
+        EXPECT_EQ(button.isHidden(), !fails);
+        EXPECT_EQ(button.isEnabled(), fails);
+        svc.clearFaults();
+        loop().advance(10);
+        ASSERT_TRUE(settle());
     }
 }
 

@@ -528,18 +528,38 @@ TEST_F(QuizPlayTest, TheOpenHintsPanelFollowsTheCoinsAPollBrings) {
 }
 
 // A pack whose answer comes late is counted once, for the account that bought it: the device adds the pack
-// itself only when nothing else can have counted it (a poll that came while the answer was on its way may
-// hold the pack already), and only to the buyer's own coins.
+// itself only when nothing else can have counted it (a poll, or the account's data brought when it signs in
+// again, may hold the pack already), and only to the buyer's own coins.
 class QuizPackAnsweredLateTest : public QuizPlayTest {
 protected:
-    enum class Meanwhile { PollAfterALostAnswer, AnotherAccount };
+    enum class Meanwhile { PollAfterALostAnswer, AnotherAccount, SameAccountBackInAfterALostAnswer };
+    // A host call that answers through a completion, waited for until it answered (a delivery held by the
+    // service may still be on its way): whether it succeeded.
+    bool hostCallAnswered(const std::function<void(VelkoraUser::Completion)>& start) {
+        int calls = 0;
+        bool ok = false;
+        start([&](const std::shared_ptr<VelkoraUser>&, bool succeeded) {
+            ++calls;
+            ok = succeeded;
+        });
+        return waitAdvancing([&] { return calls > 0; }, 30) && calls == 1 && ok;
+    }
     void buyWhile(Meanwhile meanwhile) {
         VelkoraServerEndpoint::handOverServiceHost();
         services::Device::instance().update([](services::DeviceProfile& p) { p.storeAccount = "buyer@store.example"; });
         services::Device::instance().setPromptPolicy(services::Prompt::Purchase, services::PromptPolicy::Grant);
         services::PaymentQueue::defaultQueue().resetForTests();
         startPlayer(12);
-        const std::string buyer = userId_;
+        const std::string email = "ann.abel@example.org";
+        if (meanwhile == Meanwhile::SameAccountBackInAfterALostAnswer) {
+            // An account the buyer can sign in to again.
+            ASSERT_TRUE(hostCallAnswered([&](VelkoraUser::Completion done) {
+                VelkoraUser::signUpWithEmail(email, "Ann Abel", "secret1", done);
+            }));
+            ASSERT_TRUE(settle());
+        }
+        const std::string buyer = *VelkoraServerClientAgent::instance().userId();
+        const int bought = std::stoi(svc.userColumn(kDemo, buyer, "coins")) + 100;
         svc.setStoreOutcome("com.velkora.demo.coins100", service::StoreOutcome::Approve);
         VelkoraQuizIAPServerManager::instance().initProducts();
         ASSERT_TRUE(waitAdvancing(
@@ -550,22 +570,33 @@ protected:
             30));
         open(3);
         svc.clearRequests();
-        svc.addFault(replyFault("updateQuizProduct",
-                                meanwhile == Meanwhile::PollAfterALostAnswer ? ReplyCut::Lost : ReplyCut::Late));
+        const bool lost = meanwhile != Meanwhile::AnotherAccount;
+        svc.addFault(replyFault("updateQuizProduct", lost ? ReplyCut::Lost : ReplyCut::Late));
         screen_->helpClicked(nullptr);
         screen_->quizHintsPurchaseOption1Clicked(nullptr);
         ASSERT_TRUE(waitFor([&] { return count("updateQuizProduct") >= 1; }));
         std::string holder = buyer; // whose coins the device shows at the end
-        if (meanwhile == Meanwhile::PollAfterALostAnswer) {
-            // The service took the pack; its answer went missing, and the copy sent again waits while a poll
-            // brings the count with the pack in it.
+        if (lost) {
+            // The service took the pack; its answer went missing, and the copy sent again waits.
             svc.addFault(replyFault("updateQuizProduct", ReplyCut::Late));
+        }
+        if (meanwhile == Meanwhile::PollAfterALostAnswer) {
+            // A poll brings the count with the pack in it.
             const size_t polls = count("update");
             ASSERT_TRUE(waitAdvancing(
                 [&] {
-                    return count("update") > polls && VelkoraAgentInternal::instance().velkoraUser()->coins() == 112;
+                    return count("update") > polls && VelkoraAgentInternal::instance().velkoraUser()->coins() == bought;
                 },
                 120));
+        } else if (meanwhile == Meanwhile::SameAccountBackInAfterALostAnswer) {
+            // The buyer signs out and in again through the host's calls: the account's data brings the count
+            // with the pack in it.
+            ASSERT_TRUE(waitAdvancing([&] { return count("updateQuizProduct") >= 2; }, 60));
+            ASSERT_TRUE(hostCallAnswered([](VelkoraUser::Completion done) { VelkoraUser::logout(done); }));
+            ASSERT_TRUE(hostCallAnswered(
+                [&](VelkoraUser::Completion done) { VelkoraUser::loginWithEmail(email, "secret1", done); }));
+            ASSERT_EQ(*VelkoraServerClientAgent::instance().userId(), buyer);
+            ASSERT_TRUE(waitFor([&] { return VelkoraAgentInternal::instance().velkoraUser()->coins() == bought; }));
         } else {
             // Through the host's call; its answer comes while the pack's may still wait.
             bool signedUp = false;
@@ -582,12 +613,13 @@ protected:
         ASSERT_TRUE(settle());
         loop().advance(0.5);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(std::stoi(svc.userColumn(kDemo, buyer, "coins")), 112) << "the pack on the service";
+        EXPECT_EQ(std::stoi(svc.userColumn(kDemo, buyer, "coins")), bought) << "the pack on the service";
         EXPECT_EQ(VelkoraAgentInternal::instance().velkoraUser()->coins(),
                   std::stoi(svc.userColumn(kDemo, holder, "coins")))
             << "the device's coins are not the signed-in account's";
-        if (holder == buyer) {
-            EXPECT_EQ(screen_->testHintsLabel()->text(), "112 coins");
+        // The game ends when its account signs out: the panel that shows the coins is the open game's.
+        if (holder == buyer && meanwhile == Meanwhile::PollAfterALostAnswer) {
+            EXPECT_EQ(screen_->testHintsLabel()->text(), std::to_string(bought) + " coins");
         }
         services::PaymentQueue::defaultQueue().resetForTests();
     }
@@ -599,6 +631,10 @@ TEST_F(QuizPackAnsweredLateTest, APollThatCameWhileItWasOnItsWayHoldsItAlready) 
 
 TEST_F(QuizPackAnsweredLateTest, AnotherAccountSignedInMeanwhileGetsNoneOfIt) {
     buyWhile(Meanwhile::AnotherAccount);
+}
+
+TEST_F(QuizPackAnsweredLateTest, TheAccountsDataBroughtWhenItSignsInAgainHoldsItAlready) {
+    buyWhile(Meanwhile::SameAccountBackInAfterALostAnswer);
 }
 
 TEST_F(QuizPlayTest, UnsafeNumbersStayInTheirRanges) {

@@ -8,6 +8,7 @@
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
 #include "platform/ui/Switch.h"
+#include "support/ReplyFaults.h"
 #include "support/ScratchInterfaces.h"
 #include "support/TabletListColumn.h"
 
@@ -44,6 +45,36 @@ TEST_F(QuizHome, ShowsTheServicesPointsAndCoinsGroupedAndAPollsNewCoinsAtOnce) {
     svc.setUserCoins(kDemo, userId_, 2500);
     VelkoraServerApi::updateNow();
     EXPECT_TRUE(waitFor([&] { return home->coinsNumberLabel()->text() == "2,500"; }));
+}
+
+// A pack bought in the store and answered after the person went back to the home: the home shows the coins
+// the purchase brought as the device counts them, which the next poll, equal to them, never corrects.
+TEST_F(QuizHome, APackAnsweredAfterTheStoreWasLeftReachesTheHomesCoins) {
+    startDemo();
+    setCoins(5);
+    auto home = openHome();
+    ASSERT_TRUE(home);
+    home->quizProfileTable()->tapRowAtIndexPath(ui::IndexPath{0, 1});
+    loop().advance(1);
+    auto store = top<VelkoraQuizPurchaseViewController>();
+    ASSERT_TRUE(store);
+    window_->layoutIfNeeded();
+    svc.addFault(replyFault("updateQuizProduct", ReplyCut::Late));
+    tap(store->productButton(0));
+    ASSERT_TRUE(waitAdvancing([&] { return count("updateQuizProduct") >= 1; }, 30));
+    nav_->popViewController(false);
+    loop().advance(1);
+    ASSERT_EQ(top<VelkoraQuizProfileViewController>(), home);
+    EXPECT_EQ(home->coinsNumberLabel()->text(), "5");
+    svc.releaseDelays();
+    svc.clearFaults();
+    ASSERT_TRUE(
+        waitAdvancing([&] { return VelkoraQuizIAPServerManager::instance().serverPendingTransactions().empty(); }, 60));
+    ASSERT_TRUE(settle());
+    loop().advance(0.5);
+    EXPECT_EQ(serviceCoins(), 105);
+    EXPECT_EQ(me()->coins(), 105);
+    EXPECT_EQ(home->coinsNumberLabel()->text(), "105");
 }
 
 TEST_F(QuizHome, AFeedPostsActionHandsTheHomeItsQuiz) {
@@ -260,3 +291,4 @@ TEST_F(QuizHome, TheDemoApplicationsPictureIsServedOnThePictureRoute) {
 }
 
 } // namespace
+

@@ -415,6 +415,50 @@ TEST_F(QuizList, TheUnlockPopupShowsTheCoinsThePricesAreReadAgainst) {
     foundation::DateFormatter::setCurrentLocaleIdentifier("");
 }
 
+// The coins change while the person reads the prices (a poll brings the service's count): the line and what
+// the coins cover follow them both ways, a cost they come to cover in the file's colours again, and the
+// popup answers what it shows.
+TEST_F(QuizList, TheUnlockPopupFollowsTheCoinsWhileItShows) {
+    foundation::DateFormatter::setCurrentLocaleIdentifier("en_US");
+    startDemo();
+    setCoins(120);
+    auto list = openList();
+    ASSERT_TRUE(list);
+    auto popup = openPopup(*list);
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->cancelButton()->isEnabled());
+    const auto singleTitle = popup->cancelButton()->titleColorForState(ui::ControlStateNormal);
+    const ui::Color singleCost = popup->singleQuizCostLabel()->textColor();
+    const ui::Color grey = popup->messageLable()->textColor();
+    const struct {
+        int64_t coins;
+        const char* shown;
+        bool single, all;
+    } polls[] = {{1234, "Your coins: 1,234", true, true},
+                 {0, "Your coins: 0", false, false},
+                 {120, "Your coins: 120", true, false}};
+    for (const auto& p : polls) {
+        SCOPED_TRACE(p.coins);
+        svc.setUserCoins(kDemo, userId_, p.coins);
+        VelkoraServerApi::updateNow();
+        ASSERT_TRUE(waitFor([&] { return me()->coins() == p.coins; }));
+        loop().advance(0.1);
+        EXPECT_EQ(popup->coinsBalanceLabel()->text(), p.shown);
+        EXPECT_EQ(popup->cancelButton()->isEnabled(), p.single);
+        EXPECT_EQ(popup->okButton()->isEnabled(), p.all);
+        EXPECT_EQ(popup->singleQuizCostLabel()->textColor(), p.single ? singleCost : grey);
+        EXPECT_EQ(popup->cancelButton()->titleColorForState(ui::ControlStateNormal),
+                  p.single ? singleTitle : std::optional<ui::Color>(grey));
+        EXPECT_EQ(popup->allQuizzesCostLabel()->textColor() == grey, !p.all);
+    }
+    tap(popup->cancelButton());
+    ASSERT_TRUE(waitFor([&] { return list->view()->isUserInteractionEnabled(); }));
+    EXPECT_EQ(serviceCoins(), 70);
+    EXPECT_EQ(actionTitle(*list, "Night Sky"), "Play");
+    EXPECT_EQ(toastShowing(), "");
+    foundation::DateFormatter::setCurrentLocaleIdentifier("");
+}
+
 } // namespace
 
 } // namespace velkora::testing

@@ -2,6 +2,7 @@
 // fails before reaching the service, what the application data offers, and deliveries that are dropped,
 // refused for now or cut short by a restart.
 #include "QuizPurchaseFixture.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -50,20 +51,37 @@ TEST_F(QuizPurchaseTest, AnApprovedPackIsDeliveredOnceCreditedOnBothSidesAndFini
     EXPECT_TRUE(waitFor([&] { return unfinishedInStore().empty(); }));
 }
 
+// A purchase the store did not take sends nothing; the person is told why, and that nothing was charged,
+// unless they cancelled it themselves.
 TEST_F(QuizPurchaseTest, ACancelledDeclinedOrUnreachablePurchaseSendsNothingAndReportsItsTransaction) {
     struct Case {
         const char* name;
         std::function<void(service::Service&)> arrange;
+        const char* told;
     } cases[] = {
         {"cancelled",
          [](service::Service&) {
              services::Device::instance().setPromptPolicy(services::Prompt::Purchase, services::PromptPolicy::Refuse);
-         }},
-        {"declined", [](service::Service& s) { s.setStoreOutcome(kPack100, service::StoreOutcome::Decline); }},
+         },
+         ""},
+        {"declined", [](service::Service& s) { s.setStoreOutcome(kPack100, service::StoreOutcome::Decline); },
+         "The store declined the payment, so nothing was bought and nothing was charged."},
         {"store unreachable",
          [](service::Service& s) {
              s.addFault({"/store/purchase", Fault::Kind::Drop, "", 500, 0, -1});
-         }},
+         },
+         "The store could not complete the purchase, and nothing was charged. Please try again later."},
+        {"no store account",
+         [](service::Service&) {
+             services::Device::instance().update([](services::DeviceProfile& p) { p.storeAccount.reset(); });
+         },
+         "No store account is signed in on this device, so nothing was bought and nothing was charged. Sign in to "
+         "the store in the device's settings, then try again."},
+        {"purchases restricted",
+         [](service::Service&) {
+             services::Device::instance().update([](services::DeviceProfile& p) { p.canMakePayments = false; });
+         },
+         "Purchases are not allowed on this device, so nothing was bought and nothing was charged."},
     };
     startBuyer();
     appDataArrived();
@@ -71,6 +89,8 @@ TEST_F(QuizPurchaseTest, ACancelledDeclinedOrUnreachablePurchaseSendsNothingAndR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         services::Device::instance().setPromptPolicy(services::Prompt::Purchase, services::PromptPolicy::Grant);
+        useStoreAccount("buyer@store.example");
+        services::Device::instance().update([](services::DeviceProfile& p) { p.canMakePayments = true; });
         svc.clearFaults();
         svc.setStoreOutcome(kPack100, service::StoreOutcome::Approve);
         c.arrange(svc);
@@ -84,8 +104,12 @@ TEST_F(QuizPurchaseTest, ACancelledDeclinedOrUnreachablePurchaseSendsNothingAndR
         ASSERT_TRUE(t);
         EXPECT_EQ(t->transactionState(), services::PaymentTransactionState::Failed);
         EXPECT_FALSE(spinning());
+        EXPECT_EQ(toastShowing(), c.told);
         EXPECT_TRUE(logged("Velkora (W) - QUIZ IAP: Transaction for product com.velkora.demo.coins100 FAILED !!"));
         EXPECT_TRUE(waitFor([&] { return unfinishedInStore().empty(); }));
+        // The notice goes on its own, after time to read it, before the next purchase.
+        loop().advance(20);
+        EXPECT_EQ(toastShowing(), "");
     }
     svc.clearFaults();
     EXPECT_EQ(deliveries(), 0u);
