@@ -281,6 +281,7 @@ void VelkoraChatOneViewController::accountChanged() {
     ++generation_;
     releaseMessagesDelegate();
     retryObserver_.reset();
+    olderRetryObserver_.reset();
     outboxObserver_.reset();
     loaded_ = false;
     loading_ = false;
@@ -528,6 +529,8 @@ void VelkoraChatOneViewController::showLoadMoreIfNeeded() {
 // all newer (messages were added) asks the next page, all older (messages were deleted) the one before.
 void VelkoraChatOneViewController::loadMoreChatMessages() {
     if (!dataSource_ || !chatUser_) return;
+    // The tap asks now: a page still waiting to be asked again after a failure is this one.
+    olderRetryObserver_.reset();
     pageStepsLeft_ = kMaxPageSteps;
     askPage(std::max(0, dataSource_->totalNumberOfMessages() - 1));
 }
@@ -536,12 +539,32 @@ void VelkoraChatOneViewController::askPage(int32_t offset) {
     pageOffset_ = offset;
     --pageStepsLeft_;
     VelkoraServerApi::getChat(chatUser_, offset,
-                              VelkoraCallback::make(self(), [this, asked = generation_](const Value& v) {
-                                  if (asked == generation_) gotOlderMessages(v);
-                              }));
+                              VelkoraCallback::make(
+                                  self(),
+                                  [this, asked = generation_](const Value& v) {
+                                      if (asked == generation_) gotOlderMessages(v);
+                                  },
+                                  [this, asked = generation_](const foundation::ErrorPtr& e) {
+                                      if (asked == generation_) olderMessagesFailed(e);
+                                  }));
+}
+
+// The earlier messages did not come: the person hears why (a tap on the strip that brought nothing would
+// otherwise read as a conversation with nothing before), and the same page is asked again once the service
+// answers a poll. No spinner: none was started for the page, and none may be left turning.
+void VelkoraChatOneViewController::olderMessagesFailed(const foundation::ErrorPtr& error) {
+    const int32_t offset = pageOffset_;
+    olderRetryObserver_ = failedUntilNextPoll(
+        nullptr,
+        [this, offset] {
+            ++pageStepsLeft_;
+            askPage(offset);
+        },
+        error);
 }
 
 void VelkoraChatOneViewController::gotOlderMessages(const Value& value) {
+    olderRetryObserver_.reset();
     std::vector<VelkoraMessagePtr> page;
     if (const auto* list = value.asArray())
         for (const auto& v : *list)

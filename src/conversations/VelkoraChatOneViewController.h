@@ -75,6 +75,7 @@ public:
     void gotChat(const foundation::Value& chat);
     void gotChatFailed(const foundation::ErrorPtr& error);
     void gotOlderMessages(const foundation::Value& messages);
+    void olderMessagesFailed(const foundation::ErrorPtr& error);
     void liveMessages(const std::vector<VelkoraMessagePtr>& messages);
     void handleNewMessages(int count, bool animated);
     void handleOldMessages(int count);
@@ -209,6 +210,8 @@ private:
     int pageStepsLeft_ = 0;
     foundation::NotificationObserver keyboardShowObserver_, keyboardHideObserver_, orientationObserver_, retryObserver_,
         outboxObserver_;
+    // A page of earlier messages that did not come, asked again once the service answers a poll.
+    foundation::NotificationObserver olderRetryObserver_;
     std::unique_ptr<VelkoraAccountWatch> accountWatch_;
     // Counts the accounts this screen showed: an answer asked for an earlier one is dropped.
     uint64_t generation_ = 0;

@@ -157,6 +157,13 @@ void VelkoraLeaderboardViewController::loadScores(int mode) {
     // What the label said was of the period before; the spinner speaks while this one comes.
     if (emptyLabel_) emptyLabel_->setHidden(true);
     scoresAccount_ = VelkoraAccountWatch::currentAccount();
+    // The rows around the place of the account the rows were asked for are that account's own: under
+    // another account they would pass for its neighbours until (or unless) its rows come. The leaders are
+    // everyone's, and stay under the spinner.
+    if (!myNeighbours_.empty() && accountIdOf(rowsAccount_) != accountIdOf(scoresAccount_)) {
+        myNeighbours_.clear();
+        if (leadersTable_) leadersTable_->reloadData();
+    }
     if (todayButton_) todayButton_->setSelected(mode == kModeToday);
     if (thisWeekButton_) thisWeekButton_->setSelected(mode == kModeThisWeek);
     if (allTimeButton_) allTimeButton_->setSelected(mode == kModeAllTime);

@@ -2,12 +2,13 @@
 // back to the oldest one held finds the "load earlier" strip over it, whole and in view; older messages
 // the poll brings meanwhile go in above without throwing the person to the end; a tap on the strip brings
 // the page before. A chat of one page that fits its table (nearly) stays within its rows as the strip
-// comes in, the strip in view or in reach.
+// comes in, the strip in view or in reach. A page that fails says why and is asked again after the next poll.
 #include <gtest/gtest.h>
 
 #include "chat/ChatFixture.h"
 #include "platform/ui/ScreenPointer.h"
 #include "support/Taps.h"
+#include "support/Toasts.h"
 
 namespace velkora::testing {
 namespace {
@@ -121,6 +122,67 @@ TEST_F(ChatLoadEarlier, ThePersonScrollingBackFindsTheStripAndItBringsThePageBef
     ASSERT_TRUE(waitFor([&] { return rows(*screen).size() == 30u; }));
     EXPECT_EQ(rows(*screen).front(), "other:Message 1 of our long talk");
 }
+
+// A tap on the strip whose page does not come: the person hears why, the rows held stay as they were, and
+// the page is asked again by itself once the service answers a poll, its messages then shown once.
+struct FailedPageCase {
+    const char* name;
+    service::Fault fault;
+    const char* says;
+};
+
+class ChatLoadEarlierFails : public ChatLoadEarlier, public ::testing::WithParamInterface<FailedPageCase> {};
+
+TEST_P(ChatLoadEarlierFails, APageThatFailsSaysWhyAndComesAfterTheNextPoll) {
+    const auto& c = GetParam();
+    pageOf(6);
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string tomas = makeUser("Tomas");
+    for (int i = 1; i <= 10; ++i)
+        svc.sendMessage(kDemo, tomas, userId_, "Short " + std::to_string(i));
+    auto screen = openChat(tomas);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(quiet());
+    loop().advance(1);
+    window_->layoutIfNeeded();
+    const auto held = rows(*screen);
+    ASSERT_EQ(held.size(), 6u);
+    auto strip = screen->tableHeaderView();
+    ASSERT_TRUE(strip && strip->loadEarlierButton());
+
+    svc.addFault(c.fault);
+    const size_t asked = count("getChat");
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*strip->loadEarlierButton()));
+    ASSERT_TRUE(waitForRequests("getChat", asked + 1));
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(toastShowing(), c.says);
+    EXPECT_EQ(rows(*screen), held);
+    EXPECT_FALSE(screen->activityIndicatorView() && screen->activityIndicatorView()->isAnimating());
+
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(waitForRequests("getChat", asked + 2)) << "the page was not asked again";
+    ASSERT_TRUE(quiet());
+    const auto after = rows(*screen);
+    ASSERT_EQ(after.size(), 10u);
+    EXPECT_EQ(after.front(), "other:Short 1");
+    EXPECT_EQ(after.back(), "other:Short 10");
+    EXPECT_FALSE(screen->activityIndicatorView() && screen->activityIndicatorView()->isAnimating());
+    // Asked once again, not at every poll.
+    ASSERT_NO_FATAL_FAILURE(pollNow());
+    ASSERT_TRUE(quiet());
+    EXPECT_EQ(count("getChat"), asked + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ChatLoadEarlierFails,
+    ::testing::Values(
+        FailedPageCase{"ServiceError",
+                       {"getChat", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
+                       "This could not be loaded: the service answered with an error. It is asked for again by itself."},
+        FailedPageCase{"ServiceUnavailable",
+                       {"getChat", service::Fault::Kind::HttpStatus, "", 503, 0, 1},
+                       "This could not be loaded: the service answered with an error. It is asked for again by itself."}),
+    [](const ::testing::TestParamInfo<FailedPageCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace velkora::testing

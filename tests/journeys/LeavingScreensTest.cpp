@@ -89,6 +89,44 @@ std::shared_ptr<VelkoraNavigationController> navFor(From f, const std::shared_pt
 
 // ---- the topic the host took away is followed no more
 
+// The person closes a screen the kit presented, and the host opens another while the first still slides
+// away (a button of the host's tapped at once): the new one shows, the closed one goes, and closing the
+// new one leaves the host's window as it was.
+TEST_F(LeavingScreens, AScreenOpenedWhileTheClosedOneStillSlidesAwayShows) {
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    Velkora::openLeaderboardWithNavigationController(nullptr, true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto closing = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(topOf(presentedTop()));
+    ASSERT_TRUE(closing && std::string(closing->className()) == "VelkoraLeaderboardViewController");
+    auto usable = [](const std::shared_ptr<ui::Button>& b) { return b && !b->isHidden() && b->window(); };
+    const auto& close = usable(closing->backButton()) ? closing->backButton() : closing->appButton();
+    ASSERT_TRUE(usable(close)) << "the presented leaderboard has no way back";
+    std::weak_ptr<ui::ViewController> closed = presentedTop();
+    ASSERT_NO_FATAL_FAILURE(tapView(*close));
+    ASSERT_TRUE(presentedTop() && presentedTop()->isBeingDismissed()) << "the close does not slide";
+
+    Velkora::openFeedbackWithNavigationController(nullptr, true);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto opened = topOf(presentedTop());
+    ASSERT_TRUE(opened) << "the host's call opened nothing";
+    EXPECT_EQ(std::string(opened->className()), "VelkoraFeedbackViewController");
+    EXPECT_EQ(presentationDepth(), 1u);
+    closing.reset();
+    EXPECT_TRUE(closed.expired()) << "the closed screen is still held";
+
+    auto feedback = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(opened);
+    ASSERT_TRUE(feedback);
+    const auto& feedbackClose = usable(feedback->backButton()) ? feedback->backButton() : feedback->appButton();
+    ASSERT_TRUE(usable(feedbackClose));
+    opened.reset();
+    ASSERT_NO_FATAL_FAILURE(tapView(*feedbackClose));
+    loop().advance(1);
+    ASSERT_TRUE(settle());
+    expectHostAsItWas(1);
+}
+
 TEST_F(LeavingScreens, ATopicTheHostTookAwayIsFollowedNoMore) {
     ASSERT_NO_FATAL_FAILURE(startHost());
     const std::string other = svc.createUser(kApp, named("Olga", "Tester"));

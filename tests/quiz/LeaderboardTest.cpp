@@ -1,6 +1,9 @@
 // The leaderboard against velkora-service: rows by period from scores dated by the service's clock, the
 // place and score texts, the section around the user's own place, taps on rows, usage events, pictures,
 // and what a late, failed or dropped request leaves on the screen.
+#include <algorithm>
+#include <functional>
+
 #include "LeaderboardScreensFixture.h"
 #include "TabletColumn.h"
 #include "data/VelkoraAppData.h"
@@ -495,6 +498,75 @@ TEST_F(LeaderboardTest, AFailedRequestStopsTheSpinnerSaysWhyInsteadOfAnotherPeri
         EXPECT_EQ(idsOf(screen->leaders()), (std::vector<std::string>{ada}));
         EXPECT_TRUE(screen->emptyLabel()->isHidden());
         EXPECT_FALSE(screen->updateForThisWeek()) << "answered: the guard is back";
+    }
+}
+
+// The rows under the dash are those around the signed-in account's own place. Another account signed in
+// (or the account signed out) while the board is open: until that account's rows come late, the section
+// around the previous account's place is not shown as the new one's; the leaders stay under the spinner,
+// and the account's own rows replace them when they come.
+TEST_F(LeaderboardTest, TheRowsAroundThePreviousAccountsPlaceGoWhileTheNewAccountsRowsAreLate) {
+    startUser("", ""); // anonymous
+    const std::string device = me();
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    score(nora, 30);
+    ASSERT_TRUE(accounts::logOut());
+    // Ten leaders above both; four players between the device's place (40) and Nora's (30).
+    std::vector<service::UserFields> fields(15);
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i].firstName = (i < 11 ? "Ada" : "Bo") + std::to_string(i + 1);
+    const auto others = svc.createUsers(kDemo, fields);
+    for (size_t i = 0; i < others.size(); ++i)
+        score(others[i], i < 11 ? 100 : 35);
+    score(device, 40);
+    loadMyData();
+    const struct {
+        const char* name;
+        std::function<bool()> change;
+        const std::string& from;
+        const std::string& to;
+    } cases[] = {
+        {"Nora logs in", [] { return accounts::logIn("nora@example.org"); }, device, nora},
+        {"Nora logs out", [] { return accounts::logOut(); }, nora, device},
+    };
+    auto holds = [](const std::vector<std::string>& ids, const std::string& id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openLeaderboard();
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->leaders().size(), 10u);
+        ASSERT_TRUE(holds(idsOf(screen->myNeighbours()), c.from));
+        ASSERT_FALSE(holds(idsOf(screen->myNeighbours()), c.to));
+        ASSERT_EQ(screen->leadersTable()->numberOfSections(), 2);
+
+        svc.addFault({"getScores", Fault::Kind::Delay, "", 500, 600, -1});
+        bool changed = false;
+        if (c.to == nora) {
+            VelkoraUser::loginWithEmail("nora@example.org", "secret1",
+                                        [&](const std::shared_ptr<VelkoraUser>&, bool ok) { changed = ok; });
+        } else {
+            VelkoraUser::logout([&](const std::shared_ptr<VelkoraUser>&, bool ok) { changed = ok; });
+        }
+        ASSERT_TRUE(waitAdvancing([&] { return changed; }, 30));
+        ASSERT_EQ(me(), c.to);
+        loop().advance(2);
+        window_->layoutIfNeeded();
+        EXPECT_TRUE(screen->activityIndicator()->isAnimating());
+        EXPECT_TRUE(screen->myNeighbours().empty())
+            << "the rows around the previous account's place stand as the signed-in account's: "
+            << ::testing::PrintToString(idsOf(screen->myNeighbours()));
+        EXPECT_EQ(screen->leadersTable()->numberOfSections(), 1);
+        EXPECT_EQ(screen->leaders().size(), 10u);
+
+        svc.releaseDelays();
+        svc.clearFaults();
+        settleScreen();
+        EXPECT_TRUE(holds(idsOf(screen->myNeighbours()), c.to));
+        EXPECT_FALSE(holds(idsOf(screen->myNeighbours()), c.from));
+        EXPECT_EQ(screen->leadersTable()->numberOfSections(), 2);
     }
 }
 

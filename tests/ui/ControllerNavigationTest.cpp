@@ -193,6 +193,34 @@ TEST_F(ControllerNavigation, ASecondDismissalWhileTheFirstRunsEndsTheFirstOnce) 
     EXPECT_EQ(log, (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
 }
 
+// A screen presented while the one before still slides away takes its place: the slide ends there, once,
+// and the new screen is shown rather than turned away, whether it is presented from the presenter or from
+// a screen it holds.
+TEST_F(ControllerNavigation, APresentationWhileADismissalRunsEndsTheDismissalAndShows) {
+    for (bool fromChild : {false, true}) {
+        SCOPED_TRACE(fromChild ? "presented from a screen on the stack" : "presented from the stack");
+        auto modal = std::make_shared<Recording>("M", log);
+        ASSERT_TRUE(a->presentViewController(modal, false));
+        log.clear();
+        int dismissed = 0, presented = 0;
+        modal->dismissViewController(true, [&] { ++dismissed; });
+        auto next = std::make_shared<Recording>("N", log);
+        ViewController& presenter = fromChild ? static_cast<ViewController&>(*a) : *nav;
+        EXPECT_TRUE(presenter.presentViewController(next, true, [&] { ++presented; }));
+        EXPECT_EQ(dismissed, 1) << "the slide ends when the next screen comes";
+        RunLoop::main().advance(ViewController::kTransitionDuration * 2);
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_EQ(presented, 1);
+        EXPECT_EQ(nav->presentedViewController(), next);
+        EXPECT_EQ(modal->presentingViewController(), nullptr);
+        EXPECT_EQ(modal->view()->superview(), nullptr);
+        EXPECT_EQ(log, (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear", "N.load",
+                            "N.willAppear", "A.willDisappear(in nav)", "N.didAppear", "A.didDisappear"}));
+        next->dismissViewController(false);
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+    }
+}
+
 TEST_F(ControllerNavigation, FormSheetOnATabletLeavesThePresenterVisible) {
     Device::current().setUserInterfaceIdiom(UserInterfaceIdiom::Pad);
     Screen::main().setBounds({0, 0, 768, 1024});

@@ -227,6 +227,9 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
                                            std::function<void()> completion) {
     if (!controller) return false;
     ViewController* root = presentationRoot();
+    // A screen still sliding away is gone for whoever presents next: its dismissal ends here, so the new
+    // screen takes its place rather than being turned away for the moment the slide lasts.
+    if (root->presented_ && root->presented_->beingDismissed_) root->finishPendingTransition();
     if (root->presented_) {
         Log::line("Velkora (W) - Attempt to present %@ on %@ which is already presenting %@", controller->description(),
                   root->description(), root->presented_->description());
