@@ -31,6 +31,7 @@
 #include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraContactsConnctor.h"
 #include "social/VelkoraFBConnector.h"
+#include "social/VelkoraPopups.h"
 #include "social/VelkoraTwitterConnector.h"
 
 namespace velkora {
@@ -572,6 +573,8 @@ void VelkoraInviteSocialNetworkViewController::inviteByEmail(const VelkoraSocial
     }
     mailPresenter_ = presenter;
     presenter->presentViewController(sheet, true);
+    // It is this list's invitation, whoever presents it: it goes with the list.
+    VelkoraPopups::presentedFormBelongsTo(view().get(), sheet);
 }
 
 void VelkoraInviteSocialNetworkViewController::mailComposeControllerDidFinish(ui::MailComposeViewController&,
