@@ -567,7 +567,7 @@ void VelkoraInviteSocialNetworkViewController::inviteByEmail(const VelkoraSocial
     if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC()) presenter = sidebar->viewController();
     restoreSidebarFrame_ = presenter != nullptr;
     if (presenter) {
-        if (auto v = presenter->viewIfLoaded()) origViewFrame_ = v->frame();
+        if (auto v = presenter->viewIfLoaded()) origViewFrame_ = VelkoraKeptFrame::of(*v);
     } else {
         presenter = sharedAs<VelkoraInviteSocialNetworkViewController>();
     }
@@ -585,7 +585,7 @@ void VelkoraInviteSocialNetworkViewController::mailComposeControllerDidFinish(ui
     if (!presenter) return;
     presenter->dismissViewController(true);
     if (restoreSidebarFrame_)
-        if (auto v = presenter->viewIfLoaded()) v->setFrame(origViewFrame_);
+        if (auto v = presenter->viewIfLoaded()) origViewFrame_.giveBackTo(*v);
 }
 
 } // namespace velkora
