@@ -1482,7 +1482,7 @@ void VelkoraChatRoomsTopicViewController::shareEmailClicked(ui::Control*) {
     std::shared_ptr<ui::ViewController> presenter;
     if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC()) presenter = sidebar->viewController();
     if (!presenter) presenter = self();
-    origViewFrame_ = presenter->view()->frame();
+    origViewFrame_ = VelkoraKeptFrame::of(*presenter->view());
     mailComposer_ = composer;
     mailPresenter_ = presenter;
     composer->setMailComposeDelegate(std::weak_ptr<ui::MailComposeViewControllerDelegate>(self()));
@@ -1499,10 +1499,10 @@ void VelkoraChatRoomsTopicViewController::mailComposeControllerDidFinish(ui::Mai
     auto presenter = mailPresenter_.lock();
     mailComposer_.reset();
     if (!presenter) return;
-    const ui::Rect frame = origViewFrame_;
+    const VelkoraKeptFrame frame = origViewFrame_;
     std::weak_ptr<ui::ViewController> weak = presenter;
     presenter->dismissViewController(true, [weak, frame] {
-        if (auto p = weak.lock()) p->view()->setFrame(frame);
+        if (auto p = weak.lock()) frame.giveBackTo(*p->view());
     });
 }
 

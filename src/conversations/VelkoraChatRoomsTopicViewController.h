@@ -25,6 +25,7 @@
 #include "session/VelkoraKitObjects.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 #include "social/VelkoraFBConnector.h"
 
@@ -274,7 +275,7 @@ private:
     std::shared_ptr<ui::ActionSheet> actionSheet_;
     std::shared_ptr<VelkoraDefaultOKPopupView> confirmPopup_;
     std::shared_ptr<ui::MailComposeViewController> mailComposer_;
-    ui::Rect origViewFrame_;
+    VelkoraKeptFrame origViewFrame_;
     std::shared_ptr<ui::TapGestureRecognizer> keyboardTap_;
     std::shared_ptr<ui::WebView> videoWebView_;
     std::shared_ptr<VelkoraLazyImageDelegate> headerImageDelegate_;

@@ -724,7 +724,8 @@ void VelkoraFeedTableController::emailShareTapped(ui::Control*) {
     }
     ui::ViewController* presenter = presenterForMail();
     if (!presenter) return;
-    origViewFrame_ = presenter->isViewLoaded() ? std::optional<ui::Rect>(presenter->view()->frame()) : std::nullopt;
+    origViewFrame_ =
+        presenter->isViewLoaded() ? std::optional(VelkoraKeptFrame::of(*presenter->view())) : std::nullopt;
     composer->setMailComposeDelegate(std::weak_ptr<ui::MailComposeViewControllerDelegate>(shared_from_this()));
     composer->setSubject(VelkoraAppSettings::mailInviteSubject().value_or(""));
     composer->setMessageBody(linkForObjectToShare(), false);
@@ -742,7 +743,7 @@ void VelkoraFeedTableController::mailComposeControllerDidFinish(ui::MailComposeV
     auto frame = origViewFrame_;
     auto done = [weakPresenter, frame] {
         auto p = weakPresenter.lock();
-        if (p && frame && p->isViewLoaded()) p->view()->setFrame(*frame);
+        if (p && frame && p->isViewLoaded()) frame->giveBackTo(*p->view());
     };
     if (presenter)
         presenter->dismissViewController(true, done);

@@ -21,6 +21,7 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/MailComposeViewController.h"
 #include "platform/ui/TableView.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
 
 namespace velkora {
@@ -239,7 +240,7 @@ private:
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;
     std::shared_ptr<VelkoraUserSignUpHelper> userSignUpHelper_;
     VelkoraLikeObjectPtr objectToShare_;
-    std::optional<ui::Rect> origViewFrame_;
+    std::optional<VelkoraKeptFrame> origViewFrame_;
     std::weak_ptr<ui::ViewController> mailPresenter_;
     std::shared_ptr<ui::View> playerView_;
     std::shared_ptr<ui::WebView> playerWebView_;

@@ -31,6 +31,7 @@
 #include "shell/VelkoraProfileSupport.h"
 #include "social/VelkoraContactsConnctor.h"
 #include "social/VelkoraFBConnector.h"
+#include "social/VelkoraPopups.h"
 #include "social/VelkoraTwitterConnector.h"
 
 namespace velkora {
@@ -566,12 +567,14 @@ void VelkoraInviteSocialNetworkViewController::inviteByEmail(const VelkoraSocial
     if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC()) presenter = sidebar->viewController();
     restoreSidebarFrame_ = presenter != nullptr;
     if (presenter) {
-        if (auto v = presenter->viewIfLoaded()) origViewFrame_ = v->frame();
+        if (auto v = presenter->viewIfLoaded()) origViewFrame_ = VelkoraKeptFrame::of(*v);
     } else {
         presenter = sharedAs<VelkoraInviteSocialNetworkViewController>();
     }
     mailPresenter_ = presenter;
     presenter->presentViewController(sheet, true);
+    // It is this list's invitation, whoever presents it: it goes with the list.
+    VelkoraPopups::presentedFormBelongsTo(view().get(), sheet);
 }
 
 void VelkoraInviteSocialNetworkViewController::mailComposeControllerDidFinish(ui::MailComposeViewController&,
@@ -582,7 +585,7 @@ void VelkoraInviteSocialNetworkViewController::mailComposeControllerDidFinish(ui
     if (!presenter) return;
     presenter->dismissViewController(true);
     if (restoreSidebarFrame_)
-        if (auto v = presenter->viewIfLoaded()) v->setFrame(origViewFrame_);
+        if (auto v = presenter->viewIfLoaded()) origViewFrame_.giveBackTo(*v);
 }
 
 } // namespace velkora

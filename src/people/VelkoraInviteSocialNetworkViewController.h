@@ -22,6 +22,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "social/VelkoraSocialNetworkUser.h"
 
 namespace velkora {
@@ -201,7 +202,7 @@ public:
     const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
     const std::vector<VelkoraSocialFriendPtr>& filteredSortedUsers() const { return filteredSortedUsers_; }
     bool filteredMode() const { return filteredMode_; }
-    ui::Rect origViewFrame() const { return origViewFrame_; }
+    ui::Rect origViewFrame() const { return origViewFrame_.frame; }
     // How many times the sections were rebuilt.
     int rebuilds() const { return rebuilds_; }
     const std::shared_ptr<ui::TableView>& friendsTable() const { return friendsTable_; }
@@ -226,7 +227,7 @@ private:
     std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
     std::vector<VelkoraSocialFriendPtr> filteredSortedUsers_;
     bool filteredMode_ = false;
-    ui::Rect origViewFrame_;
+    VelkoraKeptFrame origViewFrame_;
     int rebuilds_ = 0;
     // The controller that presented the mail sheet: the sidebar's, or this screen.
     std::weak_ptr<ui::ViewController> mailPresenter_;

@@ -34,6 +34,14 @@ void registerSidebarClasses() {
     loader.registerClass<VelkoraPanelView>("VelkoraPanelView");
 }
 
+VelkoraKeptFrame VelkoraKeptFrame::of(const ui::View& view) {
+    return {view.frame(), ui::Application::instance().statusBarOrientation()};
+}
+
+void VelkoraKeptFrame::giveBackTo(ui::View& view) const {
+    if (orientation == ui::Application::instance().statusBarOrientation()) view.setFrame(frame);
+}
+
 void openSidebarPanel() {
     if (auto sidebar = VelkoraAgentInternal::instance().velkoraVC()) {
         sidebar->openPanel();

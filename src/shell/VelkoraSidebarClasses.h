@@ -6,9 +6,13 @@
 #include <memory>
 
 #include "data/VelkoraUtils.h"
+#include "platform/ui/Geometry.h"
 
 namespace velkora {
 
+namespace ui {
+class View;
+} // namespace ui
 class VelkoraViewController;
 
 // The style-sheet screen of the sidebar.
@@ -37,5 +41,15 @@ double rotationForStatusBarOrientation(int orientation);
 
 // Whether the device says it is a tablet (a device that cannot answer is a phone).
 bool sidebarIsTablet();
+
+// A view's frame kept while a mail form covers it, given back when the form goes. A turn while the form
+// showed laid the view out for the way the device is held now, which the frame of before would undo: the
+// frame is given back only while the device is held as it was.
+struct VelkoraKeptFrame {
+    ui::Rect frame;
+    int orientation = 0;
+    static VelkoraKeptFrame of(const ui::View& view);
+    void giveBackTo(ui::View& view) const;
+};
 
 } // namespace velkora

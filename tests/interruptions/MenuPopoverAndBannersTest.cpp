@@ -9,6 +9,8 @@
 #include <string>
 
 #include "JourneyFixture.h"
+#include "people/VelkoraUserSettingsViewController.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/PopoverController.h"
 #include "support/AccountMoves.h"
 #include "velkora/VelkoraHost.h"
@@ -19,6 +21,7 @@ namespace {
 class MenuPopoverAndBanners : public JourneyTest {
 protected:
     void TearDown() override {
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
         JourneyTest::TearDown();
         if (VelkoraDevice::isTablet()) VelkoraDevice::setTablet(false);
     }
@@ -80,6 +83,68 @@ TEST_F(MenuPopoverAndBanners, TheMenusPopoverOpenedAgainWhileItShowsStaysOne) {
     EXPECT_EQ(inHostWindow("PopoverDimmingView"), 0u) << "the window stays dimmed";
     EXPECT_TRUE(shown.expired()) << "the closed popover is still held";
     EXPECT_FALSE(agent().popover());
+}
+
+// On a tablet the settings in the sidebar show the saved photos in a popover hung from the picture the
+// person tapped. The device turns each way while it shows: the panel turns with the sidebar, reading the
+// way the person holds the device, and its arrow still points at the picture where it stands now.
+TEST_F(MenuPopoverAndBanners, APopoverFromInsideTheSidebarTurnsWithIt) {
+    VelkoraDevice::setTablet(true);
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    ASSERT_TRUE(accounts::signUp("walker@example.org", "Walker Known"));
+    ASSERT_TRUE(settle());
+    Velkora::openSidebar();
+    loop().advance(1);
+    auto screen = VelkoraScreenRegistry::instance().makeScreen("settings", foundation::Value());
+    ASSERT_TRUE(screen);
+    sidebarVC()->openFeatureScreenWithGestureAnimation(screen, false);
+    ASSERT_TRUE(settle());
+    loop().advance(1);
+    auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen);
+    ASSERT_TRUE(settings && settings->userImageView());
+    auto picture = settings->userImageView();
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
+    loop().advance(0.5);
+    std::shared_ptr<ui::ActionSheet> sources;
+    for (const auto& w : ui::Application::instance().windows())
+        for (const auto& v : w->subviews())
+            if (auto sheet = std::dynamic_pointer_cast<ui::ActionSheet>(v); sheet && sheet->isVisible())
+                sources = sheet;
+    ASSERT_TRUE(sources && sources->buttons().size() >= 2) << "no menu of the picture's sources";
+    // Its second source, the saved photos.
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*sources->buttons()[1]));
+    loop().advance(1);
+    ASSERT_EQ(inHostWindow("PopoverView"), 1u) << "no popover of saved photos";
+    std::shared_ptr<ui::View> panel;
+    for (const auto& v : hostWindow().subviews())
+        if (std::string(v->className()) == "PopoverView") panel = v;
+    ASSERT_TRUE(panel);
+    auto sidebar = sidebarNav()->view();
+    for (auto way : {VelkoraOrientation::LandscapeRight, VelkoraOrientation::PortraitUpsideDown,
+                     VelkoraOrientation::LandscapeLeft, VelkoraOrientation::Portrait}) {
+        SCOPED_TRACE("turned to " + std::to_string(static_cast<int>(way)));
+        VelkoraDevice::setOrientation(way);
+        loop().advance(1);
+        ASSERT_EQ(inHostWindow("PopoverView"), 1u) << "the popover went with the turn";
+        const ui::AffineTransform& turned = panel->transform();
+        const ui::AffineTransform& held = sidebar->transform();
+        EXPECT_NEAR(turned.a, held.a, 1e-9) << "the panel does not read the way the sidebar does";
+        EXPECT_NEAR(turned.b, held.b, 1e-9) << "the panel does not read the way the sidebar does";
+        // The arrow's tip on the edge of the button over the picture (a few points around it), where the
+        // picture is now.
+        const ui::Rect at = picture->convertRectToView(picture->bounds(), nullptr).insetBy(-6, -6);
+        bool pointsAtIt = false;
+        for (const auto& v : panel->subviews())
+            if (std::string(v->className()) == "PopoverArrowView" && !v->isHidden()) {
+                const ui::Rect arrow = v->convertRectToView(v->bounds(), nullptr);
+                pointsAtIt = arrow.intersects(at);
+            }
+        EXPECT_TRUE(pointsAtIt) << "the arrow points at where the picture stood";
+        const ui::Rect f = panel->frame(), all = hostWindow().bounds();
+        EXPECT_TRUE(f.minX() >= all.minX() && f.maxX() <= all.maxX() && f.minY() >= all.minY() &&
+                    f.maxY() <= all.maxY())
+            << "the panel runs off the screen: " << f.description();
+    }
 }
 
 // A banner shown for the account on the device goes when that account does (a sign-out, a log-in) and when a new configuration stops announcing messages; a new configuration that still announces

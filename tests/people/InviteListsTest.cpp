@@ -447,6 +447,36 @@ TEST_F(InviteListsTest, AnEmailInvitationGoesOutOnlyWhenSentAndWithoutAnAccountN
     EXPECT_TRUE(logged("Velkora - MFMailComposeViewController - cannot send email from device"));
 }
 
+// The host takes the contacts list away while the invitation mail a row opened shows: the mail goes with
+// the list unsent, nothing of it stays over the host's screen, and the list is let go.
+TEST_F(InviteListsTest, AnInvitationMailGoesWithTheListTheHostTakesAway) {
+    start(friendsConfiguration());
+    loadMyData();
+    useContacts({{"Omar", "Haddad", {"omar@velkora.example"}, {}}}, services::PromptPolicy::Grant);
+    services::Device::instance().update(
+        [](services::DeviceProfile& p) { p.mailAccount = "dana@mail.velkora.example"; });
+    auto screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
+    auto omar = rowOf(*screen, "Omar Haddad");
+    ASSERT_TRUE(omar);
+    tap(omar->contactInviteButton());
+    std::weak_ptr<ui::MailComposeViewController> sheet =
+        std::dynamic_pointer_cast<ui::MailComposeViewController>(nav->presentedViewController());
+    ASSERT_FALSE(sheet.expired()) << "no invitation mail";
+    std::weak_ptr<VelkoraInviteSocialNetworkViewController> list = screen;
+    const size_t sent = services::MailOutbox::instance().sent().size();
+    omar.reset();
+    screen.reset();
+    nav->setViewControllers({std::make_shared<ui::ViewController>()}, false);
+    loop().advance(2);
+    EXPECT_FALSE(nav->presentedViewController()) << "the mail stays over the host's screen";
+    EXPECT_TRUE(sheet.expired()) << "the mail is still held";
+    EXPECT_TRUE(list.expired()) << "the list the host took away is still held";
+    EXPECT_EQ(services::MailOutbox::instance().sent().size(), sent) << "a mail went that nobody sent";
+    EXPECT_FALSE(eventLogged("invite-sent;email"));
+}
+
 TEST_F(InviteListsTest, AWallPostToAFriendBeyond32BitsIsStoredOnlyWhenPosted) {
     start(friendsConfiguration());
     loadMyData();

@@ -1,8 +1,10 @@
 #include "platform/ui/PopoverController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UiNotifications.h"
@@ -49,6 +51,22 @@ std::optional<Color> paintedColourAt(const View& view, Point p) {
         if (auto c = paintedColourAt(**it, view.convertPointToView(p, it->get()))) return c;
     if (view.backgroundColor().a > 0.5) return view.backgroundColor();
     return std::nullopt;
+}
+
+// The turn of the window's own child that holds `view`, to a whole quarter: the window stays upright while
+// the kit turns its own screens with the device.
+AffineTransform turnOf(const View& view) {
+    const View* top = &view;
+    while (top->superview() && !dynamic_cast<const Window*>(top->superview()))
+        top = top->superview();
+    const AffineTransform& t = top->transform();
+    const double quarters = std::round(std::atan2(t.b, t.a) / (M_PI / 2));
+    return quarters == 0 ? AffineTransform::identity() : AffineTransform::rotation(quarters * M_PI / 2);
+}
+
+// The window's bounds as seen turned by `turn` about their centre.
+Size turnedSize(const Rect& upright, const AffineTransform& turn) {
+    return std::fabs(turn.b) > 0.5 ? Size{upright.height(), upright.width()} : upright.size;
 }
 
 }  // namespace
@@ -128,6 +146,9 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     }
     if (isPopoverVisible()) dismissPopoverAnimated(false);
     selfWhileVisible_ = shared_from_this();
+    anchorView_ = inView->sharedView();
+    anchorRect_ = rect;
+    turn_ = AffineTransform::identity();
     anchor_ = inView->convertRectToView(rect, nullptr);
     permitted_ = arrowDirections ? arrowDirections : unsigned(PopoverArrowDirectionAny);
     dimming_ = std::make_shared<PopoverDimmingView>(weak_from_this());
@@ -149,8 +170,20 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     clip_->addSubview(content_->view());
     window->addSubview(dimming_);
     window->addSubview(container_);
+    followAnchor();
     layoutContainer();
     content_->endAppearanceTransition();
+    // A turn moves and turns the screens the kit turns: once they have, the panel follows what it hangs from.
+    std::weak_ptr<PopoverController> weakSelf = weak_from_this();
+    turned_ = foundation::NotificationObserver(
+        kApplicationDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const foundation::Notification&) {
+            foundation::RunLoop::main().post([weakSelf] {
+                auto self = weakSelf.lock();
+                if (!self || !self->container_) return;
+                self->followAnchor();
+                self->layoutContainer();
+            });
+        });
     // A screen pushed on a stack in the popover, or popped off it, brings its own size.
     if (auto stack = std::dynamic_pointer_cast<NavigationController>(content_)) {
         std::weak_ptr<PopoverController> weak = weak_from_this();
@@ -172,12 +205,48 @@ void PopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<Ba
     presentPopoverFromRect(top, key, arrowDirections & (PopoverArrowDirectionUp | PopoverArrowDirectionAny), animated);
 }
 
+void PopoverController::followAnchor() {
+    auto view = anchorView_.lock();
+    Window* window = container_ ? container_->window() : nullptr;
+    if (!view || !window || view->window() != window) return;
+    turn_ = turnOf(*view);
+    const Rect inWindow = view->convertRectToView(anchorRect_, nullptr);
+    if (turn_.isIdentity()) {
+        anchor_ = inWindow;
+        return;
+    }
+    const Rect upright = window->bounds();
+    const Size turned = turnedSize(upright, turn_);
+    // From the window's points to the turned space's, about both centres.
+    const AffineTransform back = turn_.inverted();
+    const Rect around = back.applyToRect(inWindow.offsetBy(-upright.midX(), -upright.midY()));
+    anchor_ = around.offsetBy(turned.width / 2, turned.height / 2);
+}
+
+void PopoverController::place(View& view, const Rect& r) const {
+    Window* window = container_ ? container_->window() : nullptr;
+    if (!window || turn_.isIdentity()) {
+        view.setTransform(AffineTransform::identity());
+        view.setFrame(r);
+        return;
+    }
+    const Rect upright = window->bounds();
+    const Size turned = turnedSize(upright, turn_);
+    const Point centre = turn_.apply({r.midX() - turned.width / 2, r.midY() - turned.height / 2});
+    view.setTransform(AffineTransform::identity());
+    view.setBounds({0, 0, r.width(), r.height()});
+    view.setCenter({upright.midX() + centre.x, upright.midY() + centre.y});
+    view.setTransform(turn_);
+}
+
 void PopoverController::layoutContainer() {
     if (!container_) return;
     Window* window = container_->window();
-    const Rect screen =
+    const Rect upright =
         window ? window->bounds() : (container_->superview() ? container_->superview()->bounds() : Screen::main().bounds());
-    if (dimming_) dimming_->setFrame(screen);
+    const Size turned = turnedSize(upright, turn_);
+    const Rect screen = turn_.isIdentity() ? upright : Rect{0, 0, turned.width, turned.height};
+    if (dimming_) place(*dimming_, screen);
     const Rect area = screen.insetBy(kScreenMargin, kScreenMargin);
     // What shows of the anchor: an anchor reaching past the window points at its visible part.
     const Rect a = anchor_.intersects(screen) ? anchor_.intersection(screen) : anchor_;
@@ -241,7 +310,7 @@ void PopoverController::layoutContainer() {
     }
     frame.origin.x = std::clamp(frame.origin.x, area.minX(), area.maxX() - frame.width());
     frame.origin.y = std::clamp(frame.origin.y, area.minY(), area.maxY() - frame.height());
-    container_->setFrame(frame);
+    place(*container_, frame);
     clip_->setFrame(container_->bounds());
     if (content_ && content_->isViewLoaded()) {
         content_->view()->setFrame(clip_->bounds());
@@ -299,6 +368,7 @@ std::optional<Point> PopoverController::arrowTip() const {
 void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!container_) return;
     stackShown_.reset();
+    turned_.reset();
     auto keep = std::move(selfWhileVisible_);
     selfWhileVisible_.reset();
     if (content_) content_->beginAppearanceTransition(false, animated);

@@ -95,6 +95,11 @@ public:
 
 private:
     void layoutContainer();
+    // Where what it hangs from is now, and which way up: a view in a screen the kit turns with the device
+    // turns the panel with it. Nothing changes once the view left the popover's window.
+    void followAnchor();
+    // Lays a view out at `r` of the space the panel stands in, turned as that space is.
+    void place(View& view, const Rect& r) const;
 
     ViewControllerPtr content_;
     std::optional<Size> contentSize_;
@@ -106,7 +111,11 @@ private:
     std::shared_ptr<View> dimming_;    // behind the panel, over the window
     std::shared_ptr<PopoverArrowView> arrow_;
     std::shared_ptr<PopoverController> selfWhileVisible_;
-    Rect anchor_;  // in window coordinates
+    Rect anchor_;  // in the space the panel stands in: the window's, turned as what it hangs from is
+    std::weak_ptr<View> anchorView_;
+    Rect anchorRect_;        // in the anchor view's coordinates
+    AffineTransform turn_;   // of that space about the window's centre, a whole number of quarter turns
+    foundation::NotificationObserver turned_;
     unsigned permitted_ = PopoverArrowDirectionAny;
     foundation::NotificationObserver stackShown_;
 };
