@@ -185,9 +185,11 @@ TEST_F(ControllerNavigation, ASecondDismissalWhileTheFirstRunsEndsTheFirstOnce) 
     modal->dismissViewController(true, [&] { ++firstDone; });
     EXPECT_EQ(firstDone, 0) << "still sliding away";
     modal->dismissViewController(true, [&] { ++secondDone; });
+    EXPECT_EQ(firstDone, 1) << "the first ends where the second comes";
+    EXPECT_EQ(secondDone, 1);
     RunLoop::main().advance(ViewController::kTransitionDuration * 2);
     EXPECT_EQ(firstDone, 1);
-    EXPECT_EQ(secondDone, 0) << "nothing was left for it to dismiss";
+    EXPECT_EQ(secondDone, 1) << "what its caller does after the screen went runs too, once";
     EXPECT_EQ(nav->presentedViewController(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
     EXPECT_EQ(log, (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));

@@ -296,7 +296,12 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     presenter->finishPendingTransition();
     // A dismissal still running when this one came ends there: what it took away is gone already.
     ViewControllerPtr controller = presenter->presented_;
-    if (!controller) return;
+    if (!controller) {
+        // What this caller asked for is done: what it meant to do after it (put a frame back, show the next
+        // screen) still runs, once.
+        if (completion) completion();
+        return;
+    }
     // What the dismissed controller presents goes with it.
     if (controller->presented_) controller->dismissViewController(false);
     bool covers = controller->coversPresenter_;
