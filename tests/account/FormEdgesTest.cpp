@@ -1,7 +1,8 @@
 // The account forms as a person reaches them (log-in, sign-up, the e-mail forms, the forgotten and the new
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
 // rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
-// from a form's photo points at that photo; on a phone every form's Back is one button of one width.
+// from a form's photo points at that photo, and stands the person's way up pointing at it through turns;
+// on a phone every form's Back is one button of one width.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -305,6 +306,104 @@ TEST_F(FormEdgesTest, OnAPhoneBackIsOneWidthOnEveryForm) {
         }
         EXPECT_EQ(back.width(), *width) << "Back is not as wide as on the " << first << " form";
         EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
+    }
+}
+
+// The album open over a form's photo on a tablet while the device turns each way, and opened on a form
+// already turned: it stands the way the form stands (not sideways over it), its arrow on the photo where
+// the turn took it, the photo in sight; a tap on the album's picture as the person sees it takes it.
+TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhoto) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+    });
+    useTablet();
+    const struct {
+        Form form;
+        const char* name;
+        VelkoraOrientation openedIn;
+    } cases[] = {
+        {Form::Settings, "settings, opened upright", VelkoraOrientation::Portrait},
+        {Form::EmailSignUp, "e-mail sign-up, opened upright", VelkoraOrientation::Portrait},
+        {Form::Settings, "settings, opened turned left", VelkoraOrientation::LandscapeLeft},
+        {Form::EmailSignUp, "e-mail sign-up, opened turned right", VelkoraOrientation::LandscapeRight},
+    };
+    size_t uploads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = reach(c.form);
+        ASSERT_TRUE(screen);
+        turnTo(c.openedIn);
+        std::shared_ptr<VelkoraLazyImageView> photo;
+        std::shared_ptr<ui::ImageView> frame;
+        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
+        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
+            photo = settings->userImageView();
+            frame = settings->userImageFrameView();
+            uploader = [settings] { return settings->pictureUploader(); };
+        } else {
+            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
+            ASSERT_TRUE(signUp);
+            photo = signUp->userImageView();
+            frame = signUp->userImageFrameView();
+            uploader = [signUp] { return signUp->pictureUploader(); };
+        }
+        ASSERT_TRUE(photo && frame);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
+        loop().advance(0.5);
+        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
+        auto taker = uploader()->pictureTaker();
+        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible());
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
+        loop().advance(1);
+        auto popover = taker->popover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
+
+        std::vector<VelkoraOrientation> turns = {c.openedIn};
+        if (c.openedIn == VelkoraOrientation::Portrait)
+            turns = {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight,
+                     VelkoraOrientation::Portrait};
+        for (auto o : turns) {
+            SCOPED_TRACE(static_cast<int>(o));
+            turnTo(o);
+            host->layoutIfNeeded();
+            ASSERT_TRUE(popover->isPopoverVisible()) << "the turn closed the album";
+            const auto& panelView = *popover->popoverView();
+            EXPECT_EQ(panelView.transform(), nav->view()->transform()) << "the album lies sideways to its form";
+            const ui::Rect shown = frame->convertRectToView(frame->bounds(), nullptr);
+            const auto tip = popover->arrowTip();
+            ASSERT_TRUE(tip) << "the album stands over what it hangs from, with no arrow";
+            EXPECT_TRUE(shown.insetBy(-1, -1).contains(*tip))
+                << "the arrow points at " << tip->x << "," << tip->y << ", not at the photo";
+            const ui::Rect panel = panelView.convertRectToView(panelView.bounds(), nullptr);
+            EXPECT_FALSE(panel.intersects(shown.insetBy(1, 1))) << "the album hides the photo it is for";
+            const ui::Rect screenArea = host->bounds();
+            EXPECT_TRUE(panel.minX() >= screenArea.minX() - 0.5 && panel.maxX() <= screenArea.maxX() + 0.5 &&
+                        panel.minY() >= screenArea.minY() - 0.5 && panel.maxY() <= screenArea.maxY() + 0.5)
+                << "the album reaches past the screen";
+        }
+
+        // The album's picture, tapped where the person sees it.
+        std::shared_ptr<ui::Button> picture;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
+                    picture = b;
+                find(*sub);
+            }
+        };
+        ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
+        find(*taker->picker()->viewIfLoaded());
+        ASSERT_TRUE(picture) << "no picture in the album";
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
+        loop().advance(1);
+        EXPECT_FALSE(taker->popover()) << "the album stays after its picture was taken";
+        ++uploads;
+        EXPECT_TRUE(waitFor([&] { return svc.requestsFor("savePhoto").size() == uploads; })) << "the picture tapped was not taken";
+        drain();
+        turnTo(VelkoraOrientation::Portrait);
     }
 }
 

@@ -1,8 +1,11 @@
 #include "platform/ui/PopoverController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/UiNotifications.h"
@@ -49,6 +52,17 @@ std::optional<Color> paintedColourAt(const View& view, Point p) {
         if (auto c = paintedColourAt(**it, view.convertPointToView(p, it->get()))) return c;
     if (view.backgroundColor().a > 0.5) return view.backgroundColor();
     return std::nullopt;
+}
+
+// The quarter turns between the window, which keeps the device's upright frame, and the screens as the
+// person holds the device (the turn the host gives its root view).
+double turnOfScreens() {
+    switch (Application::instance().statusBarOrientation()) {
+    case InterfaceOrientationPortraitUpsideDown: return M_PI;
+    case InterfaceOrientationLandscapeRight: return M_PI / 2;
+    case InterfaceOrientationLandscapeLeft: return -M_PI / 2;
+    default: return 0;
+    }
 }
 
 }  // namespace
@@ -129,6 +143,8 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     if (isPopoverVisible()) dismissPopoverAnimated(false);
     selfWhileVisible_ = shared_from_this();
     anchor_ = inView->convertRectToView(rect, nullptr);
+    from_ = inView->sharedView();
+    fromRect_ = rect;
     permitted_ = arrowDirections ? arrowDirections : unsigned(PopoverArrowDirectionAny);
     dimming_ = std::make_shared<PopoverDimmingView>(weak_from_this());
     dimming_->setBackgroundColor(Color::black().withAlpha(0.2));
@@ -151,6 +167,15 @@ void PopoverController::presentPopoverFromRect(const Rect& rect, View* inView, u
     window->addSubview(container_);
     layoutContainer();
     content_->endAppearanceTransition();
+    // Laid out again once the turn has run, when the screens stand the new way and what the popover
+    // hangs from has its new place: left as it was, the panel would lie sideways and point at nothing.
+    std::weak_ptr<PopoverController> weakSelf = weak_from_this();
+    turned_ = foundation::NotificationObserver(
+        kApplicationDidChangeStatusBarOrientationNotification, nullptr, [weakSelf](const foundation::Notification&) {
+            foundation::RunLoop::main().post([weakSelf] {
+                if (auto self = weakSelf.lock()) self->layoutContainer();
+            });
+        });
     // A screen pushed on a stack in the popover, or popped off it, brings its own size.
     if (auto stack = std::dynamic_pointer_cast<NavigationController>(content_)) {
         std::weak_ptr<PopoverController> weak = weak_from_this();
@@ -175,12 +200,36 @@ void PopoverController::presentPopoverFromBarButtonItem(const std::shared_ptr<Ba
 void PopoverController::layoutContainer() {
     if (!container_) return;
     Window* window = container_->window();
-    const Rect screen =
+    const Rect whole =
         window ? window->bounds() : (container_->superview() ? container_->superview()->bounds() : Screen::main().bounds());
-    if (dimming_) dimming_->setFrame(screen);
+    if (dimming_) dimming_->setFrame(whole);
+    if (auto from = from_.lock(); from && window && from->window() == window && !from->isHidden())
+        anchor_ = from->convertRectToView(fromRect_, nullptr);
+    // Laid out in the screens' frame, as the person holds the device, then turned into the window's.
+    const double turn = turnOfScreens();
+    const bool sideways = std::fabs(std::sin(turn)) > 0.5;
+    const Rect screen{0, 0, sideways ? whole.height() : whole.width(), sideways ? whole.width() : whole.height()};
+    const Point middle{whole.midX(), whole.midY()}, screenMiddle{screen.midX(), screen.midY()};
+    const AffineTransform toWindow = AffineTransform::rotation(turn), toScreen = AffineTransform::rotation(-turn);
+    auto inScreen = [&](Point p) {
+        const Point q = toScreen.apply({p.x - middle.x, p.y - middle.y});
+        return Point{q.x + screenMiddle.x, q.y + screenMiddle.y};
+    };
+    Rect turnedAnchor;
+    {
+        const Point corners[] = {inScreen({anchor_.minX(), anchor_.minY()}), inScreen({anchor_.maxX(), anchor_.minY()}),
+                                 inScreen({anchor_.minX(), anchor_.maxY()}), inScreen({anchor_.maxX(), anchor_.maxY()})};
+        double x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
+        for (const Point& c : corners) {
+            x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+        }
+        // Rounded: a quarter turn's sine and cosine leave a trace that would move the panel a hair.
+        turnedAnchor = {std::round(x0 * 1e6) / 1e6, std::round(y0 * 1e6) / 1e6, std::round((x1 - x0) * 1e6) / 1e6,
+                        std::round((y1 - y0) * 1e6) / 1e6};
+    }
     const Rect area = screen.insetBy(kScreenMargin, kScreenMargin);
     // What shows of the anchor: an anchor reaching past the window points at its visible part.
-    const Rect a = anchor_.intersects(screen) ? anchor_.intersection(screen) : anchor_;
+    const Rect a = turnedAnchor.intersects(screen) ? turnedAnchor.intersection(screen) : turnedAnchor;
     Size want = popoverContentSize();
     want.width = std::min(want.width, area.width());
     want.height = std::min(want.height, area.height());
@@ -241,7 +290,11 @@ void PopoverController::layoutContainer() {
     }
     frame.origin.x = std::clamp(frame.origin.x, area.minX(), area.maxX() - frame.width());
     frame.origin.y = std::clamp(frame.origin.y, area.minY(), area.maxY() - frame.height());
-    container_->setFrame(frame);
+    container_->setTransform(AffineTransform::identity());
+    container_->setFrame({0, 0, frame.width(), frame.height()});
+    container_->setTransform(toWindow);
+    const Point turned = toWindow.apply({frame.midX() - screenMiddle.x, frame.midY() - screenMiddle.y});
+    container_->setCenter({std::round((turned.x + middle.x) * 1e6) / 1e6, std::round((turned.y + middle.y) * 1e6) / 1e6});
     clip_->setFrame(container_->bounds());
     if (content_ && content_->isViewLoaded()) {
         content_->view()->setFrame(clip_->bounds());
@@ -299,6 +352,7 @@ std::optional<Point> PopoverController::arrowTip() const {
 void PopoverController::dismissPopoverAnimated(bool animated) {
     if (!container_) return;
     stackShown_.reset();
+    turned_.reset();
     auto keep = std::move(selfWhileVisible_);
     selfWhileVisible_.reset();
     if (content_) content_->beginAppearanceTransition(false, animated);

@@ -84,7 +84,8 @@ public:
     // Shows below the rectangle (in the view's coordinates) when there is room, else above, else beside
     // it, as the permitted arrows allow, its arrow pointing at the rectangle; wholly inside the window,
     // shortened to the room on the roomiest side when no side has enough. The window behind is dimmed,
-    // and a tap on it outside the passthrough views counts as a tap outside.
+    // and a tap on it outside the passthrough views counts as a tap outside. The panel stands the way the
+    // device is held, and when the device turns it hangs again from the rectangle where the turn took it.
     void presentPopoverFromRect(const Rect& rect, View* inView, unsigned arrowDirections, bool animated);
     // The item's rectangle is not known here: the popover hangs from the top of the key window.
     void presentPopoverFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, unsigned arrowDirections, bool animated);
@@ -107,6 +108,10 @@ private:
     std::shared_ptr<PopoverArrowView> arrow_;
     std::shared_ptr<PopoverController> selfWhileVisible_;
     Rect anchor_;  // in window coordinates
+    // What it was opened from, followed through turns while it stays in the panel's window.
+    std::weak_ptr<View> from_;
+    Rect fromRect_;
+    foundation::NotificationObserver turned_;
     unsigned permitted_ = PopoverArrowDirectionAny;
     foundation::NotificationObserver stackShown_;
 };
