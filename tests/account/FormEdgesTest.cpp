@@ -2,7 +2,8 @@
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
 // rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
 // from a form's photo points at that photo, and stands the person's way up pointing at it through turns;
-// on a phone every form's Back is one button of one width.
+// on a phone every form's Back is one button of one width, and a long Back title leaves the screen's title
+// its room on a phone and a tablet.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPictureTaker.h"
 #include "support/PicturePng.h"
@@ -404,6 +406,50 @@ TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhot
         EXPECT_TRUE(waitFor([&] { return svc.requestsFor("savePhoto").size() == uploads; })) << "the picture tapped was not taken";
         drain();
         turnTo(VelkoraOrientation::Portrait);
+    }
+}
+
+namespace {
+// A host's style sheet that words Back at length, as a long application or screen name would.
+struct LongBackSheet : VelkoraStyleSheetProtocol {
+    void customizeBackButton(ui::View* e, uint32_t) override {
+        if (auto* button = dynamic_cast<ui::Button*>(e)) button->setTitle("Back to the Northern Lakes Trail Guide");
+    }
+};
+} // namespace
+
+// Back worded at length on every form, on a phone and a tablet: the button holds what fits of it and ends
+// before the screen's title and the application's name, which keep room to be read, and nothing of it runs
+// under the bar's buttons at the far end.
+TEST_F(FormEdgesTest, ALongBackTitleLeavesTheTitleItsRoomOnPhoneAndTablet) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    VelkoraStyleSheetCustomizer::instance().setCustomStyleSheet(std::make_shared<LongBackSheet>());
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        for (const auto& c : kForms) {
+            SCOPED_TRACE(c.name);
+            auto screen = reach(c.form);
+            ASSERT_TRUE(screen && screen->backButton() && screen->titleLabel());
+            host->layoutIfNeeded();
+            const auto& back = *screen->backButton();
+            const ui::View& panel = *back.superview();
+            const ui::Rect b = back.frame();
+            EXPECT_GE(b.width(), 50);
+            EXPECT_LE(b.maxX(), panel.bounds().maxX() - b.minX()) << "Back runs off the bar";
+            for (const ui::View* text : {static_cast<const ui::View*>(screen->titleLabel().get()),
+                                         static_cast<const ui::View*>(screen->appNameLabel().get())}) {
+                if (!text || text->isHidden() || text->superview() != &panel) continue;
+                EXPECT_GE(text->frame().minX(), b.maxX() + 8) << text->className() << " under Back";
+                EXPECT_GE(text->frame().width(), 30) << text->className() << " left no room beside Back";
+            }
+            // The bar's buttons at its far end stay clear of Back, and a tap on them reaches them.
+            for (const auto& v : panel.subviews()) {
+                auto button = std::dynamic_pointer_cast<ui::Button>(v);
+                if (!button || button.get() == &back || button->isHidden() || button->frame().minX() <= b.minX()) continue;
+                EXPECT_GE(button->frame().minX(), b.maxX()) << "Back runs under a button of the bar";
+            }
+        }
     }
 }
 
