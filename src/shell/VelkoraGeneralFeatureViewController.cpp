@@ -469,6 +469,11 @@ int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {
 
 void VelkoraGeneralFeatureViewController::backTapped(ui::Control*) {
     ui::NavigationController* nav = navigationController();
+    // A second tap while the stack still moves from the first lands on the screen coming back into view,
+    // whose Back stands where this one stood: it would take that screen away too. Only a screen on its way
+    // on or off is held back; one its host never tells of showing still goes back.
+    const auto state = appearanceState();
+    if (state == ui::AppearanceState::Appearing || state == ui::AppearanceState::Disappearing) return;
     // An answer that comes while another screen covers this one leaves that screen where it is: going
     // back is this screen's, never the one over it.
     if (coveredOnItsStack()) return;

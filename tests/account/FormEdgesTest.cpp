@@ -2,8 +2,8 @@
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
 // rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
 // from a form's photo points at that photo, and stands the person's way up pointing at it through turns;
-// on a phone every form's Back is one button of one width, and a long Back title leaves the screen's title
-// its room on a phone and a tablet.
+// on a phone every form's Back is one button of one width, a long Back title leaves the screen's title its
+// room on a phone and a tablet, and Back tapped twice quickly takes one screen away.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -450,6 +450,44 @@ TEST_F(FormEdgesTest, ALongBackTitleLeavesTheTitleItsRoomOnPhoneAndTablet) {
                 EXPECT_GE(button->frame().minX(), b.maxX()) << "Back runs under a button of the bar";
             }
         }
+    }
+}
+
+// Back tapped twice in quick succession on a form pushed over others: the second tap, landing on the
+// screen the first brings back into view while the stack still moves, takes nothing more away, and that
+// screen's own Back works once it is on show.
+TEST_F(FormEdgesTest, BackTappedTwiceQuicklyTakesOneScreenAway) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    auto popping = std::make_shared<PoppingContainer>();
+    popping->nav = nav;
+    container = popping;
+    for (Form form : {Form::EmailLogIn, Form::ForgottenPassword, Form::EmailSignUp, Form::NewPassword}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        auto screen = reach(form);
+        ASSERT_TRUE(screen && screen->backButton());
+        // Under a screen of the host's own, as when the host pushed the first of the kit's screens.
+        auto stack = nav->viewControllers();
+        stack.insert(stack.begin(), ui::ViewController::create());
+        nav->setViewControllers(stack, false);
+        loop().advance(1);
+        ASSERT_EQ(top(), screen);
+        const size_t before = nav->viewControllers().size();
+        const auto below = nav->viewControllers()[before - 2];
+        popping->calls.clear();
+
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+        loop().advance(1);
+        EXPECT_EQ(nav->viewControllers().size(), before - 1) << "a double tap took more than one screen away";
+        EXPECT_TRUE(top() == below) << "the screen below is not the one on show";
+        EXPECT_TRUE(popping->calls.empty()) << "the container was told to go back too";
+
+        // Once on show, the screen below goes back at a tap of its own.
+        auto shown = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(below);
+        ASSERT_TRUE(shown && shown->backButton());
+        ASSERT_NO_FATAL_FAILURE(tapView(*shown->backButton()));
+        loop().advance(1);
+        EXPECT_EQ(nav->viewControllers().size(), before - 2) << "Back stays dead after the double tap";
     }
 }
 
