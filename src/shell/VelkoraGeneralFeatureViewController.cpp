@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "data/VelkoraAppSettings.h"
@@ -44,6 +45,9 @@ constexpr double kBackTitlePadding = 8;
 constexpr double kBackButtonGap = 8;
 // The narrowest Back, for a title of a letter or two: still a button a thumb finds.
 constexpr double kLeastBackWidth = 50;
+// What a long Back title leaves of each text beside it: the start of the screen's title and of the
+// application's name still read.
+constexpr double kLeastTitleRoom = 30;
 
 bool systemIsBefore7() {
     return ui::Device::current().compareSystemVersion("7.0") < 0;
@@ -364,8 +368,25 @@ void VelkoraGeneralFeatureViewController::fitBackButtonToItsTitle() {
     // One width for one title on every screen, whatever width its interface file drew it at: Back reads
     // as the same button from screen to screen, and its neighbours start at the same place.
     ui::Rect back = backButton_->frame();
-    const double fitted =
-        std::max(kLeastBackWidth, std::ceil(backButton_->intrinsicContentSize().width + 2 * kBackTitlePadding));
+    double fitted = std::ceil(backButton_->intrinsicContentSize().width + 2 * kBackTitlePadding);
+    // A long title (a host's wording, a long name) is shortened in the button instead of pushing the
+    // screen's title out of the bar and running under the bar's buttons at its far end. The texts beside
+    // it move over as one group (the name keeps its place after the icon), so each keeps its least room
+    // from where the group will start.
+    if (auto* panel = backButton_->superview()) {
+        double most = panel->bounds().width() - 2 * back.minX();
+        double groupStart = std::numeric_limits<double>::infinity();
+        for (ui::View* v : {static_cast<ui::View*>(appIconView_.get()), static_cast<ui::View*>(appNameLabel_.get()),
+                            static_cast<ui::View*>(titleLabel_.get())})
+            if (v && v->superview() == panel && v->frame().minX() >= back.minX())
+                groupStart = std::min(groupStart, v->frame().minX());
+        for (ui::View* v : {static_cast<ui::View*>(appNameLabel_.get()), static_cast<ui::View*>(titleLabel_.get())})
+            if (v && v->superview() == panel && v->frame().minX() >= back.minX())
+                most = std::min(most, v->frame().maxX() - kLeastTitleRoom - (v->frame().minX() - groupStart) -
+                                          kBackButtonGap - back.minX());
+        fitted = std::min(fitted, std::floor(most));
+    }
+    fitted = std::max(kLeastBackWidth, fitted);
     if (back.width() != fitted) {
         back.size.width = fitted;
         backButton_->setFrame(back);
@@ -448,6 +469,11 @@ int VelkoraGeneralFeatureViewController::preferredStatusBarStyle() const {
 
 void VelkoraGeneralFeatureViewController::backTapped(ui::Control*) {
     ui::NavigationController* nav = navigationController();
+    // A second tap while the stack still moves from the first lands on the screen coming back into view,
+    // whose Back stands where this one stood: it would take that screen away too. Only a screen on its way
+    // on or off is held back; one its host never tells of showing still goes back.
+    const auto state = appearanceState();
+    if (state == ui::AppearanceState::Appearing || state == ui::AppearanceState::Disappearing) return;
     // An answer that comes while another screen covers this one leaves that screen where it is: going
     // back is this screen's, never the one over it.
     if (coveredOnItsStack()) return;

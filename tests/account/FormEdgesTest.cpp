@@ -1,7 +1,9 @@
 // The account forms as a person reaches them (log-in, sign-up, the e-mail forms, the forgotten and the new
 // password, the settings): on a tablet, upright and on either side, each fills the tablet's column with its
 // rows, fields and buttons on one pair of edges and its type drawn at the tablet's size; the album opened
-// from a form's photo points at that photo; on a phone every form's Back is one button of one width.
+// from a form's photo points at that photo, and stands the person's way up pointing at it through turns;
+// on a phone every form's Back is one button of one width, a long Back title leaves the screen's title its
+// room on a phone and a tablet, and Back tapped twice quickly takes one screen away.
 #include <functional>
 
 #include "AccountFixture.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
+#include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPictureTaker.h"
 #include "support/PicturePng.h"
@@ -305,6 +308,186 @@ TEST_F(FormEdgesTest, OnAPhoneBackIsOneWidthOnEveryForm) {
         }
         EXPECT_EQ(back.width(), *width) << "Back is not as wide as on the " << first << " form";
         EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
+    }
+}
+
+// The album open over a form's photo on a tablet while the device turns each way, and opened on a form
+// already turned: it stands the way the form stands (not sideways over it), its arrow on the photo where
+// the turn took it, the photo in sight; a tap on the album's picture as the person sees it takes it.
+TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhoto) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+    });
+    useTablet();
+    const struct {
+        Form form;
+        const char* name;
+        VelkoraOrientation openedIn;
+    } cases[] = {
+        {Form::Settings, "settings, opened upright", VelkoraOrientation::Portrait},
+        {Form::EmailSignUp, "e-mail sign-up, opened upright", VelkoraOrientation::Portrait},
+        {Form::Settings, "settings, opened turned left", VelkoraOrientation::LandscapeLeft},
+        {Form::EmailSignUp, "e-mail sign-up, opened turned right", VelkoraOrientation::LandscapeRight},
+    };
+    size_t uploads = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = reach(c.form);
+        ASSERT_TRUE(screen);
+        turnTo(c.openedIn);
+        std::shared_ptr<VelkoraLazyImageView> photo;
+        std::shared_ptr<ui::ImageView> frame;
+        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
+        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
+            photo = settings->userImageView();
+            frame = settings->userImageFrameView();
+            uploader = [settings] { return settings->pictureUploader(); };
+        } else {
+            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
+            ASSERT_TRUE(signUp);
+            photo = signUp->userImageView();
+            frame = signUp->userImageFrameView();
+            uploader = [signUp] { return signUp->pictureUploader(); };
+        }
+        ASSERT_TRUE(photo && frame);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
+        loop().advance(0.5);
+        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
+        auto taker = uploader()->pictureTaker();
+        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible());
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
+        loop().advance(1);
+        auto popover = taker->popover();
+        ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
+
+        std::vector<VelkoraOrientation> turns = {c.openedIn};
+        if (c.openedIn == VelkoraOrientation::Portrait)
+            turns = {VelkoraOrientation::Portrait, VelkoraOrientation::LandscapeLeft, VelkoraOrientation::LandscapeRight,
+                     VelkoraOrientation::Portrait};
+        for (auto o : turns) {
+            SCOPED_TRACE(static_cast<int>(o));
+            turnTo(o);
+            host->layoutIfNeeded();
+            ASSERT_TRUE(popover->isPopoverVisible()) << "the turn closed the album";
+            const auto& panelView = *popover->popoverView();
+            EXPECT_EQ(panelView.transform(), nav->view()->transform()) << "the album lies sideways to its form";
+            const ui::Rect shown = frame->convertRectToView(frame->bounds(), nullptr);
+            const auto tip = popover->arrowTip();
+            ASSERT_TRUE(tip) << "the album stands over what it hangs from, with no arrow";
+            EXPECT_TRUE(shown.insetBy(-1, -1).contains(*tip))
+                << "the arrow points at " << tip->x << "," << tip->y << ", not at the photo";
+            const ui::Rect panel = panelView.convertRectToView(panelView.bounds(), nullptr);
+            EXPECT_FALSE(panel.intersects(shown.insetBy(1, 1))) << "the album hides the photo it is for";
+            const ui::Rect screenArea = host->bounds();
+            EXPECT_TRUE(panel.minX() >= screenArea.minX() - 0.5 && panel.maxX() <= screenArea.maxX() + 0.5 &&
+                        panel.minY() >= screenArea.minY() - 0.5 && panel.maxY() <= screenArea.maxY() + 0.5)
+                << "the album reaches past the screen";
+        }
+
+        // The album's picture, tapped where the person sees it.
+        std::shared_ptr<ui::Button> picture;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
+                    picture = b;
+                find(*sub);
+            }
+        };
+        ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
+        find(*taker->picker()->viewIfLoaded());
+        ASSERT_TRUE(picture) << "no picture in the album";
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
+        loop().advance(1);
+        EXPECT_FALSE(taker->popover()) << "the album stays after its picture was taken";
+        ++uploads;
+        EXPECT_TRUE(waitFor([&] { return svc.requestsFor("savePhoto").size() == uploads; })) << "the picture tapped was not taken";
+        drain();
+        turnTo(VelkoraOrientation::Portrait);
+    }
+}
+
+namespace {
+// A host's style sheet that words Back at length, as a long application or screen name would.
+struct LongBackSheet : VelkoraStyleSheetProtocol {
+    void customizeBackButton(ui::View* e, uint32_t) override {
+        if (auto* button = dynamic_cast<ui::Button*>(e)) button->setTitle("Back to the Northern Lakes Trail Guide");
+    }
+};
+} // namespace
+
+// Back worded at length on every form, on a phone and a tablet: the button holds what fits of it and ends
+// before the screen's title and the application's name, which keep room to be read, and nothing of it runs
+// under the bar's buttons at the far end.
+TEST_F(FormEdgesTest, ALongBackTitleLeavesTheTitleItsRoomOnPhoneAndTablet) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    VelkoraStyleSheetCustomizer::instance().setCustomStyleSheet(std::make_shared<LongBackSheet>());
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) useTablet();
+        for (const auto& c : kForms) {
+            SCOPED_TRACE(c.name);
+            auto screen = reach(c.form);
+            ASSERT_TRUE(screen && screen->backButton() && screen->titleLabel());
+            host->layoutIfNeeded();
+            const auto& back = *screen->backButton();
+            const ui::View& panel = *back.superview();
+            const ui::Rect b = back.frame();
+            EXPECT_GE(b.width(), 50);
+            EXPECT_LE(b.maxX(), panel.bounds().maxX() - b.minX()) << "Back runs off the bar";
+            for (const ui::View* text : {static_cast<const ui::View*>(screen->titleLabel().get()),
+                                         static_cast<const ui::View*>(screen->appNameLabel().get())}) {
+                if (!text || text->isHidden() || text->superview() != &panel) continue;
+                EXPECT_GE(text->frame().minX(), b.maxX() + 8) << text->className() << " under Back";
+                EXPECT_GE(text->frame().width(), 30) << text->className() << " left no room beside Back";
+            }
+            // The bar's buttons at its far end stay clear of Back, and a tap on them reaches them.
+            for (const auto& v : panel.subviews()) {
+                auto button = std::dynamic_pointer_cast<ui::Button>(v);
+                if (!button || button.get() == &back || button->isHidden() || button->frame().minX() <= b.minX()) continue;
+                EXPECT_GE(button->frame().minX(), b.maxX()) << "Back runs under a button of the bar";
+            }
+        }
+    }
+}
+
+// Back tapped twice in quick succession on a form pushed over others: the second tap, landing on the
+// screen the first brings back into view while the stack still moves, takes nothing more away, and that
+// screen's own Back works once it is on show.
+TEST_F(FormEdgesTest, BackTappedTwiceQuicklyTakesOneScreenAway) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    auto popping = std::make_shared<PoppingContainer>();
+    popping->nav = nav;
+    container = popping;
+    for (Form form : {Form::EmailLogIn, Form::ForgottenPassword, Form::EmailSignUp, Form::NewPassword}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        auto screen = reach(form);
+        ASSERT_TRUE(screen && screen->backButton());
+        // Under a screen of the host's own, as when the host pushed the first of the kit's screens.
+        auto stack = nav->viewControllers();
+        stack.insert(stack.begin(), ui::ViewController::create());
+        nav->setViewControllers(stack, false);
+        loop().advance(1);
+        ASSERT_EQ(top(), screen);
+        const size_t before = nav->viewControllers().size();
+        const auto below = nav->viewControllers()[before - 2];
+        popping->calls.clear();
+
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+        ASSERT_NO_FATAL_FAILURE(tapView(*screen->backButton()));
+        loop().advance(1);
+        EXPECT_EQ(nav->viewControllers().size(), before - 1) << "a double tap took more than one screen away";
+        EXPECT_TRUE(top() == below) << "the screen below is not the one on show";
+        EXPECT_TRUE(popping->calls.empty()) << "the container was told to go back too";
+
+        // Once on show, the screen below goes back at a tap of its own.
+        auto shown = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(below);
+        ASSERT_TRUE(shown && shown->backButton());
+        ASSERT_NO_FATAL_FAILURE(tapView(*shown->backButton()));
+        loop().advance(1);
+        EXPECT_EQ(nav->viewControllers().size(), before - 2) << "Back stays dead after the double tap";
     }
 }
 
