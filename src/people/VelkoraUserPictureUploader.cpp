@@ -6,6 +6,7 @@
 #include "server/VelkoraServerApi.h"
 #include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraPictureTaker.h"
+#include "shell/VelkoraSendFailures.h"
 
 namespace velkora {
 
@@ -51,6 +52,7 @@ bool VelkoraUserPictureUploader::pictureTaken(const std::shared_ptr<ui::Image>& 
     if (activityIndicator_) activityIndicator_->removeFromSuperview();
     activityIndicator_ = account::startIndicator(screenView, indicatorStyle_, centre);
     pictureView_ = pictureView;
+    screenView_ = screenView.sharedView();
     if (pictureView) pictureView->setDelegate(std::weak_ptr<VelkoraLazyImageDelegate>(shared_from_this()));
     auto square = VelkoraUtils::scaleAndCropImage(image, kUploadSide);
     VelkoraServerApi::uploadUserImage(VelkoraCallback(shared_from_this(), &VelkoraUserPictureUploader::pictureUploaded,
@@ -66,9 +68,13 @@ void VelkoraUserPictureUploader::pictureUploaded(const foundation::Value& addres
     if (auto view = pictureView_.lock()) view->getImage(*text);
 }
 
-void VelkoraUserPictureUploader::pictureUploadFailed(const foundation::ErrorPtr&) {
+void VelkoraUserPictureUploader::pictureUploadFailed(const foundation::ErrorPtr& error) {
     Log::line("Velkora (E) - Failed uploading User Picture");
     if (activityIndicator_) activityIndicator_->stopAnimating();
+    // The person chose a picture and sees the old one stay: they are told why. A screen the host took
+    // away tells nothing over the host's own.
+    auto screen = screenView_.lock();
+    if (screen && screen->window()) showReasonPopup(screen.get(), pictureNotChangedTitle(), pictureNotChangedReason(error));
 }
 
 void VelkoraUserPictureUploader::imageShown() {

@@ -55,6 +55,7 @@ private:
     std::optional<std::string> uploadedImageUrl_;
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::weak_ptr<VelkoraLazyImageView> pictureView_;
+    std::weak_ptr<ui::View> screenView_; // where a failure is told
     // Kept until the picture arrives or the user cancels: nothing else holds it.
     std::shared_ptr<VelkoraPictureTaker> pictureTaker_;
 };

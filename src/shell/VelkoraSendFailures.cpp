@@ -72,6 +72,22 @@ std::string notLoadedReason(const foundation::ErrorPtr& error, bool again) {
     return text("velkora_text_not_loaded_refused_message");
 }
 
+std::string pictureNotChangedReason(const foundation::ErrorPtr& error) {
+    switch (failureCauseOf(error)) {
+    case VelkoraFailureCause::NoNetwork:
+        return text("velkora_text_picture_not_changed_no_network_message");
+    case VelkoraFailureCause::ServiceTrouble:
+        return text("velkora_text_picture_not_changed_service_message");
+    case VelkoraFailureCause::TooLong:
+    case VelkoraFailureCause::NotFound:
+    case VelkoraFailureCause::Refused:
+        break;
+    }
+    return text("velkora_text_picture_not_changed_refused_message");
+}
+
+std::string pictureNotChangedTitle() { return text("velkora_text_picture_not_changed_title"); }
+
 std::string tooLongReason(size_t charactersOver) {
     if (charactersOver == 1) return text("velkora_text_message_too_long_by_one_description");
     return foundation::format(text("velkora_text_message_too_long_by_description"), static_cast<int>(charactersOver));

@@ -30,6 +30,10 @@ std::string unsentTextReason(const foundation::ErrorPtr& error);
 // The sentence for something asked for that did not come; `again` tells that it is asked again by itself.
 std::string notLoadedReason(const foundation::ErrorPtr& error, bool again);
 
+// The sentence for a picture of the person's own that did not reach the service: the one shown stays.
+std::string pictureNotChangedReason(const foundation::ErrorPtr& error);
+std::string pictureNotChangedTitle();
+
 // Says, before anything is sent, by how many characters the text must be shortened.
 std::string tooLongReason(size_t charactersOver);
 // A dialog with a title and a reason, near the view, that stays until its OK is tapped.

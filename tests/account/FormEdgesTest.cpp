@@ -20,6 +20,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraPictureTaker.h"
 #include "support/PicturePng.h"
@@ -492,5 +493,78 @@ TEST_F(FormEdgesTest, BackTappedTwiceQuicklyTakesOneScreenAway) {
 }
 
 } // namespace
+
+} // namespace form_edges_test
+
+namespace form_edges_test {
+
+// A picture the service did not take leaves the old one on show, and the person is told why; the spinner
+// stops. Reached and chosen through taps, as a person changes their picture from the settings.
+TEST_F(FormEdgesTest, APictureTheServiceDidNotTakeSaysWhyTheOldOneStays) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+    });
+    const struct {
+        const char* name;
+        service::Fault fault;
+        const char* says;
+    } cases[] = {
+        {"the service in trouble", {"savePhoto", service::Fault::Kind::HttpStatus, "", 503}, "had a problem"},
+        {"the service refusing it", {"savePhoto", service::Fault::Kind::ErrorCode, "BAD_REQUEST"}, "refused this picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(reach(Form::Settings));
+        ASSERT_TRUE(settings && settings->userImageView());
+        svc.addFault(c.fault);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*settings->userImageView()));
+        loop().advance(0.5);
+        auto uploader = settings->pictureUploader();
+        ASSERT_TRUE(uploader && uploader->pictureTaker() && uploader->pictureTaker()->actionSheet());
+        auto taker = uploader->pictureTaker();
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
+        loop().advance(1);
+        std::shared_ptr<ui::Button> picture;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
+                    picture = b;
+                find(*sub);
+            }
+        };
+        ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
+        find(*taker->picker()->viewIfLoaded());
+        ASSERT_TRUE(picture) << "no picture in the album";
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
+        std::shared_ptr<VelkoraDefaultOKPopupView> told;
+        auto tellsWhy = [&] {
+            std::function<void(ui::View&)> look = [&](ui::View& v) {
+                for (const auto& sub : v.subviews()) {
+                    if (auto p = std::dynamic_pointer_cast<VelkoraDefaultOKPopupView>(sub)) told = p;
+                    look(*sub);
+                }
+            };
+            for (const auto& w : ui::Application::instance().windows())
+                look(*w);
+            return told != nullptr;
+        };
+        ASSERT_TRUE(waitAdvancing(tellsWhy, 10)) << "the failed picture said nothing";
+        ASSERT_TRUE(told->titleLabel() && told->messageLable());
+        EXPECT_EQ(told->titleLabel()->text(), "Picture not changed");
+        EXPECT_NE(told->messageLable()->text().find(c.says), std::string::npos) << told->messageLable()->text();
+        EXPECT_FALSE(uploader->activityIndicator() && uploader->activityIndicator()->isAnimating());
+        EXPECT_FALSE(settings->uploadedImageUrl().has_value());
+        ASSERT_TRUE(told->okButton());
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*told->okButton()));
+        loop().advance(1);
+        told.reset();
+        EXPECT_FALSE(tellsWhy()) << "OK leaves the reason on show";
+        svc.clearFaults();
+        drain();
+    }
+}
 
 } // namespace form_edges_test
