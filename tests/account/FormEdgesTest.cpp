@@ -64,6 +64,54 @@ protected:
         ASSERT_FALSE(signedUpByEmail("Mira Okafor", "mira@x.org").empty());
     }
 
+    // A form's photo, the frame around it, and the uploader it goes to (made when the photo is first tapped).
+    struct Photo {
+        std::shared_ptr<VelkoraLazyImageView> photo;
+        std::shared_ptr<ui::ImageView> frame;
+        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
+    };
+    static Photo photoOf(const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen) {
+        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen))
+            return {settings->userImageView(), settings->userImageFrameView(), [settings] { return settings->pictureUploader(); }};
+        if (auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen))
+            return {signUp->userImageView(), signUp->userImageFrameView(), [signUp] { return signUp->pictureUploader(); }};
+        return {};
+    }
+    // The photo tapped, then the album's row of the menu of the picture's sources: the taker, its album
+    // on show (nothing when a step failed, with the failure recorded).
+    std::shared_ptr<VelkoraPictureTaker> openAlbum(const Photo& p) {
+        if (!p.photo || !p.frame) {
+            ADD_FAILURE() << "no photo on the form";
+            return nullptr;
+        }
+        tapOnDisplay(*p.photo);
+        loop().advance(0.5);
+        auto uploader = p.uploader();
+        auto taker = uploader ? uploader->pictureTaker() : nullptr;
+        if (!taker || !taker->actionSheet() || !taker->actionSheet()->isVisible() ||
+            taker->actionSheet()->buttons().size() < 2) {
+            ADD_FAILURE() << "no menu of the picture's sources";
+            return nullptr;
+        }
+        tapOnDisplay(*taker->actionSheet()->buttons()[1]);
+        loop().advance(1);
+        return taker;
+    }
+    // The album's first picture, as the person sees it.
+    static std::shared_ptr<ui::Button> albumPicture(VelkoraPictureTaker& taker) {
+        std::shared_ptr<ui::Button> picture;
+        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+            for (const auto& sub : v.subviews()) {
+                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
+                    picture = b;
+                find(*sub);
+            }
+        };
+        if (taker.picker() && taker.picker()->viewIfLoaded()) find(*taker.picker()->viewIfLoaded());
+        return picture;
+    }
+
     // The form, reached through the screens and the taps a person goes through.
     std::shared_ptr<VelkoraGeneralFeatureViewController> reach(Form form) {
         auto pushedBy = [&](const std::shared_ptr<ui::Button>& button) {
@@ -253,29 +301,10 @@ TEST_F(FormEdgesTest, OnATabletTheAlbumPointsAtThePhotoItWasOpenedFrom) {
         auto screen = reach(form);
         ASSERT_TRUE(screen);
         // The photo, and the frame around it that the arrow reaches.
-        std::shared_ptr<VelkoraLazyImageView> photo;
-        std::shared_ptr<ui::ImageView> frame;
-        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
-        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
-            photo = settings->userImageView();
-            frame = settings->userImageFrameView();
-            uploader = [settings] { return settings->pictureUploader(); };
-        } else {
-            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
-            ASSERT_TRUE(signUp);
-            photo = signUp->userImageView();
-            frame = signUp->userImageFrameView();
-            uploader = [signUp] { return signUp->pictureUploader(); };
-        }
-        ASSERT_TRUE(photo && frame);
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
-        loop().advance(0.5);
-        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
-        auto taker = uploader()->pictureTaker();
-        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible()) << "no menu of the picture's sources";
-        ASSERT_GE(taker->actionSheet()->buttons().size(), 2u);
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
-        loop().advance(1);
+        const Photo photo = photoOf(screen);
+        auto taker = openAlbum(photo);
+        ASSERT_TRUE(taker);
+        const auto& frame = photo.frame;
         auto popover = taker->popover();
         ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
 
@@ -338,28 +367,10 @@ TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhot
         auto screen = reach(c.form);
         ASSERT_TRUE(screen);
         turnTo(c.openedIn);
-        std::shared_ptr<VelkoraLazyImageView> photo;
-        std::shared_ptr<ui::ImageView> frame;
-        std::function<std::shared_ptr<VelkoraUserPictureUploader>()> uploader;
-        if (auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(screen)) {
-            photo = settings->userImageView();
-            frame = settings->userImageFrameView();
-            uploader = [settings] { return settings->pictureUploader(); };
-        } else {
-            auto signUp = std::dynamic_pointer_cast<VelkoraEmailSignUpViewController>(screen);
-            ASSERT_TRUE(signUp);
-            photo = signUp->userImageView();
-            frame = signUp->userImageFrameView();
-            uploader = [signUp] { return signUp->pictureUploader(); };
-        }
-        ASSERT_TRUE(photo && frame);
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*photo));
-        loop().advance(0.5);
-        ASSERT_TRUE(uploader() && uploader()->pictureTaker());
-        auto taker = uploader()->pictureTaker();
-        ASSERT_TRUE(taker->actionSheet() && taker->actionSheet()->isVisible());
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
-        loop().advance(1);
+        const Photo photo = photoOf(screen);
+        auto taker = openAlbum(photo);
+        ASSERT_TRUE(taker);
+        const auto& frame = photo.frame;
         auto popover = taker->popover();
         ASSERT_TRUE(popover && popover->isPopoverVisible()) << "no album on show";
 
@@ -388,17 +399,7 @@ TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhot
         }
 
         // The album's picture, tapped where the person sees it.
-        std::shared_ptr<ui::Button> picture;
-        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
-            for (const auto& sub : v.subviews()) {
-                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
-                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
-                    picture = b;
-                find(*sub);
-            }
-        };
-        ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
-        find(*taker->picker()->viewIfLoaded());
+        auto picture = albumPicture(*taker);
         ASSERT_TRUE(picture) << "no picture in the album";
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
         loop().advance(1);
@@ -517,26 +518,13 @@ TEST_F(FormEdgesTest, APictureTheServiceDidNotTakeSaysWhyTheOldOneStays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(reach(Form::Settings));
-        ASSERT_TRUE(settings && settings->userImageView());
+        ASSERT_TRUE(settings);
         svc.addFault(c.fault);
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*settings->userImageView()));
-        loop().advance(0.5);
+        auto taker = openAlbum(photoOf(settings));
+        ASSERT_TRUE(taker);
         auto uploader = settings->pictureUploader();
-        ASSERT_TRUE(uploader && uploader->pictureTaker() && uploader->pictureTaker()->actionSheet());
-        auto taker = uploader->pictureTaker();
-        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*taker->actionSheet()->buttons()[1]));
-        loop().advance(1);
-        std::shared_ptr<ui::Button> picture;
-        std::function<void(const ui::View&)> find = [&](const ui::View& v) {
-            for (const auto& sub : v.subviews()) {
-                if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
-                    b && !picture && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
-                    picture = b;
-                find(*sub);
-            }
-        };
-        ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
-        find(*taker->picker()->viewIfLoaded());
+        ASSERT_TRUE(uploader);
+        auto picture = albumPicture(*taker);
         ASSERT_TRUE(picture) << "no picture in the album";
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*picture));
         std::shared_ptr<VelkoraDefaultOKPopupView> told;
