@@ -64,6 +64,15 @@ protected:
         ASSERT_FALSE(signedUpByEmail("Mira Okafor", "mira@x.org").empty());
     }
 
+    // ...on a device whose album holds one picture the kit may read.
+    void startSignedUpWithAnAlbum() {
+        ASSERT_NO_FATAL_FAILURE(startSignedUp());
+        services::Device::instance().update([](services::DeviceProfile& p) {
+            p.privacyAnswers[services::Prompt::Photos] = true;
+            p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
+        });
+    }
+
     // A form's photo, the frame around it, and the uploader it goes to (made when the photo is first tapped).
     struct Photo {
         std::shared_ptr<VelkoraLazyImageView> photo;
@@ -290,11 +299,7 @@ TEST_F(FormEdgesTest, OnATabletEveryFormFillsTheColumnOnOnePairOfEdges) {
 // The album chosen on the sheet of a form's photo, on a tablet: it points at the photo the person tapped
 // and leaves it in sight, instead of standing over the middle of the whole form.
 TEST_F(FormEdgesTest, OnATabletTheAlbumPointsAtThePhotoItWasOpenedFrom) {
-    ASSERT_NO_FATAL_FAILURE(startSignedUp());
-    services::Device::instance().update([](services::DeviceProfile& p) {
-        p.privacyAnswers[services::Prompt::Photos] = true;
-        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
-    });
+    ASSERT_NO_FATAL_FAILURE(startSignedUpWithAnAlbum());
     useTablet();
     for (Form form : {Form::Settings, Form::EmailSignUp}) {
         SCOPED_TRACE(form == Form::Settings ? "settings" : "e-mail sign-up");
@@ -345,11 +350,7 @@ TEST_F(FormEdgesTest, OnAPhoneBackIsOneWidthOnEveryForm) {
 // already turned: it stands the way the form stands (not sideways over it), its arrow on the photo where
 // the turn took it, the photo in sight; a tap on the album's picture as the person sees it takes it.
 TEST_F(FormEdgesTest, OnATabletTheAlbumTurnsWithItsFormAndKeepsPointingAtThePhoto) {
-    ASSERT_NO_FATAL_FAILURE(startSignedUp());
-    services::Device::instance().update([](services::DeviceProfile& p) {
-        p.privacyAnswers[services::Prompt::Photos] = true;
-        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
-    });
+    ASSERT_NO_FATAL_FAILURE(startSignedUpWithAnAlbum());
     useTablet();
     const struct {
         Form form;
@@ -502,11 +503,7 @@ namespace form_edges_test {
 // A picture the service did not take leaves the old one on show, and the person is told why; the spinner
 // stops. Reached and chosen through taps, as a person changes their picture from the settings.
 TEST_F(FormEdgesTest, APictureTheServiceDidNotTakeSaysWhyTheOldOneStays) {
-    ASSERT_NO_FATAL_FAILURE(startSignedUp());
-    services::Device::instance().update([](services::DeviceProfile& p) {
-        p.privacyAnswers[services::Prompt::Photos] = true;
-        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}};
-    });
+    ASSERT_NO_FATAL_FAILURE(startSignedUpWithAnAlbum());
     const struct {
         const char* name;
         service::Fault fault;

@@ -25,18 +25,23 @@ protected:
         svc.setAppConfiguration(kDemo, config);
     }
 
-    // A conversation of one whole page that (nearly) fits the table: the strip comes in above it, and the
-    // chat stays within its rows, with the strip in view or in reach of a drag.
-    void expectAPageThatFitsKeepsItsStripInReach(int messages) {
+    // A chat with Tomas, who sent this many short messages, open and settled.
+    void openShortChat(int messages, std::shared_ptr<VelkoraChatOneViewController>& screen) {
         ASSERT_NO_FATAL_FAILURE(startChatting());
         const std::string tomas = makeUser("Tomas");
         for (int i = 1; i <= messages; ++i)
             svc.sendMessage(kDemo, tomas, userId_, "Short " + std::to_string(i));
-        auto screen = openChat(tomas);
+        screen = openChat(tomas);
         ASSERT_TRUE(screen);
         ASSERT_TRUE(quiet());
         loop().advance(1);
         window_->layoutIfNeeded();
+    }
+    // A conversation of one whole page that (nearly) fits the table: the strip comes in above it, and the
+    // chat stays within its rows, with the strip in view or in reach of a drag.
+    void expectAPageThatFitsKeepsItsStripInReach(int messages) {
+        std::shared_ptr<VelkoraChatOneViewController> screen;
+        ASSERT_NO_FATAL_FAILURE(openShortChat(messages, screen));
         auto& table = *screen->messagesTable();
         auto strip = screen->tableHeaderView();
         ASSERT_TRUE(strip && strip->toplevelSubview());
@@ -136,15 +141,8 @@ class ChatLoadEarlierFails : public ChatLoadEarlier, public ::testing::WithParam
 TEST_P(ChatLoadEarlierFails, APageThatFailsSaysWhyAndComesAfterTheNextPoll) {
     const auto& c = GetParam();
     pageOf(6);
-    ASSERT_NO_FATAL_FAILURE(startChatting());
-    const std::string tomas = makeUser("Tomas");
-    for (int i = 1; i <= 10; ++i)
-        svc.sendMessage(kDemo, tomas, userId_, "Short " + std::to_string(i));
-    auto screen = openChat(tomas);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(quiet());
-    loop().advance(1);
-    window_->layoutIfNeeded();
+    std::shared_ptr<VelkoraChatOneViewController> screen;
+    ASSERT_NO_FATAL_FAILURE(openShortChat(10, screen));
     const auto held = rows(*screen);
     ASSERT_EQ(held.size(), 6u);
     auto strip = screen->tableHeaderView();

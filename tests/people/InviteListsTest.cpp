@@ -66,6 +66,20 @@ protected:
             }
         return nullptr;
     }
+    // The contacts list with one contact, Omar, on a device that can send mail.
+    void openContactsWithOmar(std::shared_ptr<VelkoraInviteSocialNetworkViewController>& screen,
+                              std::shared_ptr<VelkoraInviteSocialFriendCell>& omar) {
+        start(friendsConfiguration());
+        loadMyData();
+        useContacts({{"Omar", "Haddad", {"omar@velkora.example"}, {}}}, services::PromptPolicy::Grant);
+        services::Device::instance().update(
+            [](services::DeviceProfile& p) { p.mailAccount = "dana@mail.velkora.example"; });
+        screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
+        omar = rowOf(*screen, "Omar Haddad");
+        ASSERT_TRUE(omar);
+    }
     void type(VelkoraInviteSocialNetworkViewController& screen, const std::string& text) {
         screen.searchText()->setText(text);
         screen.filterChanged(screen.searchText().get());
@@ -405,16 +419,9 @@ TEST_F(InviteListsTest, AnEmptyContactsListSaysWhy) {
 }
 
 TEST_F(InviteListsTest, AnEmailInvitationGoesOutOnlyWhenSentAndWithoutAnAccountNothingShows) {
-    start(friendsConfiguration());
-    loadMyData();
-    useContacts({{"Omar", "Haddad", {"omar@velkora.example"}, {}}}, services::PromptPolicy::Grant);
-    services::Device::instance().update(
-        [](services::DeviceProfile& p) { p.mailAccount = "dana@mail.velkora.example"; });
-    auto screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
-    auto omar = rowOf(*screen, "Omar Haddad");
-    ASSERT_TRUE(omar);
+    std::shared_ptr<VelkoraInviteSocialNetworkViewController> screen;
+    std::shared_ptr<VelkoraInviteSocialFriendCell> omar;
+    ASSERT_NO_FATAL_FAILURE(openContactsWithOmar(screen, omar));
 
     // Cancelled: nothing goes and nothing is logged.
     tap(omar->contactInviteButton());
@@ -450,16 +457,9 @@ TEST_F(InviteListsTest, AnEmailInvitationGoesOutOnlyWhenSentAndWithoutAnAccountN
 // The host takes the contacts list away while the invitation mail a row opened shows: the mail goes with
 // the list unsent, nothing of it stays over the host's screen, and the list is let go.
 TEST_F(InviteListsTest, AnInvitationMailGoesWithTheListTheHostTakesAway) {
-    start(friendsConfiguration());
-    loadMyData();
-    useContacts({{"Omar", "Haddad", {"omar@velkora.example"}, {}}}, services::PromptPolicy::Grant);
-    services::Device::instance().update(
-        [](services::DeviceProfile& p) { p.mailAccount = "dana@mail.velkora.example"; });
-    auto screen = openList(VelkoraInviteSocialNetworkViewController::kContacts);
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(waitAdvancing([&] { return screen->hasList(); }));
-    auto omar = rowOf(*screen, "Omar Haddad");
-    ASSERT_TRUE(omar);
+    std::shared_ptr<VelkoraInviteSocialNetworkViewController> screen;
+    std::shared_ptr<VelkoraInviteSocialFriendCell> omar;
+    ASSERT_NO_FATAL_FAILURE(openContactsWithOmar(screen, omar));
     tap(omar->contactInviteButton());
     std::weak_ptr<ui::MailComposeViewController> sheet =
         std::dynamic_pointer_cast<ui::MailComposeViewController>(nav->presentedViewController());

@@ -14,6 +14,12 @@ namespace {
 class QuizList : public QuizHomeTest {
 protected:
     // The list pushed on the quiz home, its first answer in.
+    // The demo's quizzes listed for an account with these coins on the service.
+    std::shared_ptr<VelkoraQuizzesViewController> openListWithCoins(int64_t coins) {
+        startDemo();
+        setCoins(coins);
+        return openList();
+    }
     std::shared_ptr<VelkoraQuizzesViewController> openList() {
         auto home = openHome();
         if (!home) return nullptr;
@@ -113,9 +119,7 @@ TEST_F(QuizList, ShowsTheSeededQuizzesAndPlaysTheOpenOne) {
 
 TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
     becomeTablet();
-    startDemo();
-    setCoins(120);
-    auto list = openList();
+    auto list = openListWithCoins(120);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->nibName(), "iPad_VelkoraQuizzesList");
     ASSERT_TRUE(picturesLoaded());
@@ -137,9 +141,7 @@ TEST_F(QuizList, OnATabletTheListAndItsPopupComeFromTheirTabletFiles) {
 }
 
 TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOnTheService) {
-    startDemo();
-    setCoins(120);
-    auto list = openList();
+    auto list = openListWithCoins(120);
     ASSERT_TRUE(list);
     auto popup = openPopup(*list);
     ASSERT_TRUE(popup);
@@ -184,9 +186,7 @@ TEST_F(QuizList, WithTooFewCoinsForAllOnlyTheSingleUnlockIsOfferedAndItUnlocksOn
 // The unlock question goes with the list when the host takes the list away: it neither stays over the
 // host's screen nor unlocks anything for a list that is gone.
 TEST_F(QuizList, TheUnlockQuestionGoesWithTheListTheHostTakesAway) {
-    startDemo();
-    setCoins(120);
-    auto list = openList();
+    auto list = openListWithCoins(120);
     ASSERT_TRUE(list);
     ASSERT_TRUE(openPopup(*list));
     nav_->popToRootViewController(false);
@@ -197,9 +197,7 @@ TEST_F(QuizList, TheUnlockQuestionGoesWithTheListTheHostTakesAway) {
 }
 
 TEST_F(QuizList, UnlockingAllAsksForTheListAgainAndBuyingCoinsOpensTheStore) {
-    startDemo();
-    setCoins(600);
-    auto list = openList();
+    auto list = openListWithCoins(600);
     ASSERT_TRUE(list);
     auto popup = openPopup(*list);
     ASSERT_TRUE(popup);
@@ -215,9 +213,7 @@ TEST_F(QuizList, UnlockingAllAsksForTheListAgainAndBuyingCoinsOpensTheStore) {
 }
 
 TEST_F(QuizList, BuyCoinsInThePopupOpensTheStoreForNoQuiz) {
-    startDemo();
-    setCoins(10);
-    auto list = openList();
+    auto list = openListWithCoins(10);
     ASSERT_TRUE(list);
     auto popup = openPopup(*list);
     ASSERT_TRUE(popup);
@@ -420,9 +416,7 @@ TEST_F(QuizList, TheUnlockPopupShowsTheCoinsThePricesAreReadAgainst) {
 // popup answers what it shows.
 TEST_F(QuizList, TheUnlockPopupFollowsTheCoinsWhileItShows) {
     foundation::DateFormatter::setCurrentLocaleIdentifier("en_US");
-    startDemo();
-    setCoins(120);
-    auto list = openList();
+    auto list = openListWithCoins(120);
     ASSERT_TRUE(list);
     auto popup = openPopup(*list);
     ASSERT_TRUE(popup);
