@@ -333,7 +333,8 @@ void BM_OnePoll(benchmark::State& state) {
         }
         std::vector<VelkoraLikeObjectPtr> refreshed;
         for (int i = 0; i < 3; ++i) {
-            const int item = 4 + 5 * (i + round * 3);
+            // Held likes in turn, round the first 120 of them (the fewest any list holds is 200).
+            const int item = 4 + 5 * ((i + round * 3) % 120);
             auto l = repository.likeObjectWithId(item + 1);
             l->setChangeNumber(next++);
             l->setUsers({user(next), user(item + 3)});
@@ -350,10 +351,19 @@ void BM_OnePoll(benchmark::State& state) {
         picturesIn();
         return took;
     };
-    // The first poll makes the new rows' cells: untimed, as the display before it is.
-    onePoll();
-    for (auto _ : state)
-        state.SetIterationTime(onePoll());
+    // The first polls make the new rows' cells and bring every user's picture once: untimed, as the display
+    // before them is, so that no timed poll is the one that happens to fetch a face first.
+    for (int i = 0; i < kUsers / 20 + 1; ++i)
+        onePoll();
+    // A poll is about a millisecond, and a spell of the pictures' workers beside one can double it: an
+    // iteration counts the middle one of a few polls, so such a spell cannot sway a mean.
+    constexpr int kPollsPerIteration = 5;
+    for (auto _ : state) {
+        std::vector<double> polls;
+        for (int i = 0; i < kPollsPerIteration; ++i)
+            polls.push_back(onePoll());
+        state.SetIterationTime(bench::median(std::move(polls)));
+    }
     close(shown);
     VelkoraAgentInternal::instance().setImageFetcher(nullptr);
 }
