@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Database.h"
@@ -16,10 +17,25 @@ namespace velkora::service {
 namespace {
 
 constexpr std::string_view kScheme = "scrypt";
-// OWASP's scrypt settings for 32 MiB of memory: N = 2^15, r = 8, p = 3.
-constexpr int kLog2N = 15;
-constexpr int kR = 8;
-constexpr int kP = 3;
+
+struct Cost {
+    int log2N, r, p;
+};
+// OWASP's scrypt settings for 32 MiB of memory: N = 2^15, r = 8, p = 3. A hash takes a third of a second of
+// a core, as it should where a stolen table is the threat; a test suite that starts a service for each of
+// its cases and signs up in most of them would spend much of its time there, so it may ask for a cost of
+// 1 MiB with VELKORA_SERVICE_PASSWORD_COST=light. Each hash names its own cost, so a password hashed either
+// way is checked either way.
+constexpr Cost kStandard{15, 8, 3};
+constexpr Cost kLight{10, 8, 1};
+
+const Cost& hashingCost() {
+    static const Cost cost = [] {
+        const char* asked = std::getenv("VELKORA_SERVICE_PASSWORD_COST");
+        return asked && std::string_view(asked) == "light" ? kLight : kStandard;
+    }();
+    return cost;
+}
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHashBytes = 32;
 
@@ -88,9 +104,10 @@ std::optional<std::string> hashPassword(std::string_view digest) {
     unsigned char salt[kSaltBytes];
     unsigned char hash[kHashBytes];
     if (RAND_bytes(salt, sizeof salt) != 1) return std::nullopt;
-    if (!derive(digest, salt, sizeof salt, kLog2N, kR, kP, hash, sizeof hash)) return std::nullopt;
-    return std::string(kScheme) + "$" + std::to_string(kLog2N) + "$" + std::to_string(kR) + "$" + std::to_string(kP) +
-           "$" + hex(salt, sizeof salt) + "$" + hex(hash, sizeof hash);
+    const Cost& cost = hashingCost();
+    if (!derive(digest, salt, sizeof salt, cost.log2N, cost.r, cost.p, hash, sizeof hash)) return std::nullopt;
+    return std::string(kScheme) + "$" + std::to_string(cost.log2N) + "$" + std::to_string(cost.r) + "$" +
+           std::to_string(cost.p) + "$" + hex(salt, sizeof salt) + "$" + hex(hash, sizeof hash);
 }
 
 bool passwordMatches(std::string_view stored, std::string_view digest) {
