@@ -55,9 +55,20 @@ bool VelkoraUserPictureUploader::pictureTaken(const std::shared_ptr<ui::Image>& 
     screenView_ = screenView.sharedView();
     if (pictureView) pictureView->setDelegate(std::weak_ptr<VelkoraLazyImageDelegate>(shared_from_this()));
     auto square = VelkoraUtils::scaleAndCropImage(image, kUploadSide);
-    VelkoraServerApi::uploadUserImage(VelkoraCallback(shared_from_this(), &VelkoraUserPictureUploader::pictureUploaded,
-                                                      &VelkoraUserPictureUploader::pictureUploadFailed),
-                                      square);
+    // A picture chosen while an earlier one is still on its way replaces it: only the reply of the one
+    // chosen last changes or tells anything.
+    const uint64_t upload = ++uploadsStarted_;
+    VelkoraUserPictureUploader* self = this;
+    VelkoraServerApi::uploadUserImage(
+        VelkoraCallback::make(
+            shared_from_this(),
+            [self, upload](const foundation::Value& address) {
+                if (upload == self->uploadsStarted_) self->pictureUploaded(address);
+            },
+            [self, upload](const foundation::ErrorPtr& error) {
+                if (upload == self->uploadsStarted_) self->pictureUploadFailed(error);
+            }),
+        square);
     return true;
 }
 

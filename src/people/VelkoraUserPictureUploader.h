@@ -3,6 +3,7 @@
 // kept until the screen uses it; a failed upload keeps the earlier one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,7 @@ private:
     std::shared_ptr<ui::ActivityIndicatorView> activityIndicator_;
     std::weak_ptr<VelkoraLazyImageView> pictureView_;
     std::weak_ptr<ui::View> screenView_; // where a failure is told
+    uint64_t uploadsStarted_ = 0;        // the last one started is the one whose reply counts
     // Kept until the picture arrives or the user cancels: nothing else holds it.
     std::shared_ptr<VelkoraPictureTaker> pictureTaker_;
 };

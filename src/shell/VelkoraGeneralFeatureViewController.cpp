@@ -30,6 +30,7 @@
 #include "shell/VelkoraBarPlacement.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
+#include "shell/VelkoraEmptyStateView.h"
 #include "social/VelkoraPopups.h"
 
 namespace velkora {
@@ -735,6 +736,9 @@ void drawnEdges(const ui::View& v, const ui::View* space, double left, double ri
                 double& maxX) {
     for (const auto& sub : v.subviews()) {
         if (sub->isHidden() || sub->alpha() < 0.01) continue;
+        // A list's notice (why it is empty, what failed) stands alone in the middle of its column, narrower
+        // than the rows: its card and button start nowhere near where the rows' texts do.
+        if (dynamic_cast<const VelkoraEmptyStateView*>(sub.get())) continue;
         const ui::Rect f = sub->convertRectToView(sub->bounds(), space);
         if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
         const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;

@@ -553,3 +553,72 @@ TEST_F(FormEdgesTest, APictureTheServiceDidNotTakeSaysWhyTheOldOneStays) {
 }
 
 } // namespace form_edges_test
+
+namespace form_edges_test {
+
+// A second picture chosen while the first is still on its way: the settings keep the one chosen last,
+// whatever order the service answers in, and what happens late to the earlier one says nothing of it.
+TEST_F(FormEdgesTest, ThePictureChosenLastIsKeptWhateverOrderTheUploadsAnswerIn) {
+    ASSERT_NO_FATAL_FAILURE(startSignedUp());
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.privacyAnswers[services::Prompt::Photos] = true;
+        p.album = {{"lake.png", picturePng("#1E6FD9", 60)}, {"field.png", picturePng("#3FA34D", 60)}};
+    });
+    const struct {
+        const char* name;
+        std::optional<service::Fault> earlierEnds; // how the earlier upload ends once let go; none: taken
+    } cases[] = {
+        {"the earlier one taken late", std::nullopt},
+        {"the earlier one refused late", service::Fault{"savePhoto", service::Fault::Kind::ErrorCode, "BAD_REQUEST"}},
+        {"the earlier one failing late", service::Fault{"savePhoto", service::Fault::Kind::HttpStatus, "", 503}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = std::dynamic_pointer_cast<VelkoraUserSettingsViewController>(reach(Form::Settings));
+        ASSERT_TRUE(settings);
+        const Photo photo = photoOf(settings);
+        // The album's pictures in the order it shows them.
+        auto choose = [&](size_t which) {
+            auto taker = openAlbum(photo);
+            ASSERT_TRUE(taker);
+            std::vector<std::shared_ptr<ui::Button>> pictures;
+            std::function<void(const ui::View&)> find = [&](const ui::View& v) {
+                for (const auto& sub : v.subviews()) {
+                    if (auto b = std::dynamic_pointer_cast<ui::Button>(sub);
+                        b && b->frame().width() == ui::ImagePickerController::kThumbnailSide)
+                        pictures.push_back(b);
+                    find(*sub);
+                }
+            };
+            ASSERT_TRUE(taker->picker() && taker->picker()->viewIfLoaded());
+            find(*taker->picker()->viewIfLoaded());
+            ASSERT_GT(pictures.size(), which);
+            ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*pictures[which]));
+            loop().advance(1);
+        };
+        svc.clearRequests();
+        svc.addFault({"savePhoto", service::Fault::Kind::Delay, "", 0, 600});
+        ASSERT_NO_FATAL_FAILURE(choose(0));
+        ASSERT_TRUE(waitAdvancing([&] { return svc.requestsFor("savePhoto").size() == 1; }, 10));
+        ASSERT_NO_FATAL_FAILURE(choose(1));
+        ASSERT_TRUE(waitAdvancing([&] { return settings->uploadedImageUrl().has_value(); }, 20))
+            << "the later picture was not taken";
+        const auto kept = settings->uploadedImageUrl();
+        if (c.earlierEnds) svc.addFault(*c.earlierEnds);
+        svc.releaseDelays();
+        drain();
+        EXPECT_EQ(settings->uploadedImageUrl(), kept);
+        EXPECT_EQ(popupText(), "");
+        auto uploader = photo.uploader();
+        auto spins = [&] {
+            return uploader && uploader->activityIndicator() && uploader->activityIndicator()->isAnimating();
+        };
+        EXPECT_TRUE(waitAdvancing([&] { return !spins(); }, 10)) << "the spinner over the picture spins on";
+        EXPECT_EQ(settings->uploadedImageUrl(), kept);
+        closePopups();
+        svc.clearFaults();
+        drain();
+    }
+}
+
+} // namespace form_edges_test

@@ -296,4 +296,42 @@ TEST_F(ControllerNavigation, ViewLoadsLazilyThroughTheInterfaceLoader) {
     ViewController::setNibViewLoader(nullptr);
 }
 
+// The host asks for a dismissal twice quickly, of the presented screen or of its presenter: the screen goes
+// once and each caller's completion runs once. A completion that shows the next screen keeps it: the later
+// dismissal asked for the screen that went, not for the one its predecessor's caller put in its place.
+TEST_F(ControllerNavigation, EveryDismissalOfAScreenRunsItsCompletionOnceAndTakesAwayOnlyThatScreen) {
+    for (bool fromPresenter : {false, true}) {
+        SCOPED_TRACE(fromPresenter ? "asked of the presenter" : "asked of the presented screen");
+        auto modal = std::make_shared<Recording>("M", log);
+        ASSERT_TRUE(a->presentViewController(modal, false));
+        log.clear();
+        ViewController& asked = fromPresenter ? static_cast<ViewController&>(*nav) : *modal;
+        int done[2] = {0, 0};
+        for (int i = 0; i < 2; ++i)
+            asked.dismissViewController(true, [&done, i] { ++done[i]; });
+        RunLoop::main().advance(ViewController::kTransitionDuration * 2);
+        EXPECT_EQ(done[0], 1);
+        EXPECT_EQ(done[1], 1);
+        EXPECT_EQ(nav->presentedViewController(), nullptr);
+        EXPECT_EQ(log, (Log{"M.willDisappear", "A.willAppear", "M.didDisappear", "A.didAppear"}));
+    }
+
+    auto modal = std::make_shared<Recording>("M", log);
+    auto next = std::make_shared<Recording>("N", log);
+    ASSERT_TRUE(a->presentViewController(modal, false));
+    int first = 0, second = 0;
+    modal->dismissViewController(true, [&] {
+        ++first;
+        EXPECT_TRUE(a->presentViewController(next, true));
+    });
+    modal->dismissViewController(true, [&] { ++second; });
+    RunLoop::main().advance(ViewController::kTransitionDuration * 2);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(nav->presentedViewController(), next) << "the second dismissal took away the screen shown next";
+    EXPECT_EQ(next->view()->window(), window.get());
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+    next->dismissViewController(false);
+}
+
 }  // namespace

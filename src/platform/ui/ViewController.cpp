@@ -292,13 +292,17 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     ViewControllerPtr presenter;
     if (root->presented_) presenter = root->sharedAs<ViewController>();
     else presenter = root->presenting_.lock();
+    // Nothing on show to take away (a screen in a tab, or one whose dismissal has ended): nothing happens,
+    // and nothing its caller meant for after a dismissal runs.
     if (!presenter || !presenter->presented_) return;
+    // The screen on show when the call came is the one it takes away.
+    const ViewControllerPtr asked = presenter->presented_;
     presenter->finishPendingTransition();
-    // A dismissal still running when this one came ends there: what it took away is gone already.
+    // A dismissal still running when this one came ends there: what it took away is gone already, and a
+    // screen its caller showed next in its place is not this caller's to take away. What this caller
+    // meant to do after it (put a frame back, show the next screen) still runs, once.
     ViewControllerPtr controller = presenter->presented_;
-    if (!controller) {
-        // What this caller asked for is done: what it meant to do after it (put a frame back, show the next
-        // screen) still runs, once.
+    if (controller != asked) {
         if (completion) completion();
         return;
     }
