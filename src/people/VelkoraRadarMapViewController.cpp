@@ -83,6 +83,8 @@ constexpr double kPinLift = 24;
 constexpr double kOwnPinGap = 4;
 // Where the card saying why nobody shows stands, from the top of the map.
 constexpr double kEmptyStateTop = 16;
+// How dark the map goes under that card while the map shows nowhere true.
+constexpr double kVeilAlpha = 0.45;
 // Room kept between two users' cards, and between a card and the map's edge.
 constexpr double kCardGap = 6;
 constexpr double kEdgeAir = 4;
@@ -116,9 +118,10 @@ std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector
                                           const ui::Rect& inside) {
     const ui::Rect& f = pin.frame;
     const ui::Rect& c = pin.card;
-    // Inside the map.
-    const double left = inside.minX() - f.minX(), right = inside.maxX() - f.maxX();
-    const double up = inside.minY() - f.minY(), down = inside.maxY() - f.maxY();
+    // The card inside the map (the point then is too, its tip being on a spot the map shows); the clear
+    // rest of the pin's frame may lie past the edge.
+    const double left = inside.minX() - c.minX(), right = inside.maxX() - c.maxX();
+    const double up = inside.minY() - c.minY(), down = inside.maxY() - c.maxY();
     if (left > right || up > down) return std::nullopt;
     // The point runs from the card's top or bottom edge to the spot, never from behind the card.
     const double pointAbove = pin.spot.y - kShortestPoint - c.maxY(),
@@ -397,6 +400,13 @@ void VelkoraRadarMapViewController::viewDidLoad() {
     if (notNowButton_) notNowButton_->setTitle(profiles::text("velkora_text_radar_not_now_button"));
     if (findFriendsButton_) findFriendsButton_->setTitle(profiles::text("velkora_text_find_friends_title"));
     if (auto content = radarMapView_ ? radarMapView_->superview() : nullptr) {
+        // Under the card: it dims the map while the map has nothing true to show, and takes the touches a
+        // map of nowhere would only scroll.
+        emptyVeil_ = std::make_shared<ui::View>(radarMapView_->frame());
+        emptyVeil_->setBackgroundColor(ui::Color::white(0, radar_map_detail::kVeilAlpha));
+        emptyVeil_->setHidden(true);
+        // Right over the map: what the screen keeps over the map (its bar of buttons) stays over it too.
+        content->insertSubviewAbove(emptyVeil_, radarMapView_.get());
         emptyStateView_ = VelkoraEmptyStateView::create(radar_map_detail::kEmptyStateTop);
         content->addSubview(emptyStateView_);
     }
@@ -434,6 +444,7 @@ void VelkoraRadarMapViewController::viewDidLayoutSubviews() {
     VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
     if (!radarMapView_) return;
     const ui::Size size = radarMapView_->bounds().size;
+    placeEmptyState();
     if (size.width == pinsPlacedFor_.width && size.height == pinsPlacedFor_.height) return;
     keepOwnPinClear();
 }
@@ -663,6 +674,7 @@ void VelkoraRadarMapViewController::toggleView(bool map) {
     if (radarListView_) radarListView_->setHidden(map);
     if (radarMapView_) radarMapView_->setHidden(!map);
     if (buttonsPanelImageView()) buttonsPanelImageView()->setAlpha(map ? 0.8 : 1.0);
+    placeEmptyState();
 }
 
 void VelkoraRadarMapViewController::mapViewTapped(ui::Control*) {
@@ -693,6 +705,7 @@ VelkoraRadarMapViewController::mapViewViewForAnnotation(ui::MapView& map,
     }
     view->setAnnotation(annotation);
     view->setCenterOffset({0, -radar_map_detail::kPinLift});
+    view->setMapCoveredBelow(mapCoveredBelow());
     placePinsSoon();
     if (viewFavoritesOnly_)
         if (auto user = std::dynamic_pointer_cast<VelkoraUserAnnotation>(annotation))
@@ -755,17 +768,43 @@ void VelkoraRadarMapViewController::placePinsSoon() {
     });
 }
 
+double VelkoraRadarMapViewController::mapCoveredBelow() const {
+    const auto& panel = buttonsPanelImageView();
+    if (!radarMapView_ || !panel || panel->isHidden() || !panel->window() || !radarMapView_->window()) return 0;
+    const ui::Rect bar = radarMapView_->convertRectFromView(panel->bounds(), panel.get());
+    const ui::Rect map = radarMapView_->bounds();
+    if (bar.minY() <= map.minY() || bar.minY() >= map.maxY() || bar.maxX() <= map.minX() || bar.minX() >= map.maxX())
+        return 0;
+    return map.maxY() - bar.minY();
+}
+
 void VelkoraRadarMapViewController::keepOwnPinClear() {
     if (!radarMapView_) return;
     namespace d = radar_map_detail;
     auto& map = *radarMapView_;
     const auto& me = map.userLocation();
     const auto own = me ? map.viewForAnnotation(me) : nullptr;
-    const bool ownShows = own && !own->isHidden() && own->superview() == &map;
+    const double covered = mapCoveredBelow();
+    const auto ownPin = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(own);
+    if (ownPin && ownPin->superview() == &map) {
+        // Placed again where the map puts it, for the bar's edge as it is now.
+        const ui::Point at = map.convertCoordinateToPoint(me->coordinate());
+        ownPin->setCenter({at.x + ownPin->centerOffset().x, at.y + ownPin->centerOffset().y});
+        ownPin->setMapCoveredBelow(covered);
+        ownPin->keepWithin(map.bounds());
+    }
+    const bool ownShows =
+        own && !own->isHidden() && own->superview() == &map && !(ownPin && ownPin->isOutOfSight());
     const ui::Rect ownFrame = ownShows ? own->frame().insetBy(-d::kOwnPinGap, -d::kOwnPinGap) : ui::Rect{};
     const ui::Point ownPoint = ownShows ? map.convertCoordinateToPoint(me->coordinate()) : ui::Point{};
-    const ui::Rect bounds = map.bounds();
-    pinsPlacedFor_ = bounds.size;
+    pinsPlacedFor_ = map.bounds().size;
+    // The part of the map the pins stand on: the bar of buttons stands over the rest. Its spots are the
+    // ones a person sees; a card may come down to the bar's edge itself, with no air kept above it, the bar
+    // being an edge of its own.
+    ui::Rect sight = map.bounds();
+    sight.size.height = std::max(0.0, sight.height() - covered);
+    ui::Rect bounds = sight;
+    if (covered > 0) bounds.size.height = std::min(map.bounds().height(), sight.height() + d::kEdgeAir);
     struct Wanted {
         VelkoraUserAnnotationView* view;
         ui::Point spot;
@@ -816,7 +855,7 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
     for (size_t i = 0; i < wanted.size(); ++i) {
         const Wanted& w = wanted[i];
         pins.push_back({w.frame, w.view->cardFrame().offsetBy(w.frame.minX(), w.frame.minY()), w.spot});
-        if (w.shown && bounds.contains(w.spot)) inSight.push_back(i);
+        if (w.shown && sight.contains(w.spot)) inSight.push_back(i);
     }
     const ui::Point from = ownShows ? ownPoint : ui::Point{bounds.midX(), bounds.midY()};
     auto distance = [&](size_t i) { return std::hypot(pins[i].spot.x - from.x, pins[i].spot.y - from.y); };
@@ -848,7 +887,8 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
         const ui::Point move{w.move.x + extra.x, w.move.y + extra.y};
         w.view->setCenterOffset({move.x, move.y - d::kPinLift});
         w.view->setCenter({w.spot.x + move.x, w.spot.y - d::kPinLift + move.y});
-        w.view->keepWithin(bounds);
+        w.view->setMapCoveredBelow(covered);
+        w.view->keepWithin(map.bounds());
     }
     // A card below its spot reaches up to it, maybe across the own pin: the own pin is drawn over the points,
     // so its callout stays whole.
@@ -903,6 +943,34 @@ void VelkoraRadarMapViewController::updateEmptyState() {
         break;
     }
     }
+    placeEmptyState();
+}
+
+// Without a position, or without the people around, the map shows nowhere true (a bare grid round 0, 0,
+// or round a device nobody could be looked for near): it is dimmed and the card saying why stands in its
+// middle, as the screen's one thing. With the people looked for and nobody found, the map around the
+// device is true: the card stands above the own pin and leaves the map as it is.
+void VelkoraRadarMapViewController::placeEmptyState() {
+    if (!emptyStateView_ || !radarMapView_) return;
+    const EmptyReason reason = emptyReason();
+    const bool mapShows = !radarMapView_->isHidden();
+    const bool veiled = mapShows && emptyStateView_->isShowingMessage() &&
+                        (reason == EmptyReason::LocationRefused || reason == EmptyReason::NoFix ||
+                         reason == EmptyReason::RequestFailed);
+    if (emptyVeil_) {
+        emptyVeil_->setFrame(radarMapView_->frame());
+        emptyVeil_->setHidden(!veiled);
+    }
+    if (!veiled) {
+        emptyStateView_->setTop(radar_map_detail::kEmptyStateTop);
+        return;
+    }
+    // The middle of the part of the map the bar of buttons leaves in sight.
+    const ui::Rect map = radarMapView_->frame();
+    const double sight = std::max(0.0, map.height() - mapCoveredBelow());
+    emptyStateView_->fitInParent();
+    const double height = emptyStateView_->frame().height();
+    emptyStateView_->setTop(std::round(map.minY() + std::max(0.0, (sight - height) / 2)));
 }
 
 void VelkoraRadarMapViewController::accountChanged() {
@@ -980,7 +1048,7 @@ void VelkoraRadarMapViewController::showOverlayView() {
     for (const auto& [annotation, view] : pinsInSight()) {
         const auto& user = annotation->velkoraUser();
         if (user->isFavorite() || user->isAnonymous()) continue;
-        if (view->isHidden() || !view->bgImageView()) continue;
+        if (view->isHidden() || view->isOutOfSight() || !view->bgImageView()) continue;
         const ui::Rect bubble =
             overlayView_->convertRectFromView(view->bgImageView()->bounds(), view->bgImageView().get());
         if (bubble.minX() < 0 || bubble.maxX() > width || bubble.minY() < 0 || bubble.maxY() > bottom) continue;

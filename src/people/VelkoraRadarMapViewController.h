@@ -193,6 +193,8 @@ public:
     // Moves the users' pins that would cover the device's own pin (its callout, on a first visit) to just
     // above or below it: the own pin stays readable at any zoom.
     void keepOwnPinClear();
+    // How much of the map's bottom the bar of buttons stands over (the map runs on under it).
+    double mapCoveredBelow() const;
     void placePinsSoon();
     // The map's size the pins were last placed for: a turn reshapes the map under them.
     ui::Size pinsPlacedFor_{};
@@ -200,6 +202,7 @@ public:
     enum class EmptyReason { None, LocationRefused, NoFix, NobodyNear, RequestFailed };
     EmptyReason emptyReason() const;
     void updateEmptyState();
+    void placeEmptyState();
     void showOverlayView();
     void hideOverlayView();
     // Black with each pixel's alpha inverted: what was drawn becomes a hole in the shade.
@@ -240,6 +243,8 @@ public:
     const std::shared_ptr<ui::Label>& numUsersSubTitleLabel() const { return numUsersSubTitleLabel_; }
     const std::shared_ptr<ui::View>& buttonsView() const { return buttonsView_; }
     const std::shared_ptr<VelkoraEmptyStateView>& emptyStateView() const { return emptyStateView_; }
+    // The shade over the map while it shows nowhere true.
+    const std::shared_ptr<ui::View>& emptyVeil() const { return emptyVeil_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -265,6 +270,7 @@ private:
     // The people around were asked for as the map's move to the device began: its end asks no more.
     bool askedForThisMove_ = false;
     std::shared_ptr<VelkoraEmptyStateView> emptyStateView_;
+    std::shared_ptr<ui::View> emptyVeil_;
     ui::MapCoordinate lastMeLocation_;
     bool overlayViewWasShown_ = false;
     std::shared_ptr<VelkoraSigninToFollowPopupHelper> signinHelper_;

@@ -244,7 +244,15 @@ double VelkoraUserAnnotationView::shiftBelowSpot() const {
 // A card near the map's edge slides back inside it, whole, and its point leans from the card to the spot:
 // the point stays on the spot and the card's name is read whole instead of being cut by the edge. A card
 // the top edge would cut stands under its spot instead, its point reaching up to it.
-void VelkoraUserAnnotationView::keepWithin(const ui::Rect& mapBounds) {
+void VelkoraUserAnnotationView::keepWithin(const ui::Rect& wholeMap) {
+    const ui::Rect mapBounds = sightOf(wholeMap);
+    // The map makes views for spots a little past its edges too (as a pin there would reach in); a card
+    // slid inside for such a spot would point out of the map at nothing, so the pin stays out of sight
+    // until its spot comes on the map. Not hidden: whether it shows at all is its screen's to say.
+    const ui::Point spot{center().x - centerOffset().x, center().y - centerOffset().y};
+    outOfSight_ = !(spot.x >= mapBounds.minX() && spot.x <= mapBounds.maxX() && spot.y >= mapBounds.minY() &&
+                    spot.y <= mapBounds.maxY());
+    setAlpha(outOfSight_ ? 0 : 1);
     ui::Rect f = frame();
     const double dx = slideInside(f, mapBounds);
     f.origin.x += dx;
@@ -261,6 +269,12 @@ void VelkoraUserAnnotationView::keepWithin(const ui::Rect& mapBounds) {
     setFrame(f);
     for (const auto& point : {point_, pointOfMe_})
         if (auto p = std::static_pointer_cast<PinPoint>(point)) p->reach(-dx - centerOffset().x, -shift);
+}
+
+ui::Rect VelkoraUserAnnotationView::sightOf(const ui::Rect& mapBounds) const {
+    ui::Rect sight = mapBounds;
+    sight.size.height = std::max(0.0, sight.height() - coveredBelow_);
+    return sight;
 }
 
 ui::Point VelkoraUserAnnotationView::tipOfPoint() const {

@@ -62,6 +62,13 @@ public:
     void setAnnotationForRegisteredFriend(const VelkoraUserPtr& user);
     void setAnnotationForRegisteredMe(const VelkoraUserPtr& user);
     void keepWithin(const ui::Rect& mapBounds) override;
+    // How much of the map's bottom something of the screen's stands over (its bar of buttons): a pin keeps
+    // above it, and one whose spot lies under it is out of sight like one past the map's edge.
+    void setMapCoveredBelow(double height) { coveredBelow_ = height; }
+    // The part of the map (given in the coordinates of the pin's frame) a person sees pins on.
+    ui::Rect sightOf(const ui::Rect& mapBounds) const;
+    // The pin's spot is out of sight: nothing of it is drawn, so no card points off the map at nothing.
+    bool isOutOfSight() const { return outOfSight_; }
     // How far a pin standing at `frame` slides sideways to stand wholly inside the map.
     static double slideInside(const ui::Rect& frame, const ui::Rect& mapBounds);
     // How far below its usual place the pin goes to stand under its spot, its point reaching up to it.
@@ -96,6 +103,8 @@ private:
     std::shared_ptr<ui::View> point_;
     std::shared_ptr<ui::View> pointOfMe_;
     Look look_ = Look::None;
+    double coveredBelow_ = 0;
+    bool outOfSight_ = false;
     std::weak_ptr<VelkoraUserAnnotationViewDelegate> delegate_;
     std::shared_ptr<ui::View> toplevelSubview_;
     std::shared_ptr<ui::ImageView> bgImageView_;

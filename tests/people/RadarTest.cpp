@@ -98,21 +98,45 @@ TEST_F(RadarTest, ALisbonFixAsksAroundTheDevicePinsAndListsTheNamedAndZoomsToThe
     drain();
 }
 
-// Each user's pin whose spot lies on the map, once the tip of its point is checked to be on that spot:
-// `each` gets the pin, its spot, its card and the tip. Answers how many there were.
-template <class Map, class Each> size_t forEachPinOnTheMap(Map& map, Each each) {
-    const ui::Rect inside = map.bounds();
+// The part of the radar's map a person sees: the map runs on under the bar of buttons at the bottom.
+ui::Rect mapInSight(VelkoraRadarMapViewController& radar) {
+    auto& map = *radar.radarMapView();
+    ui::Rect sight = map.bounds();
+    if (const auto& bar = radar.buttonsPanelImageView(); bar && !bar->isHidden()) {
+        const ui::Rect under = map.convertRectFromView(bar->bounds(), bar.get());
+        if (under.minY() > sight.minY() && under.minY() < sight.maxY()) sight.size.height = under.minY() - sight.minY();
+    }
+    return sight;
+}
+
+// Each user's pin whose spot lies in sight, once the tip of its point is checked to be on that spot and its
+// card whole in sight: `each` gets the pin, its spot, its card and the tip. A pin whose spot is out of
+// sight (past the map's edge or under the bar) draws nothing: no card points off at nothing. Answers how
+// many pins in sight there were.
+size_t forEachPinOnTheMap(VelkoraRadarMapViewController& radar,
+                          const std::function<void(const VelkoraUserAnnotationView&, ui::Point, ui::Rect, ui::Point)>& each) {
+    auto& map = *radar.radarMapView();
+    const ui::Rect inside = mapInSight(radar);
     size_t checked = 0;
     for (const auto& annotation : map.annotations()) {
         auto view = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(annotation));
         if (!view || view->isHidden()) continue;
         const ui::Point spot = map.convertCoordinateToPoint(annotation->coordinate());
-        if (!inside.contains(spot)) continue;
+        const ui::Rect card = view->convertRectToView(view->cardFrame(), &map);
+        if (!(spot.x >= inside.minX() && spot.x <= inside.maxX() && spot.y >= inside.minY() &&
+              spot.y <= inside.maxY())) {
+            EXPECT_LT(view->alpha(), 0.01) << "a pin drawn for a spot out of sight at " << spot.x << "," << spot.y
+                                           << ", its card at " << card.description();
+            continue;
+        }
         ++checked;
-        const ui::Rect card = view->frame();
+        EXPECT_GT(view->alpha(), 0.99) << "a pin in sight not drawn, its spot at " << spot.x << "," << spot.y;
         const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
         EXPECT_NEAR(tip.x, spot.x, 1.0) << "the point is off its spot, " << card.description();
         EXPECT_NEAR(tip.y, spot.y, 1.0) << "the point is off its spot, " << card.description();
+        EXPECT_TRUE(card.minX() >= inside.minX() && card.maxX() <= inside.maxX() && card.minY() >= inside.minY() &&
+                    card.maxY() <= inside.maxY())
+            << "a card cut by the map's edge or the bar: " << card.description() << " in " << inside.description();
         each(*view, spot, card, tip);
     }
     return checked;
@@ -135,7 +159,7 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
     auto picture = ui::Snapshot::imageOfView(map);
     ASSERT_TRUE(picture);
     size_t nearEdge = 0;
-    const size_t checked = forEachPinOnTheMap(map, [&](const auto&, ui::Point spot, ui::Rect card, ui::Point tip) {
+    const size_t checked = forEachPinOnTheMap(*radar, [&](const auto&, ui::Point spot, ui::Rect card, ui::Point tip) {
         nearEdge += spot.x < card.width() / 2 || spot.x > inside.maxX() - card.width() / 2;
         EXPECT_GE(card.minX(), inside.minX()) << "a card cut by the left edge: " << card.description();
         EXPECT_LE(card.maxX(), inside.maxX()) << "a card cut by the right edge: " << card.description();
@@ -181,17 +205,13 @@ protected:
             settleRadar();
         }
         auto& map = *radar->radarMapView();
-        const ui::Rect inside = map.bounds();
         auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
         ASSERT_TRUE(own && !own->isHidden());
         std::vector<std::pair<std::string, ui::Rect>> cards;
-        const size_t checked = forEachPinOnTheMap(map, [&](const auto& view, ui::Point, ui::Rect card, ui::Point) {
-            EXPECT_TRUE(card.minX() >= inside.minX() && card.maxX() <= inside.maxX() && card.minY() >= inside.minY() &&
-                        card.maxY() <= inside.maxY())
-                << "a card cut by the map's edge: " << card.description();
+        const size_t checked = forEachPinOnTheMap(*radar, [&](const auto& view, ui::Point, ui::Rect, ui::Point) {
             if (&view != own.get()) {
-                EXPECT_FALSE(card.intersects(own->frame()))
-                    << "card " << card.description() << " over the own pin " << own->frame().description();
+                EXPECT_FALSE(view.frame().intersects(own->frame()))
+                    << "pin " << view.frame().description() << " over the own pin " << own->frame().description();
                 cards.emplace_back(view.userDetailsLabel() ? view.userDetailsLabel()->text() : std::string(),
                                    view.convertRectToView(view.cardFrame(), &map));
             }
@@ -216,6 +236,27 @@ TEST_F(RadarPinsTest, UsersLevelNearBothEdgesSlideInsideAndKeepOffTheOwnPin) {
     standHeldAndCheck({{"Nora", 300, 0}, {"Edwin", 0, 400}, {"Wes", 0, -420}}, VelkoraOrientation::Portrait);
 }
 
+// People past the map's left and right edges, under the bar of buttons and past the map's bottom: the map
+// makes their pins, but a card slid inside for a spot out of sight would point off at nothing (or stand
+// under the bar), so none of them is drawn; the users just inside both edges show whole, pointing at their
+// spots.
+TEST_F(RadarPinsTest, UsersPastTheEdgesAndUnderTheBarDrawNoPinPointingOffTheMap) {
+    standHeldAndCheck({{"Nora", 300, 0},
+                       {"Edwin", 0, 400},
+                       {"Wes", 0, -420},
+                       {"Lu", 150, -480},
+                       {"Ria", 150, 470},
+                       {"Zed", -150, 455},
+                       {"Sud", -600, 100},
+                       {"Sal", -720, 0}},
+                      VelkoraOrientation::Portrait, 4);
+    size_t outOfSight = 0;
+    for (const auto& subview : radar_->radarMapView()->subviews())
+        if (auto pin = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(subview))
+            outOfSight += !pin->isHidden() && pin->isOutOfSight();
+    EXPECT_GE(outOfSight, 3u) << "the map made pins for spots just out of sight";
+}
+
 // Turned on its side, a spot near the map's top edge has its card below it, its point reaching up.
 TEST_F(RadarPinsTest, TurnedASpotNearTheTopHasItsCardBelowIt) {
     standHeldAndCheck({{"Nora", 300, 0}, {"Felix", 900, 0}}, VelkoraOrientation::LandscapeLeft);
@@ -234,7 +275,7 @@ const std::vector<RadarPinsTest::Someone>& crowdAndOneFarSouth() {
 // Sixteen people in one small square a few hundred metres north: their cards fill the map in two columns.
 // Upright, the rows above their spots and below them, beside the own pin, hold fourteen; the two left over
 // are not drawn over the others, and the points reaching up across the own pin pass under it, its Connect
-// callout whole. On its side, the twelve whose spots the map shows all find a place.
+// callout whole. On its side the bar of buttons takes the map's bottom: ten find a place above it.
 const std::vector<RadarPinsTest::Someone>& crowdOfSixteen() {
     static const std::vector<RadarPinsTest::Someone> crowd = {
         {"Nora", 300, 0},     {"Ines", 310, 20},  {"Joao", 290, -25},  {"Rita", 320, 40},
@@ -263,12 +304,13 @@ TEST_P(RadarCrowdTest, CardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
 INSTANTIATE_TEST_SUITE_P(
     Crowds, RadarCrowdTest,
     ::testing::Values(
-        CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 10, nullptr},
+        // Upright, the one far south stands under the bar of buttons, out of sight.
+        CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 9, nullptr},
         // On its side the map is too short for the one far south and the northernmost of the crowd; the
         // own pin and the seven others still show, apart.
         CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr},
         CrowdCase{"OfSixteenUpright", crowdOfSixteen, VelkoraOrientation::Portrait, 15, "radar_crowd"},
-        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 13, nullptr}),
+        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 11, nullptr}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // The device walks north right under Nora's card while the radar shows: her card makes way for the own pin
@@ -289,7 +331,7 @@ TEST_F(RadarTest, TheOwnPinWalkingUnderACardPushesTheCardAside) {
     settleRadar();
     auto own = map.viewForAnnotation(map.userLocation());
     ASSERT_TRUE(own && !own->isHidden());
-    const size_t checked = forEachPinOnTheMap(map, [&](const auto& view, ui::Point, ui::Rect, ui::Point) {
+    const size_t checked = forEachPinOnTheMap(*radar, [&](const auto& view, ui::Point, ui::Rect, ui::Point) {
         if (&view == own.get()) return;
         const ui::Rect card = view.convertRectToView(view.cardFrame(), &map);
         EXPECT_FALSE(card.intersects(own->frame()))
@@ -562,6 +604,7 @@ struct EmptyRadarCase {
     bool requestFails;
     const char* says;
     const char* button; // the way out the card offers, if any
+    bool veiled;        // the map shows nowhere true: dimmed, the card in its middle
 };
 
 class EmptyRadarTest : public RadarTest, public ::testing::WithParamInterface<EmptyRadarCase> {};
@@ -580,19 +623,39 @@ TEST_P(EmptyRadarTest, SaysWhyOnTheMapAndOnTheList) {
     const auto& screen = *radar->view();
     EXPECT_TRUE(showsText(screen, c.says)) << ::testing::PrintToString(visibleTexts(screen));
     EXPECT_EQ(showsText(screen, "Try again"), c.button != nullptr);
-    // The card stands clear of the bottom bar's buttons and of the own pin in the map's middle.
+    // The card stands clear of the bottom bar's buttons. Over a map of nowhere true (no position, or
+    // nobody could be looked for) the map is dimmed whole and the card stands in the middle of what the bar
+    // leaves of it; over the map round a device with nobody near, the map stays bright and the card keeps
+    // clear of the own pin in the map's middle.
     const auto card = radar->emptyStateView();
     ASSERT_TRUE(card);
     const ui::Rect cardFrame = card->convertRectToView(card->bounds(), nullptr);
     const ui::Rect showMe = radar->showMeButton()->convertRectToView(radar->showMeButton()->bounds(), nullptr);
     EXPECT_LE(cardFrame.maxY(), showMe.minY());
     const ui::Rect map = radar->radarMapView()->convertRectToView(radar->radarMapView()->bounds(), nullptr);
-    EXPECT_LT(cardFrame.maxY(), map.midY() - 40);
+    const auto& veil = radar->emptyVeil();
+    ASSERT_TRUE(veil);
+    const bool dimmed = !veil->isHidden() && veil->backgroundColor().a > 0.3;
+    EXPECT_EQ(dimmed, c.veiled);
+    if (c.veiled) {
+        const ui::Rect shade = veil->convertRectToView(veil->bounds(), nullptr);
+        EXPECT_TRUE(std::abs(shade.minX() - map.minX()) < 0.5 && std::abs(shade.minY() - map.minY()) < 0.5 &&
+                    std::abs(shade.maxX() - map.maxX()) < 0.5 && std::abs(shade.maxY() - map.maxY()) < 0.5)
+            << "the shade " << shade.description() << " is not over the whole map " << map.description();
+        const ui::Rect bar = radar->buttonsPanelImageView()->convertRectToView(
+            radar->buttonsPanelImageView()->bounds(), nullptr);
+        const double sightMid = (map.minY() + std::min(map.maxY(), bar.minY())) / 2;
+        EXPECT_NEAR(cardFrame.midY(), sightMid, 1.0) << "the card stands off the middle of the map in sight";
+        EXPECT_NEAR(cardFrame.midX(), map.midX(), 1.0);
+    } else {
+        EXPECT_LT(cardFrame.maxY(), map.midY() - 40);
+    }
 
     ASSERT_NO_FATAL_FAILURE(tapView(*radar->listViewButton()));
     drain();
     ASSERT_FALSE(radar->radarListView()->isHidden());
     EXPECT_TRUE(showsText(screen, c.says)) << "on the list: " << ::testing::PrintToString(visibleTexts(screen));
+    EXPECT_TRUE(veil->isHidden()) << "the list is not dimmed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -601,13 +664,15 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyRadarCase{"LocationRefused", kLisbon, false, false,
                        "Location is off for this app, so nobody near you can be shown. Allow location for this "
                        "app in the device's settings.",
-                       nullptr},
+                       nullptr, true},
         EmptyRadarCase{"NoFixYet", std::nullopt, true, false,
                        "Finding where you are\u2026 The people near you show here as soon as your position is known.",
-                       nullptr},
+                       nullptr, true},
         EmptyRadarCase{"NobodyNear", ui::MapCoordinate{47.7, -9.1393}, true, false,
-                       "Nobody near you uses this app yet. Find friends to follow with the button below.", nullptr},
-        EmptyRadarCase{"RequestFailed", kLisbon, true, true, "The people near you could not be loaded.", "Try again"}),
+                       "Nobody near you uses this app yet. Find friends to follow with the button below.", nullptr,
+                       false},
+        EmptyRadarCase{"RequestFailed", kLisbon, true, true, "The people near you could not be loaded.", "Try again",
+                       true}),
     [](const ::testing::TestParamInfo<EmptyRadarCase>& info) { return std::string(info.param.name); });
 
 // A failed request's card offers to try again; a tap on it asks once more, and the people then found
