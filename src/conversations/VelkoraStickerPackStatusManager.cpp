@@ -75,7 +75,7 @@ void VelkoraStickerPackStatusManager::addStickerPack(const VelkoraStickerPackPtr
 void VelkoraStickerPackStatusManager::freeAddFailed(int32_t packId, const foundation::ErrorPtr& error) {
     Log::line("Velkora (W) - Adding sticker pack %d failed: %@", packId, error ? error->description() : "");
     clearStickerPack(packId);
-    showFailureToast(error);
+    showFailureToast(error, Attempt::FreeAdd);
     foundation::Array failed{Value(packId)};
     foundation::NotificationCenter::defaultCenter().post(kVelkoraNotificationStickersProductUpdated, this,
                                                          Value(foundation::Dictionary{{"failedTransactions", failed}}));
@@ -143,13 +143,26 @@ bool VelkoraStickerPackStatusManager::isConnectionFailure(const foundation::Erro
     return VelkoraStoreProductsHelper::isConnectionFailure(error);
 }
 
-void VelkoraStickerPackStatusManager::showFailureToast(const foundation::ErrorPtr& error) {
+void VelkoraStickerPackStatusManager::showFailureToast(const foundation::ErrorPtr& error, Attempt attempt) {
     if (error && error->domain == services::kStoreErrorDomain && error->code == services::kStoreErrorPaymentCancelled)
         return; // the person said no: nothing went wrong
     // The store's own refusals say why and that nothing was charged; they come before any money moves.
     const char* key = "velkora_text_purchase_failed_message";
     if (isConnectionFailure(error)) {
-        key = "velkora_text_no_network_message";
+        switch (attempt) {
+        case Attempt::FreeAdd:
+            key = "velkora_text_sticker_add_no_network_message";
+            break;
+        case Attempt::Payment:
+            key = "velkora_text_purchase_store_no_network_message";
+            break;
+        case Attempt::Restore:
+            key = "velkora_text_restore_no_network_message";
+            break;
+        case Attempt::Delivery:
+            key = "velkora_text_no_network_message";
+            break;
+        }
     } else if (error && error->domain == services::kStoreErrorDomain) {
         switch (error->code) {
         case services::kStoreErrorPaymentNotAllowed:

@@ -46,9 +46,12 @@ public:
         return inProgressPacks_;
     }
 
-    // Shows the toast of a failure: the network's notice for a connection failure, else the failed
-    // purchase's. Shared by the purchase layer and the store screens.
-    static void showFailureToast(const foundation::ErrorPtr& error);
+    // What failed: the words for a lost connection differ, as only a delivery of a bought pack goes
+    // again by itself once the network is back; an add, a payment or a restore is the person's to repeat.
+    enum class Attempt { FreeAdd, Payment, Restore, Delivery };
+    // Shows the toast of a failure: the store's own refusals, the network's notice for a connection
+    // failure, else the failed purchase's. Shared by the purchase layer and the store screens.
+    static void showFailureToast(const foundation::ErrorPtr& error, Attempt attempt);
     static bool isConnectionFailure(const foundation::ErrorPtr& error);
     // A notice of the strings table's `key` over the key window.
     static void showNotice(const char* key);

@@ -100,7 +100,7 @@ void VelkoraStickersIAPHelper::paymentQueueRestoreCompletedTransactionsFailedWit
     PaymentQueue&, const foundation::ErrorPtr& error) {
     restoredSinceRequest_.reset();
     Log::line("Velkora (W) - Restoring sticker packs failed: %@", error ? error->description() : "");
-    VelkoraStickerPackStatusManager::showFailureToast(error);
+    VelkoraStickerPackStatusManager::showFailureToast(error, VelkoraStickerPackStatusManager::Attempt::Restore);
     foundation::NotificationCenter::defaultCenter().post(
         kVelkoraNotificationStickersProductUpdated, this,
         Value(foundation::Dictionary{{"failedTransactions", foundation::Array{}}}));
@@ -312,7 +312,8 @@ void VelkoraStickersIAPServerManager::processPendingTransactions() {
     }
     for (int32_t id : failed)
         status.clearStickerPack(id);
-    if (failure) VelkoraStickerPackStatusManager::showFailureToast(failure);
+    if (failure)
+        VelkoraStickerPackStatusManager::showFailureToast(failure, VelkoraStickerPackStatusManager::Attempt::Payment);
     if (handed == 0 || (finishedRestores > 0 && restoresHanded == 0)) postProductUpdated(failed);
 }
 
@@ -374,7 +375,7 @@ void VelkoraStickersIAPServerManager::stickersProductUpdated(const Transaction& 
     }
     finish(t);
     VelkoraStickerPackStatusManager::instance().clearStickerPack(packId);
-    VelkoraStickerPackStatusManager::showFailureToast(nullptr);
+    VelkoraStickerPackStatusManager::showFailureToast(nullptr, VelkoraStickerPackStatusManager::Attempt::Delivery);
     postProductUpdated(std::vector<int32_t>{packId});
 }
 
@@ -401,7 +402,7 @@ void VelkoraStickersIAPServerManager::serviceFailed(const Transaction& t, int32_
     }
     const bool onTheWay = VelkoraStoreProductsHelper::failedOnTheWay(error);
     if (onTheWay) retryAfterNextPoll(t);
-    VelkoraStickerPackStatusManager::showFailureToast(error);
+    VelkoraStickerPackStatusManager::showFailureToast(error, VelkoraStickerPackStatusManager::Attempt::Delivery);
 }
 
 void VelkoraStickersIAPServerManager::retryAfterNextPoll(const Transaction& t) {

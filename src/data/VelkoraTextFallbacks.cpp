@@ -61,6 +61,15 @@ void installVelkoraTextFallbacks() {
         {"velkora_text_quiz_load_failed_title", "Quiz not available"},
         {"velkora_text_quiz_post_score_button", "Post score"},
         {"velkora_text_quiz_unlock_failed_message", "The quiz could not be unlocked. Check your coins and try again."},
+        {"velkora_text_quiz_unlock_no_network_message",
+         "There is no network connection, so the quiz was not unlocked. Try again when the network is back."},
+        {"velkora_text_restore_no_network_message",
+         "The store could not be reached, so nothing was restored. Try again when the network is back."},
+        {"velkora_text_sticker_add_no_network_message",
+         "There is no network connection, so the sticker pack was not added. Try again when the network is back."},
+        {"velkora_text_purchase_store_no_network_message",
+         "The store could not be reached, so nothing was bought and nothing was charged. Try again when the network "
+         "is back."},
         {"velkora_text_radar_location_refused_message",
          "Location is off for this app, so nobody near you can be shown. Allow location for this app in the device's "
          "settings."},

@@ -560,10 +560,24 @@ void VelkoraRadarMapViewController::refreshUsersInRegion() {
     if (!radarMapView_) return;
     const auto region = radarMapView_->region();
     const auto meters = static_cast<int32_t>(region.span.latitudeDelta * 120000);
+    // An answer asked for under the account that left is that account's: the screen asked again for the
+    // account now signed in when it changed.
+    const std::string askedFor = VelkoraAccountWatch::currentUserId();
+    auto self = sharedAs<VelkoraRadarMapViewController>();
+    std::weak_ptr<VelkoraRadarMapViewController> weak = self;
     VelkoraServerApi::getNearbyUsers(meters,
-                                     VelkoraCallback(sharedAs<VelkoraRadarMapViewController>(),
-                                                     &VelkoraRadarMapViewController::gotNearbyUsers,
-                                                     &VelkoraRadarMapViewController::nearbyUsersFailed),
+                                     VelkoraCallback::make(
+                                         self,
+                                         [weak, askedFor](const foundation::Value& users) {
+                                             auto s = weak.lock();
+                                             if (s && askedFor == VelkoraAccountWatch::currentUserId())
+                                                 s->gotNearbyUsers(users);
+                                         },
+                                         [weak, askedFor](const foundation::ErrorPtr& error) {
+                                             auto s = weak.lock();
+                                             if (s && askedFor == VelkoraAccountWatch::currentUserId())
+                                                 s->nearbyUsersFailed(error);
+                                         }),
                                      VelkoraCoordinate{region.center.longitude, region.center.latitude});
 }
 
@@ -982,6 +996,8 @@ void VelkoraRadarMapViewController::accountChanged() {
     if (radarMapView_) radarMapView_->reloadPins();
     nearbyUsersWereFetched_ = false;
     nearbyUsersRequestFailed_ = false;
+    // The own pin offers a sign-in, or shows the account, as the account now on the device is.
+    refreshMeAnnotation();
     updateEmptyState();
     refreshUsersInRegion();
 }

@@ -46,11 +46,12 @@ void showToast(const std::string& message, ui::View* owner) {
         toast->showInView(ui::Application::instance().keyWindow());
 }
 
-void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey, ui::View* owner) {
+void showFailureToast(const foundation::ErrorPtr& error, const char* noNetworkKey, const char* otherwiseKey,
+                      ui::View* owner) {
     bool connection = false;
     for (auto e = error; e; e = e->underlying)
         connection = connection || e->domain == foundation::kUrlConnectionErrorDomain;
-    showToast(text(connection ? "velkora_text_no_network_message" : otherwiseKey), owner);
+    showToast(text(connection ? noNetworkKey : otherwiseKey), owner);
 }
 
 } // namespace quizhome

@@ -26,8 +26,10 @@ void registerViewClasses();
 // A notice over everything that closes itself; the log keeps what the person was told. It belongs to the
 // screen whose view is `owner` and goes with it.
 void showToast(const std::string& message, ui::View* owner);
-// The notice for a request that failed: no network when the connection failed, else `otherwiseKey`.
-void showFailureToast(const foundation::ErrorPtr& error, const char* otherwiseKey, ui::View* owner);
+// The notice for a request that failed: `noNetworkKey` when the connection failed, else `otherwiseKey`.
+// Nothing sends the request again by itself, so neither promises it.
+void showFailureToast(const foundation::ErrorPtr& error, const char* noNetworkKey, const char* otherwiseKey,
+                      ui::View* owner);
 
 } // namespace quizhome
 

@@ -348,7 +348,8 @@ void VelkoraQuizzesViewController::unlockRefused() {
 void VelkoraQuizzesViewController::unlockFailed(const foundation::ErrorPtr& error) {
     quizToUnlock_.reset();
     setTouchesEnabled(true);
-    quizhome::showFailureToast(error, "velkora_text_quiz_unlock_failed_message", view().get());
+    quizhome::showFailureToast(error, "velkora_text_quiz_unlock_no_network_message",
+                               "velkora_text_quiz_unlock_failed_message", view().get());
 }
 
 void VelkoraQuizzesViewController::openPurchaseView() {

@@ -35,6 +35,10 @@ std::string_view idPart(std::string_view account) {
 
 } // namespace
 
+std::string VelkoraAccountWatch::currentUserId() {
+    return std::string(idPart(currentAccount()));
+}
+
 void VelkoraAccountWatch::check() {
     auto now = currentAccount();
     if (now == account_) return;

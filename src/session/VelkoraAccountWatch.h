@@ -32,6 +32,9 @@ public:
 
     // Who is signed in, as one text: the record's user id and whether that user is signed in under a name.
     static std::string currentAccount();
+    // The record's user id alone. A reply asked for under another id speaks of that account (people near
+    // it, the account now signed in among them), not of this one.
+    static std::string currentUserId();
     // The account this watch last saw.
     const std::string& account() const { return account_; }
     // Takes the current account as seen, so that a change already handled does not call back.

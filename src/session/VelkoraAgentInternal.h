@@ -221,6 +221,7 @@ public:
     // ---- Badges
     int32_t getTotalBagdes() const;
     void updateBadgeData();
+    void askNearbyUsersForTheBadge();
     void handleNewData(VelkoraUsersFetcher& fetcher);
 
     // ---- Duties

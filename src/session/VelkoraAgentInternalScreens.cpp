@@ -10,6 +10,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "server/VelkoraServerApi.h"
+#include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternalDelegates.h"
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraChatsRepository.h"
@@ -144,8 +145,7 @@ void VelkoraAgentInternal::preloadFeature(int32_t featureId, std::function<void(
     markFeatureForPreload(featureId, std::move(completion));
     if (featureId == 4) {
         // The radar's badge is the nearby users' count; their reply does not run the block.
-        VelkoraServerApi::getNearbyUsers(
-            50000, VelkoraCallback::make(delegates_, [this](const Value& users) { gotNearbyUsers(users); }));
+        askNearbyUsersForTheBadge();
         return;
     }
     auto feature = preloadedFeature(featureId);
@@ -229,9 +229,17 @@ int32_t VelkoraAgentInternal::getTotalBagdes() const {
     return total;
 }
 
+// The radar's badge counts the people near the account signed in: an answer asked for under the account
+// that left would count those near that one, the account now signed in among them.
+void VelkoraAgentInternal::askNearbyUsersForTheBadge() {
+    const std::string askedFor = VelkoraAccountWatch::currentUserId();
+    VelkoraServerApi::getNearbyUsers(50000, VelkoraCallback::make(delegates_, [this, askedFor](const Value& users) {
+                                         if (askedFor == VelkoraAccountWatch::currentUserId()) gotNearbyUsers(users);
+                                     }));
+}
+
 void VelkoraAgentInternal::updateBadgeData() {
-    VelkoraServerApi::getNearbyUsers(
-        50000, VelkoraCallback::make(delegates_, [this](const Value& users) { gotNearbyUsers(users); }));
+    askNearbyUsersForTheBadge();
     auto& friends = VelkoraSNFriendsRepository::instance();
     const bool facebook = userInfo_ && userInfo_->isFacebookConnected();
     const bool twitter = userInfo_ && userInfo_->isTwitterConnected();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Snapshot.h"
@@ -78,6 +79,15 @@ void VelkoraDefaultNotificationPopupView::showInView(ui::View* view) {
 }
 
 void VelkoraDefaultNotificationPopupView::showInWindowFor(ui::View* owner) {
+    if (owner && !owner->window()) {
+        // The screen it speaks for is not on show (the host took it away but keeps it, or it waits in
+        // another tab): over the screens the person sees now it would tell of something not there. A
+        // screen on show again says what still matters by itself; the log keeps this one.
+        foundation::Log::line("Velkora (W) - A notice for a screen not on show stays unshown: %@",
+                              titleLabel_ ? titleLabel_->text() : std::string());
+        closeNotification();
+        return;
+    }
     ui::View* window = ui::Application::instance().keyWindow();
     if (!window && owner) window = owner->window();
     if (!window) window = owner;

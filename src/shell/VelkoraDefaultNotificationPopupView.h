@@ -31,7 +31,8 @@ public:
     void showInView(ui::View* view);
     void showInViewAtPosition(ui::View* view, ui::Point position);
     // Centred on the key window, for the screen whose view (or a view inside it) is `owner`: it belongs to
-    // that screen as one shown in its view does.
+    // that screen as one shown in its view does. Nothing shows, and the notice closes, while the owner is
+    // in no window.
     void showInWindowFor(ui::View* owner);
     void closeNotification();
     // Where a screen wants its notice (beside its own controls rather than centred): run now, and again

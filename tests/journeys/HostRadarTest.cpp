@@ -7,11 +7,13 @@
 #include <string>
 
 #include "JourneyFixture.h"
+#include "data/VelkoraUsersRepository.h"
 #include "people/VelkoraRadarMapViewController.h"
 #include "platform/services/Device.h"
 #include "platform/services/LocationManager.h"
 #include "support/AccountMoves.h"
 #include "support/VisibleTexts.h"
+#include "velkora/VelkoraUser.h"
 
 namespace velkora::testing {
 namespace host_radar_test {
@@ -54,6 +56,25 @@ protected:
         EXPECT_TRUE(settle());
         hostWindow().layoutIfNeeded();
         return radar;
+    }
+    // Whether the user is among the people the radar lists or pins (the own pin is not one of them).
+    static bool listsOrPins(const VelkoraRadarMapViewController& radar, const std::string& id) {
+        if (radar.radarListView() && radar.radarListView()->dataSource())
+            for (const auto& user : radar.radarListView()->dataSource()->sortedUsers())
+                if (user && user->userId() == id) return true;
+        for (const auto& a : radar.radarMapView()->annotations())
+            if (auto pin = std::dynamic_pointer_cast<VelkoraUserAnnotation>(a))
+                if (pin->velkoraUser() && pin->velkoraUser()->userId() == id) return true;
+        return false;
+    }
+    // The look of the device's own pin, and the name it shows.
+    static std::pair<VelkoraUserAnnotationView::Look, std::string> ownPin(const VelkoraRadarMapViewController& radar) {
+        const auto& map = *radar.radarMapView();
+        auto own = map.userLocation()
+                       ? std::dynamic_pointer_cast<VelkoraUserAnnotationView>(map.viewForAnnotation(map.userLocation()))
+                       : nullptr;
+        if (!own) return {VelkoraUserAnnotationView::Look::None, ""};
+        return {own->look(), own->userDetailsLabel() ? own->userDetailsLabel()->text() : ""};
     }
     static size_t userPins(const VelkoraRadarMapViewController& radar) {
         size_t n = 0;
@@ -119,10 +140,57 @@ TEST_F(HostRadar, SigningInWhileTheRadarIsOpenDoesNotListOneselfNearby) {
         settle();
     }
     hostWindow().layoutIfNeeded();
-    EXPECT_FALSE(showsText(*radar->view(), "Nora Newman"))
+    // The name shows once, on the own pin: the person signed in now.
+    EXPECT_FALSE(listsOrPins(*radar, nora))
         << "the radar lists the signed-in person as a stranger near them: "
         << ::testing::PrintToString(visibleTexts(*radar->view()));
+    EXPECT_EQ(ownPin(*radar), std::make_pair(VelkoraUserAnnotationView::Look::RegisteredFriend, std::string("Nora Newman")))
+        << "the own pin still offers the guest's sign-in";
     EXPECT_EQ(userPins(*radar), 1u) << "Felix, still near";
+}
+
+// The people near the guest are on their way when the host signs another account in: the guest's answer,
+// arriving late, is not the new account's. The radar lists the people near the account now signed in, its own
+// pin is that account's (no sign-in offered), and the session's count of people near is that account's.
+TEST_F(HostRadar, ALateAnswerForTheAccountThatLeftShowsNothingOfItToTheNewOne) {
+    placeDeviceInLisbon();
+    placeUser("Felix", 900);
+    ASSERT_NO_FATAL_FAILURE(startHost());
+    const auto me = [] { return VelkoraServerClientAgent::instance().userId().value_or(""); };
+    ASSERT_TRUE(accounts::signUp("nora@example.org", "Nora Newman"));
+    const std::string nora = me();
+    ASSERT_TRUE(accounts::logOut());
+    svc.setUserLocation(kApp, nora, kLisbonLongitude, kLisbonLatitude + 300 / 111194.93);
+
+    // Every answer about who is near the guest is held back until after the sign-in.
+    svc.addFault(service::Fault{"getNearbyUsers", service::Fault::Kind::Delay, "", 200, 600, -1});
+    Velkora::openRadarWithNavigationController(publicNav(), true);
+    loop().advance(1);
+    auto radar = std::dynamic_pointer_cast<VelkoraRadarMapViewController>(hostNav().topViewController());
+    ASSERT_TRUE(radar);
+    ASSERT_TRUE(waitFor([&] { return count("getNearbyUsers") >= 1; })) << "the radar never asked who is near";
+    svc.clearFaults();
+
+    bool answered = false;
+    VelkoraUser::loginWithEmail("nora@example.org", "secret1",
+                                [&](std::shared_ptr<VelkoraUser>, bool ok) { answered = ok; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    ASSERT_EQ(me(), nora);
+    svc.releaseDelays();
+    for (int i = 0; i < 20; ++i) {
+        loop().advance(1);
+        settle();
+    }
+    hostWindow().layoutIfNeeded();
+    EXPECT_FALSE(listsOrPins(*radar, nora))
+        << "the guest's answer lists the signed-in person as a stranger near them: "
+        << ::testing::PrintToString(visibleTexts(*radar->view()));
+    EXPECT_EQ(userPins(*radar), 1u) << "Felix, still near";
+    EXPECT_EQ(ownPin(*radar), std::make_pair(VelkoraUserAnnotationView::Look::RegisteredFriend, std::string("Nora Newman")))
+        << "the own pin still offers the guest's sign-in";
+    for (const auto& user : VelkoraUsersRepository::instance().nearbyUsers()) {
+        EXPECT_NE(user ? user->userId().value_or("") : "", nora) << "the session counts the signed-in person as near";
+    }
 }
 
 } // namespace host_radar_test

@@ -250,7 +250,7 @@ TEST_F(QuizList, UnlockOutcomes) {
         {"refused", std::nullopt, true, "The quiz could not be unlocked. Check your coins and try again.", true},
         {"error reply", error, false, "The quiz could not be unlocked. Check your coins and try again.", false},
         {"dropped", drop, false,
-         "There is no network connection. What you asked for will be sent once the network is back.", false},
+         "There is no network connection, so the quiz was not unlocked. Try again when the network is back.", false},
     };
     startDemo();
     for (const Case& c : cases) {
