@@ -1019,8 +1019,11 @@ void VelkoraQuizPlayViewController::createScoresScrollView() {
     const size_t n = quiz_->questions().size();
     const float w = scoreViewWidth_, W = layoutWidth();
     const double H = scoresScrollView_->bounds().height();
-    // ((n × w + 20) ÷ W + 1) × W: the strip reaches a whole width past its last step.
-    const float T = ((static_cast<float>(n) * w + 20) / W + 1) * W;
+    const double s = ladderStepWidth(n);
+    ladderStepWidth_ = s;
+    ladderStripWidth_ = scoresScrollView_->bounds().width();
+    // ((n × s + 20) ÷ W + 1) × W: the strip reaches a whole width past its last step.
+    const float T = ((static_cast<float>(n * s) + 20) / W + 1) * W;
     scoresScrollView_->setContentSize({T, H});
     std::shared_ptr<VelkoraQuizScrollScoreView> lastItem;
     for (size_t i = 0; i < n; ++i) {
@@ -1032,18 +1035,16 @@ void VelkoraQuizPlayViewController::createScoresScrollView() {
         if (i + 1 == n && scoreView->rightBarView()) scoreView->rightBarView()->setHidden(true);
         scoreView->setTranslatesAutoresizingMaskIntoConstraints(false);
         scoresScrollView_->addSubview(scoreView);
-        // Step i spans 10 + i × w to 10 + (i + 1) × w, centred vertically; the content ends W + 10 after
+        // Step i spans 10 + i × s to 10 + (i + 1) × s, centred vertically; the content ends W + 10 after
         // the last step.
         const double h = scoreView->frame().height();
-        const double trailing = T - static_cast<float>(i + 1) * w - kLadderMargin;
+        const double trailing = T - static_cast<double>(i + 1) * s - kLadderMargin;
         std::string horizontal;
         ui::VisualFormatViews views{{"scoreView", scoreView}};
         if (!lastItem) {
-            horizontal =
-                foundation::format("H:|-%g-[scoreView(==%f)]-%g-|", kLadderMargin, static_cast<double>(w), trailing);
+            horizontal = foundation::format("H:|-%g-[scoreView(==%f)]-%g-|", kLadderMargin, s, trailing);
         } else {
-            horizontal = foundation::format("H:[lastItem(==%f)]-0-[scoreView(==%f)]-%g-|", static_cast<double>(w),
-                                            static_cast<double>(w), trailing);
+            horizontal = foundation::format("H:[lastItem(==%f)]-0-[scoreView(==%f)]-%g-|", s, s, trailing);
             views.emplace("lastItem", lastItem);
         }
         const std::string vertical =
@@ -1058,13 +1059,34 @@ void VelkoraQuizPlayViewController::createScoresScrollView() {
             // its place by its frame rather than taking the screen down.
             foundation::Log::line("Velkora (E) - %@", std::string(error.what()));
             scoreView->setTranslatesAutoresizingMaskIntoConstraints(true);
-            scoreView->setFrame({kLadderMargin + static_cast<double>(i) * w, (H - h) * 0.5, w, h});
+            scoreView->setFrame({kLadderMargin + static_cast<double>(i) * s, (H - h) * 0.5, s, h});
         }
         lastItem = scoreView;
     }
     scoresScrollView_->layoutIfNeeded();
     scoresScrollOrigOffset_ = (W - w) * -0.5f + 10;
     scoresScrollView_->setContentOffset({ladderOffset(scoresScrollOrigOffset_), 0}, true);
+}
+
+// On a tablet the ladder stands over the answers: a ladder short of the strip would end well inside their
+// band, so its steps are spread until the last pill ends as far inside the strip's end as the first starts
+// inside its start. A ladder longer than the strip keeps its steps' own width and scrolls.
+double VelkoraQuizPlayViewController::ladderStepWidth(size_t count) const {
+    const double w = scoreViewWidth_;
+    if (count < 2 || !scoresScrollView_ || !ui::Device::current().isPad()) return w;
+    const double spread = (scoresScrollView_->bounds().width() - w) / static_cast<double>(count - 1);
+    return std::max(w, spread);
+}
+
+void VelkoraQuizPlayViewController::viewDidLayoutSubviews() {
+    VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
+    // The column is drawn at a new scale after a turn or once the screen is laid out: the strip's own
+    // width changes with it, and a spread ladder is laid again for it.
+    if (!scoresScrollView_ || !quiz_ || quiz_->questions().empty() || gone_ || ladderStripWidth_ <= 0) return;
+    if (!ui::Device::current().isPad() || std::fabs(scoresScrollView_->bounds().width() - ladderStripWidth_) < 0.5)
+        return;
+    createScoresScrollView();
+    updateScrollView(currentQuestionIndex_);
 }
 
 double VelkoraQuizPlayViewController::ladderOffset(double centred) const {
@@ -1074,8 +1096,10 @@ double VelkoraQuizPlayViewController::ladderOffset(double centred) const {
     if (!scoresScrollView_ || !quiz_) return centred;
     const double visible = scoresScrollView_->bounds().width() > 0 ? scoresScrollView_->bounds().width()
                                                                    : static_cast<double>(layoutWidth());
+    const size_t n = quiz_->questions().size();
+    const double step = ladderStepWidth_ > 0 ? ladderStepWidth_ : scoreViewWidth_;
     const double first = kLadderMargin;
-    const double last = kLadderMargin + static_cast<double>(quiz_->questions().size()) * scoreViewWidth_;
+    const double last = kLadderMargin + (n > 0 ? static_cast<double>(n - 1) * step + scoreViewWidth_ : 0);
     return std::clamp(centred, first, std::max(first, last - visible));
 }
 
@@ -1090,7 +1114,8 @@ void VelkoraQuizPlayViewController::updateScrollView(int32_t index) {
     }
     if (index <= 0) return;
     scoresScrollView_->setContentOffset(
-        {ladderOffset(scoresScrollOrigOffset_ + static_cast<double>(index) * scoreViewWidth_),
+        {ladderOffset(scoresScrollOrigOffset_ +
+                      static_cast<double>(index) * (ladderStepWidth_ > 0 ? ladderStepWidth_ : scoreViewWidth_)),
          scoresScrollView_->contentOffset().y},
         true);
 }

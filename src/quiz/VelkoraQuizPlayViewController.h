@@ -82,6 +82,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void viewDidLayoutSubviews() override;
     void didMoveToParentViewController(ui::ViewController* parent) override;
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
 
@@ -298,6 +299,8 @@ private:
     void redrawPopularAnswers();
     float layoutWidth() const;
     double ladderOffset(double centred) const;
+    // The width of one step as the ladder is laid: a tablet's ladder that fits its strip is spread to it.
+    double ladderStepWidth(size_t count) const;
     std::shared_ptr<ui::Image> bundleImage(const char* name) const;
 
     uint32_t correctSound_ = 0, wrongAnswerSound_ = 0;
@@ -320,6 +323,9 @@ private:
     std::shared_ptr<ui::Image> helpImageBeforeWarning_;
     bool hintLeaveTwoUsed_ = false, hintReplaceQuestionUsed_ = false, hintPopularAnswerUsed_ = false;
     float scoreViewWidth_ = 0, scoresScrollOrigOffset_ = 0;
+    // The step width the ladder was laid with, and the strip's width then: a strip drawn at another
+    // scale after a turn is laid again.
+    double ladderStepWidth_ = 0, ladderStripWidth_ = 0;
     float origHintImageLeadingSpaceConstraint_ = 0, origHintImageTrailingSpaceConstraint_ = 0;
     std::shared_ptr<void> popInAdsHold_;
     // The game is the account's that was signed in when it began.

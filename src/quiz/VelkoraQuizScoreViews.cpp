@@ -1,5 +1,7 @@
 #include "quiz/VelkoraQuizScoreViews.h"
 
+#include <algorithm>
+
 #include "platform/foundation/Bundle.h"
 
 namespace velkora {
@@ -43,6 +45,18 @@ void VelkoraQuizScrollScoreView::setCurrent(bool current) {
     scoreLabel_->layer().setBorderColor(current ? ui::Color::whiteColor() : plainBorder_);
     scoreLabel_->layer().setBorderWidth(current ? 2 : plainBorderWidth_);
     scoreLabel_->setNeedsDisplay();
+}
+
+// A step laid wider than its file (a ladder spread over its strip) keeps its pill where the file puts it
+// and draws its bar on to where the next step's bar begins.
+void VelkoraQuizScrollScoreView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (!topLevelView_) return;
+    topLevelView_->setFrame(bounds());
+    if (rightBarView_) {
+        const ui::Rect bar = rightBarView_->frame();
+        rightBarView_->setFrame({bar.minX(), bar.minY(), std::max(0.0, bounds().width() - bar.minX()), bar.height()});
+    }
 }
 
 void VelkoraQuizScrollScoreView::registerInterfaceBindings(ui::InterfaceBindings& b) {

@@ -28,6 +28,7 @@ public:
     bool isCurrent() const { return current_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
+    void layoutSubviews() override;
 
 private:
     void keepPlainLook();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraMessageInternal.h"
@@ -24,7 +25,9 @@
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraProfileSupport.h"
+#include "shell/VelkoraPanelView.h"
 #include "shell/VelkoraSidebarClasses.h"
+#include "shell/VelkoraViewController.h"
 
 namespace velkora {
 
@@ -160,16 +163,32 @@ double lowestTopBarBottom(const ui::View& v, double windowWidth, double statusHe
     return bottom;
 }
 
-// Whether the edge at `edgeY` (in window points) runs through a shown line of text or a button.
-bool edgeCutsTextOrButton(const ui::View& v, double edgeY) {
+// How far from the top edge the person sees (the device turned as it is held) a rect of the screen begins
+// and ends.
+std::pair<double, double> spanFromTop(const ui::Rect& r, int orientation) {
+    const ui::Rect s = ui::Screen::main().bounds();
+    switch (orientation) {
+    case ui::InterfaceOrientationPortraitUpsideDown:
+        return {s.maxY() - r.maxY(), s.maxY() - r.minY()};
+    case ui::InterfaceOrientationLandscapeRight:
+        return {s.maxX() - r.maxX(), s.maxX() - r.minX()};
+    case ui::InterfaceOrientationLandscapeLeft:
+        return {r.minX() - s.minX(), r.maxX() - s.minX()};
+    default:
+        return {r.minY() - s.minY(), r.maxY() - s.minY()};
+    }
+}
+
+// Whether the edge `edge` points from the top the person sees runs through a shown line of text or a button.
+bool edgeCutsTextOrButton(const ui::View& v, double edge, int orientation) {
     if (v.isHidden() || v.alpha() <= 0) return false;
     const auto* label = dynamic_cast<const ui::Label*>(&v);
     if ((label && !label->text().empty()) || dynamic_cast<const ui::Button*>(&v)) {
-        const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
-        if (r.minY() < edgeY && r.maxY() > edgeY) return true;
+        const auto [from, to] = spanFromTop(v.convertRectToView(v.bounds(), nullptr), orientation);
+        if (from < edge && to > edge) return true;
     }
     for (const auto& sub : v.subviews())
-        if (edgeCutsTextOrButton(*sub, edgeY)) return true;
+        if (edgeCutsTextOrButton(*sub, edge, orientation)) return true;
     return false;
 }
 
@@ -191,17 +210,20 @@ double VelkoraMessageNotificationView::topBarsBottom() {
     return anyShown ? bottom : std::max(kTopPanelHeight, statusHeight + ui::NavigationController::kBarHeight);
 }
 
-double VelkoraMessageNotificationView::topOverScreen(const ui::View* shown, double height) {
-    const double top = topBarsBottom();
-    if (!shown) return top;
-    // The sidebar's header keeps its invitation under the status bar, two lines deep: a banner at the bars'
-    // bottom would leave a line half shown above it. The banner rises, never over the status bar, to where
-    // neither of its edges runs through a line of text or a button; where no such place is, it stays.
-    const ui::Rect status = ui::Application::instance().statusBarFrame();
-    const double statusHeight = status.isEmpty() ? 0 : std::min(status.width(), status.height());
-    for (double y = top; y >= statusHeight; y -= 1)
-        if (!message_banner_detail::edgeCutsTextOrButton(*shown, y) &&
-            !message_banner_detail::edgeCutsTextOrButton(*shown, y + height))
+double VelkoraMessageNotificationView::topOverSidebar(const VelkoraPanelView& panel, double height) {
+    const auto& menu = panel.commandsTable();
+    if (!menu || !menu->window()) return topBarsBottom();
+    // The sidebar's header (who uses the app, their counts, the invitation to sign up) is what the person
+    // opened the sidebar for and taps: the banner stands under it, over the menu's rows, which a close
+    // leaves whole again. Neither of its edges runs through a row's text or a button: it goes down to
+    // where both edges fall between them, as long as it still shows whole.
+    const int o = ui::Application::instance().statusBarOrientation();
+    const double top = message_banner_detail::spanFromTop(menu->convertRectToView(menu->bounds(), nullptr), o).first;
+    const ui::Rect s = ui::Screen::main().bounds();
+    const double length = ui::isPortraitOrientation(o) ? s.height() : s.width();
+    for (double y = top; y + height <= length; y += 1)
+        if (!message_banner_detail::edgeCutsTextOrButton(panel, y, o) &&
+            !message_banner_detail::edgeCutsTextOrButton(panel, y + height, o))
             return y;
     return top;
 }
@@ -235,21 +257,39 @@ void VelkoraMessageNotificationView::placeWindow(double top) {
     if (topLevelView_) topLevelView_->setFrame({{0, 0}, {across, h}});
 }
 
-void VelkoraMessageNotificationView::showInView(ui::View* /*view*/, const ui::View* shown) {
+const VelkoraPanelView* VelkoraMessageNotificationView::openSidebar() {
+    if (!VelkoraAgentInternal::instance().isPanelOpen()) return nullptr;
+    auto sidebar = std::dynamic_pointer_cast<VelkoraViewController>(VelkoraAgentInternal::instance().velkoraVC());
+    return sidebar ? sidebar->panelView().get() : nullptr;
+}
+
+void VelkoraMessageNotificationView::placeForWhatShows() {
+    const double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
+    const VelkoraPanelView* panel = openSidebar();
+    placeWindow(panel ? topOverSidebar(*panel, height) : topBarsBottom());
+}
+
+void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
-    // Upright, it fits itself between the sidebar's lines; turned, the kit's screens are turned with the
-    // device and the banner stands under the bars along the edge the person holds at the top.
-    const bool upright = ui::Application::instance().statusBarOrientation() == ui::InterfaceOrientationPortrait;
-    placeWindow(upright ? topOverScreen(shown, height) : topBarsBottom());
-    // A turn while it shows places it again, from the orientation of then.
-    orientationObserver_ =
-        foundation::NotificationObserver(ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                         [this](const foundation::Notification&) { placeWindow(topBarsBottom()); });
+    placeForWhatShows();
+    // A turn, or the sidebar opening or closing while it shows, places it again for what shows then: the
+    // turned screens lay out first, so it is placed again once they have.
+    std::weak_ptr<VelkoraMessageNotificationView> weak = sharedAs<VelkoraMessageNotificationView>();
+    auto placeAgain = [weak](const foundation::Notification&) {
+        if (auto self = weak.lock()) self->placeForWhatShows();
+        foundation::RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) self->placeForWhatShows();
+        });
+    };
+    orientationObserver_ = foundation::NotificationObserver(
+        ui::kApplicationDidChangeStatusBarOrientationNotification, nullptr, placeAgain);
+    sidebarShownObserver_ = foundation::NotificationObserver("VelkoraNotificationWasActivated", nullptr, placeAgain);
+    sidebarHiddenObserver_ =
+        foundation::NotificationObserver("VelkoraNotificationWasDeactivated", nullptr, placeAgain);
     // It announces a message to the account signed in as it came, as long as the application announces
     // them: another account signing in or out, or a configuration that no longer asks for banners, takes
     // it away as its close button would. Once the event is over: the watch is not let go from its own call.
-    std::weak_ptr<VelkoraMessageNotificationView> weak = sharedAs<VelkoraMessageNotificationView>();
     auto closeSoon = [weak] {
         foundation::RunLoop::main().post([weak] {
             if (auto self = weak.lock()) self->releaseWindow();
@@ -276,6 +316,8 @@ void VelkoraMessageNotificationView::releaseWindow() {
     auto window = std::move(alertWindow_);
     alertWindow_.reset();
     orientationObserver_ = foundation::NotificationObserver();
+    sidebarShownObserver_ = foundation::NotificationObserver();
+    sidebarHiddenObserver_ = foundation::NotificationObserver();
     configurationObserver_ = foundation::NotificationObserver();
     accountWatch_.reset();
     if (!window) return;

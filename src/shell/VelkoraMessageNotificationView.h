@@ -1,5 +1,6 @@
-// The banner that announces an incoming private message: it slides down under the screen's top bar in a
-// window of its own at the status bar's level, with the sender's picture, name and the message in up to two lines.
+// The banner that announces an incoming private message: it slides down under the screen's top bar (under
+// the sidebar's header while the sidebar shows) in a window of its own at the status bar's level, with the
+// sender's picture, name and the message in up to two lines.
 // A tap on it opens the sidebar; its close button dismisses it; it never goes by itself, only with the
 // account it was shown for or the configuration that asked for it.
 //
@@ -22,6 +23,7 @@ namespace velkora {
 class VelkoraAccountWatch;
 class VelkoraLazyImageView;
 class VelkoraMessageInternal;
+class VelkoraPanelView;
 
 class VelkoraMessageNotificationView : public ui::View, public ui::InterfaceOwner {
 public:
@@ -34,14 +36,14 @@ public:
     ~VelkoraMessageNotificationView() override;
     const char* className() const override { return "VelkoraMessageNotificationView"; }
 
-    // Slides in under the screen's top bar, which stays free to tap; the view is not used. Over `shown`
-    // (the open sidebar), it rises where the bar's bottom would run through a line of its text.
-    void showInView(ui::View* view, const ui::View* shown = nullptr);
+    // Slides in under the screen's top bar, which stays free to tap; over the open sidebar, under the
+    // sidebar's header. The view is not used.
+    void showInView(ui::View* view);
     // Where the banner's window begins: the bottom of the bars heading the app's windows, else the status bar.
     static double topBarsBottom();
-    // Where a banner `height` points tall begins over `shown`: under the bars, or higher where an edge of
-    // it would run through a line of text or a button there.
-    static double topOverScreen(const ui::View* shown, double height);
+    // Where a banner `height` points tall begins over the open sidebar's `panel`, from the top edge the
+    // person sees: under its header, where neither of its edges runs through a line of text or a button.
+    static double topOverSidebar(const VelkoraPanelView& panel, double height);
     // A feature screen's top panel, status bar included.
     static constexpr double kTopPanelHeight = 64;
     void closeNotificationTapped(ui::Control* sender);
@@ -62,6 +64,10 @@ public:
 private:
     void fitMessageLines();
     void releaseWindow();
+    // The open sidebar's panel; null while the sidebar is shut.
+    static const VelkoraPanelView* openSidebar();
+    // Under the bars, or under the open sidebar's header, for the orientation of now.
+    void placeForWhatShows();
     // The window along the top edge the person sees, `top` points in from it, turned as the device is held.
     void placeWindow(double top);
 
@@ -75,6 +81,7 @@ private:
     // As long as a pop-in banner lets taps through after it comes.
     static constexpr double kTouchMoment = 0.6;
     foundation::NotificationObserver orientationObserver_;
+    foundation::NotificationObserver sidebarShownObserver_, sidebarHiddenObserver_;
     foundation::NotificationObserver configurationObserver_;
     std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };

@@ -764,7 +764,7 @@ void VelkoraViewController::notifyUserOnNewMessages(const foundation::Notificati
             if (message->messageId() > 0 && !VelkoraChatsRepository::instance().claimBanner(message->messageId()))
                 continue;
             if (auto banner = VelkoraMessageNotificationView::initFromNib(message))
-                banner->showInView(host, VelkoraAgentInternal::instance().isPanelOpen() ? panelView_.get() : nullptr);
+                banner->showInView(host);
         }
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/ChatFixture.h"
+#include "platform/ui/Keyboard.h"
+#include "shell/VelkoraSidebarClasses.h"
 #include "support/MessageBar.h"
 #include "velkora/VelkoraHost.h"
 
@@ -35,6 +37,65 @@ TEST_F(ChatMessageBar, TheKeyboardSwitchStandsBesideTheFieldOnEveryDeviceAndWayU
             screen_.reset();
             ui::Keyboard::instance().reset();
         });
+}
+
+// On a tablet the chat stands in the column the lists stand in, 640 points wide in the middle of the
+// screen, rather than its two sides' bubbles a whole screen apart; the message bar keeps the column's two
+// edges and stands on the keyboard while it is up, held upright and turned with the keyboard up.
+TEST_F(ChatMessageBar, OnATabletTheChatAndItsBarStandInTheListsColumn) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    const std::string olga = makeUser("Olga");
+    becomeTablet();
+    auto screen = openChat(olga);
+    ASSERT_TRUE(screen && quiet());
+    auto expectInColumn = [&](bool keyboardUp) {
+        window_->layoutIfNeeded();
+        const ui::View& root = *screen->view();
+        auto in = [&](const ui::View& v) { return v.convertRectToView(v.bounds(), &root); };
+        const ui::Rect table = in(*screen->messagesTable()), bar = in(*screen->sendMessageView());
+        EXPECT_NEAR(table.width(), 640, 1) << "the messages span " << table.width() << " points";
+        EXPECT_NEAR(table.midX(), root.bounds().midX(), 1);
+        EXPECT_NEAR(bar.minX(), table.minX(), 1) << "the bar starts off the messages' column";
+        EXPECT_NEAR(bar.maxX(), table.maxX(), 1) << "the bar ends off the messages' column";
+        EXPECT_NEAR(bar.minY(), table.maxY(), 1);
+        const ui::Rect keyboard = ui::Keyboard::instance().frame();
+        if (!keyboardUp) {
+            EXPECT_NEAR(bar.maxY(), root.bounds().maxY(), 1) << "the bar is off the screen's bottom";
+            return;
+        }
+        ASSERT_FALSE(keyboard.isEmpty());
+        // On the keyboard, as the screen sees it: neither under it nor apart from it.
+        const ui::Rect shown = screen->sendMessageView()->convertRectToView(screen->sendMessageView()->bounds(), nullptr);
+        const ui::Rect overlap = shown.intersection(keyboard);
+        EXPECT_TRUE(overlap.isEmpty() || overlap.width() * overlap.height() < 1) << "the keyboard covers the bar";
+        const double gapX = std::max({0.0, keyboard.minX() - shown.maxX(), shown.minX() - keyboard.maxX()});
+        const double gapY = std::max({0.0, keyboard.minY() - shown.maxY(), shown.minY() - keyboard.maxY()});
+        EXPECT_LE(gapX + gapY, 1) << "the bar stands apart from the keyboard";
+    };
+    {
+        SCOPED_TRACE("upright, keyboard down");
+        expectInColumn(false);
+    }
+    ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*screen->sendMessageText()));
+    loop().advance(1);
+    ASSERT_TRUE(screen->sendMessageText()->isFirstResponder());
+    {
+        SCOPED_TRACE("upright, keyboard up");
+        expectInColumn(true);
+    }
+    // Turned with the keyboard up: the column stays 640 wide in the middle of the wider screen.
+    VelkoraDevice::setOrientation(VelkoraOrientation::LandscapeRight);
+    nav_->view()->setTransform(ui::AffineTransform::rotation(
+        rotationForStatusBarOrientation(static_cast<int>(VelkoraOrientation::LandscapeRight))));
+    nav_->view()->setFrame(ui::Screen::main().bounds());
+    window_->layoutIfNeeded();
+    loop().advance(1);
+    ASSERT_GT(screen->view()->bounds().width(), screen->view()->bounds().height()) << "not turned";
+    {
+        SCOPED_TRACE("turned, keyboard up");
+        expectInColumn(ui::Keyboard::instance().isVisible());
+    }
+    nav_->view()->setTransform(ui::AffineTransform::identity());
 }
 
 } // namespace

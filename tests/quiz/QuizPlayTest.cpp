@@ -34,6 +34,28 @@ bool hasBackground(const VelkoraResizeableButton& b, const char* image) {
     return shown->pixelAt(x, y) == wanted->pixelAt(x, y);
 }
 
+// On a tablet the ladder's pills and the answers share one pair of edges as the person sees the screen,
+// however it is held, and the steps' bars run on from pill to pill with no gap.
+void expectLadderOnTheAnswersEdges(const VelkoraQuizPlayViewController& screen) {
+    const ui::View* root = screen.viewIfLoaded().get();
+    ASSERT_TRUE(root);
+    auto shownRect = [root](const ui::View& v) { return v.convertRectToView(v.bounds(), root); };
+    const ui::Rect answer = shownRect(*screen.answerButtonsArray()[0].button);
+    std::vector<std::shared_ptr<VelkoraQuizScrollScoreView>> steps;
+    for (const auto& v : screen.scoresScrollView()->subviews())
+        if (auto step = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v)) steps.push_back(step);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_NEAR(shownRect(*steps.front()->scoreLabel()).minX(), answer.minX(), 1) << "the ladder starts off the answers' edge";
+    EXPECT_NEAR(shownRect(*steps.back()->scoreLabel()).maxX(), answer.maxX(), 1) << "the ladder ends short of the answers' edge";
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        const ui::Rect right = shownRect(*steps[i]->rightBarView());
+        const ui::Rect left = shownRect(*steps[i + 1]->leftBarView());
+        EXPECT_NEAR(right.maxX(), left.minX(), 1) << "a gap in the ladder after step " << i;
+        EXPECT_NEAR(right.minX(), shownRect(*steps[i]->scoreLabel()).midX(), 1);
+        EXPECT_NEAR(left.maxX(), shownRect(*steps[i + 1]->scoreLabel()).midX(), 1);
+    }
+}
+
 } // namespace
 
 TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
@@ -164,6 +186,7 @@ TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
             const ui::Rect strip = shownRect(*screen_->scoresScrollView());
             EXPECT_NEAR(answer.minX() - strip.minX(), strip.maxX() - answer.maxX(), 1);
             EXPECT_LT(answer.minX() - strip.minX(), 24);
+            expectLadderOnTheAnswersEdges(*screen_);
         }
         expectLooksLike(tablet ? "QuizQuestionTablet" : "QuizQuestionPhone");
     }
@@ -217,6 +240,8 @@ TEST_F(QuizPlayTest, OnATabletOnItsSideEveryAnswerShowsWhole) {
             EXPECT_TRUE(whole(*slot.button)) << "answer " << answers << " runs off the screen";
         }
         EXPECT_EQ(answers, 4);
+        // The column drawn smaller on its side takes the ladder with it: still over the answers' band.
+        expectLadderOnTheAnswersEdges(*screen_);
         if (c.turn) {
             VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
             nav_->view()->setTransform(ui::AffineTransform::identity());

@@ -17,6 +17,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "support/Taps.h"
+#include "velkora/Velkora.h"
+#include "velkora/VelkoraHost.h"
 
 namespace velkora::testing {
 namespace {
@@ -276,10 +279,10 @@ TEST_F(BannerTest, TheSidebarDecidesWhenABannerIsNoUse) {
     EXPECT_TRUE(banners().empty());
 }
 
-// Over the open sidebar the banner meets the header's invitation, two lines under the status bar: it covers
-// a line of text or a button whole or leaves it whole, never shows half of one above or below it.
+// Over the open sidebar the banner stands under the header, over the menu's rows: it covers a line of text
+// or a button whole or leaves it whole, never shows half of one above or below it.
 TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
-    serve({}, {{"actionOnIncomingMessage", 1}});
+    serve({{"feed", "Activity"}, {"inbox", "Messages"}, {"radar", "Radar"}}, {{"actionOnIncomingMessage", 1}});
     install();
     auto button = VelkoraActivationView::create();
     button->activationButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
@@ -313,7 +316,7 @@ TEST_F(BannerTest, OverTheOpenSidebarItCutsNoLineOfTheHeader) {
             check(*sub);
     };
     check(*screen);
-    EXPECT_GT(lines, 0) << "the banner lies over the sidebar's header";
+    EXPECT_GT(lines, 0) << "the banner lies over none of the sidebar's lines";
 }
 
 // The host's row under the bars, tapped a fifth of a second after the banner began to come over it: the
@@ -342,6 +345,103 @@ TEST_F(BannerTest, ATapAMomentAfterTheBannerCameGoesToWhatWasUnderIt) {
     loop().advance(1);
     EXPECT_EQ(rowTaps, 1);
     EXPECT_TRUE(agent().isPanelOpen()) << "the settled banner took no tap";
+}
+
+// The sidebar's header (who uses the app, their counts, the invitation) stays in sight and free to tap
+// while a banner shows, on a phone and a tablet, held upright or turned: the banner stands under it, whole
+// on the screen, whether it came while the sidebar showed or the sidebar opened under it; shut, the
+// sidebar gives the banner back its place under the bars. Its close button still takes it away.
+TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
+    struct Case {
+        const char* name;
+        bool tablet;
+        VelkoraOrientation held;
+        bool openedUnderIt; // the banner came first, then the sidebar opened
+    };
+    const Case cases[] = {
+        {"phone upright", false, VelkoraOrientation::Portrait, false},
+        {"phone upright, opened under it", false, VelkoraOrientation::Portrait, true},
+        {"phone turned right", false, VelkoraOrientation::LandscapeRight, false},
+        {"tablet upright", true, VelkoraOrientation::Portrait, false},
+        {"tablet turned left", true, VelkoraOrientation::LandscapeLeft, true},
+    };
+    serve({{"feed", "Activity"}, {"inbox", "Messages"}, {"radar", "Radar"}}, {{"actionOnIncomingMessage", 1}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tablet) {
+            becomeTablet();
+        } else {
+            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+            ui::Screen::main().setBounds({0, 0, 320, 480});
+        }
+        install();
+        VelkoraDevice::setOrientation(c.held);
+        loop().advance(1);
+        const double barsBottom = VelkoraMessageNotificationView::topBarsBottom();
+        if (c.openedUnderIt) announce({message(user("u1", "Dana", "Whitfield"), "Coffee after the match?")});
+        Velkora::openSidebar();
+        loop().advance(1);
+        ASSERT_TRUE(gestures->menuVisible());
+        if (!c.openedUnderIt) announce({message(user("u1", "Dana", "Whitfield"), "Coffee after the match?")});
+        loop().advance(1);
+        ASSERT_EQ(banners().size(), 1u);
+        auto banner = banners()[0];
+        const ui::Rect shown = banner->window()->frame();
+        const ui::Rect screen = ui::Screen::main().bounds();
+        EXPECT_TRUE(screen.intersection(shown) == shown) << "the banner runs off the screen";
+
+        // Every text, button and picture of the sidebar above its menu is the header.
+        int header = 0;
+        const auto& menu = *panel().commandsTable();
+        std::function<void(const ui::View&)> check = [&](const ui::View& v) {
+            if (v.isHidden() || v.alpha() <= 0 || &v == &menu) return;
+            const auto* label = dynamic_cast<const ui::Label*>(&v);
+            const auto* picture = dynamic_cast<const ui::ImageView*>(&v);
+            if ((label && !label->text().empty()) || dynamic_cast<const ui::Button*>(&v) || (picture && picture->image())) {
+                const ui::Rect r = v.convertRectToView(v.bounds(), nullptr);
+                if (!r.isEmpty() && screen.intersects(r)) {
+                    ++header;
+                    EXPECT_FALSE(r.intersects(shown)) << "the banner covers the header's " << v.className() << " \""
+                                                      << (label ? label->text() : "") << "\"";
+                }
+            }
+            for (const auto& sub : v.subviews())
+                check(*sub);
+        };
+        check(panel());
+        EXPECT_GT(header, 2) << "no header to keep in sight";
+
+        // Shut, the sidebar leaves the banner under the bars, as it was before it opened.
+        Velkora::closeSidebar();
+        loop().advance(1);
+        ASSERT_EQ(banners().size(), 1u);
+        const ui::Rect under = banner->window()->frame();
+        const int o = ui::Application::instance().statusBarOrientation();
+        const double fromTop = o == ui::InterfaceOrientationLandscapeLeft    ? under.minX() - screen.minX()
+                               : o == ui::InterfaceOrientationLandscapeRight ? screen.maxX() - under.maxX()
+                                                                             : under.minY() - screen.minY();
+        EXPECT_NEAR(fromTop, barsBottom, 0.5) << "not back under the bars";
+
+        // Its close button, tapped, takes it away.
+        std::shared_ptr<ui::Button> close;
+        for (const auto& v : banner->topLevelView()->subviews())
+            if (auto b = std::dynamic_pointer_cast<ui::Button>(v); b && (!close || b->bounds().width() < close->bounds().width()))
+                close = b;
+        ASSERT_TRUE(close);
+        std::weak_ptr<VelkoraMessageNotificationView> gone = banner;
+        banner.reset();
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*close));
+        close.reset();
+        loop().advance(1);
+        EXPECT_TRUE(banners().empty());
+        EXPECT_TRUE(gone.expired());
+
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+        loop().advance(1);
+        uninstall();
+    }
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+    ui::Screen::main().setBounds({0, 0, 320, 480});
 }
 
 } // namespace
