@@ -14,13 +14,6 @@ using service::Fault;
 
 class StickerFailureWordsTest : public StickerStoreScreenTest {
 protected:
-    bool productsArrived() {
-        return waitFor([] {
-                   return VelkoraStickersIAPHelper::hasInstance() &&
-                          VelkoraStickersIAPHelper::instance().didGetStoreData();
-               }) &&
-               settle();
-    }
     // The row that offers the restore.
     std::shared_ptr<VelkoraStickerStoreCell> restoreRow() {
         for (int i = 0; i < store_->packTable()->numberOfRowsInSection(0); ++i)

@@ -112,6 +112,14 @@ protected:
             kVelkoraNotificationStickerPackAdded, nullptr,
             [this](const foundation::Notification& n) { addedIds_.push_back(n.userInfo["packId"].int32Or(0)); });
     }
+    // The store's products came and the screen settled on them.
+    bool productsArrived() {
+        return waitFor([] {
+                   return VelkoraStickersIAPHelper::hasInstance() &&
+                          VelkoraStickersIAPHelper::instance().didGetStoreData();
+               }) &&
+               settle();
+    }
     void TearDown() override {
         added_.reset();
         store_.reset();

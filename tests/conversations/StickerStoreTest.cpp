@@ -29,13 +29,6 @@ constexpr int32_t kFreePack = 1, kPaidPack = 2, kDoodles = 3;
 
 class StoreScreenTest : public StickerStoreScreenTest {
 protected:
-    bool productsArrived() {
-        return waitFor([] {
-                   return VelkoraStickersIAPHelper::hasInstance() &&
-                          VelkoraStickersIAPHelper::instance().didGetStoreData();
-               }) &&
-               settle();
-    }
     bool queueFinished() {
         for (const auto& t : services::PaymentQueue::defaultQueue().transactions())
             if (t->transactionState() != services::PaymentTransactionState::Purchasing) return false;
