@@ -45,6 +45,12 @@ std::shared_ptr<VelkoraDefaultOKPopupView> present(ui::View* host, const Velkora
     }
     if (answer) view->keepDelegate(std::make_shared<AnswerDelegate>(std::move(answer)));
     view->showInView(host, popup.holdsTouches);
+    if (popup.askedBy && view->alertWindow()) {
+        std::weak_ptr<VelkoraDefaultOKPopupView> weak = view;
+        VelkoraPopups::belongToView(popup.askedBy, std::weak_ptr<const void>(view), [weak](bool) {
+            if (auto shown = weak.lock()) shown->closeWithoutChoice();
+        });
+    }
     return view;
 }
 

@@ -30,6 +30,9 @@ public:
         bool messageWraps = false;
         // While it shows, touches outside the popup reach nothing else.
         bool holdsTouches = false;
+        // The view of the screen that asked, when the popup is centred on another view: it goes with that
+        // screen, answered Cancel, as whoever asked still waits for its one answer.
+        ui::View* askedBy = nullptr;
     };
     // Called once: true for OK, false for Cancel, for a popup closed without a button (a rotation, a tap
     // outside) and for one that could not be shown.

@@ -50,6 +50,25 @@ std::shared_ptr<VelkoraUserSignUpHelper> endConversation(const VelkoraUserSignUp
     return hold;
 }
 
+// The view of the screen that is `caller`, among the screens of the windows on show; null when the caller
+// is no screen there (a helper, the host's own call).
+std::shared_ptr<ui::View> viewOfScreen(const void* caller) {
+    if (!caller) return nullptr;
+    std::function<std::shared_ptr<ui::View>(const ui::ViewControllerPtr&)> find =
+        [&](const ui::ViewControllerPtr& vc) -> std::shared_ptr<ui::View> {
+        if (!vc) return nullptr;
+        if (dynamic_cast<const void*>(vc.get()) == caller || static_cast<const void*>(vc.get()) == caller)
+            return vc->viewIfLoaded();
+        for (const auto& child : vc->childViewControllers())
+            if (auto v = find(child)) return v;
+        return find(vc->presentedViewController());
+    };
+    for (const auto& window : ui::Application::instance().windows())
+        if (window && !window->isHidden())
+            if (auto v = find(window->rootViewController())) return v;
+    return nullptr;
+}
+
 } // namespace
 
 std::shared_ptr<VelkoraUserSignUpHelper> VelkoraUserSignUpHelper::create() {
@@ -96,6 +115,9 @@ void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int
     connectType_ = connectType;
     method_ = method;
     delegate_ = std::move(callback);
+    auto asking = viewOfScreen(delegate_.delegate());
+    askedFromScreen_ = asking && asking->window();
+    askedFrom_ = askedFromScreen_ ? asking : nullptr;
     infoSource_ = info->userInfoSource();
     password_.reset();
     connectValue_.reset();
@@ -241,6 +263,13 @@ void VelkoraUserSignUpHelper::userConnected(const Value&) {
 void VelkoraUserSignUpHelper::attemptConnectOverride(const ErrorPtr& error) {
     if (!error || error->domain != "USER_ALREADY_SIGNED_UP") return userConnectError(error);
     Log::line("Velkora - User already connected, check if to override");
+    // The screen that asked went while the service answered: the question would show over the screens
+    // after it, for nobody. Nothing is taken from the other account, as after a Cancel.
+    auto asking = askedFrom_.lock();
+    if (askedFromScreen_ && (!asking || !asking->window())) {
+        Log::line("Velkora - The screen that asked to connect is gone: the identity stays with the other account");
+        return popupCancelTapped();
+    }
     VelkoraPopups::Popup popup;
     popup.title = signUpLocalized("velkora_text_connect_social_override_title");
     popup.message = foundation::format(signUpLocalized("velkora_text_connect_social_override_message"),
@@ -255,6 +284,9 @@ void VelkoraUserSignUpHelper::attemptConnectOverride(const ErrorPtr& error) {
         if (const auto& root = window->rootViewController()) host = root->view().get();
         if (!host) host = window;
     }
+    // Centred on the window, it belongs to the screen that asked: when the host takes that screen away the
+    // question goes with it, answered Cancel, so the conversation ends and the record is put back.
+    popup.askedBy = asking.get();
     std::weak_ptr<VelkoraUserSignUpHelper> weak = shared_from_this();
     VelkoraPopups::show(host, popup, [weak](bool ok) {
         if (auto self = weak.lock()) ok ? self->popupOkTapped() : self->popupCancelTapped();

@@ -16,6 +16,9 @@
 namespace velkora {
 
 class VelkoraUserInternal;
+namespace ui {
+class View;
+} // namespace ui
 
 class VelkoraUserSignUpHelper : public std::enable_shared_from_this<VelkoraUserSignUpHelper> {
 public:
@@ -117,6 +120,10 @@ private:
     std::shared_ptr<VelkoraUserInternal> meUserUpdated_;
     VelkoraIdentityFields before_;
     bool connecting_ = false;
+    // The view of the screen that asked for this conversation, when the caller is a screen on show: the
+    // question before taking an identity from another account belongs to it and goes with it.
+    std::weak_ptr<ui::View> askedFrom_;
+    bool askedFromScreen_ = false;
 };
 
 } // namespace velkora

@@ -350,3 +350,82 @@ TEST_F(SocialRowsTest, ASecondTapDuringAnAttemptSendsNothing) {
 }
 
 } // namespace
+
+// The question before taking a Twitter identity another account holds belongs to the screen that asked.
+// Whenever the host takes that screen away (the question on show, or the service's reply still on its way)
+// nothing of it stays over the host's screens, no Yes can move the identity for a screen that is gone, the
+// record has no identity nobody attached, and the next connect may start.
+TEST_F(SocialRowsTest, TheLinkQuestionGoesWithTheScreenThatAsked) {
+    enum class When { QuestionOnShow, ReplyOnItsWay };
+    enum class Away { Replaced, Popped };
+    const struct {
+        const char* what;
+        When when;
+        Away away;
+    } cases[] = {{"question on show, the host shows another screen", When::QuestionOnShow, Away::Replaced},
+                 {"question on show, the host pops the screen", When::QuestionOnShow, Away::Popped},
+                 {"reply on its way, the host pops the screen", When::ReplyOnItsWay, Away::Popped}};
+    start(configurationJson(false, svc.baseUrl()));
+    auto helper = VelkoraUserSignUpHelper::create();
+    auto heard = std::make_shared<Caller>();
+    helper->connectServerWithDetails(foundation::Value(foundation::Dictionary{
+                                         {"name", foundation::Value("Mary")},
+                                         {"email", foundation::Value("mary@x.org")},
+                                         {"password", foundation::Value(VelkoraUtils::md5String("secret1", true))}}),
+                                     0, 1, false, false, Caller::of(heard));
+    ASSERT_TRUE(waitFor([&] { return !heard->answers.empty(); }));
+    drain();
+    const std::string mary = info().userId().value_or("");
+    service::UserFields other;
+    other.firstName = "Other";
+    other.twitterId = std::stoll(kDanaTwitter.identifier);
+    other.signedUp = true;
+    const std::string holder = svc.createUser(kApp, other);
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.clearRequests();
+        std::weak_ptr<VelkoraSignUpViewController> gone;
+        {
+            auto screen = std::dynamic_pointer_cast<VelkoraSignUpViewController>(
+                VelkoraScreenRegistry::instance().makeScreen("signup"));
+            ASSERT_TRUE(screen);
+            pushOverRoot(screen);
+            host->layoutIfNeeded();
+            gone = screen;
+            if (c.when == When::ReplyOnItsWay) {
+                svc.addFault({"connectSocial", service::Fault::Kind::Delay, "", 500, 600});
+            }
+            tap(screen->twitterConnectButton());
+            if (c.when == When::QuestionOnShow) {
+                ASSERT_TRUE(waitFor([] { return !popups().empty(); }));
+                drain();
+                ASSERT_EQ(popups().size(), 1u);
+                EXPECT_EQ(popups()[0]->titleLabel()->text(), "Already connected");
+            } else {
+                ASSERT_TRUE(waitAdvancing([&] { return !svc.requestsFor("connectSocial").empty(); }, 10));
+            }
+            if (c.away == Away::Replaced) {
+                nav->setViewControllers({ui::ViewController::create()}, false);
+            } else {
+                nav->popViewController(false);
+            }
+        }
+        svc.releaseDelays();
+        waitAdvancing([&] { return foundation::UrlConnection::activeCount() == 0 && settle(); }, 10);
+        drain();
+        EXPECT_TRUE(popups().empty()) << "the question stays over the host's screens";
+        EXPECT_EQ(ui::Application::instance().windows().size(), 1u) << "its window stays";
+        EXPECT_TRUE(gone.expired()) << "the screen is held";
+        EXPECT_FALSE(VelkoraUserSignUpHelper::isAnyConversationRunning()) << "the connect never ended";
+        EXPECT_EQ(svc.requestsFor("connectSocial").size(), 1u) << "the identity was asked for again";
+        EXPECT_EQ(svc.userColumn(kApp, holder, "twitter_id"), kDanaTwitter.identifier);
+        EXPECT_NE(svc.userColumn(kApp, mary, "twitter_id"), kDanaTwitter.identifier);
+        EXPECT_EQ(info().userId(), mary);
+        EXPECT_EQ(info().twitterId(), 0) << "the record kept an identity nobody attached";
+        EXPECT_EQ(info().emailId(), std::string("mary@x.org"));
+        EXPECT_EQ(info().userInfoSource(), 3);
+        EXPECT_TRUE(shownMessages().empty());
+        svc.clearFaults();
+    }
+}
