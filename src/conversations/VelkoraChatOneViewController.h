@@ -68,6 +68,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
+    const ui::View* writingStrip() const override { return sendMessageView_.get(); }
 
     void gotUserData(const foundation::Value& user);
     void gotUserDataFailed(const foundation::ErrorPtr& error);

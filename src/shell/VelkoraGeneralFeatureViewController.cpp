@@ -732,10 +732,10 @@ bool showsTextOrPicture(const ui::View& v, bool boxes) {
 // The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
 // stack), of the texts and pictures the content shows that do not span it: the column a person reads,
 // whatever holds it.
-void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, bool boxes, double& minX,
-                double& maxX) {
+void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, bool boxes, const ui::View* skip,
+                double& minX, double& maxX) {
     for (const auto& sub : v.subviews()) {
-        if (sub->isHidden() || sub->alpha() < 0.01) continue;
+        if (sub->isHidden() || sub->alpha() < 0.01 || sub.get() == skip) continue;
         // A list's notice (why it is empty, what failed) stands alone in the middle of its column, narrower
         // than the rows: its card and button start nowhere near where the rows' texts do.
         if (dynamic_cast<const VelkoraEmptyStateView*>(sub.get())) continue;
@@ -747,7 +747,7 @@ void drawnEdges(const ui::View& v, const ui::View* space, double left, double ri
             maxX = std::max(maxX, f.maxX());
             continue;
         }
-        drawnEdges(*sub, space, left, right, boxes, minX, maxX);
+        drawnEdges(*sub, space, left, right, boxes, skip, minX, maxX);
     }
 }
 
@@ -803,7 +803,7 @@ void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
     auto makesColumn = [&](bool boxes) {
         minX = area.maxX();
         maxX = area.minX();
-        drawnEdges(content, space, area.minX(), area.maxX(), boxes, minX, maxX);
+        drawnEdges(content, space, area.minX(), area.maxX(), boxes, writingStrip(), minX, maxX);
         ui::Rect box = area;
         for (const auto& [drawn, scale] : markedColumns)
             if (minX >= drawn.minX() - 1 && maxX <= drawn.maxX() + 1) box = drawn;

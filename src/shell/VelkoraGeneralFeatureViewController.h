@@ -110,6 +110,10 @@ public:
     virtual void cancelTapped(ui::Control* sender);
     // What a screen with a text bar does with a text that is not empty.
     virtual void sendCallback(const std::string& /*text*/) {}
+    // A strip of the content that is for writing (a message bar at the column's foot) rather than for
+    // reading: its buttons sit nearer the column's edges than the texts do, so the bar's title does not
+    // follow them on a tablet.
+    virtual const ui::View* writingStrip() const { return nullptr; }
     // The log-in screen for an anonymous user, the own profile otherwise, pushed on this screen's stack.
     void openMyProfile();
 

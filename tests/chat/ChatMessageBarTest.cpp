@@ -41,10 +41,14 @@ TEST_F(ChatMessageBar, TheKeyboardSwitchStandsBesideTheFieldOnEveryDeviceAndWayU
 
 // On a tablet the chat stands in the column the lists stand in, 640 points wide in the middle of the
 // screen, rather than its two sides' bubbles a whole screen apart; the message bar keeps the column's two
-// edges and stands on the keyboard while it is up, held upright and turned with the keyboard up.
+// edges and stands on the keyboard while it is up, held upright and turned with the keyboard up. The bar's
+// title starts where the other side's bubbles do, as a list's title starts where its rows' texts do, rather
+// than where the message bar's buttons stand.
 TEST_F(ChatMessageBar, OnATabletTheChatAndItsBarStandInTheListsColumn) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
+    svc.sendMessage(kDemo, olga, userId_, "Are you coming tonight?");
+    svc.sendMessage(kDemo, userId_, olga, "Yes, at eight.");
     becomeTablet();
     auto screen = openChat(olga);
     ASSERT_TRUE(screen && quiet());
@@ -58,6 +62,17 @@ TEST_F(ChatMessageBar, OnATabletTheChatAndItsBarStandInTheListsColumn) {
         EXPECT_NEAR(bar.minX(), table.minX(), 1) << "the bar starts off the messages' column";
         EXPECT_NEAR(bar.maxX(), table.maxX(), 1) << "the bar ends off the messages' column";
         EXPECT_NEAR(bar.minY(), table.maxY(), 1);
+        const ui::View* bubble = nullptr;
+        for (const auto& cell : screen->messagesTable()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<VelkoraMessageTableCell>(cell);
+                row && row->otherFullView() && !row->otherFullView()->isHidden())
+                bubble = row->messageTextAreaImageOther().get();
+        ASSERT_TRUE(bubble) << "no message from the other side in sight";
+        ASSERT_TRUE(screen->nameTitleButton() && screen->nameTitleButton()->titleLabel());
+        EXPECT_EQ(screen->nameTitleButton()->currentTitle(), "Olga T.");
+        const ui::Label& title = *screen->nameTitleButton()->titleLabel();
+        EXPECT_NEAR(in(title).minX(), in(*bubble).minX(), 1)
+            << "the title starts off the chat's texts, at " << in(title).minX() << " for " << in(*bubble).minX();
         const ui::Rect keyboard = ui::Keyboard::instance().frame();
         if (!keyboardUp) {
             EXPECT_NEAR(bar.maxY(), root.bounds().maxY(), 1) << "the bar is off the screen's bottom";

@@ -428,6 +428,16 @@ TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
             if (auto b = std::dynamic_pointer_cast<ui::Button>(v); b && (!close || b->bounds().width() < close->bounds().width()))
                 close = b;
         ASSERT_TRUE(close);
+        // ...standing at the banner's end however wide the banner is held, not where the upright one ends.
+        {
+            const ui::View& body = *banner->topLevelView();
+            const ui::Rect button = close->convertRectToView(close->bounds(), &body);
+            EXPECT_LE(button.maxX(), body.bounds().maxX()) << "the close button runs off the banner";
+            EXPECT_GE(button.maxX(), body.bounds().maxX() - 16)
+                << "the close button stands at " << button.maxX() << " of a banner " << body.bounds().width() << " wide";
+            EXPECT_NEAR(body.bounds().width(), ui::isPortraitOrientation(o) ? screen.width() : screen.height(), 0.5)
+                << "the banner is not as wide as the screen is held";
+        }
         std::weak_ptr<VelkoraMessageNotificationView> gone = banner;
         banner.reset();
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*close));
