@@ -397,9 +397,14 @@ TEST_F(ChatRoomsPostingTest, APhotoTheServiceStoredBeforeGoingAwayIsStoredOnce) 
     auto pane = VelkoraUploadImageKeyboardView::initFromNibWithVC(screen, screen);
     ASSERT_TRUE(pane);
     ASSERT_TRUE(pane->pictureTaken(pictureOf(400, 300)));
+    // The quick re-sends are a second apart on the test clock: the wait moves it on until the last has
+    // failed, however slowly the machine answers each.
     ASSERT_TRUE(waitAdvancing(
-        [&] { return count("addImageComment") >= 3 && !screen->activityIndicator()->isAnimating(); }, 60));
-    ASSERT_TRUE(settle());
+        [&] {
+            return count("addImageComment") >= 3 && !screen->activityIndicator()->isAnimating() &&
+                   agent().workingProtocolsWrappers().empty();
+        },
+        60));
     ASSERT_EQ(serviceTexts().size(), 1u);
     svc.clearFaults();
     const size_t tries = count("addImageComment");

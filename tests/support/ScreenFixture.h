@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -185,8 +186,16 @@ protected:
         }
         auto expected = ui::Image::fromFile(reference);
         ASSERT_TRUE(expected) << "missing reference " << reference;
-        EXPECT_TRUE(looksLike(*picture, *expected))
-            << name << " differs in " << shareOfPixelsDiffering(*picture, *expected, 48) << " of its pixels";
+        if (!looksLike(*picture, *expected)) {
+            // The picture taken is kept beside the test program, so a failure on a machine nobody can reach
+            // again (a CI run) can still be looked at.
+            const auto kept = std::filesystem::current_path() / "differing-pictures" / (name + ".png");
+            std::error_code ec;
+            std::filesystem::create_directories(kept.parent_path(), ec);
+            const bool written = picture->writePng(kept.string());
+            ADD_FAILURE() << name << " differs in " << shareOfPixelsDiffering(*picture, *expected, 48)
+                          << " of its pixels; " << (written ? "taken as " + kept.string() : "not kept");
+        }
     }
     void expectLooksLike(ui::View& view, const std::string& name) {
         expectPictureLooksLike(ui::Snapshot::imageOfView(view), name);
