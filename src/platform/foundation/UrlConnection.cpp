@@ -290,6 +290,7 @@ struct UrlConnection::Impl final : IoSource {
         for (auto& [c, result] : done) {
             flush(c);
             if (!c->running_) continue;
+            if (sendAgainOnAFreshConnection(*c, result)) continue;
             if (result == CURLE_OK && !c->responseDelivered_) deliverResponse(c);
             if (!c->running_) continue;
             std::string description = c->errorBuffer_[0] ? c->errorBuffer_ : curl_easy_strerror(result);
@@ -307,6 +308,28 @@ struct UrlConnection::Impl final : IoSource {
                 delegate->connectionDidFailWithError(*c,
                                                      makeTransportError(code, description, c->request_.url, result));
         }
+    }
+
+    // A server may close a kept-alive connection at the moment a request is written into it (an idle
+    // connection given up while others wait, say); the request then dies with not a byte of reply, and
+    // whether the server read it cannot be told. libcurl sends such a request again by itself when the end
+    // comes as an empty reply, but not when it comes as a reset or a TLS alert. A GET may be sent again
+    // (it asks, it does not change), so it is, once, over a connection of its own; anything else fails as
+    // it did.
+    bool sendAgainOnAFreshConnection(UrlConnection& c, CURLcode result) {
+        if (result != CURLE_RECV_ERROR && result != CURLE_SEND_ERROR) return false;
+        if (c.triedFresh_ || c.request_.method != "GET" || c.responseDelivered_ || c.received_ != 0) return false;
+        auto* easy = static_cast<CURL*>(c.easy_);
+        long connects = -1, headerBytes = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK || connects != 0) return false;
+        if (curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headerBytes) != CURLE_OK || headerBytes != 0) return false;
+        c.triedFresh_ = true;
+        c.errorBuffer_[0] = 0;
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK) return false;
+        RunLoop::main().wakeUp();
+        return true;
     }
 
     // Ends the transfer and lets go of the delegate; the socket goes back to the pool when it is reusable.

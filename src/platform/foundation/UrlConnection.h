@@ -133,6 +133,7 @@ private:
     bool responseDelivered_ = false;
     size_t received_ = 0;
     bool tooLarge_ = false;
+    bool triedFresh_ = false;  // sent again over a new connection once, after a reused one died under it
     std::string pendingData_;
     UrlResponse response_;
     char errorBuffer_[256] = {};
