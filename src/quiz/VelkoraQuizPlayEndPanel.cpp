@@ -131,6 +131,16 @@ void VelkoraQuizPlayViewController::loadQuizEndPanel() {
         // Rows as high as the file draws them.
         if (auto sample = VelkoraQuizEndTableCell::initFromNib()) quizEndTable_->setRowHeight(sample->frame().height());
     }
+    if (quizEndPurchaseButton_ && quizEndPurchaseLivesPriceLabel_ &&
+        quizEndPurchaseLivesPriceLabel_->superview() == quizEndPurchaseButton_.get()) {
+        // The coin pack is one button that carries its price at its right end, the pack's title at its left
+        // end as far in as the price: a pack and its price read as one line, and a longer title is cut
+        // short before it runs into the price.
+        const ui::Rect price = quizEndPurchaseLivesPriceLabel_->frame();
+        const double width = quizEndPurchaseButton_->bounds().width();
+        quizEndPurchaseButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+        quizEndPurchaseButton_->setTitleEdgeInsets({0, width - price.maxX(), 0, width - price.minX()});
+    }
     if (quizEndRewardTitleLabel_) quizEndRewardTitleLabel_->setText(text("velkora_text_quiz_end_reward_button_title"));
     if (quizEndRewardSubTitleLabel_)
         quizEndRewardSubTitleLabel_->setText(text("velkora_text_quiz_end_reward_button_subtitle"));

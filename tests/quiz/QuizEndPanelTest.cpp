@@ -363,6 +363,55 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
     }
 }
 
+// The coin pack reads as one button: its price stands on the green face, on the right, clear of the pack's
+// title and both whole; a tap on the price is a tap on the button and opens the coin store for the game.
+TEST_F(QuizEndTest, TheCoinPackIsOneButtonThatCarriesItsPrice) {
+    StandIn store;
+    store.registerAs("quizStore");
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) {
+            screen_.reset();
+            becomeTablet();
+        } else {
+            startPlayer(0);
+            VelkoraQuizIAPServerManager::instance().initProducts();
+        }
+        ASSERT_TRUE(waitAdvancing(
+            [] {
+                return VelkoraQuizIAPServerManager::instance().productByKey(
+                           VelkoraQuizPlayViewController::kCoinPack1) != nullptr;
+            },
+            30));
+        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
+        const auto& buy = *screen_->quizEndPurchaseButton();
+        const auto& price = *screen_->quizEndPurchaseLivesPriceLabel();
+        ASSERT_FALSE(buy.superview()->isHidden());
+        EXPECT_EQ(buy.titleForState(ui::ControlStateNormal).value_or(""), "100 Coins");
+        EXPECT_EQ(price.text(), "$0.99");
+        // Everything measured on the button, the title's place as the button lays it out.
+        const ui::Rect face = buy.bounds();
+        const ui::Rect p = price.convertRectToView(price.bounds(), &buy);
+        const ui::Rect title = buy.titleRectForContentRect(buy.contentRectForBounds(face));
+        EXPECT_TRUE(p.minX() >= face.minX() && p.maxX() <= face.maxX() && p.minY() >= face.minY() &&
+                    p.maxY() <= face.maxY())
+            << "the price stands beside the button, not on it";
+        const double priceWidth = price.intrinsicContentSize().width;
+        EXPECT_LE(priceWidth, p.width()) << "the price is cut";
+        EXPECT_GE(title.width(), buy.titleLabel()->intrinsicContentSize().width) << "the title is cut";
+        EXPECT_GE(p.maxX() - priceWidth - title.maxX(), 12) << "the title runs into the price";
+        EXPECT_GE(face.maxX() - p.maxX(), 10) << "the price touches the button's edge";
+        EXPECT_NEAR(title.minX() - face.minX(), face.maxX() - p.maxX(), 1) << "the two ends are not as far in";
+        EXPECT_NEAR(p.midY(), face.midY(), 1);
+        EXPECT_NEAR(title.midY(), face.midY(), 1);
+
+        const int opened = store.made;
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(price));
+        EXPECT_EQ(store.made, opened + 1) << "a tap on the price does not reach the button";
+        nav_->popViewController(false);
+    }
+}
+
 TEST_F(QuizEndTest, PostToFeedStoresThePlayActionAndPrivateUsersSkipIt) {
     startPlayer(0);
     ASSERT_NO_FATAL_FAILURE(nameThePlayer());
