@@ -151,6 +151,14 @@ void VelkoraDefaultNotificationPopupView::belongToView(ui::View* owner) {
     });
 }
 
+void VelkoraDefaultNotificationPopupView::setOnClose(std::function<void()> onClose) {
+    if (!alertWindow_) {
+        if (onClose) onClose();
+        return;
+    }
+    onClose_ = std::move(onClose);
+}
+
 void VelkoraDefaultNotificationPopupView::closeNotification() {
     auto self = sharedAs<VelkoraDefaultNotificationPopupView>();
     VelkoraPopups::forget(this);

@@ -40,8 +40,9 @@ public:
     using Placement = std::function<void(VelkoraDefaultNotificationPopupView&)>;
     void setPlacement(Placement placement);
     // Told once when the notice goes, however it goes (its time up, its screen gone, closed sooner): a
-    // screen that made room for it gives the room back.
-    void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
+    // screen that made room for it gives the room back. A notice gone already (its screen was not on show
+    // to tell it) tells at once, or the room would stay taken for good.
+    void setOnClose(std::function<void()> onClose);
     // The card made that wide, its text wrapped again and the card as tall as the text then takes: for a
     // place narrower than the card's own width.
     void fitToWidth(double width);

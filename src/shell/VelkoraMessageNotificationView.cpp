@@ -273,8 +273,9 @@ void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {
     if (!alertWindow_) return;
     double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
     placeForWhatShows();
-    // A turn, or the sidebar opening or closing while it shows, places it again for what shows then: the
-    // turned screens lay out first, so it is placed again once they have.
+    // A turn, the sidebar opening or closing, or a screen shown in its stack (a row's screen over the
+    // menu, Back to the menu) while it shows places it again for what shows then: the turned screens lay
+    // out first, so it is placed again once they have.
     std::weak_ptr<VelkoraMessageNotificationView> weak = sharedAs<VelkoraMessageNotificationView>();
     auto placeAgain = [weak](const foundation::Notification&) {
         if (auto self = weak.lock()) self->placeForWhatShows();
@@ -287,6 +288,10 @@ void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {
     sidebarShownObserver_ = foundation::NotificationObserver("VelkoraNotificationWasActivated", nullptr, placeAgain);
     sidebarHiddenObserver_ =
         foundation::NotificationObserver("VelkoraNotificationWasDeactivated", nullptr, placeAgain);
+    stackShownObserver_ =
+        foundation::NotificationObserver(ui::kNavigationControllerDidShowViewControllerNotification, nullptr, placeAgain);
+    screenOverMenuObserver_ =
+        foundation::NotificationObserver(VelkoraViewController::kScreenOverMenuNotification, nullptr, placeAgain);
     // It announces a message to the account signed in as it came, as long as the application announces
     // them: another account signing in or out, or a configuration that no longer asks for banners, takes
     // it away as its close button would. Once the event is over: the watch is not let go from its own call.
@@ -318,6 +323,8 @@ void VelkoraMessageNotificationView::releaseWindow() {
     orientationObserver_ = foundation::NotificationObserver();
     sidebarShownObserver_ = foundation::NotificationObserver();
     sidebarHiddenObserver_ = foundation::NotificationObserver();
+    stackShownObserver_ = foundation::NotificationObserver();
+    screenOverMenuObserver_ = foundation::NotificationObserver();
     configurationObserver_ = foundation::NotificationObserver();
     accountWatch_.reset();
     if (!window) return;

@@ -82,6 +82,9 @@ private:
     static constexpr double kTouchMoment = 0.6;
     foundation::NotificationObserver orientationObserver_;
     foundation::NotificationObserver sidebarShownObserver_, sidebarHiddenObserver_;
+    // A screen shown over the sidebar's menu (once its stack has shown it, where the stack tells) takes the
+    // banner under its own bars.
+    foundation::NotificationObserver stackShownObserver_, screenOverMenuObserver_;
     foundation::NotificationObserver configurationObserver_;
     std::unique_ptr<VelkoraAccountWatch> accountWatch_;
 };

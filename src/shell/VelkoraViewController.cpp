@@ -469,6 +469,8 @@ void VelkoraViewController::openFeatureScreenWithGestureAnimation(const std::sha
         g->setForceEntireWidth(forceEntireWidth);
         g->showFullMenuWithNotification(false);
     }
+    // The sidebar stays open under the screen, so nobody hears of it opening or shutting.
+    foundation::NotificationCenter::defaultCenter().post(kScreenOverMenuNotification);
 }
 
 void VelkoraViewController::closeFeatureScreenWithGestureAnimation(bool toRoot) {

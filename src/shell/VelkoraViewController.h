@@ -43,6 +43,9 @@ class VelkoraViewController : public ui::ViewController,
                               public VelkoraSidebarController {
 public:
     static constexpr const char* kInterface = "VelkoraMainMenuView";
+    // A row's or the header's screen now stands over the open sidebar's menu: what stood over the menu
+    // (the message banner under its header) stands under that screen's bars instead.
+    static constexpr const char* kScreenOverMenuNotification = "VelkoraScreenOverMenuShown";
 
     // The sidebar and popover modes: the session object wraps the controller in the kit's navigation
     // controller itself.

@@ -703,6 +703,46 @@ TEST_F(QuizEndTest, APostAnsweredAfterTheHostTookTheEndAwayShowsNothingOverTheHo
     }
 }
 
+// The host covers the quiz end with a screen of its own while the post is on its way, then goes back to it:
+// nothing was told over the host's screen, and the end the person comes back to offers the score again if
+// the post failed (the button gave way for a notice that never showed), and no more once it is posted.
+TEST_F(QuizEndTest, APostAnsweredWhileTheHostCoversTheEndLeavesTheOfferRightOnReturn) {
+    startPlayer(0);
+    ASSERT_NO_FATAL_FAILURE(nameThePlayer());
+    const int64_t id = addPlainQuiz(3);
+    for (const bool fails : {true, false}) {
+        SCOPED_TRACE(fails ? "failed" : "posted");
+        auto nav = openAsHostFeature(id);
+        ASSERT_TRUE(screen_);
+        ASSERT_NO_FATAL_FAILURE(play(1));
+        svc.clearRequests();
+        svc.addFault(replyFault("sendFeed2", ReplyCut::Late));
+        if (fails) {
+            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
+        }
+        auto& button = *screen_->postScoreButton();
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
+        ASSERT_TRUE(waitFor([&] { return count("sendFeed2") == 1; }));
+        nav->pushViewController(ui::ViewController::create(), false);
+        loop().advance(1);
+        ASSERT_FALSE(screen_->view()->window());
+        svc.releaseDelays();
+        ASSERT_TRUE(settle());
+        loop().advance(0.5);
+        EXPECT_EQ(toastShowing(), "") << "a notice of the covered quiz over the host's screen";
+        nav->popViewController(false);
+        loop().advance(1);
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(screen_->view()->window());
+        EXPECT_EQ(button.isHidden(), !fails) << "\"Post score\" on the end the person came back to";
+        EXPECT_EQ(button.isEnabled(), fails);
+        EXPECT_EQ(count("sendFeed2"), 1u);
+        svc.clearFaults();
+        loop().advance(10);
+        ASSERT_TRUE(settle());
+    }
+}
+
 // The reward offer: the hidden ad page of each fetched game, read once, offered from the threshold on.
 TEST_F(QuizEndTest, TheRewardOfferFollowsThePageAndTheThreshold) {
     using K = service::Fault::Kind;

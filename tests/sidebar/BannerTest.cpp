@@ -454,5 +454,76 @@ TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
     ui::Screen::main().setBounds({0, 0, 320, 480});
 }
 
+// A row of the open sidebar tapped while a banner stands under the header: the row's screen covers the
+// menu and its header, and the banner goes under that screen's bars, where a banner coming over it stands,
+// rather than staying down where the menu's rows were; on a phone and on a tablet turned.
+TEST_F(BannerTest, ARowsScreenOverTheMenuTakesTheBannerUnderItsBars) {
+    struct Case {
+        const char* name;
+        bool tablet;
+        VelkoraOrientation held;
+    };
+    const Case cases[] = {
+        {"phone upright", false, VelkoraOrientation::Portrait},
+        {"tablet turned left", true, VelkoraOrientation::LandscapeLeft},
+    };
+    serve({{"feed", "Activity"}, {"inbox", "Messages"}, {"radar", "Radar"}}, {{"actionOnIncomingMessage", 1}});
+    auto fromTop = [](const ui::Rect& r) {
+        const ui::Rect screen = ui::Screen::main().bounds();
+        const int o = ui::Application::instance().statusBarOrientation();
+        return o == ui::InterfaceOrientationLandscapeLeft    ? r.minX() - screen.minX()
+               : o == ui::InterfaceOrientationLandscapeRight ? screen.maxX() - r.maxX()
+                                                             : r.minY() - screen.minY();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.tablet) {
+            becomeTablet();
+        } else {
+            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+            ui::Screen::main().setBounds({0, 0, 320, 480});
+        }
+        install();
+        VelkoraScreenRegistry::instance().registerScreen(
+            "feed", [](const foundation::Value&) { return std::make_shared<ChatScreen>(); });
+        VelkoraDevice::setOrientation(c.held);
+        loop().advance(1);
+        Velkora::openSidebar();
+        loop().advance(1);
+        announce({message(user("u1", "Dana", "Whitfield"), "Coffee after the match?")});
+        loop().advance(1);
+        ASSERT_EQ(banners().size(), 1u);
+        auto banner = banners()[0];
+        EXPECT_GT(fromTop(banner->window()->frame()), VelkoraMessageNotificationView::topBarsBottom() + 20)
+            << "not under the sidebar's header";
+
+        window->layoutIfNeeded();
+        auto row = panel().commandsTable()->cellForRowAtIndexPath(ui::IndexPath::of(0, 0));
+        ASSERT_TRUE(row);
+        ASSERT_NO_FATAL_FAILURE(tapOnDisplay(*row));
+        loop().advance(1);
+        ASSERT_EQ(nav->viewControllers().size(), 2u) << "the row's screen did not open";
+        ASSERT_EQ(banners().size(), 1u);
+        EXPECT_NEAR(fromTop(banner->window()->frame()), VelkoraMessageNotificationView::topBarsBottom(), 0.5)
+            << "the banner stayed where the menu's rows were, over the row's screen";
+        announce({message(user("u2", "Omar", "Haddad"), "Match moved to nine")});
+        loop().advance(1);
+        ASSERT_EQ(banners().size(), 2u);
+        for (const auto& b : banners()) {
+            EXPECT_NEAR(fromTop(b->window()->frame()), fromTop(banner->window()->frame()), 0.5)
+                << "the banner that was there stands elsewhere than one that came over the row's screen";
+        }
+
+        banner.reset();
+        closeAll();
+        loop().advance(1);
+        VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);
+        loop().advance(1);
+        uninstall();
+    }
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+    ui::Screen::main().setBounds({0, 0, 320, 480});
+}
+
 } // namespace
 } // namespace velkora::testing
