@@ -675,7 +675,8 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
                                                            [weak](const foundation::Value&) {
                                                                if (auto s = weak.lock()) s->shareConnected(2);
                                                            },
-                                                           [](const foundation::ErrorPtr&) {}));
+                                                           [](const foundation::ErrorPtr&) {}),
+                                                       c->feedTable_.lock().get());
     }));
 }
 
@@ -701,7 +702,8 @@ void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
                                                                [weak](const foundation::Value&) {
                                                                    if (auto s = weak.lock()) s->shareConnected(3);
                                                                },
-                                                               [](const foundation::ErrorPtr&) {}));
+                                                               [](const foundation::ErrorPtr&) {}),
+                                                           c->feedTable_.lock().get());
         }));
 }
 

@@ -128,7 +128,8 @@ void VelkoraSigninToFollowPopupHelper::connect(const Value& details, int32_t met
                                                      &VelkoraSigninToFollowPopupHelper::twitterServerConnectFailed)
                                    : VelkoraCallback(self, &VelkoraSigninToFollowPopupHelper::facebookConnectedServer,
                                                      &VelkoraSigninToFollowPopupHelper::facebookServerConnectFailed);
-    userSignUpHelper_->connectServerWithDetails(details, 0, method, false, true, std::move(callback));
+    // What the connect asks belongs to the screen the popup was shown for, as the popup did.
+    userSignUpHelper_->connectServerWithDetails(details, 0, method, false, true, std::move(callback), view().get());
 }
 
 void VelkoraSigninToFollowPopupHelper::twitterConnectedServer(const Value&) {
