@@ -488,6 +488,7 @@ void VelkoraFeedTableController::actionTapped(VelkoraFeedTableCell& cell) {
         auto table = feedTable_.lock();
         signinHelper_->showSigninPopupFor(table.get(), velkoraFeedText("velkora_text_follow_connect_message"),
                                           std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(shared_from_this()));
+        signinHelper_->followOnceSignedIn(userToFollow_);
         return;
     }
     didSignin();
