@@ -488,6 +488,7 @@ void VelkoraFeedTableController::actionTapped(VelkoraFeedTableCell& cell) {
         auto table = feedTable_.lock();
         signinHelper_->showSigninPopupFor(table.get(), velkoraFeedText("velkora_text_follow_connect_message"),
                                           std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(shared_from_this()));
+        signinHelper_->followOnceSignedIn(userToFollow_);
         return;
     }
     didSignin();
@@ -675,7 +676,8 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
                                                            [weak](const foundation::Value&) {
                                                                if (auto s = weak.lock()) s->shareConnected(2);
                                                            },
-                                                           [](const foundation::ErrorPtr&) {}));
+                                                           [](const foundation::ErrorPtr&) {}),
+                                                       c->feedTable_.lock().get());
     }));
 }
 
@@ -701,7 +703,8 @@ void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
                                                                [weak](const foundation::Value&) {
                                                                    if (auto s = weak.lock()) s->shareConnected(3);
                                                                },
-                                                               [](const foundation::ErrorPtr&) {}));
+                                                               [](const foundation::ErrorPtr&) {}),
+                                                           c->feedTable_.lock().get());
         }));
 }
 

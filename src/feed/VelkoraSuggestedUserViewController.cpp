@@ -228,6 +228,7 @@ void VelkoraSuggestedUserViewController::followTapped(VelkoraUserListCell& cell)
         signinHelper_->showSigninPopupFor(
             view().get(), velkoraFeedText("velkora_text_follow_connect_message"),
             std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate>(sharedAs<VelkoraSuggestedUserViewController>()));
+        signinHelper_->followOnceSignedIn(tappedUser_);
         return;
     }
     didSignin();

@@ -177,6 +177,7 @@ NetworkConnect::~NetworkConnect() {
 void NetworkConnect::connect(int32_t method, ui::View* view) {
     // A second tap while a connection runs starts nothing: the running one ends with its own answer.
     if (userSignUpHelper_ && userSignUpHelper_->isConnecting()) return;
+    view_ = view ? view->sharedView() : nullptr;
     auto& agent = VelkoraAgentInternal::instance();
     auto self = shared_from_this();
     if (method == 2) {
@@ -207,7 +208,8 @@ void NetworkConnect::gotDetails(const foundation::Value& details, int32_t method
                                                         if (self && self->connected_) self->connected_(method);
                                                     },
                                                     // A failure leaves the screen as it was.
-                                                    [](const foundation::ErrorPtr&) {}));
+                                                    [](const foundation::ErrorPtr&) {}),
+                                                view_.lock().get());
 }
 
 } // namespace velkora::friends

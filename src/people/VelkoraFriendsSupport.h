@@ -103,7 +103,7 @@ public:
     using Connected = std::function<void(int32_t method)>;
     static std::shared_ptr<NetworkConnect> create(Connected connected);
     ~NetworkConnect();
-    // `view` shows the Twitter connector's popups.
+    // `view`, the owner's, shows the Twitter connector's popups and owns what the connect asks.
     void connect(int32_t method, ui::View* view);
     const std::shared_ptr<VelkoraUserSignUpHelper>& userSignUpHelper() const { return userSignUpHelper_; }
 
@@ -113,6 +113,7 @@ private:
 
     Connected connected_;
     std::shared_ptr<VelkoraUserSignUpHelper> userSignUpHelper_;
+    std::weak_ptr<ui::View> view_;
 };
 
 // The classes the friends and radar interface files name, registered once with the loader.

@@ -405,10 +405,12 @@ void VelkoraOtherUserProfileViewController::askToSignIn(const std::string& messa
 void VelkoraOtherUserProfileViewController::followTapped(ui::Control*) {
     isFollowTapped_ = true;
     isChatTapped_ = false;
-    if (profiles::viewerIsAnonymous())
+    if (profiles::viewerIsAnonymous()) {
         askToSignIn("velkora_text_follow_connect_message");
-    else
+        if (signinHelper_) signinHelper_->followOnceSignedIn(velkoraUser_);
+    } else {
         didSignin();
+    }
 }
 
 void VelkoraOtherUserProfileViewController::chatTapped(ui::Control*) {

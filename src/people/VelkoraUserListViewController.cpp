@@ -261,6 +261,7 @@ void VelkoraUserListViewController::followTapped(VelkoraUserListCell& cell) {
         signinHelper_->showSigninPopupFor(view().get(), profiles::text("velkora_text_follow_connect_message"),
                                           std::static_pointer_cast<VelkoraSigninToFollowPopupHelperDelegate>(
                                               sharedAs<VelkoraUserListViewController>()));
+        signinHelper_->followOnceSignedIn(tappedUser_);
         return;
     }
     // The button stays off until the service's answer redraws the row, so one tap sends one follow.

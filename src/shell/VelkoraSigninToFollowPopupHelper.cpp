@@ -2,8 +2,10 @@
 
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
+#include "data/VelkoraUserInternal.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/Application.h"
+#include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
 #include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraNetworkMark.h"
@@ -120,15 +122,48 @@ void VelkoraSigninToFollowPopupHelper::facebookConnected(const Value& details) {
     connect(details, 2);
 }
 
+namespace {
+
+// What the sign-in of a chosen network answers to: the question that asked while it is there; else, when
+// the screen it asked for has gone, the follow that screen asked for. The conversation holds it until its
+// answer, so it outlives both.
+struct SigninAnswer {
+    std::weak_ptr<VelkoraSigninToFollowPopupHelper> asked;
+    std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> screen;
+    VelkoraUserPtr follow;
+    int32_t method = 0;
+
+    void signedIn() {
+        if (auto helper = asked.lock()) {
+            method == 3 ? helper->twitterConnectedServer(Value()) : helper->facebookConnectedServer(Value());
+            return;
+        }
+        // The screen is still there and asked anew: the follow went with its earlier question.
+        if (!screen.expired()) return;
+        // Signed in as the very user asked for: nobody to follow.
+        if (follow && !sameUser(follow, VelkoraAgentInternal::instance().velkoraUser()))
+            VelkoraServerApi::addFollowing(follow);
+    }
+    void failed(const ErrorPtr& error) {
+        // Told only by the question that asked: a gone screen shows nothing.
+        if (auto helper = asked.lock())
+            method == 3 ? helper->twitterServerConnectFailed(error) : helper->facebookServerConnectFailed(error);
+    }
+};
+
+} // namespace
+
 void VelkoraSigninToFollowPopupHelper::connect(const Value& details, int32_t method) {
     if (!userSignUpHelper_) userSignUpHelper_ = VelkoraUserSignUpHelper::create();
-    auto self = shared_from_this();
-    VelkoraCallback callback = method == 3
-                                   ? VelkoraCallback(self, &VelkoraSigninToFollowPopupHelper::twitterConnectedServer,
-                                                     &VelkoraSigninToFollowPopupHelper::twitterServerConnectFailed)
-                                   : VelkoraCallback(self, &VelkoraSigninToFollowPopupHelper::facebookConnectedServer,
-                                                     &VelkoraSigninToFollowPopupHelper::facebookServerConnectFailed);
-    userSignUpHelper_->connectServerWithDetails(details, 0, method, false, true, std::move(callback));
+    auto answer = std::make_shared<SigninAnswer>();
+    answer->asked = weak_from_this();
+    answer->screen = delegate_;
+    answer->follow = followAfterSignin_;
+    answer->method = method;
+    VelkoraCallback callback = VelkoraCallback::make(
+        answer, [answer](const Value&) { answer->signedIn(); }, [answer](const ErrorPtr& e) { answer->failed(e); });
+    // What the connect asks belongs to the screen the popup was shown for, as the popup did.
+    userSignUpHelper_->connectServerWithDetails(details, 0, method, false, true, std::move(callback), view().get());
 }
 
 void VelkoraSigninToFollowPopupHelper::twitterConnectedServer(const Value&) {

@@ -16,6 +16,7 @@ namespace velkora {
 namespace ui {
 class View;
 }
+class VelkoraUserInternal;
 class VelkoraUserSignUpHelper;
 
 class VelkoraSigninToFollowPopupHelperDelegate {
@@ -62,6 +63,11 @@ public:
     void twitterServerConnectFailed(const foundation::ErrorPtr& error);
     void facebookServerConnectFailed(const foundation::ErrorPtr& error);
 
+    // The user the screen asks to follow with this question. Once the person has chosen a network here the
+    // follow is theirs: the screen sends it from didSignin while it is there, and when the host has taken
+    // the screen away before the service answered, the sign-in's answer sends it all the same.
+    void followOnceSignedIn(std::shared_ptr<VelkoraUserInternal> user) { followAfterSignin_ = std::move(user); }
+
     bool emailSignUpEnabled() const { return emailSignUpEnabled_; }
     std::shared_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> d) { delegate_ = std::move(d); }
@@ -83,6 +89,7 @@ private:
     std::weak_ptr<VelkoraSigninToFollowPopupHelperDelegate> delegate_;
     // The asking screen owns this helper and the view; a strong hold would keep a closed screen's view.
     std::weak_ptr<ui::View> view_;
+    std::shared_ptr<VelkoraUserInternal> followAfterSignin_;
 };
 
 } // namespace velkora

@@ -94,7 +94,8 @@ void VelkoraUserSignUpHelper::refuse(const VelkoraCallback& callback, const char
 }
 
 void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int32_t connectType, int32_t method,
-                                                       bool justUid, bool implicitSwitch, VelkoraCallback callback) {
+                                                       bool justUid, bool implicitSwitch, VelkoraCallback callback,
+                                                       ui::View* servedView) {
     // A connector stored a Facebook or Twitter identity in the record before handing it on: an attempt
     // refused before it starts puts back what that identity replaced, as a failed one does.
     auto refuseAndPutBack = [&](const VelkoraCallback& to, const char* why) {
@@ -117,6 +118,12 @@ void VelkoraUserSignUpHelper::connectServerWithDetails(const Value& details, int
     delegate_ = std::move(callback);
     auto asking = viewOfScreen(delegate_.delegate());
     askedFromScreen_ = asking && asking->window();
+    // A helper's screen may have gone while its connector asked the person: it is still the one served, so
+    // the question is not put over the screens after it.
+    if (!askedFromScreen_ && servedView) {
+        asking = servedView->sharedView();
+        askedFromScreen_ = true;
+    }
     askedFrom_ = askedFromScreen_ ? asking : nullptr;
     infoSource_ = info->userInfoSource();
     password_.reset();

@@ -27,8 +27,11 @@ public:
 
     // The callback's answer receives the new user id text (log-in, sign-up) or null (social connect); its
     // failure the error, or null when the user declined the override. An empty function does not answer.
+    // A caller that is no screen but works for one (a screen's helper, its table's controller, a popup it
+    // shows) names that screen's view, or a view inside it, as `servedView`: the question before taking an
+    // identity from another account then belongs to that screen as it would to a screen asking itself.
     void connectServerWithDetails(const foundation::Value& details, int32_t connectType, int32_t method, bool justUid,
-                                  bool implicitSwitch, VelkoraCallback callback);
+                                  bool implicitSwitch, VelkoraCallback callback, ui::View* servedView = nullptr);
     // The local half of signing out (account source 1 Facebook, 2 Twitter, 3 e-mail).
     void userSignedOut(int32_t accountSource);
 
@@ -120,8 +123,8 @@ private:
     std::shared_ptr<VelkoraUserInternal> meUserUpdated_;
     VelkoraIdentityFields before_;
     bool connecting_ = false;
-    // The view of the screen that asked for this conversation, when the caller is a screen on show: the
-    // question before taking an identity from another account belongs to it and goes with it.
+    // The view of the screen that asked for this conversation, or that its caller works for, when there is
+    // one: the question before taking an identity from another account belongs to it and goes with it.
     std::weak_ptr<ui::View> askedFrom_;
     bool askedFromScreen_ = false;
 };

@@ -1,13 +1,18 @@
-// Account actions the person confirmed, then left: the sign-out, a network's disconnect, an e-mail log-in
-// and a settings save finish on the device as on the service when the answer comes late and the screen has
-// gone; each identity change is announced exactly once, whoever made it; one conversation about the
-// account runs at a time in the whole kit; and an account without a name still counts as signed in.
+// Account actions the person confirmed, then left: the sign-out, a network's disconnect, an e-mail log-in,
+// a settings save and a follow asked for before signing in finish on the device as on the service when the
+// answer comes late and the screen has gone; each identity change is announced exactly once, whoever made
+// it; one conversation about the account runs at a time in the whole kit; and an account without a name
+// still counts as signed in.
 #include "AccountFixture.h"
 #include "data/VelkoraUserInternal.h"
+#include "feed/VelkoraFeedTableCell.h"
+#include "feed/VelkoraFeedViewController.h"
 #include "people/VelkoraEmailLoginViewController.h"
+#include "people/VelkoraOtherUserProfileViewController.h"
 #include "people/VelkoraPanelProfileView.h"
 #include "people/VelkoraUserProfileViewController.h"
 #include "people/VelkoraUserSettingsViewController.h"
+#include "session/VelkoraFeedMessagesRepository.h"
 #include "social/VelkoraUserSignUpHelper.h"
 #include "support/PopupDriver.h"
 #include "support/Taps.h"
@@ -140,6 +145,84 @@ protected:
         EXPECT_EQ(signins[0].userInfo["userId"].textOr(""), account);
     }
 
+    enum class FollowFrom { Profile, Feed };
+    // A viewer without an account taps Follow (on a profile, or on a feed row that tells of someone
+    // following that user), chooses Twitter in the sign-in question, and the screen goes before the service
+    // answers: Back on the profile, the host showing another screen in the feed's place. The sign-in and
+    // the follow the person asked for are both done, each once, and nothing is shown for the gone screen.
+    void followThenLeave(FollowFrom from) {
+        VelkoraFeedMessagesRepository::resetForTests();
+        start(configurationJson(false, svc.baseUrl()));
+        loadMyData();
+        const std::string me = info().userId().value_or("");
+        service::UserFields fields;
+        fields.firstName = "Mira";
+        const std::string mira = svc.createUser(kApp, fields);
+        fields.firstName = "Zoe";
+        const std::string zoe = svc.createUser(kApp, fields);
+        svc.follow(kApp, me, zoe);
+        service::Service::FeedItemFields item;
+        item.messageType = 1;
+        item.otherUserId = mira;
+        svc.addFeedItem(kApp, zoe, item);
+        std::weak_ptr<ui::ViewController> gone;
+        {
+            std::shared_ptr<VelkoraGeneralFeatureViewController> screen;
+            std::shared_ptr<ui::Button> follow;
+            if (from == FollowFrom::Profile) {
+                auto profile = std::dynamic_pointer_cast<VelkoraOtherUserProfileViewController>(
+                    VelkoraScreenRegistry::instance().makeScreen(
+                        "profile", Value(foundation::Dictionary{{"object1", Value(mira)}})));
+                ASSERT_TRUE(profile);
+                pushOverRoot(profile);
+                drain();
+                screen = profile;
+                follow = profile->followButton();
+            } else {
+                auto feed = std::dynamic_pointer_cast<VelkoraFeedViewController>(
+                    VelkoraScreenRegistry::instance().makeScreen("feed"));
+                ASSERT_TRUE(feed);
+                pushOverRoot(feed);
+                screen = feed;
+                ASSERT_TRUE(waitAdvancing(
+                    [&] {
+                        host->layoutIfNeeded();
+                        auto table = feed->feedTable();
+                        for (int row = 0; table && row < table->numberOfRowsInSection(0) && !follow; ++row)
+                            if (auto cell = std::dynamic_pointer_cast<VelkoraFeedTableCell>(
+                                    table->cellForRowAtIndexPath(ui::IndexPath::of(row, 0))))
+                                follow = cell->actionButton();
+                        return follow != nullptr;
+                    },
+                    30));
+            }
+            gone = screen;
+            tap(follow);
+            ASSERT_TRUE(shownPopup()) << "no sign-in question";
+            svc.addFault({"signUp", service::Fault::Kind::Delay, "", 500, 3});
+            // Its OK is Twitter.
+            ASSERT_TRUE(leavePopup(PopupExit::Ok));
+            ASSERT_TRUE(waitAdvancing([&] { return count("signUp") == 1; }, 10));
+            if (from == FollowFrom::Profile) {
+                tap(screen->backButton());
+            } else {
+                nav->setViewControllers({ui::ViewController::create()}, false);
+            }
+            loop().advance(1);
+        }
+        EXPECT_TRUE(gone.expired()) << "the screen is held";
+        ASSERT_TRUE(waitAdvancing([&] { return !signins.empty(); }, 30));
+        waitAdvancing([&] { return count("favoriteAdd") > 0 && settle(); }, 10);
+        drain();
+        EXPECT_EQ(info().userInfoSource(), 2) << "not signed in with Twitter";
+        ASSERT_EQ(signins.size(), 1u);
+        EXPECT_EQ(summary(0), "Twitter:1");
+        EXPECT_EQ(count("favoriteAdd"), 1u) << "the follow asked for is sent once";
+        EXPECT_TRUE(svc.isFollowing(kApp, info().userId().value_or(""), mira));
+        EXPECT_TRUE(shownMessages().empty());
+        VelkoraFeedMessagesRepository::resetForTests();
+    }
+
     std::shared_ptr<PoppingContainer> popping;
     foundation::NotificationObserver observer;
     std::vector<foundation::Notification> signins;
@@ -220,6 +303,14 @@ TEST_F(AccountActionsOutliveTheirScreenTest, ASecondConnectAnywhereIsRefusedWhil
     EXPECT_EQ(svc.userColumn(kApp, account, "twitter_id"), "0");
     ASSERT_EQ(signins.size(), 1u);
     EXPECT_EQ(summary(0), "Email:1");
+}
+
+TEST_F(AccountActionsOutliveTheirScreenTest, AFollowWhoseSignInWasChosenOnAProfileIsSentAfterBack) {
+    followThenLeave(FollowFrom::Profile);
+}
+
+TEST_F(AccountActionsOutliveTheirScreenTest, AFollowWhoseSignInWasChosenOnAFeedRowIsSentAfterTheHostTookTheFeed) {
+    followThenLeave(FollowFrom::Feed);
 }
 
 TEST_F(AccountActionsOutliveTheirScreenTest, AnAccountWithoutANameIsSignedInAndSignsOut) {
