@@ -834,7 +834,14 @@ void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
     for (ui::View* v : barTexts()) {
         ui::Rect f = v->frame();
         f.origin.x += shift;
-        if (v != appIconView_.get()) f.size.width = std::max(0.0, f.width() - shift);
+        if (v != appIconView_.get()) {
+            // Moved on, a text keeps its right end where it was, but never at the cost of its own words: a
+            // short name moved across a turned tablet would be left no width at all.
+            double width = f.width() - shift;
+            if (auto label = dynamic_cast<ui::Label*>(v))
+                width = std::max(width, std::min(f.width(), std::ceil(label->intrinsicContentSize().width)));
+            f.size.width = std::max(0.0, width);
+        }
         v->setFrame(f);
     }
 }
