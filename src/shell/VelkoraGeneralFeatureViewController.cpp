@@ -729,9 +729,47 @@ bool showsTextOrPicture(const ui::View& v, bool boxes) {
     return fill.a > 0.05 && holder && !(fill == holder->backgroundColor());
 }
 
+// How far a picture view leaves its frame clear at its left and right before the picture's paint starts,
+// in the view's own points: a picture fitted into a wider frame, a sticker on a clear ground, a bubble's
+// room for its tail and its faint shadow. A person sees the picture begin where its body does: across its
+// middle, where the paint stands out (at least half covering what lies under it) rather than a tail's tip
+// or a shadow.
+constexpr uint32_t kPaintSeen = 128;
+std::pair<double, double> clearSides(const ui::View& v) {
+    auto view = dynamic_cast<const ui::ImageView*>(&v);
+    const auto image = view ? view->image() : nullptr;
+    if (!image || image->pixelWidth() < 1 || image->pixelHeight() < 1) return {0, 0};
+    const int width = image->pixelWidth(), height = image->pixelHeight();
+    auto clear = [&](int x) { return (image->pixelAt(x, height / 2) >> 24) < kPaintSeen; };
+    int left = 0, right = 0;
+    while (left < width && clear(left))
+        ++left;
+    if (left == width) return {0, 0};
+    while (right < width && clear(width - 1 - right))
+        ++right;
+    const double perPoint = image->scale() > 0 ? image->scale() : 1;
+    const ui::Size size = image->size(), box = v.bounds().size;
+    switch (view->contentMode()) {
+    case ui::ContentMode::ScaleToFill:
+        // A stretched picture's caps are drawn at their own size; only its middle stretches.
+        if (image->isResizable()) {
+            const ui::EdgeInsets caps = image->capInsets();
+            return {std::min(left / perPoint, caps.left), std::min(right / perPoint, caps.right)};
+        }
+        return {left / perPoint * box.width / size.width, right / perPoint * box.width / size.width};
+    case ui::ContentMode::ScaleAspectFit: {
+        const double k = std::min(box.width / size.width, box.height / size.height);
+        const double margin = (box.width - size.width * k) / 2;
+        return {margin + left / perPoint * k, margin + right / perPoint * k};
+    }
+    default:
+        return {0, 0};
+    }
+}
+
 // The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
 // stack), of the texts and pictures the content shows that do not span it: the column a person reads,
-// whatever holds it.
+// whatever holds it. A picture starts where its paint does.
 void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, bool boxes, const ui::View* skip,
                 double& minX, double& maxX) {
     for (const auto& sub : v.subviews()) {
@@ -743,8 +781,13 @@ void drawnEdges(const ui::View& v, const ui::View* space, double left, double ri
         if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
         const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;
         if (!spans && showsTextOrPicture(*sub, boxes)) {
-            minX = std::min(minX, f.minX());
-            maxX = std::max(maxX, f.maxX());
+            const auto [clearLeft, clearRight] = clearSides(*sub);
+            const ui::Rect b = sub->bounds();
+            const ui::Rect painted = sub->convertRectToView(
+                ui::Rect(b.minX() + clearLeft, b.minY(), std::max(0.0, b.width() - clearLeft - clearRight), b.height()),
+                space);
+            minX = std::min(minX, painted.minX());
+            maxX = std::max(maxX, painted.maxX());
             continue;
         }
         drawnEdges(*sub, space, left, right, boxes, skip, minX, maxX);
