@@ -729,18 +729,19 @@ bool showsTextOrPicture(const ui::View& v, bool boxes) {
     return fill.a > 0.05 && holder && !(fill == holder->backgroundColor());
 }
 
-// How far a picture view leaves its frame clear at its left and right before the picture's paint starts,
-// in the view's own points: a picture fitted into a wider frame, a sticker on a clear ground, a bubble's
-// room for its tail and its faint shadow. A person sees the picture begin where its body does: across its
-// middle, where the paint stands out (at least half covering what lies under it) rather than a tail's tip
-// or a shadow.
+// How far a stretched picture (a bubble, a card) leaves its frame clear at its left and right before its
+// body's paint starts, in the view's own points: room for a tail or a faint shadow. A person sees such a
+// picture begin where its body does: across its middle, where the paint stands out (at least half covering
+// what lies under it). Its caps are drawn at their own size, so the clear columns are as wide in the view.
 constexpr uint32_t kPaintSeen = 128;
 std::pair<double, double> clearSides(const ui::View& v) {
     auto view = dynamic_cast<const ui::ImageView*>(&v);
     const auto image = view ? view->image() : nullptr;
-    if (!image || image->pixelWidth() < 1 || image->pixelHeight() < 1) return {0, 0};
-    const int width = image->pixelWidth(), height = image->pixelHeight();
-    auto clear = [&](int x) { return (image->pixelAt(x, height / 2) >> 24) < kPaintSeen; };
+    if (!image || !image->isResizable() || view->contentMode() != ui::ContentMode::ScaleToFill ||
+        image->pixelWidth() < 1 || image->pixelHeight() < 1)
+        return {0, 0};
+    const int width = image->pixelWidth(), middle = image->pixelHeight() / 2;
+    auto clear = [&](int x) { return (image->pixelAt(x, middle) >> 24) < kPaintSeen; };
     int left = 0, right = 0;
     while (left < width && clear(left))
         ++left;
@@ -748,23 +749,8 @@ std::pair<double, double> clearSides(const ui::View& v) {
     while (right < width && clear(width - 1 - right))
         ++right;
     const double perPoint = image->scale() > 0 ? image->scale() : 1;
-    const ui::Size size = image->size(), box = v.bounds().size;
-    switch (view->contentMode()) {
-    case ui::ContentMode::ScaleToFill:
-        // A stretched picture's caps are drawn at their own size; only its middle stretches.
-        if (image->isResizable()) {
-            const ui::EdgeInsets caps = image->capInsets();
-            return {std::min(left / perPoint, caps.left), std::min(right / perPoint, caps.right)};
-        }
-        return {left / perPoint * box.width / size.width, right / perPoint * box.width / size.width};
-    case ui::ContentMode::ScaleAspectFit: {
-        const double k = std::min(box.width / size.width, box.height / size.height);
-        const double margin = (box.width - size.width * k) / 2;
-        return {margin + left / perPoint * k, margin + right / perPoint * k};
-    }
-    default:
-        return {0, 0};
-    }
+    const ui::EdgeInsets caps = image->capInsets();
+    return {std::min(left / perPoint, caps.left), std::min(right / perPoint, caps.right)};
 }
 
 // The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
