@@ -196,6 +196,48 @@ std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector
     return best;
 }
 
+// A card's point as drawn: from a base as wide as the point's foot on the card's edge facing the spot (kept
+// off the card's rounded corners) to the spot.
+struct Needle {
+    ui::Point left, right, tip;
+};
+constexpr double kNeedleFoot = 20;
+constexpr double kNeedleFootInset = 22;
+Needle needleOf(const ui::Rect& card, ui::Point spot) {
+    const double inset = std::min(kNeedleFootInset, card.width() / 2);
+    const double x = std::clamp(spot.x, card.minX() + inset, card.maxX() - inset);
+    const double y = spot.y <= card.minY() ? card.minY() : card.maxY();
+    return {{x - kNeedleFoot / 2, y}, {x + kNeedleFoot / 2, y}, spot};
+}
+
+// Whether the segment from `a` to `b` runs through the inside of `r` (clipped to it, something is left).
+bool segmentCrosses(ui::Point a, ui::Point b, const ui::Rect& r) {
+    double t0 = 0, t1 = 1;
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - r.minX(), r.maxX() - a.x, a.y - r.minY(), r.maxY() - a.y};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] <= 0) return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
+// A point drawn across a card, or along its edge, hides part of it and reads as that card's own.
+bool needleCrosses(const Needle& n, const ui::Rect& card) {
+    const ui::Rect inside = card.insetBy(-1, -1);
+    return segmentCrosses(n.left, n.tip, inside) || segmentCrosses(n.right, n.tip, inside) ||
+           segmentCrosses(n.left, n.right, inside);
+}
+
 // Each pin in `order` takes the nearest place clear of those placed before it. Side by side, every other
 // one starts from the left of its spot and the rest from the right, so a crowd fills two columns instead of
 // one card per row. The moves found (none for a pin that found no place: it takes no room), how many found
@@ -903,6 +945,42 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
         w.view->setCenter({w.spot.x + move.x, w.spot.y - d::kPinLift + move.y});
         w.view->setMapCoveredBelow(covered);
         w.view->keepWithin(map.bounds());
+    }
+    // On a map too short for a crowd's cards to stand above and below their spots (a phone on its side),
+    // they stand beside one another and a point may reach across another card to its spot. The card is
+    // drawn over the point, so its name stays whole and the point does not seem to come from it: a pin
+    // whose point crosses a card is drawn under that card's pin. Where two points cross each other's cards
+    // the longer point goes under.
+    struct Drawn {
+        VelkoraUserAnnotationView* view;
+        ui::Rect card;
+        d::Needle needle;
+        double reach;
+    };
+    std::vector<Drawn> drawn;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        VelkoraUserAnnotationView* view = wanted[i].view;
+        if (view->isHidden() || view->alpha() < 0.01) continue;
+        const ui::Rect card = view->convertRectToView(view->cardFrame(), &map);
+        const ui::Point tip = view->convertPointToView(view->tipOfPoint(), &map);
+        drawn.push_back({view, card, d::needleOf(card, tip),
+                         std::hypot(tip.x - card.midX(), tip.y - card.midY())});
+    }
+    while (!drawn.empty()) {
+        // The next from the bottom: one no other point left must pass under.
+        size_t next = drawn.size();
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const bool crossed = std::any_of(drawn.begin(), drawn.end(), [&](const Drawn& o) {
+                return o.view != drawn[i].view && d::needleCrosses(o.needle, drawn[i].card);
+            });
+            if (!crossed && (next == drawn.size() || drawn[i].reach > drawn[next].reach)) next = i;
+        }
+        if (next == drawn.size())
+            next = std::max_element(drawn.begin(), drawn.end(),
+                                    [](const Drawn& a, const Drawn& b) { return a.reach < b.reach; }) -
+                   drawn.begin();
+        map.bringSubviewToFront(drawn[next].view);
+        drawn.erase(drawn.begin() + static_cast<std::ptrdiff_t>(next));
     }
     // A card below its spot reaches up to it, maybe across the own pin: the own pin is drawn over the points,
     // so its callout stays whole.

@@ -729,9 +729,33 @@ bool showsTextOrPicture(const ui::View& v, bool boxes) {
     return fill.a > 0.05 && holder && !(fill == holder->backgroundColor());
 }
 
+// How far a stretched picture (a bubble, a card) leaves its frame clear at its left and right before its
+// body's paint starts, in the view's own points: room for a tail or a faint shadow. A person sees such a
+// picture begin where its body does: across its middle, where the paint stands out (at least half covering
+// what lies under it). Its caps are drawn at their own size, so the clear columns are as wide in the view.
+constexpr uint32_t kPaintSeen = 128;
+std::pair<double, double> clearSides(const ui::View& v) {
+    auto view = dynamic_cast<const ui::ImageView*>(&v);
+    const auto image = view ? view->image() : nullptr;
+    if (!image || !image->isResizable() || view->contentMode() != ui::ContentMode::ScaleToFill ||
+        image->pixelWidth() < 1 || image->pixelHeight() < 1)
+        return {0, 0};
+    const int width = image->pixelWidth(), middle = image->pixelHeight() / 2;
+    auto clear = [&](int x) { return (image->pixelAt(x, middle) >> 24) < kPaintSeen; };
+    int left = 0, right = 0;
+    while (left < width && clear(left))
+        ++left;
+    if (left == width) return {0, 0};
+    while (right < width && clear(width - 1 - right))
+        ++right;
+    const double perPoint = image->scale() > 0 ? image->scale() : 1;
+    const ui::EdgeInsets caps = image->capInsets();
+    return {std::min(left / perPoint, caps.left), std::min(right / perPoint, caps.right)};
+}
+
 // The left and right edges, in `space` (the screen's root view: the window does not turn with the host's
 // stack), of the texts and pictures the content shows that do not span it: the column a person reads,
-// whatever holds it.
+// whatever holds it. A picture starts where its paint does.
 void drawnEdges(const ui::View& v, const ui::View* space, double left, double right, bool boxes, const ui::View* skip,
                 double& minX, double& maxX) {
     for (const auto& sub : v.subviews()) {
@@ -743,8 +767,13 @@ void drawnEdges(const ui::View& v, const ui::View* space, double left, double ri
         if (f.width() < 1 || f.height() < 1 || f.maxX() <= left || f.minX() >= right) continue;
         const bool spans = f.minX() <= left + 1 && f.maxX() >= right - 1;
         if (!spans && showsTextOrPicture(*sub, boxes)) {
-            minX = std::min(minX, f.minX());
-            maxX = std::max(maxX, f.maxX());
+            const auto [clearLeft, clearRight] = clearSides(*sub);
+            const ui::Rect b = sub->bounds();
+            const ui::Rect painted = sub->convertRectToView(
+                ui::Rect(b.minX() + clearLeft, b.minY(), std::max(0.0, b.width() - clearLeft - clearRight), b.height()),
+                space);
+            minX = std::min(minX, painted.minX());
+            maxX = std::max(maxX, painted.maxX());
             continue;
         }
         drawnEdges(*sub, space, left, right, boxes, skip, minX, maxX);
@@ -834,7 +863,14 @@ void VelkoraGeneralFeatureViewController::alignBarWithContentColumn() {
     for (ui::View* v : barTexts()) {
         ui::Rect f = v->frame();
         f.origin.x += shift;
-        if (v != appIconView_.get()) f.size.width = std::max(0.0, f.width() - shift);
+        if (v != appIconView_.get()) {
+            // Moved on, a text keeps its right end where it was, but never at the cost of its own words: a
+            // short name moved across a turned tablet would be left no width at all.
+            double width = f.width() - shift;
+            if (auto label = dynamic_cast<ui::Label*>(v))
+                width = std::max(width, std::min(f.width(), std::ceil(label->intrinsicContentSize().width)));
+            f.size.width = std::max(0.0, width);
+        }
         v->setFrame(f);
     }
 }

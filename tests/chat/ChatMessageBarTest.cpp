@@ -5,6 +5,7 @@
 
 #include "chat/ChatFixture.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Snapshot.h"
 #include "shell/VelkoraSidebarClasses.h"
 #include "support/MessageBar.h"
 #include "velkora/VelkoraHost.h"
@@ -42,8 +43,9 @@ TEST_F(ChatMessageBar, TheKeyboardSwitchStandsBesideTheFieldOnEveryDeviceAndWayU
 // On a tablet the chat stands in the column the lists stand in, 640 points wide in the middle of the
 // screen, rather than its two sides' bubbles a whole screen apart; the message bar keeps the column's two
 // edges and stands on the keyboard while it is up, held upright and turned with the keyboard up. The bar's
-// title starts where the other side's bubbles do, as a list's title starts where its rows' texts do, rather
-// than where the message bar's buttons stand.
+// title starts where the other side's bubbles are seen to start, as a list's title starts on its rows'
+// leading picture, rather than on the clear room for the bubble's tail or where the message bar's buttons
+// stand.
 TEST_F(ChatMessageBar, OnATabletTheChatAndItsBarStandInTheListsColumn) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");
@@ -62,17 +64,28 @@ TEST_F(ChatMessageBar, OnATabletTheChatAndItsBarStandInTheListsColumn) {
         EXPECT_NEAR(bar.minX(), table.minX(), 1) << "the bar starts off the messages' column";
         EXPECT_NEAR(bar.maxX(), table.maxX(), 1) << "the bar ends off the messages' column";
         EXPECT_NEAR(bar.minY(), table.maxY(), 1);
-        const ui::View* bubble = nullptr;
+        std::shared_ptr<ui::View> bubble;
         for (const auto& cell : screen->messagesTable()->visibleCells())
             if (auto row = std::dynamic_pointer_cast<VelkoraMessageTableCell>(cell);
                 row && row->otherFullView() && !row->otherFullView()->isHidden())
-                bubble = row->messageTextAreaImageOther().get();
+                bubble = row->messageTextAreaImageOther();
         ASSERT_TRUE(bubble) << "no message from the other side in sight";
         ASSERT_TRUE(screen->nameTitleButton() && screen->nameTitleButton()->titleLabel());
         EXPECT_EQ(screen->nameTitleButton()->currentTitle(), "Olga T.");
+        // The bubble's picture leaves room for its tail and a faint shadow inside its frame: the bubble is
+        // seen where its body's paint stands out (at least half opaque across its middle), where the date
+        // lines between the days start too.
+        auto painted = ui::Snapshot::imageOfView(*bubble);
+        ASSERT_TRUE(painted);
+        int paintStart = 0;
+        auto paintedColumn = [&](int x) { return (painted->pixelAt(x, painted->pixelHeight() / 2) >> 24) >= 128; };
+        while (paintStart < painted->pixelWidth() && !paintedColumn(paintStart))
+            ++paintStart;
+        const double bubbleStart =
+            bubble->convertRectToView(ui::Rect(bubble->bounds().minX() + paintStart, 0, 1, 1), &root).minX();
         const ui::Label& title = *screen->nameTitleButton()->titleLabel();
-        EXPECT_NEAR(in(title).minX(), in(*bubble).minX(), 1)
-            << "the title starts off the chat's texts, at " << in(title).minX() << " for " << in(*bubble).minX();
+        EXPECT_NEAR(in(title).minX(), bubbleStart, 1)
+            << "the title starts off the other side's bubbles, at " << in(title).minX() << " for " << bubbleStart;
         const ui::Rect keyboard = ui::Keyboard::instance().frame();
         if (!keyboardUp) {
             EXPECT_NEAR(bar.maxY(), root.bounds().maxY(), 1) << "the bar is off the screen's bottom";

@@ -1,10 +1,14 @@
 // One user's posts on a tablet turned each way: the bar's title stands where the list's column starts its
 // rows, whether the rows came before the turn, after it, or never (the reply failed, the user posted
-// nothing and a notice says so).
+// nothing and a notice says so). The lists that say why they are empty in words of their own do the same,
+// and the bar's texts stay whole wherever they move to.
 #include <map>
 
 #include "FeedFixture.h"
+#include "conversations/VelkoraChatsHistoryViewController.h"
+#include "people/VelkoraUserListViewController.h"
 #include "platform/ui/Application.h"
+#include "quiz/VelkoraLeaderboardViewController.h"
 #include "platform/ui/Label.h"
 #include "shell/VelkoraEmptyStateView.h"
 #include "shell/VelkoraSidebarClasses.h"
@@ -31,9 +35,22 @@ protected:
         ui::Application::instance().layoutWindows();
     }
     // In the screen's own points, as the person sees it however the stack is turned.
-    static double titleStart(const Screen& screen) {
-        const auto& title = *screen.titleLabel();
-        return title.convertRectToView(title.bounds(), screen.viewIfLoaded().get()).minX();
+    static double titleStart(const VelkoraGeneralFeatureViewController& screen, const ui::Label* title = nullptr) {
+        if (!title) title = screen.titleLabel().get();
+        return title->convertRectToView(title->bounds(), screen.viewIfLoaded().get()).minX();
+    }
+    // Every text on the bar is as wide as its words: none is cut short by the move onto the column.
+    static void expectBarTextsWhole(const VelkoraGeneralFeatureViewController& screen) {
+        for (const auto& v : screen.topPanelView()->subviews())
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v); label && !label->isHidden() && !label->text().empty()) {
+                EXPECT_GE(label->bounds().width() + 0.5, std::ceil(label->intrinsicContentSize().width))
+                    << "\"" << label->text() << "\" is cut to " << label->bounds().width() << " points";
+            }
+    }
+    static bool showing(const ui::View* v) {
+        for (; v; v = v->superview())
+            if (v->isHidden() || v->alpha() < 0.01) return false;
+        return true;
     }
     // Where the rows' texts and pictures start (lines across a whole row start nothing).
     static double rowsStart(const Screen& screen) {
@@ -117,8 +134,66 @@ TEST_F(TabletBarThroughTurns, TheTitleStaysOnTheListsColumnWhateverTheListHolds)
             // A list without rows starts its texts a little inside the rows' start; a notice in its
             // middle does not move the title off the column.
             EXPECT_NEAR(titleStart(*screen), column[o], 3);
+            expectBarTextsWhole(*screen);
         }
         svc.clearFaults();
+    }
+
+    // Lists with nothing to show, each saying so in a label of its own in the list's place.
+    const auto of = [](const std::string& id) {
+        return foundation::Value(foundation::Dictionary{{"object1", foundation::Value(id)}});
+    };
+    using Notice = std::function<std::pair<const ui::Label*, const ui::Label*>(ui::ViewController&)>; // title, notice
+    const struct {
+        const char* name;
+        std::string screen;
+        foundation::Value arguments;
+        Notice notice;
+    } ownNotices[] = {
+        {"nobody's followers", "userfollowers", of(nobody),
+         [](ui::ViewController& s) {
+             auto& list = dynamic_cast<VelkoraUserListViewController&>(s);
+             return std::pair{list.nameTitleLabel().get(), list.noUsersLabel().get()};
+         }},
+        {"nobody followed", "userfollowing", of(nobody),
+         [](ui::ViewController& s) {
+             auto& list = dynamic_cast<VelkoraUserListViewController&>(s);
+             return std::pair{list.nameTitleLabel().get(), list.noUsersLabel().get()};
+         }},
+        {"no chats", "inbox", {},
+         [](ui::ViewController& s) {
+             auto& inbox = dynamic_cast<VelkoraChatsHistoryViewController&>(s);
+             return std::pair{inbox.titleLabel().get(), inbox.noMessagesLabel().get()};
+         }},
+        {"no scores today", "leaderboard", {},
+         [](ui::ViewController& s) {
+             auto& board = dynamic_cast<VelkoraLeaderboardViewController&>(s);
+             return std::pair{board.titleLabel().get(), board.emptyLabel().get()};
+         }},
+    };
+    for (const auto& c : ownNotices) {
+        SCOPED_TRACE(c.name);
+        auto made = VelkoraScreenRegistry::instance().makeScreen(c.screen, c.arguments);
+        auto screen = std::dynamic_pointer_cast<VelkoraGeneralFeatureViewController>(made);
+        ASSERT_TRUE(screen);
+        show(made);
+        ASSERT_TRUE(waitAdvancing(
+            [&] {
+                const ui::Label* notice = c.notice(*screen).second;
+                return notice && showing(notice) && !notice->text().empty();
+            },
+            30))
+            << "no notice says why the list is empty";
+        settleScreen();
+        for (auto o : turns) {
+            SCOPED_TRACE(static_cast<int>(o));
+            turnTo(o);
+            const auto [title, notice] = c.notice(*screen);
+            ASSERT_TRUE(title && notice);
+            EXPECT_TRUE(showing(notice));
+            EXPECT_NEAR(titleStart(*screen, title), column[o], 3);
+            expectBarTextsWhole(*screen);
+        }
     }
 }
 

@@ -190,7 +190,9 @@ protected:
         RadarTest::TearDown();
     }
     // `inSight`: how many pins, the own one with them, the map shows at least (every user by default).
-    void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held, size_t inSight = 0) {
+    // `pointsUnderCards`: every point reaching across another card passes under it.
+    void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held, size_t inSight = 0,
+                           bool pointsUnderCards = true) {
         startRadar(kLisbon);
         for (const auto& u : users)
             placeUserAt(u.name, u.north, u.east);
@@ -207,22 +209,59 @@ protected:
         auto& map = *radar->radarMapView();
         auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
         ASSERT_TRUE(own && !own->isHidden());
-        std::vector<std::pair<std::string, ui::Rect>> cards;
-        const size_t checked = forEachPinOnTheMap(*radar, [&](const auto& view, ui::Point, ui::Rect, ui::Point) {
+        struct Card {
+            std::string name;
+            ui::Rect card;
+            ui::Point tip;
+            size_t drawn; // the pin's place in the map's drawing order, bottom first
+        };
+        auto drawnAt = [&](const ui::View& view) {
+            const auto& all = map.subviews();
+            return static_cast<size_t>(
+                std::find_if(all.begin(), all.end(), [&](const auto& v) { return v.get() == &view; }) - all.begin());
+        };
+        std::vector<Card> cards;
+        const size_t checked = forEachPinOnTheMap(*radar, [&](const auto& view, ui::Point, ui::Rect card, ui::Point tip) {
             if (&view != own.get()) {
                 EXPECT_FALSE(view.frame().intersects(own->frame()))
                     << "pin " << view.frame().description() << " over the own pin " << own->frame().description();
-                cards.emplace_back(view.userDetailsLabel() ? view.userDetailsLabel()->text() : std::string(),
-                                   view.convertRectToView(view.cardFrame(), &map));
+                cards.push_back({view.userDetailsLabel() ? view.userDetailsLabel()->text() : std::string(), card, tip,
+                                 drawnAt(view)});
             }
         });
         EXPECT_GE(checked, inSight ? inSight : users.size()) << "the own pin and the users near it";
-        // Two cards never touch: at least 4 points of map between any two.
         for (size_t i = 0; i < cards.size(); ++i)
-            for (size_t j = i + 1; j < cards.size(); ++j)
-                EXPECT_FALSE(cards[i].second.insetBy(-2, -2).intersects(cards[j].second.insetBy(-2, -2)))
-                    << cards[i].first << " " << cards[i].second.description() << " and " << cards[j].first << " "
-                    << cards[j].second.description() << " touch";
+            for (size_t j = 0; j < cards.size(); ++j) {
+                if (i == j) continue;
+                // Two cards never touch: at least 4 points of map between any two.
+                if (i < j) {
+                    EXPECT_FALSE(cards[i].card.insetBy(-2, -2).intersects(cards[j].card.insetBy(-2, -2)))
+                        << cards[i].name << " " << cards[i].card.description() << " and " << cards[j].name << " "
+                        << cards[j].card.description() << " touch";
+                }
+                // A point reaching across another card passes under it: that card's name stays whole, and
+                // the point is not read as that card's.
+                if (pointsUnderCards && pointCrosses(cards[i].card, cards[i].tip, cards[j].card)) {
+                    EXPECT_LT(cards[i].drawn, cards[j].drawn)
+                        << cards[i].name << "'s point to " << cards[i].tip.x << "," << cards[i].tip.y
+                        << " is drawn across " << cards[j].name << " " << cards[j].card.description();
+                }
+            }
+    }
+    // The point of a card drawn from its edge facing the tip (its foot, 20 wide, kept off the rounded corners)
+    // to the tip: whether it runs over `other`, sampled along its two sides.
+    static bool pointCrosses(const ui::Rect& card, ui::Point tip, const ui::Rect& other) {
+        const double inset = std::min(22.0, card.width() / 2);
+        const double footX = std::clamp(tip.x, card.minX() + inset, card.maxX() - inset);
+        const double footY = tip.y <= card.minY() ? card.minY() : card.maxY();
+        const ui::Rect inside = other.insetBy(1, 1);
+        for (double side : {-10.0, 0.0, 10.0})
+            for (int k = 0; k <= 100; ++k) {
+                const double t = k / 100.0;
+                const ui::Point p{footX + side + (tip.x - footX - side) * t, footY + (tip.y - footY) * t};
+                if (inside.contains(p)) return true;
+            }
+        return false;
     }
 };
 
@@ -292,12 +331,13 @@ struct CrowdCase {
     VelkoraOrientation held;
     size_t inSight;      // the pins, the own one with them, the map shows at least
     const char* picture; // the screen's reference picture, if it has one
+    bool pointsUnderCards = true;
 };
 
 class RadarCrowdTest : public RadarPinsTest, public ::testing::WithParamInterface<CrowdCase> {};
 
 TEST_P(RadarCrowdTest, CardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
-    standHeldAndCheck(GetParam().people(), GetParam().held, GetParam().inSight);
+    standHeldAndCheck(GetParam().people(), GetParam().held, GetParam().inSight, GetParam().pointsUnderCards);
     if (GetParam().picture) snapshot(GetParam().picture);
 }
 
@@ -307,10 +347,14 @@ INSTANTIATE_TEST_SUITE_P(
         // Upright, the one far south stands under the bar of buttons, out of sight.
         CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 9, nullptr},
         // On its side the map is too short for the one far south and the northernmost of the crowd; the
-        // own pin and the seven others still show, apart.
-        CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr},
+        // own pin and the seven others still show, apart. Two of them (one north, one south of the device)
+        // are placed each with its card across the other's point, so one point is still drawn over a card.
+        CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr,
+                  false},
         CrowdCase{"OfSixteenUpright", crowdOfSixteen, VelkoraOrientation::Portrait, 15, "radar_crowd"},
-        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 11, nullptr}),
+        // On its side the cards stand beside one another and the points of the lower ones reach up across
+        // the cards above them, passing under them: every name stays whole.
+        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 11, "radar_crowd_turned"}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // The device walks north right under Nora's card while the radar shows: her card makes way for the own pin
