@@ -53,9 +53,37 @@ std::vector<std::weak_ptr<ViewController>>& presenters() {
     return list;
 }
 
+// The presented views this turned: only these are set upright again by a turn. One that stays upright
+// where it is presented is left as its screen placed it.
+std::vector<const ViewController*>& turnedPresented() {
+    // Kept past the end of the program's statics: controllers held by other statics go after them.
+    static auto* list = new std::vector<const ViewController*>();
+    return *list;
+}
+
+bool wasTurned(const ViewController& c) {
+    const auto& list = turnedPresented();
+    return std::find(list.begin(), list.end(), &c) != list.end();
+}
+
+void markTurned(const ViewController& c, bool turned) {
+    auto& list = turnedPresented();
+    std::erase(list, &c);
+    if (turned) list.push_back(&c);
+}
+
+// A screen presented over one the kit turned takes that turn; one that asks to come up the way the device
+// is held takes it whatever it covers.
+AffineTransform presentationTurn(const ViewController& c, const View* over) {
+    const int preferred = c.preferredInterfaceOrientationForPresentation();
+    if (preferred != InterfaceOrientationPortrait) return turnForOrientation(preferred);
+    return over ? quarterTurnOf(*over) : AffineTransform::identity();
+}
+
 }  // namespace
 
 ViewController::~ViewController() {
+    markTurned(*this, false);
     if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
     for (auto& child : children_)
         if (child->parent_ == this) child->parent_ = nullptr;
@@ -318,10 +346,8 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
 // stood sideways to the person, its bar and content laid out for the upright screen.
 void ViewController::placeAsPresented(const Window& window, const View* over) {
     if (!view_) return;
-    const int preferred = preferredInterfaceOrientationForPresentation();
-    const AffineTransform turn = preferred != InterfaceOrientationPortrait ? turnForOrientation(preferred)
-                                 : over                                    ? quarterTurnOf(*over)
-                                                                           : AffineTransform::identity();
+    const AffineTransform turn = presentationTurn(*this, over);
+    markTurned(*this, !turn.isIdentity());
     const Rect upright = window.bounds();
     const Size area = std::fabs(turn.b) > 0.5 ? Size{upright.height(), upright.width()} : upright.size;
     Size size = area;
@@ -364,7 +390,9 @@ void ViewController::followTurns(const ViewControllerPtr& presenter) {
                          under = under->presented_.get()) {
                         ViewController& shown = *under->presented_;
                         Window* window = under->view_ ? under->view_->window() : nullptr;
-                        if (window && !shown.beingDismissed_) shown.placeAsPresented(*window, under->view_.get());
+                        if (!window || shown.beingDismissed_) continue;
+                        if (wasTurned(shown) || !presentationTurn(shown, under->view_.get()).isIdentity())
+                            shown.placeAsPresented(*window, under->view_.get());
                     }
                 }
             });
