@@ -1,13 +1,15 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/Log.h"
-#include "platform/ui/UiNotifications.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/KeyboardView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/UiNotifications.h"
 #include "platform/ui/Window.h"
 
 namespace velkora::ui {
@@ -21,9 +23,67 @@ ViewController::NibViewLoader& nibLoader() {
     return loader;
 }
 
+AffineTransform turnForOrientation(int orientation) {
+    switch (orientation) {
+    case InterfaceOrientationPortraitUpsideDown:
+        return AffineTransform::rotation(M_PI);
+    case InterfaceOrientationLandscapeRight:
+        return AffineTransform::rotation(M_PI / 2);
+    case InterfaceOrientationLandscapeLeft:
+        return AffineTransform::rotation(-M_PI / 2);
+    default:
+        return AffineTransform::identity();
+    }
+}
+
+// The turn of the window's own child that holds `view`, to a whole quarter: the window stays upright while
+// the kit turns its own screens with the device.
+AffineTransform quarterTurnOf(const View& view) {
+    const View* top = &view;
+    while (top->superview() && !dynamic_cast<const Window*>(top->superview()))
+        top = top->superview();
+    const AffineTransform& t = top->transform();
+    const double quarters = std::round(std::atan2(t.b, t.a) / (M_PI / 2));
+    return quarters == 0 ? AffineTransform::identity() : AffineTransform::rotation(quarters * M_PI / 2);
+}
+
+// The controllers that present something, so that what they present follows the device's turns.
+std::vector<std::weak_ptr<ViewController>>& presenters() {
+    static std::vector<std::weak_ptr<ViewController>> list;
+    return list;
+}
+
+// The presented views this turned: only these are set upright again by a turn. One that stays upright
+// where it is presented is left as its screen placed it.
+std::vector<const ViewController*>& turnedPresented() {
+    // Kept past the end of the program's statics: controllers held by other statics go after them.
+    static auto* list = new std::vector<const ViewController*>();
+    return *list;
+}
+
+bool wasTurned(const ViewController& c) {
+    const auto& list = turnedPresented();
+    return std::find(list.begin(), list.end(), &c) != list.end();
+}
+
+void markTurned(const ViewController& c, bool turned) {
+    auto& list = turnedPresented();
+    std::erase(list, &c);
+    if (turned) list.push_back(&c);
+}
+
+// A screen presented over one the kit turned takes that turn; one that asks to come up the way the device
+// is held takes it whatever it covers.
+AffineTransform presentationTurn(const ViewController& c, const View* over) {
+    const int preferred = c.preferredInterfaceOrientationForPresentation();
+    if (preferred != InterfaceOrientationPortrait) return turnForOrientation(preferred);
+    return over ? quarterTurnOf(*over) : AffineTransform::identity();
+}
+
 }  // namespace
 
 ViewController::~ViewController() {
+    markTurned(*this, false);
     if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
     for (auto& child : children_)
         if (child->parent_ == this) child->parent_ = nullptr;
@@ -259,17 +319,10 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
     controller->beingPresented_ = true;
 
     ViewPtr view = controller->view();
-    Rect area = window->bounds();
-    Rect frame = area;
-    if (sheet && Device::current().isPad()) {
-        Size size = style == ModalPresentationStyle::FormSheet ? Size{540, 620} : Size{768, area.height()};
-        size.width = std::min(size.width, area.width());
-        size.height = std::min(size.height, area.height());
-        frame = {area.midX() - size.width / 2, area.midY() - size.height / 2, size.width, size.height};
-    } else {
+    if (!(sheet && Device::current().isPad()))
         view->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
-    }
-    view->setFrame(frame);
+    controller->placeAsPresented(*window, root->view_.get());
+    followTurns(rootShared);
 
     controller->beginAppearanceTransition(true, animated);
     if (covers) root->beginAppearanceTransition(false, animated);
@@ -285,6 +338,66 @@ bool ViewController::presentViewController(const ViewControllerPtr& controller, 
         if (completion) completion();
     });
     return true;
+}
+
+// Laid out for the way the device is held from its first frame: a screen presented over one the kit turned
+// takes that turn, and one that asks to come up the way the device is held takes it whatever it covers. Set
+// upright at the window's size whatever the turn, a screen that came up while the device was held sideways
+// stood sideways to the person, its bar and content laid out for the upright screen.
+void ViewController::placeAsPresented(const Window& window, const View* over) {
+    if (!view_) return;
+    const AffineTransform turn = presentationTurn(*this, over);
+    markTurned(*this, !turn.isIdentity());
+    const Rect upright = window.bounds();
+    const Size area = std::fabs(turn.b) > 0.5 ? Size{upright.height(), upright.width()} : upright.size;
+    Size size = area;
+    const auto style = modalPresentationStyle_;
+    if ((style == ModalPresentationStyle::FormSheet || style == ModalPresentationStyle::PageSheet) &&
+        Device::current().isPad()) {
+        size = style == ModalPresentationStyle::FormSheet ? Size{540, 620} : Size{768, area.height};
+        size.width = std::min(size.width, area.width);
+        size.height = std::min(size.height, area.height);
+    }
+    // Sized upright about the window's centre, then turned about it.
+    view_->setTransform(AffineTransform::identity());
+    view_->setFrame({upright.midX() - size.width / 2, upright.midY() - size.height / 2, size.width, size.height});
+    view_->setTransform(turn);
+}
+
+// Once the kit has turned its own screens for the new orientation, what is presented over them is laid out
+// again, from the bottom of each chain of presentations up, each over the one it covers.
+void ViewController::followTurns(const ViewControllerPtr& presenter) {
+    auto& list = presenters();
+    std::erase_if(list, [&](const auto& w) {
+        auto p = w.lock();
+        return !p || (!p->presented_ && p != presenter);
+    });
+    if (std::none_of(list.begin(), list.end(), [&](const auto& w) { return w.lock() == presenter; }))
+        list.push_back(presenter);
+    static auto* turned = new foundation::NotificationObserver(
+        kApplicationDidChangeStatusBarOrientationNotification, nullptr, [](const foundation::Notification&) {
+            foundation::RunLoop::main().post([] {
+                auto& all = presenters();
+                std::erase_if(all, [](const auto& w) {
+                    auto p = w.lock();
+                    return !p || !p->presented_;
+                });
+                const auto held = all;
+                for (const auto& w : held) {
+                    auto bottom = w.lock();
+                    if (!bottom || !bottom->presenting_.expired()) continue;
+                    for (ViewController* under = bottom.get(); under && under->presented_;
+                         under = under->presented_.get()) {
+                        ViewController& shown = *under->presented_;
+                        Window* window = under->view_ ? under->view_->window() : nullptr;
+                        if (!window || shown.beingDismissed_) continue;
+                        if (wasTurned(shown) || !presentationTurn(shown, under->view_.get()).isIdentity())
+                            shown.placeAsPresented(*window, under->view_.get());
+                    }
+                }
+            });
+        });
+    (void)turned;
 }
 
 void ViewController::dismissViewController(bool animated, std::function<void()> completion) {

@@ -172,6 +172,9 @@ private:
     friend class TabBarController;
     friend class PopoverController;
     ViewController* presentationRoot();
+    // Sizes and turns this presented controller's view in `window`, over the view of its presenter.
+    void placeAsPresented(const Window& window, const View* over);
+    static void followTurns(const ViewControllerPtr& presenter);
 
     std::string nibName_;
     ViewPtr view_;
