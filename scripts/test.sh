@@ -40,7 +40,7 @@ build=${VELKORA_BUILD_DIR:-build/asan}
 jobs=${VELKORA_JOBS:-$(nproc)}
 # The sanitizer build compiles with clang: it builds faster than GCC on a small CI machine, and its objects
 # also make the fuzz targets, which the run below tries for a few seconds each. GCC builds the
-# ThreadSanitizer tree beside the later stages (and, with VELKORA_GCC_SYNTAX=1, reads the tests, benchmarks
+# ThreadSanitizer tree beside the later stages (and reads the tests, benchmarks
 # and demo), so both compilers' warnings stop CI. Both trees compile the kit at -O1
 # (CMakeLists.txt), both in unity batches.
 compilers=(-DCMAKE_C_COMPILER="${VELKORA_SANITIZE_CC:-clang-14}" -DCMAKE_CXX_COMPILER="${VELKORA_SANITIZE_CXX:-clang++-14}")
@@ -78,9 +78,8 @@ trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
 # (a dangling else, an unused name, a comparison of signs) stops CI. Nothing is compiled to code, which is
 # what makes it cheap; the warnings GCC's optimiser gives (an overlapping copy seen once it inlined at -O3)
 # need the full Release compile below (VELKORA_GCC_WARNINGS=1). Beside the later stages, as the
-# ThreadSanitizer tree. It costs some 7 minutes of one core: on a machine of four cores or more it runs in the
-# time the tests leave idle, and does by default; on two it does not fit the time the run is allowed beside
-# everything else, so there it runs when VELKORA_GCC_SYNTAX=1 (and VELKORA_GCC_SYNTAX=0 leaves it out).
+# ThreadSanitizer tree. It costs some 7 minutes of one core, mostly in the time the tests leave idle; it
+# runs on every machine (VELKORA_GCC_SYNTAX=0 leaves it out).
 gcc_syntax=${VELKORA_GCC_SYNTAX_DIR:-build/gcc-syntax}
 gcc_syntax_check() {
     fresh_for "$gcc_syntax" "${VELKORA_GCC_CXX:-g++}"
@@ -99,9 +98,7 @@ gcc_syntax_check() {
     (cd "$gcc_syntax" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
 }
 gcc_syntax_pid=
-gcc_syntax_wanted=${VELKORA_GCC_SYNTAX:-}
-if [ -z "$gcc_syntax_wanted" ] && [ "$jobs" -ge 4 ]; then gcc_syntax_wanted=1; fi
-if [ "$gcc_syntax_wanted" = 1 ]; then
+if [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
     export -f gcc_syntax_check
     export gcc_syntax
     setsid -w chrt --idle 0 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &
