@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "BuildPaths.h"
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraUtils.h"
 #include "platform/foundation/FileIO.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/services/facebook/Dialogs.h"
 #include "platform/services/facebook/Session.h"
@@ -248,6 +250,46 @@ protected:
         waitFor([] { return foundation::UrlConnection::activeCount() == 0; });
         loop().advance(1);
         settle();
+    }
+    // The already-connected question asked for a screen on the host's stack, then that screen taken away
+    // by the host: with the question on show, or with the service's reply still on its way.
+    enum class LinkQuestionWhen { QuestionOnShow, ReplyOnItsWay };
+    enum class LinkQuestionAway { Replaced, Popped };
+    void askThenTakeAway(LinkQuestionWhen when, LinkQuestionAway away, const std::function<void()>& connect) {
+        if (when == LinkQuestionWhen::ReplyOnItsWay) {
+            svc.addFault({"connectSocial", service::Fault::Kind::Delay, "", 500, 600});
+        }
+        connect();
+        if (when == LinkQuestionWhen::QuestionOnShow) {
+            ASSERT_TRUE(waitFor([] { return !popups().empty(); }));
+            drain();
+            ASSERT_EQ(popups().size(), 1u);
+            EXPECT_EQ(popups()[0]->titleLabel()->text(), "Already connected");
+        } else {
+            ASSERT_TRUE(waitAdvancing([&] { return !svc.requestsFor("connectSocial").empty(); }, 10));
+        }
+        if (away == LinkQuestionAway::Replaced) {
+            nav->setViewControllers({ui::ViewController::create()}, false);
+        } else {
+            nav->popViewController(false);
+        }
+    }
+    // What the question for a screen the host took away leaves: nothing of it on show or held, the
+    // identity asked for once and left with `holder`, and the record of `asker` as it was.
+    void expectTheLinkQuestionWentWithItsScreen(const std::weak_ptr<ui::ViewController>& gone, const std::string& holder,
+                                                const std::string& asker) {
+        svc.releaseDelays();
+        waitAdvancing([&] { return foundation::UrlConnection::activeCount() == 0 && settle(); }, 10);
+        drain();
+        EXPECT_TRUE(popups().empty()) << "the question stays over the host's screens";
+        EXPECT_EQ(ui::Application::instance().windows().size(), 1u) << "its window stays";
+        EXPECT_TRUE(gone.expired()) << "the screen is held";
+        EXPECT_FALSE(VelkoraUserSignUpHelper::isAnyConversationRunning()) << "the connect never ended";
+        EXPECT_EQ(svc.requestsFor("connectSocial").size(), 1u) << "the identity was asked for again";
+        EXPECT_EQ(svc.userColumn(kApp, holder, "twitter_id"), kDanaTwitter.identifier);
+        EXPECT_NE(svc.userColumn(kApp, asker, "twitter_id"), kDanaTwitter.identifier);
+        EXPECT_EQ(info().userId(), asker);
+        EXPECT_EQ(info().twitterId(), 0) << "the record kept an identity nobody attached";
     }
     // The screen pushed over a root screen of the host's stack, as an opener pushes it.
     void pushOverRoot(const std::shared_ptr<VelkoraGeneralFeatureViewController>& screen) {

@@ -356,8 +356,8 @@ TEST_F(SocialRowsTest, ASecondTapDuringAnAttemptSendsNothing) {
 // nothing of it stays over the host's screens, no Yes can move the identity for a screen that is gone, the
 // record has no identity nobody attached, and the next connect may start.
 TEST_F(SocialRowsTest, TheLinkQuestionGoesWithTheScreenThatAsked) {
-    enum class When { QuestionOnShow, ReplyOnItsWay };
-    enum class Away { Replaced, Popped };
+    using When = LinkQuestionWhen;
+    using Away = LinkQuestionAway;
     const struct {
         const char* what;
         When when;
@@ -385,7 +385,7 @@ TEST_F(SocialRowsTest, TheLinkQuestionGoesWithTheScreenThatAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         svc.clearRequests();
-        std::weak_ptr<VelkoraSignUpViewController> gone;
+        std::weak_ptr<ui::ViewController> gone;
         {
             auto screen = std::dynamic_pointer_cast<VelkoraSignUpViewController>(
                 VelkoraScreenRegistry::instance().makeScreen("signup"));
@@ -393,36 +393,10 @@ TEST_F(SocialRowsTest, TheLinkQuestionGoesWithTheScreenThatAsked) {
             pushOverRoot(screen);
             host->layoutIfNeeded();
             gone = screen;
-            if (c.when == When::ReplyOnItsWay) {
-                svc.addFault({"connectSocial", service::Fault::Kind::Delay, "", 500, 600});
-            }
-            tap(screen->twitterConnectButton());
-            if (c.when == When::QuestionOnShow) {
-                ASSERT_TRUE(waitFor([] { return !popups().empty(); }));
-                drain();
-                ASSERT_EQ(popups().size(), 1u);
-                EXPECT_EQ(popups()[0]->titleLabel()->text(), "Already connected");
-            } else {
-                ASSERT_TRUE(waitAdvancing([&] { return !svc.requestsFor("connectSocial").empty(); }, 10));
-            }
-            if (c.away == Away::Replaced) {
-                nav->setViewControllers({ui::ViewController::create()}, false);
-            } else {
-                nav->popViewController(false);
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                askThenTakeAway(c.when, c.away, [&] { tap(screen->twitterConnectButton()); }));
         }
-        svc.releaseDelays();
-        waitAdvancing([&] { return foundation::UrlConnection::activeCount() == 0 && settle(); }, 10);
-        drain();
-        EXPECT_TRUE(popups().empty()) << "the question stays over the host's screens";
-        EXPECT_EQ(ui::Application::instance().windows().size(), 1u) << "its window stays";
-        EXPECT_TRUE(gone.expired()) << "the screen is held";
-        EXPECT_FALSE(VelkoraUserSignUpHelper::isAnyConversationRunning()) << "the connect never ended";
-        EXPECT_EQ(svc.requestsFor("connectSocial").size(), 1u) << "the identity was asked for again";
-        EXPECT_EQ(svc.userColumn(kApp, holder, "twitter_id"), kDanaTwitter.identifier);
-        EXPECT_NE(svc.userColumn(kApp, mary, "twitter_id"), kDanaTwitter.identifier);
-        EXPECT_EQ(info().userId(), mary);
-        EXPECT_EQ(info().twitterId(), 0) << "the record kept an identity nobody attached";
+        expectTheLinkQuestionWentWithItsScreen(gone, holder, mary);
         EXPECT_EQ(info().emailId(), std::string("mary@x.org"));
         EXPECT_EQ(info().userInfoSource(), 3);
         EXPECT_TRUE(shownMessages().empty());

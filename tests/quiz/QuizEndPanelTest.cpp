@@ -123,6 +123,24 @@ protected:
                    !screen_->rewardWebView()->isLoading();
         }));
     }
+    // The lost game of loseOnTheSecondOfThreeWithoutOffer, with the store's coin pack known: on a phone, the
+    // player starting with `coins`; on a tablet, after the phone's case, as the player it left.
+    void loseWithTheCoinPackKnown(bool tablet, int coins) {
+        if (tablet) {
+            screen_.reset();
+            becomeTablet();
+        } else {
+            startPlayer(coins);
+            VelkoraQuizIAPServerManager::instance().initProducts();
+        }
+        ASSERT_TRUE(waitAdvancing(
+            [] {
+                return VelkoraQuizIAPServerManager::instance().productByKey(
+                           VelkoraQuizPlayViewController::kCoinPack1) != nullptr;
+            },
+            30));
+        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
+    }
     // With the reward offer switched off: opens a quiz of three plain questions, loses it on the second
     // (10 points) once its reward page was read, and waits for the panel to settle.
     void loseOnTheSecondOfThreeWithoutOffer() {
@@ -307,21 +325,8 @@ TEST_F(QuizEndTest, TheOverlayIsInvertedToWholePixelsAndTheCoinPackShowsItsPrice
 TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTablet) {
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        if (tablet) {
-            screen_.reset();
-            becomeTablet();
-        } else {
-            startPlayer(60);
-            VelkoraQuizIAPServerManager::instance().initProducts();
-        }
-        ASSERT_TRUE(waitAdvancing(
-            [] {
-                return VelkoraQuizIAPServerManager::instance().productByKey(
-                           VelkoraQuizPlayViewController::kCoinPack1) != nullptr;
-            },
-            30));
         // No offer in the pictures: the reward page has its own test.
-        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
+        ASSERT_NO_FATAL_FAILURE(loseWithTheCoinPackKnown(tablet, 60));
         {
             // "Post score" is a button of its own under the points: centred, a readable title with room on
             // every side inside the kit's face, clear of the coin pack below.
@@ -370,20 +375,7 @@ TEST_F(QuizEndTest, TheCoinPackIsOneButtonThatCarriesItsPrice) {
     store.registerAs("quizStore");
     for (bool tablet : {false, true}) {
         SCOPED_TRACE(tablet ? "tablet" : "phone");
-        if (tablet) {
-            screen_.reset();
-            becomeTablet();
-        } else {
-            startPlayer(0);
-            VelkoraQuizIAPServerManager::instance().initProducts();
-        }
-        ASSERT_TRUE(waitAdvancing(
-            [] {
-                return VelkoraQuizIAPServerManager::instance().productByKey(
-                           VelkoraQuizPlayViewController::kCoinPack1) != nullptr;
-            },
-            30));
-        ASSERT_NO_FATAL_FAILURE(loseOnTheSecondOfThreeWithoutOffer());
+        ASSERT_NO_FATAL_FAILURE(loseWithTheCoinPackKnown(tablet, 0));
         const auto& buy = *screen_->quizEndPurchaseButton();
         const auto& price = *screen_->quizEndPurchaseLivesPriceLabel();
         ASSERT_FALSE(buy.superview()->isHidden());

@@ -42,6 +42,18 @@ public:
 
 class BannerTest : public SidebarFixture {
 protected:
+    // A tablet, or the phone of 320 by 480 these cases start from and go back to.
+    static void becomePhoneOrTablet(bool tablet) {
+        if (tablet) {
+            becomeTablet();
+        } else {
+            becomePhone();
+        }
+    }
+    static void becomePhone() {
+        ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+        ui::Screen::main().setBounds({0, 0, 320, 480});
+    }
     static std::vector<std::shared_ptr<VelkoraMessageNotificationView>> banners() {
         std::vector<std::shared_ptr<VelkoraMessageNotificationView>> found;
         for (auto& w : ui::Application::instance().windows())
@@ -368,12 +380,7 @@ TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
     serve({{"feed", "Activity"}, {"inbox", "Messages"}, {"radar", "Radar"}}, {{"actionOnIncomingMessage", 1}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.tablet) {
-            becomeTablet();
-        } else {
-            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-            ui::Screen::main().setBounds({0, 0, 320, 480});
-        }
+        becomePhoneOrTablet(c.tablet);
         install();
         VelkoraDevice::setOrientation(c.held);
         loop().advance(1);
@@ -450,8 +457,7 @@ TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
         loop().advance(1);
         uninstall();
     }
-    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-    ui::Screen::main().setBounds({0, 0, 320, 480});
+    becomePhone();
 }
 
 // A row of the open sidebar tapped while a banner stands under the header: the row's screen covers the
@@ -477,12 +483,7 @@ TEST_F(BannerTest, ARowsScreenOverTheMenuTakesTheBannerUnderItsBars) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.tablet) {
-            becomeTablet();
-        } else {
-            ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-            ui::Screen::main().setBounds({0, 0, 320, 480});
-        }
+        becomePhoneOrTablet(c.tablet);
         install();
         VelkoraScreenRegistry::instance().registerScreen(
             "feed", [](const foundation::Value&) { return std::make_shared<ChatScreen>(); });
@@ -521,8 +522,7 @@ TEST_F(BannerTest, ARowsScreenOverTheMenuTakesTheBannerUnderItsBars) {
         loop().advance(1);
         uninstall();
     }
-    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
-    ui::Screen::main().setBounds({0, 0, 320, 480});
+    becomePhone();
 }
 
 } // namespace

@@ -53,17 +53,6 @@ std::optional<Color> paintedColourAt(const View& view, Point p) {
     return std::nullopt;
 }
 
-// The turn of the window's own child that holds `view`, to a whole quarter: the window stays upright while
-// the kit turns its own screens with the device.
-AffineTransform turnOf(const View& view) {
-    const View* top = &view;
-    while (top->superview() && !dynamic_cast<const Window*>(top->superview()))
-        top = top->superview();
-    const AffineTransform& t = top->transform();
-    const double quarters = std::round(std::atan2(t.b, t.a) / (M_PI / 2));
-    return quarters == 0 ? AffineTransform::identity() : AffineTransform::rotation(quarters * M_PI / 2);
-}
-
 // The window's bounds as seen turned by `turn` about their centre.
 Size turnedSize(const Rect& upright, const AffineTransform& turn) {
     return std::fabs(turn.b) > 0.5 ? Size{upright.height(), upright.width()} : upright.size;
@@ -209,7 +198,7 @@ void PopoverController::followAnchor() {
     auto view = anchorView_.lock();
     Window* window = container_ ? container_->window() : nullptr;
     if (!view || !window || view->window() != window) return;
-    turn_ = turnOf(*view);
+    turn_ = quarterTurnInWindow(*view);
     const Rect inWindow = view->convertRectToView(anchorRect_, nullptr);
     if (turn_.isIdentity()) {
         anchor_ = inWindow;

@@ -36,17 +36,6 @@ AffineTransform turnForOrientation(int orientation) {
     }
 }
 
-// The turn of the window's own child that holds `view`, to a whole quarter: the window stays upright while
-// the kit turns its own screens with the device.
-AffineTransform quarterTurnOf(const View& view) {
-    const View* top = &view;
-    while (top->superview() && !dynamic_cast<const Window*>(top->superview()))
-        top = top->superview();
-    const AffineTransform& t = top->transform();
-    const double quarters = std::round(std::atan2(t.b, t.a) / (M_PI / 2));
-    return quarters == 0 ? AffineTransform::identity() : AffineTransform::rotation(quarters * M_PI / 2);
-}
-
 // The controllers that present something, so that what they present follows the device's turns.
 std::vector<std::weak_ptr<ViewController>>& presenters() {
     static std::vector<std::weak_ptr<ViewController>> list;
@@ -77,7 +66,7 @@ void markTurned(const ViewController& c, bool turned) {
 AffineTransform presentationTurn(const ViewController& c, const View* over) {
     const int preferred = c.preferredInterfaceOrientationForPresentation();
     if (preferred != InterfaceOrientationPortrait) return turnForOrientation(preferred);
-    return over ? quarterTurnOf(*over) : AffineTransform::identity();
+    return over ? quarterTurnInWindow(*over) : AffineTransform::identity();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/ui/Window.h"
 
+#include <cmath>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyboardView.h"
 #include "platform/ui/ViewController.h"
@@ -68,6 +70,15 @@ Point Window::convertPointToWindow(Point p, const Window* window) const {
 Point Window::convertPointFromWindow(Point p, const Window* window) const {
     Point screen = window ? window->convertPointToScreen(p) : p;
     return convertPointFromScreen(screen);
+}
+
+AffineTransform quarterTurnInWindow(const View& view) {
+    const View* top = &view;
+    while (top->superview() && !dynamic_cast<const Window*>(top->superview()))
+        top = top->superview();
+    const AffineTransform& t = top->transform();
+    const double quarters = std::round(std::atan2(t.b, t.a) / (M_PI / 2));
+    return quarters == 0 ? AffineTransform::identity() : AffineTransform::rotation(quarters * M_PI / 2);
 }
 
 }  // namespace velkora::ui

@@ -52,4 +52,8 @@ private:
     std::shared_ptr<ViewController> rootViewController_;
 };
 
+// The turn of the window's own child that holds `view`, to a whole quarter: a window stays upright while
+// the kit turns its own screens with the device, so this is how the screen holding `view` is turned.
+AffineTransform quarterTurnInWindow(const View& view);
+
 }  // namespace velkora::ui
