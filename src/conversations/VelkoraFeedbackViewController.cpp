@@ -28,6 +28,7 @@
 #include "data/VelkoraAppData.h"
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraRateUsUtility.h"
@@ -345,6 +346,8 @@ void VelkoraFeedbackViewController::dismissTalkToUs() {
 
 // The row's type says which network, whatever its localized title reads.
 void VelkoraFeedbackViewController::connectTapped(VelkoraFeedbackViewCell& cell) {
+    // A second tap while a connection runs starts nothing: the running one ends with its own answer.
+    if (userSignUpHelper_ && userSignUpHelper_->isConnecting()) return;
     auto& session = VelkoraAgentInternal::instance();
     std::weak_ptr<VelkoraFeedbackViewController> weak = sharedAs<VelkoraFeedbackViewController>();
     if (cell.feedbackType() == 3) {
@@ -382,17 +385,25 @@ void VelkoraFeedbackViewController::twitterGotUserDetails(const Value& details) 
 void VelkoraFeedbackViewController::connectWithNetwork(int32_t method, const Value& details) {
     auto me = VelkoraAgentInternal::instance().velkoraUser();
     const bool justUid = me && !me->isAnonymous();
+    std::weak_ptr<VelkoraFeedbackViewController> weak = sharedAs<VelkoraFeedbackViewController>();
     userSignUpHelper().connectServerWithDetails(details, 0, method, justUid, true,
-                                                VelkoraCallback(sharedAs<VelkoraFeedbackViewController>(),
-                                                                &VelkoraFeedbackViewController::connectedServer,
-                                                                &VelkoraFeedbackViewController::serverConnectFailed));
+                                                VelkoraCallback::make(
+                                                    sharedAs<VelkoraFeedbackViewController>(),
+                                                    [weak](const Value& answer) {
+                                                        if (auto s = weak.lock()) s->connectedServer(answer);
+                                                    },
+                                                    [weak, method](const foundation::ErrorPtr& error) {
+                                                        if (auto s = weak.lock()) s->serverConnectFailed(method, error);
+                                                    }));
 }
 
 void VelkoraFeedbackViewController::connectedServer(const Value&) {
     if (optionsTable_) optionsTable_->reloadData();
 }
 
-void VelkoraFeedbackViewController::serverConnectFailed(const foundation::ErrorPtr&) {}
+void VelkoraFeedbackViewController::serverConnectFailed(int32_t method, const foundation::ErrorPtr& error) {
+    account::tellConnectFailed(viewIfLoaded(), method, error);
+}
 
 // ---- talk to us
 

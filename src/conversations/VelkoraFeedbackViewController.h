@@ -109,7 +109,8 @@ public:
     void fbConnected(const foundation::Value& details);
     void twitterGotUserDetails(const foundation::Value& details);
     void connectedServer(const foundation::Value& answer);
-    void serverConnectFailed(const foundation::ErrorPtr& error);
+    // Says why, over this screen while it is on show.
+    void serverConnectFailed(int32_t method, const foundation::ErrorPtr& error);
 
     const std::vector<int32_t>& supportedFeedbackTypes() const { return supportedFeedbackTypes_; }
     int32_t lastFeedbackType() const { return lastFeedbackType_; }

@@ -31,6 +31,7 @@
 #include "session/VelkoraChatRoomsTopicsRepository.h"
 #include "session/VelkoraKitObjects.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
@@ -653,6 +654,11 @@ void VelkoraFeedTableController::shareConnected(int32_t method) {
     }
 }
 
+void VelkoraFeedTableController::shareNotConnected(int32_t method, const foundation::ErrorPtr& error) {
+    // Nothing was shared: the person hears why over the screen that shows the table, while it is on show.
+    account::tellConnectFailed(feedTable_, method, error);
+}
+
 void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
     // The choice is made: the popup goes, as it does on a topic, and what follows (the network's own
     // sheet, or why it cannot share) is on its own.
@@ -676,7 +682,9 @@ void VelkoraFeedTableController::fbShareTapped(ui::Control*) {
                                                            [weak](const foundation::Value&) {
                                                                if (auto s = weak.lock()) s->shareConnected(2);
                                                            },
-                                                           [](const foundation::ErrorPtr&) {}),
+                                                           [weak](const foundation::ErrorPtr& error) {
+                                                               if (auto s = weak.lock()) s->shareNotConnected(2, error);
+                                                           }),
                                                        c->feedTable_.lock().get());
     }));
 }
@@ -703,7 +711,10 @@ void VelkoraFeedTableController::twitterShareTapped(ui::Control*) {
                                                                [weak](const foundation::Value&) {
                                                                    if (auto s = weak.lock()) s->shareConnected(3);
                                                                },
-                                                               [](const foundation::ErrorPtr&) {}),
+                                                               [weak](const foundation::ErrorPtr& error) {
+                                                                   if (auto s = weak.lock())
+                                                                       s->shareNotConnected(3, error);
+                                                               }),
                                                            c->feedTable_.lock().get());
         }));
 }

@@ -221,6 +221,7 @@ private:
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen);
     void handleActivityAction(ui::TableViewCell& cell, const VelkoraFeedMessagePtr& post);
     void shareConnected(int32_t method);
+    void shareNotConnected(int32_t method, const foundation::ErrorPtr& error);
     ui::ViewController* presenterForMail() const;
 
     std::weak_ptr<ui::TableView> feedTable_;

@@ -14,6 +14,7 @@
 #include "server/VelkoraCallback.h"
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraProfileSupport.h"
@@ -183,8 +184,11 @@ void NetworkConnect::connect(int32_t method, ui::View* view) {
     if (method == 2) {
         auto fb = agent.fbConnector();
         if (!fb) return;
-        fb->connectWithDelegate(
-            VelkoraConnectorTarget::make(self, [this](const foundation::Value& details) { gotDetails(details, 2); }));
+        fb->connectWithDelegate(VelkoraConnectorTarget::make(self, [this](const foundation::Value& details) {
+            // A cancelled or refused log-in: the connector has said so itself, and there is nothing to attach.
+            if (details.isNull()) return;
+            gotDetails(details, 2);
+        }));
     } else if (method == 3) {
         auto tw = agent.twitterConnector();
         if (!tw) return;
@@ -207,8 +211,11 @@ void NetworkConnect::gotDetails(const foundation::Value& details, int32_t method
                                                         auto self = weak.lock();
                                                         if (self && self->connected_) self->connected_(method);
                                                     },
-                                                    // A failure leaves the screen as it was.
-                                                    [](const foundation::ErrorPtr&) {}),
+                                                    // The screen stays as it was, and says why.
+                                                    [weak, method](const foundation::ErrorPtr& error) {
+                                                        if (auto self = weak.lock())
+                                                            account::tellConnectFailed(self->view_, method, error);
+                                                    }),
                                                 view_.lock().get());
 }
 

@@ -53,6 +53,14 @@ std::string failureMessageKey(const foundation::ErrorPtr& error, const std::stri
     return otherwise;
 }
 
+void tellConnectFailed(const std::weak_ptr<ui::View>& owner, int32_t method, const foundation::ErrorPtr& error) {
+    if (!error) return;
+    auto view = owner.lock();
+    if (!view || !view->window()) return;
+    showOKPopup(view.get(), method == 3 ? "velkora_text_twitter_connect_title" : "velkora_text_facebook_connect_title",
+                failureMessageKey(error, "velkora_text_request_failed_message"));
+}
+
 bool isBlankName(const std::string& name) {
     // The same rule that makes a user anonymous, so that no name passes here and is nobody there.
     VelkoraUserInternal probe;

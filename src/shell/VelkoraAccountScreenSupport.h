@@ -3,6 +3,7 @@
 // host's navigation bar, and the rules every form checks (a blank name, a password's length).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,11 @@ std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(ui::View* owner, const st
 // The message for a request that failed: a lost network says so (trying again once it is back helps);
 // anything else is told by `otherwise`.
 std::string failureMessageKey(const foundation::ErrorPtr& error, const std::string& otherwise);
+// A Facebook (method 2) or Twitter (method 3) connect that something working for a screen started, and
+// that failed, says why over that screen (`owner`, its view or one inside it). No error is the person's
+// own answer (No to taking the identity from another account) and says nothing; nor does a screen that is
+// no longer on show, whose person has moved on.
+void tellConnectFailed(const std::weak_ptr<ui::View>& owner, int32_t method, const foundation::ErrorPtr& error);
 
 // A name of blanks is no name: the account would be anonymous everywhere.
 bool isBlankName(const std::string& name);

@@ -263,6 +263,87 @@ TEST_F(FeedbackTest, ConnectGoesByTheRowsNetworkAndASharePostsThroughTheFeedDial
     EXPECT_EQ(info().twitterAccountIdentifier(), kDanaTwitter.identifier);
 }
 
+// A connect by a row that the service fails says why over the menu, naming the row's network, and the
+// row sends again; a menu the host took away hears nothing.
+TEST_F(FeedbackTest, AFailedConnectSaysWhyOverTheMenuAndNothingOnceTheMenuHasGone) {
+    const struct {
+        const char* what;
+        int row;
+        Fault fault;
+        bool menuGone;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"Facebook, the service refuses",
+         2,
+         {"signUp", Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"},
+         false,
+         {"Connect with Facebook / That did not go through. Please try again."}},
+        {"Twitter, the network lost",
+         3,
+         {"signUp", Fault::Kind::Drop, "", 500, 0, -1},
+         false,
+         {"Connect with Twitter / There is no network connection, so nothing was sent. Try again when the network is "
+          "back."}},
+        {"Twitter, the menu gone before the failure",
+         3,
+         {"signUp", Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"},
+         true,
+         {}},
+    };
+    startWith(true, true, true);
+    services::Device::instance().setPromptPolicy(services::Prompt::FacebookLogin, services::PromptPolicy::Grant);
+    // Until the service has been asked (as many times as `asked` says) and the connect has ended.
+    auto ended = [&](size_t asked) {
+        return waitAdvancing([&] {
+            return count("signUp") >= asked && !VelkoraUserSignUpHelper::isAnyConversationRunning() &&
+                   foundation::UrlConnection::activeCount() == 0 && settle();
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        svc.clearRequests();
+        svc.addFault(c.fault);
+        std::weak_ptr<VelkoraFeedbackViewController> gone;
+        {
+            auto menu = openMenu();
+            ASSERT_TRUE(menu);
+            gone = menu;
+            auto cell = row(*menu, c.row);
+            ASSERT_TRUE(cell);
+            if (c.menuGone) svc.addFault({"signUp", Fault::Kind::Delay, "", 500, 600});
+            tap(c.row == 2 ? cell->fbConnectButton() : cell->twitterConnectButton());
+            if (c.menuGone) {
+                ASSERT_TRUE(waitAdvancing([&] { return count("signUp") > 0; }, 10));
+                nav->setViewControllers({ui::ViewController::create()}, false);
+                svc.releaseDelays();
+            }
+        }
+        ASSERT_TRUE(ended(1));
+        drain();
+        EXPECT_EQ(shownMessages(), c.told);
+        EXPECT_EQ(info().fbId(), 0);
+        EXPECT_EQ(info().twitterId(), 0);
+        if (c.menuGone) {
+            EXPECT_TRUE(gone.expired()) << "the menu is held";
+        } else if (auto menu = gone.lock()) {
+            // Told and put away: the same row sends again (and is told again).
+            dismissMessages();
+            svc.clearFaults();
+            svc.addFault({"signUp", Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"});
+            const size_t sent = count("signUp");
+            auto cell = row(*menu, c.row);
+            tap(c.row == 2 ? cell->fbConnectButton() : cell->twitterConnectButton());
+            ASSERT_TRUE(ended(sent + 1));
+            drain();
+            EXPECT_EQ(count("signUp"), sent + 1) << "the row does nothing after a failure";
+            EXPECT_EQ(shownMessages().size(), 1u);
+        }
+        svc.clearFaults();
+        dismissMessages();
+        drain();
+    }
+}
+
 TEST_F(FeedbackTest, RateUsOpensTheReviewPageOfTheServedAddress) {
     startWith(true, false, false);
     auto menu = openMenu();
