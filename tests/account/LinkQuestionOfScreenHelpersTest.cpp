@@ -113,6 +113,23 @@ protected:
                     ASSERT_TRUE(leavePopup(PopupExit::Ok));
                 }};
     }
+    // Mary, signed up by e-mail without a name: her account stands on e-mail; her user id, or nothing.
+    std::string signedUpByEmailWithoutAName() {
+        std::optional<bool> signedUp;
+        VelkoraUser::signUpWithEmail("mary@x.org", "", "secret1",
+                                     [&](const std::shared_ptr<VelkoraUser>&, bool ok) { signedUp = ok; });
+        if (!waitAdvancing([&] { return signedUp.has_value(); }, 30)) return {};
+        drain();
+        return *signedUp ? info().userId().value_or("") : std::string();
+    }
+    // Dana's Twitter identity attached to another account of the service: linking it asks first.
+    std::string danasTwitterHeldByAnother() {
+        service::UserFields other;
+        other.firstName = "Other";
+        other.twitterId = std::stoll(kDanaTwitter.identifier);
+        other.signedUp = true;
+        return svc.createUser(kApp, other);
+    }
 };
 
 TEST_F(LinkQuestionOfScreenHelpersTest, TheLinkQuestionGoesWithTheScreenItsAskerServes) {
@@ -141,18 +158,9 @@ TEST_F(LinkQuestionOfScreenHelpersTest, TheLinkQuestionGoesWithTheScreenItsAsker
     start(configurationJson(false, svc.baseUrl()));
     loadMyData();
     // Signed in by e-mail without a name: the account stands on e-mail, and a follow asks to sign in first.
-    std::optional<bool> signedUp;
-    VelkoraUser::signUpWithEmail("mary@x.org", "", "secret1",
-                                 [&](const std::shared_ptr<VelkoraUser>&, bool ok) { signedUp = ok; });
-    ASSERT_TRUE(waitAdvancing([&] { return signedUp.has_value(); }, 30));
-    drain();
-    ASSERT_TRUE(*signedUp);
-    const std::string mary = info().userId().value_or("");
-    service::UserFields other;
-    other.firstName = "Other";
-    other.twitterId = std::stoll(kDanaTwitter.identifier);
-    other.signedUp = true;
-    const std::string holder = svc.createUser(kApp, other);
+    const std::string mary = signedUpByEmailWithoutAName();
+    ASSERT_FALSE(mary.empty());
+    const std::string holder = danasTwitterHeldByAnother();
     // Someone Mary follows liked a picture: the feed has a row to share.
     service::UserFields likerFields;
     likerFields.firstName = "Zoe";
@@ -235,19 +243,10 @@ TEST_F(LinkQuestionOfScreenHelpersTest, AFailedConnectSaysWhyOverItsScreenAndCon
     start(configurationJson(false, svc.baseUrl()));
     loadMyData();
     // Signed in by e-mail: every connect attaches an identity to this account with connectSocial.
-    std::optional<bool> signedUp;
-    VelkoraUser::signUpWithEmail("mary@x.org", "", "secret1",
-                                 [&](const std::shared_ptr<VelkoraUser>&, bool ok) { signedUp = ok; });
-    ASSERT_TRUE(waitAdvancing([&] { return signedUp.has_value(); }, 30));
-    drain();
-    ASSERT_TRUE(*signedUp);
-    const std::string mary = info().userId().value_or("");
+    const std::string mary = signedUpByEmailWithoutAName();
+    ASSERT_FALSE(mary.empty());
     // Dana's Twitter identity belongs to another account: linking it asks first.
-    service::UserFields other;
-    other.firstName = "Other";
-    other.twitterId = std::stoll(kDanaTwitter.identifier);
-    other.signedUp = true;
-    svc.createUser(kApp, other);
+    danasTwitterHeldByAnother();
     service::UserFields likerFields;
     likerFields.firstName = "Zoe";
     const std::string liker = svc.createUser(kApp, likerFields);

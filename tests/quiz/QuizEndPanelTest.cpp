@@ -123,6 +123,14 @@ protected:
                    !screen_->rewardWebView()->isLoading();
         }));
     }
+    // The score's post answered late, once released, and refused by the service when it `fails`.
+    void holdThePostsReply(bool fails) {
+        svc.clearRequests();
+        svc.addFault(replyFault("sendFeed2", ReplyCut::Late));
+        if (fails) {
+            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
+        }
+    }
     // The lost game of loseOnTheSecondOfThreeWithoutOffer, with the store's coin pack known: on a phone, the
     // player starting with `coins`; on a tablet, after the phone's case, as the player it left.
     void loseWithTheCoinPackKnown(bool tablet, int coins) {
@@ -669,11 +677,7 @@ TEST_F(QuizEndTest, APostAnsweredAfterTheHostTookTheEndAwayShowsNothingOverTheHo
         auto nav = openAsHostFeature(id);
         ASSERT_TRUE(screen_);
         ASSERT_NO_FATAL_FAILURE(play(1));
-        svc.clearRequests();
-        svc.addFault(replyFault("sendFeed2", ReplyCut::Late));
-        if (fails) {
-            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
-        }
+        ASSERT_NO_FATAL_FAILURE(holdThePostsReply(fails));
         auto& button = *screen_->postScoreButton();
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
@@ -707,11 +711,7 @@ TEST_F(QuizEndTest, APostAnsweredWhileTheHostCoversTheEndLeavesTheOfferRightOnRe
         auto nav = openAsHostFeature(id);
         ASSERT_TRUE(screen_);
         ASSERT_NO_FATAL_FAILURE(play(1));
-        svc.clearRequests();
-        svc.addFault(replyFault("sendFeed2", ReplyCut::Late));
-        if (fails) {
-            svc.addFault(service::Fault{"sendFeed2", service::Fault::Kind::ErrorCode, "SERVICE_DOWN", 500, 0, 1});
-        }
+        ASSERT_NO_FATAL_FAILURE(holdThePostsReply(fails));
         auto& button = *screen_->postScoreButton();
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
         ASSERT_TRUE(waitFor([&] { return count("sendFeed2") == 1; }));
