@@ -207,6 +207,14 @@ protected:
             settleRadar();
         }
         auto& map = *radar->radarMapView();
+        // The bar's buttons stay on the screen's bottom edge however the device is held.
+        for (const auto& button : {radar->showMeButton(), radar->findFriendsButton()}) {
+            ASSERT_TRUE(button && button->superview());
+            const ui::Rect f = button->frame(), room = button->superview()->bounds();
+            EXPECT_TRUE(f.minX() >= room.minX() && f.maxX() <= room.maxX() && f.minY() >= room.minY() &&
+                        f.maxY() <= room.maxY() && room.maxY() - f.maxY() <= 16)
+                << button->currentTitle() << " at " << f.description() << " in " << room.description();
+        }
         auto own = map.userLocation() ? map.viewForAnnotation(map.userLocation()) : nullptr;
         ASSERT_TRUE(own && !own->isHidden());
         struct Card {
