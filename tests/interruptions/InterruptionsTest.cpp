@@ -36,6 +36,7 @@
 #include "conversations/VelkoraChatRoomsTopicViewController.h"
 #include "conversations/VelkoraChatsHistoryViewController.h"
 #include "people/VelkoraOtherUserProfileViewController.h"
+#include "platform/foundation/UrlConnection.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/ScreenPointer.h"
@@ -526,6 +527,10 @@ void Interruptions::run(const Feature& f, Place place, Cut cut, const std::strin
         ASSERT_NO_FATAL_FAILURE(letRepliesCome());
         loop().advance(30);
         ASSERT_TRUE(settle());
+        // A picture the screen asked for after the reply spins until it comes, which on a loaded machine
+        // may be after the service's replies are all in: it is waited for, as a person would.
+        ASSERT_TRUE(loop().runUntil([] { return foundation::UrlConnection::activeCount() == 0; }, 30));
+        loop().advance(0.5);
         // The screen is still the one on show, and nothing spins for ever on it.
         EXPECT_EQ(screenAt(place), screen);
         if (auto v = screen->viewIfLoaded()) {
