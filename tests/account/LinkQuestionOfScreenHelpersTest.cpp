@@ -122,6 +122,16 @@ protected:
         drain();
         return *signedUp ? info().userId().value_or("") : std::string();
     }
+    // Zoe, whom `follower` follows, liked a picture: the feed has a row to share. Zoe's user id.
+    std::string zoeLikedAPictureFollowedBy(const std::string& follower) {
+        service::UserFields likerFields;
+        likerFields.firstName = "Zoe";
+        const std::string liker = svc.createUser(kApp, likerFields);
+        svc.follow(kApp, follower, liker);
+        svc.likeObject(kApp, liker, "IMAGE",
+                       svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 448), "image/png"), "the lake", 600);
+        return liker;
+    }
     // Dana's Twitter identity attached to another account of the service: linking it asks first.
     std::string danasTwitterHeldByAnother() {
         service::UserFields other;
@@ -161,13 +171,7 @@ TEST_F(LinkQuestionOfScreenHelpersTest, TheLinkQuestionGoesWithTheScreenItsAsker
     const std::string mary = signedUpByEmailWithoutAName();
     ASSERT_FALSE(mary.empty());
     const std::string holder = danasTwitterHeldByAnother();
-    // Someone Mary follows liked a picture: the feed has a row to share.
-    service::UserFields likerFields;
-    likerFields.firstName = "Zoe";
-    const std::string liker = svc.createUser(kApp, likerFields);
-    svc.follow(kApp, mary, liker);
-    svc.likeObject(kApp, liker, "IMAGE", svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 448), "image/png"),
-                   "the lake", 600);
+    const std::string liker = zoeLikedAPictureFollowedBy(mary);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,12 +251,7 @@ TEST_F(LinkQuestionOfScreenHelpersTest, AFailedConnectSaysWhyOverItsScreenAndCon
     ASSERT_FALSE(mary.empty());
     // Dana's Twitter identity belongs to another account: linking it asks first.
     danasTwitterHeldByAnother();
-    service::UserFields likerFields;
-    likerFields.firstName = "Zoe";
-    const std::string liker = svc.createUser(kApp, likerFields);
-    svc.follow(kApp, mary, liker);
-    svc.likeObject(kApp, liker, "IMAGE", svc.addPicture("feed/lake.png", picturePng("#3B8FE0", 448), "image/png"),
-                   "the lake", 600);
+    const std::string liker = zoeLikedAPictureFollowedBy(mary);
 
     // Until the service has been asked (as many times as `asked` says) and the connect has ended.
     auto ended = [&](size_t asked) {
