@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,14 @@ inline std::string numbered(std::string_view prefix, long long n) {
     std::string text(prefix);
     text += std::to_string(n);
     return text;
+}
+
+// A smoke run (VELKORA_BENCH_SMOKE=1: CI runs every bench once in the sanitizer build) only shows that a
+// bench starts, measures and prints its bars, whose figures say nothing there: a measure with a fixed count
+// of iterations runs it once. Read when the benchmarks are registered, before main.
+inline benchmark::IterationCount iterations(benchmark::IterationCount count) {
+    const char* smoke = std::getenv("VELKORA_BENCH_SMOKE");
+    return smoke && std::string_view(smoke) == "1" ? 1 : count;
 }
 
 // What the kit keeps while a bench runs (the user's record, its settings, the caches) goes to a folder of

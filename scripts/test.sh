@@ -122,7 +122,7 @@ run_bench() {
     # The repositories bench merges polls into 1,000, 10,000 and 100,000 held items, 40 times each: the
     # smallest says whether it runs.
     [ "$(basename "$bench")" = bench_repositories ] && small=(--benchmark_filter=/1000/)
-    "$bench" --benchmark_repetitions=1 --benchmark_min_time=0.01 "${small[@]}" >"$log" 2>&1 || status=$?
+    VELKORA_BENCH_SMOKE=1 "$bench" --benchmark_repetitions=1 --benchmark_min_time=0.01 "${small[@]}" >"$log" 2>&1 || status=$?
     # 2: it ran and a bar of its own is over its limit, which says nothing in this build.
     if [ "$status" = 0 ] || [ "$status" = 2 ]; then
         { echo "bench: $(basename "$bench"): ran"; grep -E ': ratio |median' "$log" | sed 's/^/bench:   /'; } | cat

@@ -205,11 +205,11 @@ void BM_LiveMessageIntoShownChat(benchmark::State& state) {
     liveMessages(state, static_cast<int>(state.range(0)), VelkoraChatOneDataSource::kEstimatedRowHeight);
 }
 
-BENCHMARK(BM_OpenChat)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeasureTextsAlone)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneLiveMessage)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenShownChat)->Arg(kSmall)->Arg(kLarge)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LiveMessageIntoShownChat)->Arg(kSmall)->Arg(kLarge)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenChat)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureTextsAlone)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneLiveMessage)->Iterations(velkora::bench::iterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenShownChat)->Arg(kSmall)->Arg(kLarge)->Iterations(velkora::bench::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveMessageIntoShownChat)->Arg(kSmall)->Arg(kLarge)->Iterations(velkora::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

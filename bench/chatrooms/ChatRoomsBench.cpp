@@ -203,11 +203,11 @@ void BM_PolledCommentIntoShownTopic(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_OpenTopic)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeasureLabelTexts)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OnePolledComment)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenShownTopic)->Arg(kSmall)->Arg(kLarge)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PolledCommentIntoShownTopic)->Arg(kSmall)->Arg(kLarge)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTopic)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureLabelTexts)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OnePolledComment)->Iterations(velkora::bench::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenShownTopic)->Arg(kSmall)->Arg(kLarge)->Iterations(velkora::bench::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PolledCommentIntoShownTopic)->Arg(kSmall)->Arg(kLarge)->Iterations(velkora::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

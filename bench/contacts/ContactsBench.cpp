@@ -177,9 +177,9 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-BENCHMARK(BM_Reader)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLoop)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SideBySide)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reader)->Iterations(velkora::bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLoop)->Iterations(velkora::bench::iterations(5))->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideBySide)->Iterations(velkora::bench::iterations(10))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

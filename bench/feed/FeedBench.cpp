@@ -126,8 +126,8 @@ void BM_MeasureTextAlone(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_RowHeightFromText)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeasureTextAlone)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowHeightFromText)->Iterations(velkora::bench::iterations(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureTextAlone)->Iterations(velkora::bench::iterations(5))->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

@@ -373,15 +373,15 @@ BENCHMARK(BM_FirstDisplay)
     ->Arg(kItems)
     ->Arg(kManyItems)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(velkora::bench::iterations(5))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MeasureSentencesOnce)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeasureSentencesOnce)->UseManualTime()->Iterations(velkora::bench::iterations(2))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OnePoll)
     ->Arg(kFewItems)
     ->Arg(kItems)
     ->Arg(kManyItems)
     ->UseManualTime()
-    ->Iterations(10)
+    ->Iterations(velkora::bench::iterations(10))
     ->Unit(benchmark::kMillisecond);
 
 // Every row scrolled through with its pictures: the cache's peak against its bound, and the cells made.

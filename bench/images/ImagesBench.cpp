@@ -211,10 +211,10 @@ void BM_FreshMeasureText(benchmark::State& state) {
 BENCHMARK(BM_CacheLookup);
 BENCHMARK(BM_MapLookup);
 BENCHMARK(BM_MapLookupKeysMadeAhead);
-BENCHMARK(BM_DiskHits)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadAndDecode)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LabelSizeThatFits)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FreshMeasureText)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiskHits)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainReadAndDecode)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelSizeThatFits)->Iterations(velkora::bench::iterations(20))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreshMeasureText)->Iterations(velkora::bench::iterations(3))->Unit(benchmark::kMillisecond);
 
 // ---- Hit rate of a replayed scroll (counted, not timed)
 

@@ -194,9 +194,9 @@ void BM_VectorScan(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kPerPoll);
 }
 
-BENCHMARK(BM_Repositories)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(40)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RepositoriesColdCaches)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(40)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VectorScan)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Repositories)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(velkora::bench::iterations(40))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RepositoriesColdCaches)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(velkora::bench::iterations(40))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VectorScan)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(velkora::bench::iterations(40))->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then for each merge the median time per poll at each size and its ratio to the
 // smallest size.

@@ -95,7 +95,7 @@ void BM_GetChatsInTurns(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (kLarge + kSmallPerLarge * kSmall));
 }
 
-BENCHMARK(BM_GetChatsInTurns)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_GetChatsInTurns)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(7));
 
 } // namespace
 

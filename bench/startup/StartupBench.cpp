@@ -299,11 +299,11 @@ void newUser(benchmark::State& state, const std::string& base, Figures& figures)
 void BM_NewUserMemoryBacked(benchmark::State& state) { newUser(state, memoryRoot(), g_newMemory); }
 void BM_NewUserOnDisk(benchmark::State& state) { newUser(state, diskRoot(), g_newDisk); }
 
-BENCHMARK(BM_ReturningUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_ReturningUserMemoryBackedServiceOnEveryCore)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_ReturningUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(40);
-BENCHMARK(BM_NewUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(30);
-BENCHMARK(BM_NewUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ReturningUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(200));
+BENCHMARK(BM_ReturningUserMemoryBackedServiceOnEveryCore)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(200));
+BENCHMARK(BM_ReturningUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(40));
+BENCHMARK(BM_NewUserMemoryBacked)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(30));
+BENCHMARK(BM_NewUserOnDisk)->Unit(benchmark::kMillisecond)->Iterations(velkora::bench::iterations(30));
 
 } // namespace
 

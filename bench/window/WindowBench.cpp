@@ -185,8 +185,8 @@ void BM_OneRowChanged(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_ScrollFrame)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneRowChanged)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollFrame)->UseManualTime()->Iterations(velkora::bench::iterations(60))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneRowChanged)->UseManualTime()->Iterations(velkora::bench::iterations(20))->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

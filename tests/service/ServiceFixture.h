@@ -74,16 +74,23 @@ protected:
     // Sends a tagged GET and returns the parsed reply (a string holding the body when it is not JSON).
     Json get(const std::string& query) {
         auto res = getRaw(tagged(query));
-        if (!res) return "transport failure";
+        if (!res) return transportFailure(res);
         Json reply = Json::parse(res->body, nullptr, false);
         return reply.is_discarded() ? Json(res->body) : reply;
     }
 
     Json post(const std::string& body) {
         auto res = client()->Post("/VelkoraServer2/api", body, "application/x-www-form-urlencoded");
-        if (!res) return "transport failure";
+        if (!res) return transportFailure(res);
         Json reply = Json::parse(res->body, nullptr, false);
         return reply.is_discarded() ? Json(res->body) : reply;
+    }
+
+    // What a test compares a failed exchange with; what failed goes to the log, where a failure that was
+    // not the test's own doing can be told from one it meant to cause.
+    static Json transportFailure(const httplib::Result& res) {
+        std::fprintf(stderr, "transport failure: %s\n", httplib::to_string(res.error()).c_str());
+        return "transport failure";
     }
 
     std::string newUser() {
