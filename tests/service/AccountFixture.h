@@ -18,7 +18,7 @@ protected:
     Json kit(const std::string& query, double ts = -1) {
         std::string full = tagRequestText(service().endpoint() + "?" + query, ts < 0 ? nextTimestamp() : ts);
         auto res = client()->Get(full.substr(service().baseUrl().size()).c_str());
-        if (!res) return "transport failure";
+        if (!res) return transportFailure(res);
         Json reply = Json::parse(res->body, nullptr, false);
         return reply.is_discarded() ? Json(res->body) : reply;
     }
