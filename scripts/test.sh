@@ -72,38 +72,50 @@ mkdir -p "$(dirname "$tsan")"
 setsid -w chrt --idle 0 bash -c tsan_build >"$tsan.build.log" 2>&1 &
 tsan_pid=$!
 trap 'kill -- -"$tsan_pid" 2>/dev/null || true; print_stage_times' EXIT
-# GCC's front end over the programs around the kit: the ThreadSanitizer tree compiles the kit, the service
-# and the tools with GCC, and of the tests only the folders marked for it, so the tests, the benchmarks and
-# the demo are read once more by GCC, as the Release build reads them, with -Werror: what its parser warns of
-# (a dangling else, an unused name, a comparison of signs) stops CI. Nothing is compiled to code, which is
-# what makes it cheap; the warnings GCC's optimiser gives (an overlapping copy seen once it inlined at -O3)
-# need the full Release compile below (VELKORA_GCC_WARNINGS=1). Beside the later stages, as the
-# ThreadSanitizer tree. It costs some 7 minutes of one core, mostly in the time the tests leave idle; it
-# runs on every machine (VELKORA_GCC_SYNTAX=0 leaves it out).
-gcc_syntax=${VELKORA_GCC_SYNTAX_DIR:-build/gcc-syntax}
-gcc_syntax_check() {
-    fresh_for "$gcc_syntax" "${VELKORA_GCC_CXX:-g++}"
-    cmake -S . -B "$gcc_syntax" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=ON -DVELKORA_BENCH=ON \
+# GCC over the programs around the kit: the ThreadSanitizer tree compiles the kit, the service and the tools
+# with GCC at -O1, and of the tests only the folders marked for it. So every source of every target (kit,
+# service, tools, tests, benchmarks, demo) is compiled once more as the Release build people make compiles it,
+# with GCC at -O3 and -Werror: the objects alone, nothing linked or run. Some of GCC's warnings come only
+# from its optimiser at -O3 (an overlapping copy it sees once it has inlined a string's append), so nothing
+# cheaper covers them. It costs some 45 minutes of one core from an empty compiler cache, run beside the
+# later stages in the time they leave idle: on a machine of four cores or more that time is there. On a
+# smaller one (or with VELKORA_GCC_WARNINGS=0) GCC's front end alone reads the tests, the benchmarks and the
+# demo (what its parser warns of: a dangling else, an unused name, a comparison of signs), some 7 minutes of
+# one core; VELKORA_GCC_WARNINGS=1 asks for the whole Release compile there too.
+gcc_release=${VELKORA_GCC_BUILD_DIR:-build/gcc-release}
+gcc_whole=${VELKORA_GCC_WARNINGS:-$([ "$(nproc)" -ge 4 ] && echo 1 || echo 0)}
+gcc_release_check() {
+    fresh_for "$gcc_release" "${VELKORA_GCC_CXX:-g++}"
+    cmake -S . -B "$gcc_release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=ON -DVELKORA_BENCH=ON \
         -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_GCC_CC:-gcc}" \
         -DCMAKE_CXX_COMPILER="${VELKORA_GCC_CXX:-g++}" || return 1
     local objects
-    mapfile -t objects < <(ninja -C "$gcc_syntax" -t targets all | sed -n 's/^\(\(tests\|bench\|demo\)\/[^:]*\.o\): .*/\1/p')
+    if [ "$gcc_whole" = 1 ]; then
+        mapfile -t objects < <(ninja -C "$gcc_release" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+        [ ${#objects[@]} -gt 0 ] || { echo "gcc release: no objects to compile"; return 1; }
+        echo "${#objects[@]} objects" >"$gcc_release/checked.txt"
+        ninja -C "$gcc_release" -j "$jobs" "${objects[@]}"
+        return
+    fi
+    mapfile -t objects < <(ninja -C "$gcc_release" -t targets all | sed -n 's/^\(\(tests\|bench\|demo\)\/[^:]*\.o\): .*/\1/p')
     [ ${#objects[@]} -gt 0 ] || { echo "gcc syntax: no sources to read"; return 1; }
     # Each object's compile line, made to stop after the front end (and to bypass the compiler cache).
-    ninja -C "$gcc_syntax" -t commands -s "${objects[@]}" |
+    ninja -C "$gcc_release" -t commands -s "${objects[@]}" |
         sed 's|^[^ ]*ccache ||; s/ -MD -MT [^ ]* -MF [^ ]* -o [^ ]* -c / -fsyntax-only -c /' |
-        grep -- ' -fsyntax-only -c ' >"$gcc_syntax/syntax-only.txt"
-    [ "$(wc -l <"$gcc_syntax/syntax-only.txt")" = ${#objects[@]} ] ||
+        grep -- ' -fsyntax-only -c ' >"$gcc_release/syntax-only.txt"
+    [ "$(wc -l <"$gcc_release/syntax-only.txt")" = ${#objects[@]} ] ||
         { echo "gcc syntax: compile lines not understood"; return 1; }
-    (cd "$gcc_syntax" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
+    echo "${#objects[@]} sources of the tests, benchmarks and demo read by the front end" >"$gcc_release/checked.txt"
+    (cd "$gcc_release" && xargs -d '\n' -P "$jobs" -n 1 bash -c <syntax-only.txt)
 }
-gcc_syntax_pid=
-if [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
-    export -f gcc_syntax_check
-    export gcc_syntax
-    setsid -w chrt --idle 0 bash -c gcc_syntax_check >"$gcc_syntax.log" 2>&1 &
-    gcc_syntax_pid=$!
-    trap 'kill -- -"$tsan_pid" 2>/dev/null || true; [ -z "$gcc_syntax_pid" ] || kill -- -"$gcc_syntax_pid" 2>/dev/null || true; print_stage_times' EXIT
+gcc_release_pid=
+if [ "$gcc_whole" = 1 ] || [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
+    export -f gcc_release_check
+    export gcc_release gcc_whole
+    # Beside the later stages, as the ThreadSanitizer tree, in the idle scheduling class.
+    setsid -w chrt --idle 0 bash -c gcc_release_check >"$gcc_release.log" 2>&1 &
+    gcc_release_pid=$!
+    trap 'kill -- -"$tsan_pid" 2>/dev/null || true; [ -z "$gcc_release_pid" ] || kill -- -"$gcc_release_pid" 2>/dev/null || true; print_stage_times' EXIT
 fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -163,31 +175,14 @@ if ! wait "$tsan_pid"; then
     exit 1
 fi
 stage_done "thread sanitizer build (what was left of it)"
-if [ -n "$gcc_syntax_pid" ]; then
-    if ! wait "$gcc_syntax_pid"; then
-        echo "gcc syntax: FAILED"
-        grep -E -B2 -A6 'error:|warning:' "$gcc_syntax.log" | head -120 || tail -60 "$gcc_syntax.log"
+if [ -n "$gcc_release_pid" ]; then
+    if ! wait "$gcc_release_pid"; then
+        echo "gcc release: FAILED"
+        grep -E -B2 -A6 'error:|warning:' "$gcc_release.log" | head -120 || tail -60 "$gcc_release.log"
         exit 1
     fi
-    echo "gcc syntax: $(wc -l <"$gcc_syntax/syntax-only.txt") sources of the tests, benchmarks and demo read, no warning"
-    stage_done "GCC front end over the tests, benchmarks and demo (what was left of it)"
+    echo "gcc release: $(cat "$gcc_release/checked.txt"), no warning"
+    stage_done "GCC Release warnings beside the other stages (what was left of it)"
 fi
 (cd "$tsan" && ctest --output-on-failure -j "$jobs" --timeout 300)
 stage_done "thread sanitizer tests"
-# GCC's warnings in every target: the sanitizer tree is clang's and the ThreadSanitizer tree holds only the
-# kit and the folders marked for it, at -O1, where GCC's optimiser warns of less than in the Release build
-# people make (an overlapping copy it sees only once it inlined at -O3). So every source of every target
-# (kit, tests, benchmarks, demo, tools) is compiled once more as the Release build compiles it, with GCC
-# and -Werror: the objects alone, nothing linked or run, which is most of what a full build would cost.
-# It takes a full GCC Release compile on top of the rest, so it runs when VELKORA_GCC_WARNINGS=1.
-if [ "${VELKORA_GCC_WARNINGS:-0}" = 1 ]; then
-    gcc_tree=${VELKORA_GCC_BUILD_DIR:-build/gcc-warnings}
-    fresh_for "$gcc_tree" "${VELKORA_GCC_CXX:-g++}"
-    cmake -S . -B "$gcc_tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKORA_TESTS=ON -DVELKORA_BENCH=ON \
-        -DVELKORA_WARNINGS_AS_ERRORS=ON -DCMAKE_C_COMPILER="${VELKORA_GCC_CC:-gcc}" -DCMAKE_CXX_COMPILER="${VELKORA_GCC_CXX:-g++}" \
-        >"$gcc_tree.configure.log" 2>&1 || { cat "$gcc_tree.configure.log"; exit 1; }
-    mapfile -t objects < <(ninja -C "$gcc_tree" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
-    [ ${#objects[@]} -gt 0 ] || { echo "gcc warnings: no objects to compile"; exit 1; }
-    ninja -C "$gcc_tree" -j "$jobs" "${objects[@]}"
-    stage_done "GCC Release warnings"
-fi
