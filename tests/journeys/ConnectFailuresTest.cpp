@@ -1,7 +1,8 @@
 // Someone taps Facebook or Twitter wherever the kit offers them (the menu's header, the feed and the inbox
 // before signing up; the own profile of an e-mail account) and the service fails the connect: each place
 // says why over itself, names the network, keeps the device as it was, stops its spinner, and its button
-// sends again.
+// sends again. A connect whose reply is lost after the service made it never says that nothing was sent:
+// the device and the service come to agree, by the kit asking again or by the person connecting again.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -222,6 +223,75 @@ TEST_F(ConnectFailures, EveryPlaceThatConnectsSaysWhyItFailedAndSendsAgain) {
         }
         letItCome();
     }
+}
+
+// The service makes the connect and its reply is lost on the way back. Lost once, the kit's own second ask
+// is answered and the connect ends connected on both sides, told to the host once and to the person not at
+// all. Lost on every ask, the kit cannot know how it went and says so (not that nothing was sent); the
+// person's next Connect finds the account the service made and the device takes it, without a second one.
+TEST_F(ConnectFailures, AConnectWhoseReplyIsLostEndsWithTheDeviceAndTheServiceAgreeing) {
+    ASSERT_NO_FATAL_FAILURE(startWithNetworks());
+    const std::string device = myId();
+    std::vector<std::string> announced;
+    foundation::NotificationObserver signin(
+        "VelkoraUserSigninChanged", nullptr, [&](const foundation::Notification& n) {
+            announced.push_back(n.userInfo["socialService"].textOr("") + ":" +
+                                std::to_string(n.userInfo["loginState"].int64Or(-1)));
+        });
+    auto holdersOf = [&](const char* column, const std::string& id) {
+        return svc.selectRows(std::string("SELECT user_id FROM users WHERE ") + column + " = ?", {id});
+    };
+    sidebarVC()->openPanel();
+    letItCome();
+    auto panel = sidebarVC()->panelView();
+    ASSERT_TRUE(panel);
+
+    // Lost on every ask.
+    svc.addFault({"signUp", service::Fault::Kind::RunThenDrop, "", 500, 0, -1});
+    panel->facebookConnectButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(ended(1));
+    letItCome();
+    EXPECT_EQ(told(), std::vector<std::string>{"Connect with Facebook / The connection broke before the service "
+                                               "answered, so it is not known whether this was connected. Connect "
+                                               "again to be sure: nothing is connected twice."});
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(myId(), device);
+    EXPECT_EQ(record().fbId(), 0);
+    ASSERT_EQ(holdersOf("facebook_id", kDanaOnFacebook).size(), 1u) << "the service made the account";
+    const std::string account = holdersOf("facebook_id", kDanaOnFacebook)[0][0];
+    closeTold();
+    svc.clearFaults();
+
+    // Connect again: the device takes the account the service made.
+    const size_t asked = count("signUp");
+    panel->facebookConnectButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    ASSERT_TRUE(ended(asked + 1));
+    letItCome();
+    EXPECT_TRUE(told().empty());
+    EXPECT_EQ(announced, std::vector<std::string>{"Facebook:1"});
+    EXPECT_EQ(myId(), account);
+    EXPECT_EQ(std::to_string(record().fbId()), kDanaOnFacebook);
+    EXPECT_EQ(holdersOf("facebook_id", kDanaOnFacebook).size(), 1u) << "a second account for the same identity";
+
+    // Signed in now, Twitter is attached to the account; its reply lost once, the kit's second ask is
+    // answered.
+    announced.clear();
+    svc.clearRequests();
+    svc.addFault({"connectSocial", service::Fault::Kind::RunThenDrop, "", 500, 0, 1});
+    letItCome();
+    ASSERT_FALSE(panel->twitterConnectButton()->isHidden());
+    panel->twitterConnectButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    for (int i = 0; i < 30 && announced.empty(); ++i) {
+        loop().runUntil([] { return false; }, 0.2);
+        loop().advance(1);
+    }
+    letItCome();
+    EXPECT_GE(svc.requestsFor("connectSocial").size(), 2u) << "the lost reply was not asked again";
+    EXPECT_TRUE(told().empty());
+    EXPECT_EQ(announced, std::vector<std::string>{"Twitter:1"});
+    EXPECT_EQ(record().twitterAccountIdentifier(), kDanaTwitter.identifier);
+    EXPECT_EQ(svc.userColumn(kApp, account, "twitter_id"), kDanaTwitter.identifier);
+    EXPECT_FALSE(VelkoraUserSignUpHelper::isAnyConversationRunning());
 }
 
 } // namespace
