@@ -809,7 +809,12 @@ void VelkoraChatOneViewController::outboxChanged(const foundation::Notification&
 // The row's mark says only that it did not go; a notice over the chat says why, and what comes of it.
 void VelkoraChatOneViewController::tellWhyNotSent(const VelkoraChatOutbox::Entry& e) {
     auto v = view();
-    if (!v || !v->window() || v->window()->isHidden()) return;
+    if (!v || !v->window() || v->window()->isHidden()) {
+        // Covered by another screen, the chat tells its newest failure once it is on show again, as it
+        // tells one from before it opened: the row's mark alone would be all the person ever saw.
+        toldEarlierNotSent_ = false;
+        return;
+    }
     const char* key = "velkora_text_chat_not_sent_refused_message";
     if (!e.failure)
         // Its cause was not kept (a box written before causes were, or a send cut off by the kit's end):

@@ -34,6 +34,7 @@
 #include "data/VelkoraAppSettings.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "data/VelkoraUserInfo.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraNetworkMark.h"
@@ -867,9 +868,14 @@ void VelkoraChatsHistoryViewController::twitterConnectedServer(const Value&) {
     updateViewOnAnonymous();
 }
 
-void VelkoraChatsHistoryViewController::facebookServerConnectFailed(const foundation::ErrorPtr&) {}
+// The invitation to connect stays as it was, and says why nothing changed.
+void VelkoraChatsHistoryViewController::facebookServerConnectFailed(const foundation::ErrorPtr& error) {
+    account::tellConnectFailed(viewIfLoaded(), 2, error);
+}
 
-void VelkoraChatsHistoryViewController::twitterServerConnectFailed(const foundation::ErrorPtr&) {}
+void VelkoraChatsHistoryViewController::twitterServerConnectFailed(const foundation::ErrorPtr& error) {
+    account::tellConnectFailed(viewIfLoaded(), 3, error);
+}
 
 // ---- pull to refresh
 

@@ -24,6 +24,7 @@
 #include "session/VelkoraFeedMessagesRepository.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraDefaultNotificationPopupView.h"
 #include "shell/VelkoraEmptyStateView.h"
@@ -588,7 +589,12 @@ void VelkoraFeedViewController::connectWithDetails(const foundation::Value& deta
                                                     [weak](const foundation::Value&) {
                                                         if (auto s = weak.lock()) s->socialConnected();
                                                     },
-                                                    [](const foundation::ErrorPtr&) {}));
+                                                    // The header's buttons stay, and the feed says why.
+                                                    [weak, method](const foundation::ErrorPtr& error) {
+                                                        if (auto s = weak.lock())
+                                                            account::tellConnectFailed(s->viewIfLoaded(), method,
+                                                                                       error);
+                                                    }));
 }
 
 void VelkoraFeedViewController::twitterConnectClicked(ui::Control*) {

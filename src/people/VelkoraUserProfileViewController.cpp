@@ -22,6 +22,7 @@
 #include "session/VelkoraAgentInternal.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraMultiLineAutoSize.h"
 #include "shell/VelkoraNetworkMark.h"
@@ -255,10 +256,7 @@ void VelkoraUserProfileViewController::fbConnected(const foundation::Value& deta
         stopSpinner();
         return;
     }
-    signUpHelper().connectServerWithDetails(details, 0, 2, false, true,
-                                            VelkoraCallback(sharedAs<VelkoraUserProfileViewController>(),
-                                                            &VelkoraUserProfileViewController::connectFinished,
-                                                            &VelkoraUserProfileViewController::connectFailed));
+    connectWithDetails(details, 2);
 }
 
 void VelkoraUserProfileViewController::twConnectClickedInView(ui::View* at) {
@@ -290,17 +288,26 @@ void VelkoraUserProfileViewController::twitterGotUserDetails(const foundation::V
         stopSpinner();
         return;
     }
-    signUpHelper().connectServerWithDetails(details, 0, 3, false, true,
-                                            VelkoraCallback(sharedAs<VelkoraUserProfileViewController>(),
-                                                            &VelkoraUserProfileViewController::connectFinished,
-                                                            &VelkoraUserProfileViewController::connectFailed));
+    connectWithDetails(details, 3);
 }
 
-void VelkoraUserProfileViewController::connectFinished(const foundation::Value&) {
-    stopSpinner();
+void VelkoraUserProfileViewController::connectWithDetails(const foundation::Value& details, int32_t method) {
+    std::weak_ptr<VelkoraUserProfileViewController> weak = sharedAs<VelkoraUserProfileViewController>();
+    signUpHelper().connectServerWithDetails(details, 0, method, false, true,
+                                            VelkoraCallback::make(
+                                                sharedAs<VelkoraUserProfileViewController>(),
+                                                [weak](const foundation::Value&) {
+                                                    if (auto s = weak.lock()) s->stopSpinner();
+                                                },
+                                                [weak, method](const foundation::ErrorPtr& error) {
+                                                    if (auto s = weak.lock()) s->connectFailed(method, error);
+                                                }));
 }
-void VelkoraUserProfileViewController::connectFailed(const foundation::ErrorPtr&) {
+
+// The block keeps its Connect, and the screen says why nothing changed.
+void VelkoraUserProfileViewController::connectFailed(int32_t method, const foundation::ErrorPtr& error) {
     stopSpinner();
+    account::tellConnectFailed(viewIfLoaded(), method, error);
 }
 void VelkoraUserProfileViewController::requestFailed(const foundation::ErrorPtr&) {
     stopSpinner();

@@ -56,8 +56,8 @@ public:
     // ---- answers
     void fbConnected(const foundation::Value& details);
     void twitterGotUserDetails(const foundation::Value& details);
-    void connectFinished(const foundation::Value& ignored);
-    void connectFailed(const foundation::ErrorPtr& error);
+    void connectWithDetails(const foundation::Value& details, int32_t method);
+    void connectFailed(int32_t method, const foundation::ErrorPtr& error);
     void userSignedOut(const foundation::Value& ignored);
     void userDisconnectedFacebook(const foundation::Value& ignored);
     void userDisconnectedTwitter(const foundation::Value& ignored);

@@ -53,12 +53,27 @@ std::string failureMessageKey(const foundation::ErrorPtr& error, const std::stri
     return otherwise;
 }
 
+namespace {
+
+// The request went out and the connection broke before any answer: the service may have connected the
+// identity (and re-sends met the same fate), so "nothing was sent" would be untrue. Asking again is safe,
+// as the service answers a second connect of the same identity as the first.
+bool replyWasCut(const foundation::ErrorPtr& error) {
+    for (auto e = error; e; e = e->underlying)
+        if (e->domain == foundation::kUrlConnectionErrorDomain)
+            return e->code == foundation::kUrlErrorNetworkConnectionLost;
+    return false;
+}
+
+} // namespace
+
 void tellConnectFailed(const std::weak_ptr<ui::View>& owner, int32_t method, const foundation::ErrorPtr& error) {
     if (!error) return;
     auto view = owner.lock();
     if (!view || !view->window()) return;
     showOKPopup(view.get(), method == 3 ? "velkora_text_twitter_connect_title" : "velkora_text_facebook_connect_title",
-                failureMessageKey(error, "velkora_text_request_failed_message"));
+                replyWasCut(error) ? "velkora_text_connect_unknown_message"
+                                   : failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 
 bool isBlankName(const std::string& name) {

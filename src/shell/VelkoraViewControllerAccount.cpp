@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraAgentInternal.h"
+#include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraProfileSupport.h"
 #include "shell/VelkoraViewController.h"
@@ -117,14 +118,17 @@ void VelkoraViewController::twitterGotUserDetails(const foundation::Value& detai
 void VelkoraViewController::facebookConnectedServer(const foundation::Value&) {
     stopActivityIndicator();
 }
-void VelkoraViewController::facebookServerConnectFailed(const foundation::ErrorPtr&) {
+// Why it failed is said over the header that offered Connect, while the sidebar is on show.
+void VelkoraViewController::facebookServerConnectFailed(const foundation::ErrorPtr& error) {
     stopActivityIndicator();
+    account::tellConnectFailed(panelView_, 2, error);
 }
 void VelkoraViewController::twitterConnectedServer(const foundation::Value&) {
     stopActivityIndicator();
 }
-void VelkoraViewController::twitterServerConnectFailed(const foundation::ErrorPtr&) {
+void VelkoraViewController::twitterServerConnectFailed(const foundation::ErrorPtr& error) {
     stopActivityIndicator();
+    account::tellConnectFailed(panelView_, 3, error);
 }
 
 // The helper that made the connect announces it; the header only redraws.

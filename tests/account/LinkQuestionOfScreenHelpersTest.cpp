@@ -203,11 +203,13 @@ TEST_F(LinkQuestionOfScreenHelpersTest, TheLinkQuestionGoesWithTheScreenItsAsker
 // is as before, and the same Connect sends again.
 TEST_F(LinkQuestionOfScreenHelpersTest, AFailedConnectSaysWhyOverItsScreenAndConnectSendsAgain) {
     enum class Asker { FindFriends, InviteMenu, FeedShare };
-    enum class Failure { Refused, NoNetwork, NotJson, HttpError, LinkDeclined, LogInCancelled, ScreenGone };
+    enum class Failure { Refused, ConnectionCut, NotJson, HttpError, LinkDeclined, LogInCancelled, ScreenGone };
     const std::string failedFacebook = "Connect with Facebook / That did not go through. Please try again.";
     const std::string failedTwitter = "Connect with Twitter / That did not go through. Please try again.";
-    const std::string offline = " / There is no network connection, so nothing was sent. Try again when the network "
-                                "is back.";
+    // The connection cut with the request out: the service may have made the connect, so nothing says it
+    // was not sent.
+    const std::string cut = " / The connection broke before the service answered, so it is not known whether this "
+                            "was connected. Connect again to be sure: nothing is connected twice.";
     const struct {
         const char* what;
         Asker asker;
@@ -223,24 +225,28 @@ TEST_F(LinkQuestionOfScreenHelpersTest, AFailedConnectSaysWhyOverItsScreenAndCon
          {"alert: Error / Facebook access was not allowed for this app, so nothing was connected. To connect, allow "
           "it when Facebook asks."}},
         {"Find Friends' Facebook, the service refuses", Asker::FindFriends, 2, Failure::Refused, {failedFacebook}},
-        {"Find Friends' Twitter, the network lost",
+        {"Find Friends' Twitter, the connection cut",
          Asker::FindFriends,
          3,
-         Failure::NoNetwork,
-         {"Connect with Twitter" + offline}},
+         Failure::ConnectionCut,
+         {"Connect with Twitter" + cut}},
         {"Find Friends' Twitter, the link declined", Asker::FindFriends, 3, Failure::LinkDeclined, {}},
         {"Find Friends' Twitter, the screen gone before the failure", Asker::FindFriends, 3, Failure::ScreenGone, {}},
         {"invite menu's Facebook, a reply that is no JSON", Asker::InviteMenu, 2, Failure::NotJson, {failedFacebook}},
-        {"invite menu's Facebook, the network lost",
+        {"invite menu's Facebook, the connection cut",
          Asker::InviteMenu,
          2,
-         Failure::NoNetwork,
-         {"Connect with Facebook" + offline}},
+         Failure::ConnectionCut,
+         {"Connect with Facebook" + cut}},
         {"invite menu's Twitter, an HTTP error", Asker::InviteMenu, 3, Failure::HttpError, {failedTwitter}},
         {"invite menu's Twitter, the link declined", Asker::InviteMenu, 3, Failure::LinkDeclined, {}},
         {"invite menu's Twitter, the screen gone before the failure", Asker::InviteMenu, 3, Failure::ScreenGone, {}},
         {"feed's share, the service refuses", Asker::FeedShare, 3, Failure::Refused, {failedTwitter}},
-        {"feed's share, the network lost", Asker::FeedShare, 3, Failure::NoNetwork, {"Connect with Twitter" + offline}},
+        {"feed's share, the connection cut",
+         Asker::FeedShare,
+         3,
+         Failure::ConnectionCut,
+         {"Connect with Twitter" + cut}},
         {"feed's share, the link declined", Asker::FeedShare, 3, Failure::LinkDeclined, {}},
         {"feed's share, the screen gone before the failure", Asker::FeedShare, 3, Failure::ScreenGone, {}},
     };
@@ -273,7 +279,7 @@ TEST_F(LinkQuestionOfScreenHelpersTest, AFailedConnectSaysWhyOverItsScreenAndCon
         case Failure::Refused:
             svc.addFault({"connectSocial", service::Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"});
             break;
-        case Failure::NoNetwork:
+        case Failure::ConnectionCut:
             // Each time: a request whose connection broke is sent once more before it fails.
             svc.addFault({"connectSocial", service::Fault::Kind::Drop, "", 500, 0, -1});
             break;

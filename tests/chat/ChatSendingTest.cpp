@@ -436,6 +436,45 @@ TEST_F(ChatSendingTest, TheNoticeGoesWithTheChatTheHostTakesAway) {
     }
 }
 
+// A send that fails while a screen of the host covers the chat is told when the person comes back to the
+// chat: not over the covering screen, not never. Told once, the next return says nothing again.
+TEST_F(ChatSendingTest, AFailureWhileTheChatIsCoveredIsToldOnTheReturn) {
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    auto screen = openChat(makeUser("Olga"));
+    ASSERT_TRUE(screen);
+    svc.addFault(Fault{"sendMessage", Fault::Kind::Delay, "", 500, 600, 1});
+    svc.addFault(Fault{"sendMessage", Fault::Kind::HttpStatus, "", 414, 0, 1});
+    ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "while covered"));
+    ASSERT_TRUE(waitFor([&] { return !svc.requestsFor("sendMessage").empty(); }));
+    // The send is still held by the service when the chat is covered: the loop cannot settle yet.
+    auto cover = [&] {
+        nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+        loop().advance(0.5);
+        window_->layoutIfNeeded();
+    };
+    auto comeBack = [&] {
+        nav_->popViewController(false);
+        settleScreen();
+    };
+    cover();
+    svc.releaseDelays();
+    ASSERT_TRUE(waitFor([&] { return marks(*screen) == std::vector<std::string>{"not sent"}; }));
+    settleScreen();
+    EXPECT_EQ(toastShowing(), "") << "the chat's notice shows over the screen that covers it";
+
+    comeBack();
+    EXPECT_EQ(toastShowing(), "The service did not take your message, so it was not sent. A tap on it tries again.");
+    EXPECT_EQ(noticesShowing(), 1);
+    for (int i = 0; i < 10 && !toastShowing().empty(); ++i)
+        loop().advance(1);
+    EXPECT_EQ(toastShowing(), "");
+
+    cover();
+    comeBack();
+    EXPECT_EQ(toastShowing(), "") << "the same failure told again";
+    EXPECT_EQ(marks(*screen), std::vector<std::string>{"not sent"});
+}
+
 TEST_F(ChatSendingTest, AnUnsentRowSurvivesLeavingTheChatAndARestart) {
     ASSERT_NO_FATAL_FAILURE(startChatting());
     const std::string olga = makeUser("Olga");

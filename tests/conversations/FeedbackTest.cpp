@@ -278,12 +278,13 @@ TEST_F(FeedbackTest, AFailedConnectSaysWhyOverTheMenuAndNothingOnceTheMenuHasGon
          {"signUp", Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"},
          false,
          {"Connect with Facebook / That did not go through. Please try again."}},
-        {"Twitter, the network lost",
+        // The connection cut with the request out: the service may have made the connect.
+        {"Twitter, the connection cut",
          3,
          {"signUp", Fault::Kind::Drop, "", 500, 0, -1},
          false,
-         {"Connect with Twitter / There is no network connection, so nothing was sent. Try again when the network is "
-          "back."}},
+         {"Connect with Twitter / The connection broke before the service answered, so it is not known whether this "
+          "was connected. Connect again to be sure: nothing is connected twice."}},
         {"Twitter, the menu gone before the failure",
          3,
          {"signUp", Fault::Kind::ErrorCode, "SERVICE_UNAVAILABLE"},
