@@ -716,9 +716,14 @@ bool showsTextOrPicture(const ui::View& v, bool boxes) {
         return !label->text().empty() && (label->textAlignment() == ui::TextAlignment::Left ||
                                           label->textAlignment() == ui::TextAlignment::Natural);
     // A picture or button across the whole of what holds it is a backdrop (a row's background, its
-    // separator line), not where the row's content starts.
+    // separator line), not where the row's content starts. A titled button that is all its box holds is
+    // no backdrop but the box's content (a game's coin pack as wide as its row): it starts where it does.
     const ui::View* holder = v.superview();
-    if (holder && v.frame().minX() <= 1 && v.frame().maxX() >= holder->bounds().width() - 1) return false;
+    if (holder && v.frame().minX() <= 1 && v.frame().maxX() >= holder->bounds().width() - 1) {
+        auto button = dynamic_cast<const ui::Button*>(&v);
+        const bool alone = holder->subviews().size() == 1;
+        if (!button || !alone || button->currentTitle().empty()) return false;
+    }
     if (auto image = dynamic_cast<const ui::ImageView*>(&v)) return image->image() != nullptr;
     if (auto button = dynamic_cast<const ui::Button*>(&v)) return !button->currentTitle().empty();
     // A box filled in a colour of its own (a panel's offer, its strip of choices) shows where its content

@@ -63,6 +63,9 @@ void VelkoraGeneralWebViewController::viewDidLoad() {
         return;
     }
     linkWebView_->setHidden(false);
+    // The bar names the page by its title: a page that opens with the same words as its heading would show
+    // its name twice, one right under the other.
+    linkWebView_->setLeavesOutTitleHeading(true);
     linkWebView_->setDelegate(sharedAs<VelkoraGeneralWebViewController>());
     if (activityIndicator_) activityIndicator_->startAnimating();
     if (!isWebAddress(linkUrl_)) {

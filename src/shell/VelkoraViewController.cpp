@@ -441,6 +441,16 @@ void VelkoraViewController::viewWillLayoutSubviews() {
         bool landscape = o == ui::InterfaceOrientationLandscapeRight || o == ui::InterfaceOrientationLandscapeLeft;
         panelViewTopSpaceConstraint_->setConstant(menuModePanelTop(landscape));
     }
+    // A tablet's menu shown as a screen of its own keeps the sidebar's width: it stands in the middle of the
+    // screen, as the kit's other tablet screens set their column, instead of against the left edge with the
+    // rest of the screen standing empty beside it.
+    if (isMenuMode_ && !usingPopover_ && sidebarIsTablet() && panelViewLeadingSpaceConstraint_ &&
+        panelViewWidthConstraint_) {
+        if (auto view = viewIfLoaded()) {
+            const double spare = view->bounds().width() - panelViewWidthConstraint_->constant();
+            panelViewLeadingSpaceConstraint_->setConstant(std::max(0.0, std::floor(spare / 2)));
+        }
+    }
 }
 
 // ---- Opening and closing

@@ -352,16 +352,27 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
             EXPECT_TRUE(post.backgroundImageForState(ui::ControlStateNormal));
         }
         if (tablet) {
-            // The panel keeps a readable column in the middle, drawn larger than a phone's: the coin pack a
-            // button's width, not 420 points; and no larger than lets every action show whole without scrolling.
+            // The panel keeps a readable column in the middle, drawn larger than a phone's, and no larger than
+            // lets every action show whole without scrolling.
             const ui::View& box = *screen_->quizEndPurchaseButton()->superview();
             const ui::View& column = drawnColumnOf(box);
             EXPECT_GT(column.transform().a, 1.15);
             EXPECT_NEAR(box.convertRectToView(box.bounds(), nullptr).midX(), 384, 1);
-            EXPECT_LE(screen_->quizEndPurchaseButton()->frame().width(), 300);
             const auto& table = *screen_->quizEndTable();
             EXPECT_LE(table.contentSize().height, table.bounds().height());
             EXPECT_LE(table.convertRectToView(table.bounds(), nullptr).maxY(), 1024 + 0.5);
+        }
+        {
+            // The coin pack is a button as wide as the options under it, on a phone and on a tablet alike: not
+            // a button over half the row with the row's other half left empty beside it.
+            const auto& buy = *screen_->quizEndPurchaseButton();
+            const ui::Rect b = buy.convertRectToView(buy.bounds(), nullptr);
+            auto first = row(0);
+            ASSERT_TRUE(first && first->backgroundView() && !first->backgroundView()->subviews().empty());
+            const ui::View& face = *first->backgroundView()->subviews().front();
+            const ui::Rect option = face.convertRectToView(face.bounds(), nullptr);
+            EXPECT_NEAR(b.minX(), option.minX(), 1);
+            EXPECT_NEAR(b.maxX(), option.maxX(), 1);
         }
         expectBarOnThePanelsMargin(tablet);
         expectLooksLike(tablet ? "QuizEndGameOverTablet" : "QuizEndGameOverPhone");
@@ -401,6 +412,7 @@ TEST_F(QuizEndTest, TheCoinPackIsOneButtonThatCarriesItsPrice) {
         EXPECT_GE(title.width(), buy.titleLabel()->intrinsicContentSize().width) << "the title is cut";
         EXPECT_GE(p.maxX() - priceWidth - title.maxX(), 12) << "the title runs into the price";
         EXPECT_GE(face.maxX() - p.maxX(), 10) << "the price touches the button's edge";
+        EXPECT_LE(face.maxX() - p.maxX(), 20) << "the price stands in the middle, not at the button's end";
         EXPECT_NEAR(title.minX() - face.minX(), face.maxX() - p.maxX(), 1) << "the two ends are not as far in";
         EXPECT_NEAR(p.midY(), face.midY(), 1);
         EXPECT_NEAR(title.midY(), face.midY(), 1);
@@ -854,6 +866,8 @@ TEST_F(QuizEndTest, OnATabletTheRewardOfferSitsUnderTheCoinPack) {
     const ui::Rect table = screen_->quizEndTable()->frame();
     EXPECT_GT(reward.y(), box.y() + box.height() - 1);
     EXPECT_GT(table.y(), reward.y() + reward.height());
+    // The offer's text starts inside its own box: the bar keeps to the panel's edge all the same.
+    expectBarOnThePanelsMargin(true);
     expectLooksLike("QuizEndRewardTablet");
     narrowToTabletSidebar(*screen_->view());
     for (const ui::View* part : {screen_->quizEndPurchaseButton()->superview(), screen_->quizEndRewardView().get()})

@@ -1,6 +1,8 @@
 // The web page screen against the service's own pages: the spinner while the page loads, the back button
 // walking the page history before it leaves, failures that leave the screen open, addresses that are not
 // web pages, and the screen as a person sees it on a phone and a tablet.
+#include <algorithm>
+
 #include "ShellServiceFixture.h"
 #include "WidgetSnapshot.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -10,6 +12,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Snapshot.h"
+#include "platform/ui/TextLayout.h"
+#include "platform/ui/WebView.h"
 #include "platform/ui/Window.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "shell/VelkoraEmptyStateView.h"
@@ -244,6 +248,21 @@ TEST_F(WebPageScreenTest, PicturesOnPhoneAndTablet) {
         open(page(service::kTermsPagePath));
         ASSERT_TRUE(pageLoaded());
         ui::Application::instance().layoutWindows();
+        // The bar names the page; the page's opening heading, which says the same, is not drawn under it.
+        EXPECT_EQ(screen->titleLabel()->text(), "Terms of Use");
+        const ui::AttributedString& drawn = web().document().text();
+        EXPECT_EQ(drawn.string().rfind("By using", 0), 0u) << drawn.string().substr(0, 40);
+        // Lines a person can follow from one end to the other, on the tablet's width too: the page is laid
+        // out in its column, not from one edge of the screen to the other.
+        const ui::WebViewMargins margins = web().pageMargins();
+        ui::TextLayoutOptions options;
+        options.width = web().bounds().width() - margins.left - margins.right;
+        const ui::TextLayout lines(drawn, options);
+        size_t longest = 0;
+        for (const auto& line : lines.lines())
+            longest = std::max(longest, line.range.length);
+        EXPECT_GT(longest, 30u);
+        EXPECT_LE(longest, 90u);
         expectMatchesReference(ui::Snapshot::imageOfView(*window), tablet ? "web_page_tablet" : "web_page_phone");
         window->setHidden(true);
     }

@@ -485,6 +485,11 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuFillsAPhonesWidthAndKeepsATablet
             EXPECT_LE(p.numFollowingLabel()->frame().maxX(), 450);
             for (const auto& b : {p.facebookConnectButton(), p.twitterConnectButton()})
                 EXPECT_LE(b->frame().maxX(), 450);
+            // The menu stands in the middle of the screen, as the kit's other tablet screens set their
+            // column: the spare width shared by both sides, not all of it standing empty on the right.
+            EXPECT_NEAR(p.convertRectToView(p.bounds(), nullptr).midX(), 384, 0.5);
+        } else {
+            EXPECT_DOUBLE_EQ(p.convertRectToView(p.bounds(), nullptr).minX(), 0);
         }
         expectMatchesReference(screenshot(), tablet ? "menu_mode_tablet" : "menu_mode_phone");
         menu->setVelkoraNavController(nullptr);

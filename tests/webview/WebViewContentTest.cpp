@@ -150,6 +150,48 @@ TEST(WebViewDocumentTest, DrawnTextIsCutByCharactersInsideAWord) {
     }
 }
 
+// Under a bar that names the page by its title, the heading that opens the page and says the same is not
+// drawn again; any other heading, and every heading of a view that names nothing, is.
+TEST(WebViewDocumentTest, AnOpeningHeadingThatRepeatsTheTitleIsLeftOutOnlyWhenAsked) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool leaveOut;
+        const char* drawnStart; // what the drawn text starts with
+    };
+    const Case cases[] = {
+        {"the title as the opening heading", "<h1>Terms of Use</h1><p>Be kind.</p>", true, "Be kind."},
+        {"in another case and spacing, inside a block", "<div>\n <h2> terms  OF use </h2></div><p>Be kind.</p>", true,
+         "Be kind."},
+        {"a link in the left-out heading goes with it", "<h1><a href=\"/t\">Terms of Use</a></h1><p>Be kind.</p>",
+         true, "Be kind."},
+        {"not asked", "<h1>Terms of Use</h1><p>Be kind.</p>", false, "Terms of Use"},
+        {"a heading saying something else", "<h1>Our terms</h1><p>Be kind.</p>", true, "Our terms"},
+        {"a longer heading", "<h1>Terms of Use, 2026</h1><p>Be kind.</p>", true, "Terms of Use, 2026"},
+        {"text before the heading", "<p>Updated today.</p><h1>Terms of Use</h1>", true, "Updated today."},
+        // Only the first heading counts: the same words further down are the page's own.
+        {"after another heading", "<h1>Rules</h1><h1>Terms of Use</h1>", true, "Rules"},
+    };
+    for (const Case& c : cases) {
+        const std::string html =
+            std::string("<html><head><title>Terms of Use</title></head><body>") + c.body + "</body></html>";
+        auto doc = ui::WebViewDocument::parse(html, "https://host.example/", c.leaveOut);
+        const std::string& text = doc.text().string();
+        EXPECT_EQ(text.rfind(c.drawnStart, 0), 0u) << c.name << ": " << text;
+        EXPECT_EQ(doc.title(), "Terms of Use") << c.name;
+        // What is left out is only not drawn: the page stays as it came.
+        EXPECT_EQ(doc.bodyInnerHtml(), ui::WebViewDocument::parse(html, "https://host.example/").bodyInnerHtml())
+            << c.name;
+        // Nothing of the left-out heading is drawn, so it has no link to tap.
+        for (const auto& link : doc.links()) {
+            EXPECT_NE(link.text, "Terms of Use") << c.name;
+        }
+    }
+    // A page without a title leaves out nothing, whatever opens it.
+    auto untitled = ui::WebViewDocument::parse("<body><h1></h1><h1>Hello</h1></body>", "https://host.example/", true);
+    EXPECT_EQ(untitled.text().string().rfind("Hello", 0), 0u) << untitled.text().string();
+}
+
 // A page's picture (64 pixels a side) in a 320-point view: where and how large the page's attributes and
 // its body's style put it.
 struct PictureLayoutCase {

@@ -211,7 +211,7 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl
     if (auto d = delegate()) d->webViewDidStartLoad(*this);
     currentRequest_ = entry.request;
     statusCode_ = 0;
-    showDocument(WebViewDocument::parse(html, baseUrl), entry, false);
+    showDocument(WebViewDocument::parse(html, baseUrl, leavesOutTitleHeading_), entry, false);
 }
 
 void WebView::setLocation(const std::string& url) {
@@ -232,7 +232,7 @@ void WebView::goBack() {
         if (auto d = delegate()) d->webViewDidStartLoad(*this);
         currentRequest_ = entry.request;
         statusCode_ = 0;
-        showDocument(WebViewDocument::parse(entry.html, entry.request.url), entry, true);
+        showDocument(WebViewDocument::parse(entry.html, entry.request.url, leavesOutTitleHeading_), entry, true);
         return;
     }
     navigate(entry.request, WebViewNavigationTypeBackForward, true);
@@ -309,7 +309,7 @@ void WebView::frameFinished(const std::shared_ptr<Frame>& frame) {
         mainFrame_.reset();
         statusCode_ = frame->response.statusCode;
         HistoryEntry entry{frame->request, false, {}};
-        showDocument(WebViewDocument::parse(frame->data, frame->request.url), entry, frame->fromHistory);
+        showDocument(WebViewDocument::parse(frame->data, frame->request.url, leavesOutTitleHeading_), entry, frame->fromHistory);
         return;
     }
     auto it = std::find(subframes_.begin(), subframes_.end(), frame);

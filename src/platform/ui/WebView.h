@@ -91,6 +91,10 @@ public:
     void setScalesPageToFit(bool s) { scalesPageToFit_ = s; }
     unsigned dataDetectorTypes() const { return dataDetectorTypes_; }
     void setDataDetectorTypes(unsigned types) { dataDetectorTypes_ = types; }
+    // For a view whose holder names each page by its title: a heading that opens a page and says the same
+    // is not drawn again under it. Holds for the pages shown from then on.
+    bool leavesOutTitleHeading() const { return leavesOutTitleHeading_; }
+    void setLeavesOutTitleHeading(bool leave) { leavesOutTitleHeading_ = leave; }
 
     // In place of scripts.
     std::string documentTitle() const { return document_.title(); }
@@ -183,6 +187,7 @@ private:
     std::vector<HistoryEntry> history_;
     int historyIndex_ = -1;
     bool scalesPageToFit_ = false;
+    bool leavesOutTitleHeading_ = false;
     unsigned dataDetectorTypes_ = 0;
     std::vector<std::shared_ptr<PictureLoad>> pictureLoads_;
     std::map<std::string, std::shared_ptr<Image>> pictures_;

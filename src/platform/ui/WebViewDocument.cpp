@@ -57,6 +57,12 @@ std::string collapsed(std::string_view s) {
     return out;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 // A width or height attribute as browsers read it: the number it starts with, in pixels, whatever follows;
 // none for a percentage or no number at all.
 std::optional<double> dimensionAttribute(const char* value) {
@@ -573,6 +579,10 @@ class TextBuilder {
 public:
     TextBuilder(const std::string& baseUrl, WebViewDocument::Parts& parts) : baseUrl_(baseUrl), parts_(parts) {}
 
+    // The page's opening heading is left out when it says what `title` says (any case); an empty title
+    // leaves out nothing.
+    void leaveOutOpeningHeading(std::string title) { titleHeading_ = std::move(title); }
+
     void walk(const GumboNode* root) {
         traverse(
             root, [this](const GumboNode* node) { return enter(node); },
@@ -618,6 +628,12 @@ private:
             return false;
         }
         if (isHidden(e.tag)) return false;
+        if (!titleHeading_.empty() && units_ == 0 && headingLevel(e.tag)) {
+            // Only the first heading, and only before anything is drawn: one further down is the page's own.
+            const bool same = sameIgnoringCase(collapsed(textOf(node)), titleHeading_);
+            titleHeading_.clear();
+            if (same) return false;
+        }
         if (e.tag == GUMBO_TAG_BR) {
             newline();
             return false;
@@ -781,6 +797,7 @@ private:
     WebViewDocument::Parts& parts_;
     std::string out_;
     size_t units_ = 0;
+    std::string titleHeading_;
     bool cut_ = false; // the drawn text reached its limit inside what was emitted
     bool atLineStart_ = true;
     bool pendingSpace_ = false;
@@ -818,7 +835,7 @@ std::string WebViewDocument::sanitizedUtf8(std::string_view bytes) {
     return out;
 }
 
-WebViewDocument WebViewDocument::parse(std::string_view bytes, const std::string& baseUrl) {
+WebViewDocument WebViewDocument::parse(std::string_view bytes, const std::string& baseUrl, bool leaveOutTitleHeading) {
     WebViewDocument doc;
     doc.baseUrl_ = baseUrl;
     if (bytes.size() > kMaximumBytes) bytes = bytes.substr(0, kMaximumBytes);
@@ -838,6 +855,7 @@ WebViewDocument WebViewDocument::parse(std::string_view bytes, const std::string
         parts.margins = bodyMargins(attribute(body->v.element, "style"));
         serializeChildren(parts.bodyInnerHtml, body);
         TextBuilder builder(baseUrl, parts);
+        if (leaveOutTitleHeading) builder.leaveOutOpeningHeading(parts.title);
         builder.walk(body);
         builder.finish();
     }

@@ -73,7 +73,9 @@ public:
 
     WebViewDocument() = default;
     // Any bytes: malformed UTF-8 becomes U+FFFD, and more than kMaximumBytes is cut (at a character).
-    static WebViewDocument parse(std::string_view bytes, const std::string& baseUrl);
+    // With `leaveOutTitleHeading`, a heading that opens the page and says what its title says is not drawn
+    // (it stays in the inner HTML): for a view under a bar that already names the page by that title.
+    static WebViewDocument parse(std::string_view bytes, const std::string& baseUrl, bool leaveOutTitleHeading = false);
 
     const std::string& baseUrl() const { return baseUrl_; }
     // The text of the first title element, white space collapsed.
