@@ -53,6 +53,25 @@ int32_t currentCoins() {
 constexpr double kDividerWithReward = 700;
 constexpr double kDividerWithoutReward = 900;
 
+// The options' rows as tall as their file draws them; while the post's notice takes its band, the room left
+// under it may fall a little short of that (an upright phone with the reward offer showing): the rows then
+// draw closer together, down to kTightestRow of their height, so the last one ("Exit") is not cut off at
+// the screen's foot. Shorter still (a phone on its side) they keep their height and scroll.
+constexpr double kTightestRow = 0.8;
+
+void fitOptionRows(ui::TableView& table, int rows, bool underTheBand) {
+    auto sample = VelkoraQuizEndTableCell::initFromNib();
+    const double drawn = sample ? sample->frame().height() : table.rowHeight();
+    double height = drawn;
+    if (underTheBand && rows > 0) {
+        const double room = std::floor(table.bounds().height() / rows);
+        if (room < drawn && room >= std::ceil(drawn * kTightestRow)) height = room;
+    }
+    if (table.rowHeight() == height) return;
+    table.setRowHeight(height);
+    table.reloadData();
+}
+
 } // namespace
 
 // The panel's table and the hidden reward page report here; the screen does the work. Kept apart so the
@@ -534,6 +553,7 @@ void VelkoraQuizPlayViewController::placePostNotice(VelkoraDefaultNotificationPo
     const double card = notice.toplevelView()->frame().height() / scale;
     quizEndBoxTopConstraint_->setConstant(std::max(quizEndBoxTop_, points + kGap + card + kGap));
     quizEndView_->layoutIfNeeded();
+    if (quizEndTable_) fitOptionRows(*quizEndTable_, quizEndNumberOfRows(), true);
     const ui::Point middle{box->frame().midX(), (points + box->frame().minY()) / 2};
     const ui::Point shown = panel->convertPointToView(middle, nullptr);
     if (auto* screen = notice.superview())
@@ -545,6 +565,7 @@ void VelkoraQuizPlayViewController::placePostNotice(VelkoraDefaultNotificationPo
 void VelkoraQuizPlayViewController::closePostNoticeBand() {
     if (quizEndBoxTopConstraint_) quizEndBoxTopConstraint_->setConstant(quizEndBoxTop_);
     if (quizEndView_) quizEndView_->layoutIfNeeded();
+    if (quizEndTable_) fitOptionRows(*quizEndTable_, quizEndNumberOfRows(), false);
     // The button comes back while it still offers something: not after the score was posted, nor while
     // a post is on its way.
     if (postScoreButton_ && playState_ == PlayState::Ended)

@@ -248,6 +248,24 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
         titleLabel_->setMinimumScaleFactor(0.7);
     }
     placeTitleAtTheStart();
+    // A host that gives no name leaves the name's line empty: the title (and what stands in its place) then
+    // sits on the line of the bar's buttons, as in a bar that never had a name above it, instead of low
+    // under a gap.
+    if (titleLabel_ && topPanelView_ && titleLabel_->superview() == topPanelView_.get() && appNameLabel_ &&
+        appNameLabel_->superview() == topPanelView_.get() && appNameLabel_->isHidden()) {
+        const ui::Rect title = titleLabel_->frame();
+        double line = (appNameLabel_->frame().minY() + title.maxY()) / 2;
+        if (backButton_ && backButton_->superview() == topPanelView_.get()) line = backButton_->frame().midY();
+        const double shift = std::round(line - title.midY());
+        std::vector<ui::View*> moved{titleLabel_.get()};
+        for (const auto& weak : titleStandIns_)
+            if (auto v = weak.lock()) moved.push_back(v.get());
+        for (ui::View* v : moved) {
+            ui::Rect f = v->frame();
+            f.origin.y += shift;
+            v->setFrame(f);
+        }
+    }
 
     // The activation ribbon's picture, from the kit's images folder (Velkora.bundle/images/dark2).
     if (appButton_) {
@@ -280,7 +298,10 @@ constexpr double kAppIconGap = 4;
 // there shows the application's icon instead, so the mark means the same on every screen.
 void VelkoraGeneralFeatureViewController::showApplicationInBar() {
     const std::string appName = VelkoraAppSettings::appName().value_or("");
-    if (appNameLabel_) appNameLabel_->setText(appName);
+    if (appNameLabel_) {
+        appNameLabel_->setText(appName);
+        if (appName.empty()) appNameLabel_->setHidden(true);
+    }
     if (!appIconView_ && appNameLabel_ && topPanelView_ && appNameLabel_->superview() == topPanelView_.get()) {
         ui::Rect name = appNameLabel_->frame();
         appIconView_ = ui::ImageView::create(

@@ -549,6 +549,7 @@ TEST_F(QuizEndTest, ThePostNoticeTakesABandOfItsOwnUnderThePoints) {
         ui::View& box = *screen_->quizEndPurchaseButton()->superview();
         ASSERT_FALSE(box.isHidden());
         const ui::Rect boxBefore = box.frame();
+        const double rowHeight = screen_->quizEndTable()->rowHeight();
         const size_t posts = count("sendFeed2");
         auto& button = *screen_->postScoreButton();
         ASSERT_NO_FATAL_FAILURE(tapOnDisplay(button));
@@ -585,6 +586,17 @@ TEST_F(QuizEndTest, ThePostNoticeTakesABandOfItsOwnUnderThePoints) {
         if (c.tablet || !c.turn) {
             EXPECT_GT(rows, 0);
         }
+        // Elsewhere each option stays whole under the band, the last one ("Exit") too.
+        if (c.tablet || !c.turn) {
+            auto& table = *screen_->quizEndTable();
+            const ui::Rect shown = table.convertRectToView(table.bounds(), nullptr);
+            ASSERT_GT(table.numberOfRowsInSection(0), 0);
+            for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
+                const ui::Rect option =
+                    table.convertRectToView(table.rectForRowAtIndexPath(ui::IndexPath::of(r, 0)), nullptr);
+                EXPECT_LE(option.maxY(), std::min(shown.maxY(), screen.maxY()) + 0.5) << "option " << r << " is cut";
+            }
+        }
 
         // Gone after its time, the band closes again.
         loop().advance(12);
@@ -592,6 +604,7 @@ TEST_F(QuizEndTest, ThePostNoticeTakesABandOfItsOwnUnderThePoints) {
         window_->layoutIfNeeded();
         EXPECT_EQ(toastShowing(), "");
         EXPECT_EQ(box.frame(), boxBefore) << "the coin pack stays pushed down";
+        EXPECT_EQ(screen_->quizEndTable()->rowHeight(), rowHeight) << "the options stay drawn together";
         EXPECT_EQ(button.isHidden(), !c.isPrivate) << "Post score after the notice";
         if (c.turn) {
             VelkoraDevice::setOrientation(VelkoraOrientation::Portrait);

@@ -172,17 +172,38 @@ TEST_F(FeatureScreenTest, ThePanelShowsTheServedNameAndColourAndTheUnreadChats) 
     EXPECT_TRUE(screen->profileBadgeView()->isHidden());
 }
 
-TEST_F(FeatureScreenTest, TheApplicationsIconShowsOnlyBesideItsName) {
+// A host may give no name, or no colour: the bar then looks like any other bar, in the kit's own colour
+// when it has none, its title on the buttons' line instead of low under an empty name.
+TEST_F(FeatureScreenTest, TheApplicationsIconShowsOnlyBesideItsNameAndANamelessBarKeepsItsTitleOnItsLine) {
     startAt(std::nullopt);
-    for (const auto& [configuration, named] : {std::pair{std::string(kConfiguration), true},
-                                               std::pair{std::string(R"({"leadingColor":3046706})"), false}}) {
-        SCOPED_TRACE(configuration);
-        serveConfiguration(configuration);
+    struct Case {
+        const char* configuration;
+        bool named;
+        const char* barColour;
+    };
+    for (const Case& c : {Case{kConfiguration, true, "2E7D32"}, Case{R"({"leadingColor":3046706})", false, "2E7D32"},
+                          Case{R"({"appName":"Velkora Test"})", true, "1F6FC5"}, Case{"{}", false, "1F6FC5"}}) {
+        SCOPED_TRACE(c.configuration);
+        serveConfiguration(c.configuration);
         auto screen = makeScreen(true);
         show(screen);
         settle();
-        EXPECT_EQ(screen->appNameLabel()->text().empty(), !named);
-        EXPECT_EQ(screen->appIconView()->isHidden(), !named);
+        EXPECT_EQ(screen->appNameLabel()->text().empty(), !c.named);
+        EXPECT_EQ(screen->appNameLabel()->isHidden(), !c.named);
+        EXPECT_EQ(screen->appIconView()->isHidden(), !c.named);
+        const ui::Rect title = screen->titleLabel()->frame();
+        if (c.named) {
+            EXPECT_GE(title.minY(), screen->appNameLabel()->frame().maxY()) << "the title sits under the name";
+        } else {
+            EXPECT_NEAR(title.midY(), screen->backButton()->frame().midY(), 1) << "the title on Back's line";
+        }
+        window->layoutIfNeeded();
+        auto shot = ui::Snapshot::imageOfView(*window);
+        ASSERT_TRUE(shot);
+        const uint32_t bar = velkora::testing::opaquePixel(ui::Color::fromHex(c.barColour));
+        for (int y : {4, 30, 70}) {
+            EXPECT_EQ(shot->pixelAt(2, y), bar) << "at y " << y;
+        }
     }
 }
 

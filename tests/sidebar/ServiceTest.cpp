@@ -52,25 +52,39 @@ protected:
     }
     // Three promoted applications with the service's seeded icons, their cards wider together than the
     // sidebar.
+    // As the service describes a promotion: category, maker, stars and price with the name and icon.
     void addThreeAppDeals() {
-        for (const char* deal : {"starboard", "pixelgarden", "cometcourier"}) {
-            static const std::map<std::string, std::string> names{
-                {"starboard", "Starboard Sailing"}, {"pixelgarden", "Pixel Garden"}, {"cometcourier", "Comet Courier"}};
-            svc.addAppDeal(kApp, nlohmann::json{{"name", names.at(deal)},
-                                                {"icon", svc.baseUrl() + "/pictures/deals/" + deal + ".png"},
-                                                {"url", std::string("https://apps.example/") + deal}}
+        struct Deal {
+            const char *id, *name, *category, *developer, *price;
+            bool free;
+            double rating;
+        };
+        for (const Deal& d : {Deal{"starboard", "Starboard Sailing", "Sports", "Tidewater Games", "Free", true, 4.5},
+                              Deal{"pixelgarden", "Pixel Garden", "Simulation", "Small Plot Studio", "$0.99", false, 4.0},
+                              Deal{"cometcourier", "Comet Courier", "Arcade", "Orbit Lane", "$1.99", false, 3.5}}) {
+            svc.addAppDeal(kApp, nlohmann::json{{"name", d.name},
+                                                {"icon", svc.baseUrl() + "/pictures/deals/" + d.id + ".png"},
+                                                {"url", std::string("https://apps.example/") + d.id},
+                                                {"category", d.category},
+                                                {"developer", d.developer},
+                                                {"price", d.price},
+                                                {"isFree", d.free},
+                                                {"rating", d.rating}}
                                      .dump());
         }
     }
-    // Until every card of the promoted applications' row shows its icon.
-    bool dealIconsShown() {
+    std::shared_ptr<VelkoraPanelViewAppDealsCell> dealsCell() {
         auto& table = *panel().commandsTable();
         table.layoutIfNeeded();
         const auto ids = rowIds();
         auto at = std::find(ids.begin(), ids.end(), "apps");
-        if (at == ids.end()) return false;
-        auto cell = std::dynamic_pointer_cast<VelkoraPanelViewAppDealsCell>(
+        if (at == ids.end()) return nullptr;
+        return std::dynamic_pointer_cast<VelkoraPanelViewAppDealsCell>(
             table.cellForRowAtIndexPath(ui::IndexPath::of(int(at - ids.begin()), 0)));
+    }
+    // Until every card of the promoted applications' row shows its icon.
+    bool dealIconsShown() {
+        auto cell = dealsCell();
         if (!cell || !cell->appDealsScrollView()) return false;
         return waitFor([&] {
             for (auto& card : cell->appDealsScrollView()->dealViews()) {
@@ -338,6 +352,22 @@ TEST_F(SidebarServiceTest, RowsBelowTheFooterFadeOutAndADragShowsThemWholeAboveI
     loop().advance(3);
     EXPECT_LE(bottomOfDealsOnScreen(), footerTop() + 0.5);
     EXPECT_TRUE(fade->isHidden()) << "nothing lies below the list's end";
+    // Each card whole: its category, stars and price shown above the footer, as in the row anywhere else.
+    auto cell = dealsCell();
+    ASSERT_TRUE(cell && cell->appDealsScrollView());
+    ASSERT_EQ(cell->appDealsScrollView()->dealViews().size(), 3u);
+    for (auto& card : cell->appDealsScrollView()->dealViews()) {
+        SCOPED_TRACE(card->appName()->text());
+        ASSERT_TRUE(card->appCategory() && card->appPrice() && !card->appRatingStars().empty());
+        EXPECT_FALSE(card->appCategory()->text().empty());
+        EXPECT_FALSE(card->appPrice()->text().empty());
+        for (const ui::View* v : {static_cast<const ui::View*>(card->appCategory().get()),
+                                  static_cast<const ui::View*>(card->appPrice().get()),
+                                  static_cast<const ui::View*>(card->appRatingStars().back().get())}) {
+            EXPECT_FALSE(v->isHidden());
+            EXPECT_LE(v->convertPointToView({0, v->bounds().height()}, nullptr).y, footerTop() + 0.5);
+        }
+    }
     expectMatchesReference(screenshot(), "menu_longer_than_the_screen_scrolled");
 }
 
