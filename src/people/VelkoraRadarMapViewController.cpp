@@ -88,6 +88,9 @@ constexpr double kVeilAlpha = 0.45;
 // Room kept between two users' cards, and between a card and the map's edge.
 constexpr double kCardGap = 6;
 constexpr double kEdgeAir = 4;
+// A card wanted near the map's side keeps the screen's margin off it, as the bar's buttons below keep off
+// the screen's sides; only a crowd with no room left comes as close as the edge's air.
+constexpr double kSideMargin = 10;
 // A card stands at least this far above or below its spot, so its point shows whole.
 constexpr double kShortestPoint = 6;
 // What a point leaning past the card's side costs, against a move of the card by as many points.
@@ -1026,7 +1029,7 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
         const ui::Size size = view->bounds().size;
         ui::Rect at(p.x - size.width / 2, p.y - d::kPinLift - size.height / 2, size.width, size.height);
         // Where it stands once slid inside the map's edge, which is where it could cover the own pin.
-        const double slid = VelkoraUserAnnotationView::slideInside(at, bounds);
+        const double slid = VelkoraUserAnnotationView::slideInside(at, bounds.insetBy(d::kSideMargin - d::kEdgeAir, 0));
         at.origin.x += slid;
         // A card the top edge would cut stands under its spot (as the pin itself puts it).
         double shift = at.minY() < bounds.minY() && p.y >= bounds.minY() ? view->shiftBelowSpot() : 0;

@@ -163,6 +163,9 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
         nearEdge += spot.x < card.width() / 2 || spot.x > inside.maxX() - card.width() / 2;
         EXPECT_GE(card.minX(), inside.minX()) << "a card cut by the left edge: " << card.description();
         EXPECT_LE(card.maxX(), inside.maxX()) << "a card cut by the right edge: " << card.description();
+        // Slid inside, a card still keeps the screen's margin off the side, as the bar's buttons do.
+        EXPECT_TRUE(card.minX() >= inside.minX() + 10 && card.maxX() <= inside.maxX() - 10)
+            << "a card within 10 of the map's side: " << card.description();
         // The point is drawn there: just off its tip, towards its card, the map's ground does not show.
         const int towardsCard = tip.y > card.midY() ? -5 : 5;
         const uint32_t near = picture->pixelAt(static_cast<int>(tip.x), static_cast<int>(tip.y) + towardsCard);
