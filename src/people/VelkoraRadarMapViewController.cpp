@@ -283,9 +283,8 @@ std::optional<ui::Point> cheapestFittingMove(const PinPlace& pin, const std::vec
             if (dx < left || dx > right) continue;
             const double at = std::hypot(dx, dy) + kLeanCost * lean(dx);
             if (best && at >= bestCost) continue;
-            if (std::any_of(blocked.begin(), blocked.end(), [&](const Blocked& b) {
-                    return dx > b.minX && dx < b.maxX && dy > b.minY && dy < b.maxY;
-                }))
+            if (std::any_of(blocked.begin(), blocked.end(),
+                            [&](const Blocked& b) { return dx > b.minX && dx < b.maxX && dy > b.minY && dy < b.maxY; }))
                 continue;
             if (!fits(dx, dy)) continue;
             best = ui::Point{dx, dy};
