@@ -88,6 +88,9 @@ constexpr double kVeilAlpha = 0.45;
 // Room kept between two users' cards, and between a card and the map's edge.
 constexpr double kCardGap = 6;
 constexpr double kEdgeAir = 4;
+// A card wanted near the map's side keeps the screen's margin off it, as the bar's buttons below keep off
+// the screen's sides; only a crowd with no room left comes as close as the edge's air.
+constexpr double kSideMargin = 10;
 // A card stands at least this far above or below its spot, so its point shows whole.
 constexpr double kShortestPoint = 6;
 // What a point leaning past the card's side costs, against a move of the card by as many points.
@@ -238,6 +241,59 @@ bool needleCrosses(const Needle& n, const ui::Rect& card) {
            segmentCrosses(n.left, n.right, inside);
 }
 
+// The cheapest move of a pin, among those whose card stands clear of `taken` and the own pin, inside the map
+// and off its spot, that `fits` also takes. Free places lie in cells cut by the edges of what is in the way
+// (and of `edges`, the places where something else `fits` minds begins or ends), so each cell's corners and
+// the row's cheapest column are tried: slower than the nearest clear move alone, so only asked for when
+// that one does not fit.
+template <typename Fits>
+std::optional<ui::Point> cheapestFittingMove(const PinPlace& pin, const std::vector<ui::Rect>& taken,
+                                             const ui::Rect& own, const ui::Rect& inside,
+                                             const std::vector<ui::Rect>& edges, const Fits& fits) {
+    const ui::Rect& f = pin.frame;
+    const ui::Rect& c = pin.card;
+    const double left = inside.minX() - c.minX(), right = inside.maxX() - c.maxX();
+    const double up = inside.minY() - c.minY(), down = inside.maxY() - c.maxY();
+    if (left > right || up > down) return std::nullopt;
+    const double pointAbove = pin.spot.y - kShortestPoint - c.maxY(),
+                 pointBelow = pin.spot.y + kShortestPoint - c.minY();
+    std::vector<Blocked> blocked;
+    if (!own.isEmpty())
+        blocked.push_back({own.minX() - f.maxX(), own.maxX() - f.minX(), own.minY() - f.maxY(), own.maxY() - f.minY()});
+    for (const ui::Rect& t : taken)
+        if (!t.isEmpty())
+            blocked.push_back({t.minX() - c.maxX(), t.maxX() - c.minX(), t.minY() - c.maxY(), t.maxY() - c.minY()});
+    const double cheapestX = std::clamp(0.0, pin.spot.x - c.maxX(), pin.spot.x - c.minX());
+    std::vector<double> xs{0, left, right, std::clamp(cheapestX, left, right)};
+    std::vector<double> ys{0, up, down, pointAbove, pointBelow};
+    for (const Blocked& b : blocked) {
+        xs.insert(xs.end(), {b.minX, b.maxX});
+        ys.insert(ys.end(), {b.minY, b.maxY});
+    }
+    for (const ui::Rect& e : edges) {
+        xs.insert(xs.end(), {e.minX() - c.maxX(), e.maxX() - c.minX()});
+        ys.insert(ys.end(), {e.minY() - c.maxY(), e.maxY() - c.minY()});
+    }
+    auto lean = [&](double dx) { return std::max({0.0, c.minX() + dx - pin.spot.x, pin.spot.x - c.maxX() - dx}); };
+    std::optional<ui::Point> best;
+    double bestCost = 0;
+    for (double dy : ys) {
+        if (dy < up || dy > down || (dy > pointAbove && dy < pointBelow)) continue;
+        for (double dx : xs) {
+            if (dx < left || dx > right) continue;
+            const double at = std::hypot(dx, dy) + kLeanCost * lean(dx);
+            if (best && at >= bestCost) continue;
+            if (std::any_of(blocked.begin(), blocked.end(),
+                            [&](const Blocked& b) { return dx > b.minX && dx < b.maxX && dy > b.minY && dy < b.maxY; }))
+                continue;
+            if (!fits(dx, dy)) continue;
+            best = ui::Point{dx, dy};
+            bestCost = at;
+        }
+    }
+    return best;
+}
+
 // Each pin in `order` takes the nearest place clear of those placed before it. Side by side, every other
 // one starts from the left of its spot and the rest from the right, so a crowd fills two columns instead of
 // one card per row. The moves found (none for a pin that found no place: it takes no room), how many found
@@ -245,6 +301,7 @@ bool needleCrosses(const Needle& n, const ui::Rect& card) {
 struct Placing {
     std::vector<std::optional<ui::Point>> moves;
     int homeless = 0;
+    int crossings = 0; // points across another card, once untangled
     double moved = 0;
 };
 Placing placeInOrder(const std::vector<PinPlace>& pins, const std::vector<size_t>& order, bool sideBySide,
@@ -269,6 +326,103 @@ Placing placeInOrder(const std::vector<PinPlace>& pins, const std::vector<size_t
         taken.push_back(pins[i].card.offsetBy(found->x, found->y).insetBy(-kCardGap, -kCardGap));
     }
     return placing;
+}
+
+// Placed one by one, nearest first, a card may end up lying across the point of one placed before it, or
+// its own point across another card: a person north of the device given a place below it and one south of
+// it a place above, each card then lies on the other's point and one of them is cut whichever is drawn on
+// top. Untangled here, for as long as that leaves fewer points across cards: two cards of a size trade
+// places, or one takes again the nearest place clear of the other cards where fewer points meet it. Who has
+// a place, and the room kept between cards and round the own pin, stay as they were.
+void untangle(const std::vector<PinPlace>& pins, Placing& placing, const ui::Rect& own, const ui::Rect& inside) {
+    std::vector<size_t> placed;
+    for (size_t i = 0; i < pins.size(); ++i)
+        if (placing.moves[i]) placed.push_back(i);
+    std::vector<bool> lifted(pins.size());
+    auto cardOf = [&](size_t i) { return pins[i].card.offsetBy(placing.moves[i]->x, placing.moves[i]->y); };
+    auto meets = [&](size_t i, size_t j) {
+        const ui::Rect ci = cardOf(i), cj = cardOf(j);
+        return needleCrosses(needleOf(ci, pins[i].spot), cj) + needleCrosses(needleOf(cj, pins[j].spot), ci);
+    };
+    auto crossingsOf = [&](size_t i) {
+        int n = 0;
+        for (size_t j : placed)
+            if (j != i && !lifted[j]) n += meets(i, j);
+        return n;
+    };
+    auto total = [&] {
+        int n = 0;
+        for (size_t i : placed)
+            n += crossingsOf(i);
+        return n;
+    };
+    // The point runs from the card's top or bottom edge to the spot, never from behind the card.
+    auto offSpot = [](const ui::Rect& card, ui::Point spot) {
+        return card.maxY() <= spot.y - kShortestPoint || card.minY() >= spot.y + kShortestPoint;
+    };
+    // Pin `i` (lifted off the map) placed again where fewer than `most` points meet it; left as it was when
+    // there is no such place.
+    auto replace = [&](size_t i, int most) {
+        std::vector<ui::Rect> taken, edges;
+        std::vector<std::pair<ui::Rect, Needle>> others;
+        for (size_t j : placed) {
+            if (j == i || lifted[j]) continue;
+            const ui::Rect card = cardOf(j);
+            const Needle n = needleOf(card, pins[j].spot);
+            taken.push_back(card.insetBy(-kCardGap, -kCardGap));
+            others.emplace_back(card, n);
+            const double minX = std::min(n.left.x, n.tip.x), maxX = std::max(n.right.x, n.tip.x);
+            edges.push_back(card);
+            edges.push_back(
+                ui::Rect(minX, std::min(n.left.y, n.tip.y), maxX - minX, std::abs(n.tip.y - n.left.y)).insetBy(-1, -1));
+        }
+        auto fits = [&](double dx, double dy) {
+            const ui::Rect card = pins[i].card.offsetBy(dx, dy);
+            const Needle needle = needleOf(card, pins[i].spot);
+            int n = 0;
+            for (const auto& [other, otherNeedle] : others)
+                if ((n += needleCrosses(needle, other) + needleCrosses(otherNeedle, card)) >= most) return false;
+            return true;
+        };
+        if (auto clear = cheapestFittingMove(pins[i], taken, own, inside, edges, fits)) placing.moves[i] = clear;
+    };
+    int now = total();
+    for (size_t round = 0; now > 0 && round < 2 * placed.size(); ++round) {
+        const int before = now;
+        for (size_t a = 0; a < placed.size() && now > 0; ++a)
+            for (size_t b = a + 1; b < placed.size() && now > 0; ++b) {
+                const size_t i = placed[a], j = placed[b];
+                const ui::Rect ci = cardOf(i), cj = cardOf(j);
+                if (ci.size.width != cj.size.width || ci.size.height != cj.size.height ||
+                    pins[i].frame.size.width != pins[j].frame.size.width ||
+                    pins[i].frame.size.height != pins[j].frame.size.height || !offSpot(cj, pins[i].spot) ||
+                    !offSpot(ci, pins[j].spot))
+                    continue;
+                const auto mi = placing.moves[i], mj = placing.moves[j];
+                placing.moves[i] = ui::Point{cj.minX() - pins[i].card.minX(), cj.minY() - pins[i].card.minY()};
+                placing.moves[j] = ui::Point{ci.minX() - pins[j].card.minX(), ci.minY() - pins[j].card.minY()};
+                if (const int after = total(); after < now) {
+                    now = after;
+                } else {
+                    placing.moves[i] = mi;
+                    placing.moves[j] = mj;
+                }
+            }
+        for (size_t i : placed) {
+            if (now == 0) break;
+            const int crossed = crossingsOf(i);
+            if (crossed == 0) continue;
+            lifted[i] = true;
+            replace(i, crossed);
+            lifted[i] = false;
+            now = total();
+        }
+        if (now >= before) break;
+    }
+    placing.crossings = now / 2;
+    placing.moved = 0;
+    for (size_t i : placed)
+        placing.moved += std::hypot(placing.moves[i]->x, placing.moves[i]->y);
 }
 
 } // namespace radar_map_detail
@@ -874,7 +1028,7 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
         const ui::Size size = view->bounds().size;
         ui::Rect at(p.x - size.width / 2, p.y - d::kPinLift - size.height / 2, size.width, size.height);
         // Where it stands once slid inside the map's edge, which is where it could cover the own pin.
-        const double slid = VelkoraUserAnnotationView::slideInside(at, bounds);
+        const double slid = VelkoraUserAnnotationView::slideInside(at, bounds.insetBy(d::kSideMargin - d::kEdgeAir, 0));
         at.origin.x += slid;
         // A card the top edge would cut stands under its spot (as the pin itself puts it).
         double shift = at.minY() < bounds.minY() && p.y >= bounds.minY() ? view->shiftBelowSpot() : 0;
@@ -924,12 +1078,17 @@ void VelkoraRadarMapViewController::keepOwnPinClear() {
                      [&](size_t a, size_t b) { return pins[a].spot.y > pins[b].spot.y; });
     const ui::Rect inside = bounds.insetBy(d::kEdgeAir, d::kEdgeAir);
     std::optional<d::Placing> best;
+    // Fewest left without a place first, then fewest points across a card once untangled, then the least moved.
     for (bool sideBySide : {false, true})
         for (const auto& order : orders) {
-            if (best && best->homeless == 0 && best->moved == 0) break;
+            if (best && best->homeless == 0 && best->crossings == 0 && best->moved == 0) break;
             d::Placing placing = d::placeInOrder(pins, order, sideBySide, ownShows ? ownFrame : ui::Rect{}, inside);
+            if (best && placing.homeless > best->homeless) continue;
+            d::untangle(pins, placing, ownShows ? ownFrame : ui::Rect{}, inside);
             if (!best || placing.homeless < best->homeless ||
-                (placing.homeless == best->homeless && placing.moved < best->moved - 0.5))
+                (placing.homeless == best->homeless && placing.crossings < best->crossings) ||
+                (placing.homeless == best->homeless && placing.crossings == best->crossings &&
+                 placing.moved < best->moved - 0.5))
                 best = std::move(placing);
         }
     std::vector<bool> placeless(wanted.size());

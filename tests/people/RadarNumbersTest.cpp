@@ -414,6 +414,19 @@ TEST_F(RadarNumbersTest, TheOverlayCountsUsersInSightOnceAndFollowAllFollowsThem
         }
         EXPECT_GE(before, 250u) << "the glow does not fade out into the shade";
     }
+    // Every card keeps the screen's margin off its sides, Felix's too, whose spot lies near the right edge
+    // and whose glow would otherwise be cut off by it.
+    size_t cards = 0;
+    const ui::Rect screen = ui::Screen::main().bounds();
+    for (const auto& subview : map.subviews())
+        if (auto pin = std::dynamic_pointer_cast<VelkoraUserAnnotationView>(subview); pin && !pin->isHidden()) {
+            ++cards;
+            const ui::Rect card = pin->convertRectToView(pin->cardFrame(), nullptr);
+            EXPECT_TRUE(card.minX() >= screen.minX() + 10 && card.maxX() <= screen.maxX() - 10)
+                << (pin->userDetailsLabel() ? pin->userDetailsLabel()->text() : std::string()) << " "
+                << card.description() << " within 10 of the side of " << screen.description();
+        }
+    EXPECT_EQ(cards, 3u) << "Nora's, Felix's and the own card";
     snapshot("radar_overlay");
 
     radar->followAllTapped(nullptr);

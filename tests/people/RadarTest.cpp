@@ -163,6 +163,9 @@ TEST_F(RadarTest, EveryPinStandsWholeOnTheMapWithItsPointOnItsSpot) {
         nearEdge += spot.x < card.width() / 2 || spot.x > inside.maxX() - card.width() / 2;
         EXPECT_GE(card.minX(), inside.minX()) << "a card cut by the left edge: " << card.description();
         EXPECT_LE(card.maxX(), inside.maxX()) << "a card cut by the right edge: " << card.description();
+        // Slid inside, a card still keeps the screen's margin off the side, as the bar's buttons do.
+        EXPECT_TRUE(card.minX() >= inside.minX() + 10 && card.maxX() <= inside.maxX() - 10)
+            << "a card within 10 of the map's side: " << card.description();
         // The point is drawn there: just off its tip, towards its card, the map's ground does not show.
         const int towardsCard = tip.y > card.midY() ? -5 : 5;
         const uint32_t near = picture->pixelAt(static_cast<int>(tip.x), static_cast<int>(tip.y) + towardsCard);
@@ -182,6 +185,9 @@ public:
         double north; // metres; south when negative
         double east;  // metres; west when negative
     };
+    // How the points may meet the other cards: none running across a card, or (a crowd too big for that)
+    // each one that does passing under it.
+    enum class Points { Clear, UnderCards };
 
 protected:
     void TearDown() override {
@@ -190,9 +196,8 @@ protected:
         RadarTest::TearDown();
     }
     // `inSight`: how many pins, the own one with them, the map shows at least (every user by default).
-    // `pointsUnderCards`: every point reaching across another card passes under it.
     void standHeldAndCheck(const std::vector<Someone>& users, VelkoraOrientation held, size_t inSight = 0,
-                           bool pointsUnderCards = true) {
+                           Points points = Points::Clear) {
         startRadar(kLisbon);
         for (const auto& u : users)
             placeUserAt(u.name, u.north, u.east);
@@ -247,9 +252,15 @@ protected:
                         << cards[i].name << " " << cards[i].card.description() << " and " << cards[j].name << " "
                         << cards[j].card.description() << " touch";
                 }
-                // A point reaching across another card passes under it: that card's name stays whole, and
-                // the point is not read as that card's.
-                if (pointsUnderCards && pointCrosses(cards[i].card, cards[i].tip, cards[j].card)) {
+                // No card lies across another's point, which would hide it or seem to come from that card;
+                // in a crowd too big for that, a point reaching across another card passes under it: that
+                // card's name stays whole, and the point is not read as that card's.
+                if (!pointCrosses(cards[i].card, cards[i].tip, cards[j].card)) continue;
+                if (points == Points::Clear) {
+                    ADD_FAILURE() << cards[j].name << " " << cards[j].card.description() << " lies across "
+                                  << cards[i].name << "'s point from " << cards[i].card.description() << " to "
+                                  << cards[i].tip.x << "," << cards[i].tip.y;
+                } else {
                     EXPECT_LT(cards[i].drawn, cards[j].drawn)
                         << cards[i].name << "'s point to " << cards[i].tip.x << "," << cards[i].tip.y
                         << " is drawn across " << cards[j].name << " " << cards[j].card.description();
@@ -309,8 +320,9 @@ TEST_F(RadarPinsTest, TurnedASpotNearTheTopHasItsCardBelowIt) {
     standHeldAndCheck({{"Nora", 300, 0}, {"Felix", 900, 0}}, VelkoraOrientation::LandscapeLeft);
 }
 
-// People standing a few metres apart, and one far south: every card keeps apart from the others, none crosses
-// the map's bottom edge, and each point still reaches its own spot; upright and on its side.
+// People standing a few metres apart, and one far south: every card keeps apart from the others and off
+// their points, none crosses the map's bottom edge, and each point still reaches its own spot; upright and on
+// its side.
 const std::vector<RadarPinsTest::Someone>& crowdAndOneFarSouth() {
     static const std::vector<RadarPinsTest::Someone> crowd = {
         {"Nora", 300, 0},  {"Ines", 310, 20}, {"Joao", 290, -25}, {"Rita", 320, 40},   {"Tiago", 305, -5},
@@ -339,30 +351,34 @@ struct CrowdCase {
     VelkoraOrientation held;
     size_t inSight;      // the pins, the own one with them, the map shows at least
     const char* picture; // the screen's reference picture, if it has one
-    bool pointsUnderCards = true;
+    RadarPinsTest::Points points = RadarPinsTest::Points::Clear;
 };
 
 class RadarCrowdTest : public RadarPinsTest, public ::testing::WithParamInterface<CrowdCase> {};
 
 TEST_P(RadarCrowdTest, CardsOfPeopleCloseTogetherKeepApartInsideTheMap) {
-    standHeldAndCheck(GetParam().people(), GetParam().held, GetParam().inSight, GetParam().pointsUnderCards);
+    standHeldAndCheck(GetParam().people(), GetParam().held, GetParam().inSight, GetParam().points);
     if (GetParam().picture) snapshot(GetParam().picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Crowds, RadarCrowdTest,
     ::testing::Values(
-        // Upright, the one far south stands under the bar of buttons, out of sight.
-        CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 9, nullptr},
+        // Upright, the one far south stands under the bar of buttons, out of sight. The crowd's cards fill
+        // the rows round the own pin and the point of one of the two just south of the device reaches up
+        // under a card of the crowd to its spot.
+        CrowdCase{"AndOneFarSouthUpright", crowdAndOneFarSouth, VelkoraOrientation::Portrait, 9, nullptr,
+                  RadarPinsTest::Points::UnderCards},
         // On its side the map is too short for the one far south and the northernmost of the crowd; the
-        // own pin and the seven others still show, apart. Two of them (one north, one south of the device)
-        // are placed each with its card across the other's point, so one point is still drawn over a card.
-        CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr,
-                  false},
-        CrowdCase{"OfSixteenUpright", crowdOfSixteen, VelkoraOrientation::Portrait, 15, "radar_crowd"},
+        // own pin and the seven others still show, apart, each card off the points of the others: none
+        // north of the device lies across the point of one south of it reaching up, nor the other way.
+        CrowdCase{"AndOneFarSouthOnItsSide", crowdAndOneFarSouth, VelkoraOrientation::LandscapeLeft, 8, nullptr},
+        CrowdCase{"OfSixteenUpright", crowdOfSixteen, VelkoraOrientation::Portrait, 15, "radar_crowd",
+                  RadarPinsTest::Points::UnderCards},
         // On its side the cards stand beside one another and the points of the lower ones reach up across
         // the cards above them, passing under them: every name stays whole.
-        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 11, "radar_crowd_turned"}),
+        CrowdCase{"OfSixteenOnItsSide", crowdOfSixteen, VelkoraOrientation::LandscapeLeft, 11, "radar_crowd_turned",
+                  RadarPinsTest::Points::UnderCards}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // The device walks north right under Nora's card while the radar shows: her card makes way for the own pin
