@@ -142,11 +142,11 @@ std::vector<std::shared_ptr<VelkoraAppFeatures>> VelkoraAppSettings::appFeatures
 }
 
 ui::Color VelkoraAppSettings::leadingColor() {
-    auto packed = static_cast<uint32_t>(fromConfig<int32_t>([](const VelkoraAppData& d) { return d.leadingColor(); }));
-    // Before the application's data, or for an application that chose no colour (the reply then has none
-    // and reads as 0), the kit's own blue: bars and highlights drawn black read as a fault, not a choice.
-    constexpr uint32_t kKitLeadingColor = 0x1F6FC5;
-    if (packed == 0) packed = kKitLeadingColor;
+    // Before the application's data came, the kit's own blue: bars drawn black then read as a fault. Once it
+    // came, its colour as it stands, black included: an application may well have chosen black bars.
+    constexpr int32_t kKitLeadingColor = 0x1F6FC5;
+    auto packed = static_cast<uint32_t>(
+        fromConfig<int32_t>([](const VelkoraAppData& d) { return d.leadingColor(); }, kKitLeadingColor));
     return ui::Color::rgba(((packed >> 16) & 0xff) / 255.0, ((packed >> 8) & 0xff) / 255.0, (packed & 0xff) / 255.0, 1.0);
 }
 

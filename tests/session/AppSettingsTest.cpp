@@ -80,13 +80,13 @@ TEST_F(AppSettingsTest, UnitsColoursAndAnswersBeforeAnyConfiguration) {
     EXPECT_EQ(VelkoraAppSettings::changeNumber(), 0);
     EXPECT_FALSE(VelkoraAppSettings::menuOpensToRight());
     EXPECT_FLOAT_EQ(VelkoraAppSettings::distanceInUnits(3200), 2.0f);
-    // No colour yet, then data without one: the kit's blue, never black bars.
+    // No application data yet: the kit's blue, not black bars. Data whose colour is 0 chose black.
     const ui::Color kitBlue = ui::Color::rgba(0x1F / 255.0, 0x6F / 255.0, 0xC5 / 255.0, 1.0);
     EXPECT_EQ(VelkoraAppSettings::leadingColor(), kitBlue);
 
     auto data = std::make_shared<VelkoraAppData>();
     VelkoraAgentInternal::instance().setAppData(data);
-    EXPECT_EQ(VelkoraAppSettings::leadingColor(), kitBlue);
+    EXPECT_EQ(VelkoraAppSettings::leadingColor(), ui::Color::rgba(0, 0, 0, 1.0));
     data->setDistanceUnits(1);
     data->setLeadingColor((51 << 16) | (102 << 8) | 153);
     data->setAppName(std::string("Demo"));

@@ -172,8 +172,8 @@ TEST_F(FeatureScreenTest, ThePanelShowsTheServedNameAndColourAndTheUnreadChats) 
     EXPECT_TRUE(screen->profileBadgeView()->isHidden());
 }
 
-// A host may give no name, or no colour: the bar then looks like any other bar, in the kit's own colour
-// when it has none, its title on the buttons' line instead of low under an empty name.
+// A host may give no name: the bar then looks like any other bar, its title on the buttons' line instead of
+// low under an empty name; its colour is the one the application chose, black included.
 TEST_F(FeatureScreenTest, TheApplicationsIconShowsOnlyBesideItsNameAndANamelessBarKeepsItsTitleOnItsLine) {
     startAt(std::nullopt);
     struct Case {
@@ -182,7 +182,8 @@ TEST_F(FeatureScreenTest, TheApplicationsIconShowsOnlyBesideItsNameAndANamelessB
         const char* barColour;
     };
     for (const Case& c : {Case{kConfiguration, true, "2E7D32"}, Case{R"({"leadingColor":3046706})", false, "2E7D32"},
-                          Case{R"({"appName":"Velkora Test"})", true, "1F6FC5"}, Case{"{}", false, "1F6FC5"}}) {
+                          Case{R"({"appName":"Velkora Test","leadingColor":0})", true, "000000"},
+                          Case{R"({"leadingColor":2060229})", false, "1F6FC5"}}) {
         SCOPED_TRACE(c.configuration);
         serveConfiguration(c.configuration);
         auto screen = makeScreen(true);
