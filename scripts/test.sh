@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the kit, the service and the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test executable whole (one process per test folder, its cases one
-# after another, so state one case leaves behind shows in the next).
+# UndefinedBehaviorSanitizer, and runs every test executable (one process per test folder, its cases one after
+# another, so state one case leaves behind shows in the next; the two longest folders in a few shards each,
+# side by side, every shard still one process).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Each stage's minutes are printed as it ends and again together at the end ("ci-time: ..."), so a run on a
