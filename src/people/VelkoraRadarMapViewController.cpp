@@ -108,6 +108,32 @@ struct Blocked {
     double minX, maxX, minY, maxY;
 };
 
+// The moves a pin may make: its card kept inside the map, its point running from the card's top or bottom
+// edge to the spot (never from behind the card), and the rectangles of moves that the own pin (against the
+// whole pin) and the cards in `taken` (against its card) block. Nothing when the card cannot fit inside.
+struct MoveRoom {
+    double left, right, up, down, pointAbove, pointBelow;
+    std::vector<Blocked> blocked;
+};
+
+std::optional<MoveRoom> moveRoom(const PinPlace& pin, const std::vector<ui::Rect>& taken, const ui::Rect& own,
+                                 const ui::Rect& inside) {
+    const ui::Rect& f = pin.frame;
+    const ui::Rect& c = pin.card;
+    MoveRoom room{inside.minX() - c.minX(), inside.maxX() - c.maxX(), inside.minY() - c.minY(),
+                  inside.maxY() - c.maxY(), pin.spot.y - kShortestPoint - c.maxY(),
+                  pin.spot.y + kShortestPoint - c.minY(), {}};
+    if (room.left > room.right || room.up > room.down) return std::nullopt;
+    room.blocked.reserve(taken.size() + 1);
+    if (!own.isEmpty())
+        room.blocked.push_back(
+            {own.minX() - f.maxX(), own.maxX() - f.minX(), own.minY() - f.maxY(), own.maxY() - f.minY()});
+    for (const ui::Rect& t : taken)
+        if (!t.isEmpty())
+            room.blocked.push_back({t.minX() - c.maxX(), t.maxX() - c.minX(), t.minY() - c.maxY(), t.maxY() - c.minY()});
+    return room;
+}
+
 // The smallest move of a pin from where it is wanted that keeps its card clear of `taken` and its whole
 // pin clear of the own pin, wholly inside the map, and off its own spot so its point can reach it. Where
 // it is wanted, when free, is kept.
@@ -119,23 +145,14 @@ struct Blocked {
 // with the map's size, and the place found is the nearest one, flush against what it met.
 std::optional<ui::Point> nearestClearMove(const PinPlace& pin, const std::vector<ui::Rect>& taken, const ui::Rect& own,
                                           const ui::Rect& inside) {
-    const ui::Rect& f = pin.frame;
     const ui::Rect& c = pin.card;
     // The card inside the map (the point then is too, its tip being on a spot the map shows); the clear
     // rest of the pin's frame may lie past the edge.
-    const double left = inside.minX() - c.minX(), right = inside.maxX() - c.maxX();
-    const double up = inside.minY() - c.minY(), down = inside.maxY() - c.maxY();
-    if (left > right || up > down) return std::nullopt;
-    // The point runs from the card's top or bottom edge to the spot, never from behind the card.
-    const double pointAbove = pin.spot.y - kShortestPoint - c.maxY(),
-                 pointBelow = pin.spot.y + kShortestPoint - c.minY();
-    std::vector<Blocked> blocked;
-    blocked.reserve(taken.size() + 1);
-    if (!own.isEmpty())
-        blocked.push_back({own.minX() - f.maxX(), own.maxX() - f.minX(), own.minY() - f.maxY(), own.maxY() - f.minY()});
-    for (const ui::Rect& t : taken)
-        if (!t.isEmpty())
-            blocked.push_back({t.minX() - c.maxX(), t.maxX() - c.minX(), t.minY() - c.maxY(), t.maxY() - c.minY()});
+    auto room = moveRoom(pin, taken, own, inside);
+    if (!room) return std::nullopt;
+    const double left = room->left, right = room->right, up = room->up, down = room->down;
+    const double pointAbove = room->pointAbove, pointBelow = room->pointBelow;
+    const std::vector<Blocked>& blocked = room->blocked;
 
     auto lean = [&](double dx) { return std::max({0.0, c.minX() + dx - pin.spot.x, pin.spot.x - c.maxX() - dx}); };
     auto cost = [&](double dx, double dy) { return std::hypot(dx, dy) + kLeanCost * lean(dx); };
@@ -250,19 +267,12 @@ template <typename Fits>
 std::optional<ui::Point> cheapestFittingMove(const PinPlace& pin, const std::vector<ui::Rect>& taken,
                                              const ui::Rect& own, const ui::Rect& inside,
                                              const std::vector<ui::Rect>& edges, const Fits& fits) {
-    const ui::Rect& f = pin.frame;
     const ui::Rect& c = pin.card;
-    const double left = inside.minX() - c.minX(), right = inside.maxX() - c.maxX();
-    const double up = inside.minY() - c.minY(), down = inside.maxY() - c.maxY();
-    if (left > right || up > down) return std::nullopt;
-    const double pointAbove = pin.spot.y - kShortestPoint - c.maxY(),
-                 pointBelow = pin.spot.y + kShortestPoint - c.minY();
-    std::vector<Blocked> blocked;
-    if (!own.isEmpty())
-        blocked.push_back({own.minX() - f.maxX(), own.maxX() - f.minX(), own.minY() - f.maxY(), own.maxY() - f.minY()});
-    for (const ui::Rect& t : taken)
-        if (!t.isEmpty())
-            blocked.push_back({t.minX() - c.maxX(), t.maxX() - c.minX(), t.minY() - c.maxY(), t.maxY() - c.minY()});
+    auto room = moveRoom(pin, taken, own, inside);
+    if (!room) return std::nullopt;
+    const double left = room->left, right = room->right, up = room->up, down = room->down;
+    const double pointAbove = room->pointAbove, pointBelow = room->pointBelow;
+    const std::vector<Blocked>& blocked = room->blocked;
     const double cheapestX = std::clamp(0.0, pin.spot.x - c.maxX(), pin.spot.x - c.minX());
     std::vector<double> xs{0, left, right, std::clamp(cheapestX, left, right)};
     std::vector<double> ys{0, up, down, pointAbove, pointBelow};

@@ -35,18 +35,8 @@ class ConnectFailures : public JourneyTest {
 protected:
     void SetUp() override {
         JourneyTest::SetUp();
-        const std::string base = svc.baseUrl();
-        services::OutsideEndpoints::reset();
-        services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::TwitterApi, base + "/twitter");
-        services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::FacebookGraph, base + "/graph");
-        services::Device::instance().update([](services::DeviceProfile& p) {
-            p.twitterAccounts = {kDanaTwitter};
-            p.facebookUser = services::FacebookUser{kDanaOnFacebook, "Dana Whitfield", "dana-facebook-password"};
-        });
-        services::Device::instance().setPromptPolicy(services::Prompt::TwitterAccounts, services::PromptPolicy::Grant);
+        pointTheNetworksAt(svc.baseUrl());
         services::Device::instance().setPromptPolicy(services::Prompt::FacebookLogin, services::PromptPolicy::Grant);
-        services::facebook::Session::resetForTests();
-        services::facebook::Session::setDefaultAppID(kFacebookAppId);
         ui::Application::instance().setOpenURLHandler([](const std::string& url, const std::string&) {
             auto fb = VelkoraAgentInternal::instance().fbConnector();
             return fb && fb->handleOpenURL(url);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "platform/foundation/FileIO.h"
 #include "platform/foundation/Paths.h"
@@ -32,6 +33,22 @@ inline const services::TwitterAccount kDanaWork{"dana_work", "900000003", "90000
                                                 "sEcR3t-dana-work-1Kz5"};
 inline constexpr const char* kFacebookAppId = "100000000000001";
 inline constexpr const char* kDanaOnFacebook = "100009000000001";
+
+// The networks' stand-ins served by the service at `base`, a device holding Dana's Twitter account and
+// Facebook user and granting the Twitter accounts, and the Facebook session of the kit's application, whose
+// log-in comes back through the application's opened address.
+inline void pointTheNetworksAt(const std::string& base) {
+    services::OutsideEndpoints::reset();
+    services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::TwitterApi, base + "/twitter");
+    services::OutsideEndpoints::setBase(services::OutsideEndpoints::Service::FacebookGraph, base + "/graph");
+    services::Device::instance().update([](services::DeviceProfile& p) {
+        p.twitterAccounts = {kDanaTwitter};
+        p.facebookUser = services::FacebookUser{kDanaOnFacebook, "Dana Whitfield", "dana-facebook-password"};
+    });
+    services::Device::instance().setPromptPolicy(services::Prompt::TwitterAccounts, services::PromptPolicy::Grant);
+    services::facebook::Session::resetForTests();
+    services::facebook::Session::setDefaultAppID(kFacebookAppId);
+}
 
 class SocialTest : public ::testing::Test {
 protected:
