@@ -621,6 +621,11 @@ TEST_F(ChatSendingTest, OwnSendsKeepTheServicesOrderAroundRepliesOfTheSameSecond
         {"a poll between", {"text", "photo", "sticker"}, true},
     };
     ASSERT_NO_FATAL_FAILURE(startChatting());
+    // The service's clock is moved below: the tests after this one find it back, however this one ends.
+    struct ClockBack {
+        service::Service& svc;
+        ~ClockBack() { svc.setClockOffset(0); }
+    } clockBack{svc};
     const std::string me = *VelkoraServerClientAgent::instance().userId();
     const std::string sticker = svc.baseUrl() + "/pictures/stickers/smileys/1.png";
     const std::string reply = svc.baseUrl() + "/pictures/stickers/smileys/3.png";
