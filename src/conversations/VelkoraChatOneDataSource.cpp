@@ -13,16 +13,6 @@ namespace velkora {
 
 namespace {
 
-// Server times have whole seconds: the id keeps one second's messages in the order they were stored.
-bool earlier(const VelkoraMessagePtr& a, const VelkoraMessagePtr& b) {
-    const double ta = a->time().value_or(0), tb = b->time().value_or(0);
-    if (ta != tb) return ta < tb;
-    const int32_t ia = a->messageId(), ib = b->messageId();
-    // Rows not yet numbered by the service are the newest of their second.
-    if ((ia == 0) != (ib == 0)) return ib == 0;
-    return ia < ib;
-}
-
 std::string textOf(const VelkoraMessageInternal& m) {
     return m.message().value_or("");
 }
@@ -31,6 +21,23 @@ std::string textOf(const VelkoraMessageInternal& m) {
 
 VelkoraChatOneDataSource::VelkoraChatOneDataSource() = default;
 VelkoraChatOneDataSource::~VelkoraChatOneDataSource() = default;
+
+std::pair<int64_t, int> VelkoraChatOneDataSource::placeInSecond(const VelkoraMessageInternal& m) const {
+    if (m.messageId() != 0) return {m.messageId(), 0};
+    if (!placedBefore_.empty())
+        if (auto found = placedBefore_.find(&m); found != placedBefore_.end()) return {found->second, -1};
+    // Rows not yet numbered by the service are the newest of their second.
+    return {INT64_MAX, 0};
+}
+
+// Server times have whole seconds: the id keeps one second's messages in the order they were stored.
+bool VelkoraChatOneDataSource::earlier(const VelkoraMessagePtr& a, const VelkoraMessagePtr& b) const {
+    const double ta = a->time().value_or(0), tb = b->time().value_or(0);
+    if (ta != tb) return ta < tb;
+    const int32_t ia = a->messageId(), ib = b->messageId();
+    if (ia != 0 && ib != 0) return ia < ib;
+    return placeInSecond(*a) < placeInSecond(*b);
+}
 
 void VelkoraChatOneDataSource::gotChat(const VelkoraChatPtr& chat) {
     chat_ = chat;
@@ -76,7 +83,7 @@ void VelkoraChatOneDataSource::convertChatToDateMessages() {
         if (list->empty() || !earlier(m, list->back()))
             list->push_back(m);
         else
-            list->insert(std::upper_bound(list->begin(), list->end(), m, earlier), m);
+            list->insert(std::upper_bound(list->begin(), list->end(), m, inOrder()), m);
     }
     const auto added = heldIds_.begin() + static_cast<std::ptrdiff_t>(heldBefore);
     if (!std::is_sorted(added, heldIds_.end())) std::sort(added, heldIds_.end());
@@ -164,15 +171,16 @@ int VelkoraChatOneDataSource::gotMessages(const std::vector<VelkoraMessagePtr>& 
                     }
                 }
             if (copy) {
+                // Filed again even in the same second: its number may place it elsewhere in that second
+                // than where it was kept waiting for it.
                 const auto before = indexPathOf(copy.get());
+                takeOutOfDay(copy.get());
+                placedBefore_.erase(copy.get());
                 copy->setMessageId(m->messageId());
                 holdId(m->messageId());
-                if (m->time() && m->time() != copy->time()) {
-                    takeOutOfDay(copy.get());
-                    copy->setTime(m->time());
-                    addMessageToDateMessages(copy);
-                    if (indexPathOf(copy.get()) != before) rowsMoved_ = true;
-                }
+                if (m->time()) copy->setTime(m->time());
+                addMessageToDateMessages(copy);
+                if (indexPathOf(copy.get()) != before) rowsMoved_ = true;
                 continue;
             }
         }
@@ -193,10 +201,11 @@ void VelkoraChatOneDataSource::keepSendsBefore(const VelkoraMessageInternal& new
     // A send confirmed here is stamped with the kit's reckoning of the service's clock, which can run
     // ahead of the service's own stamps (the offset is taken to the second at sign-in, and the device's
     // clock drifts or is set). A message newer than every one the service numbered here came after those
-    // sends were confirmed, so it shows after them: a send stamped later than it takes the second before
-    // it, the sends keeping their own order.
+    // sends were confirmed, so it shows after them: a send stamped later than it takes its second, just
+    // before it, the sends keeping their own order. The second before it would put them ahead of all
+    // stamped within that second: a send stamped a moment earlier, or a message numbered before them.
     if (!newer.time()) return;
-    const double before = *newer.time() - 1;
+    const double second = *newer.time();
     // Days are in order and each day's rows by time, so only the rows at the end stamped no earlier than
     // the new message are looked at: a live message into a long chat reads a row or two, not the chat.
     std::vector<VelkoraMessagePtr> ahead;
@@ -209,7 +218,9 @@ void VelkoraChatOneDataSource::keepSendsBefore(const VelkoraMessageInternal& new
                 reachedEarlier = true;
                 break;
             }
-            if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent && held->time())
+            // One kept before an earlier message stays there: it was confirmed before that one came.
+            if (held->messageId() == 0 && sendState(held.get()) == VelkoraChatSendState::Sent && held->time() &&
+                !placedBefore_.count(held.get()))
                 ahead.push_back(held);
         }
     }
@@ -217,7 +228,8 @@ void VelkoraChatOneDataSource::keepSendsBefore(const VelkoraMessageInternal& new
     std::reverse(ahead.begin(), ahead.end());
     for (const auto& held : ahead) {
         takeOutOfDay(held.get());
-        held->setTime(before);
+        held->setTime(second);
+        placedBefore_[held.get()] = newer.messageId();
         addMessageToDateMessages(held);
     }
     if (!ahead.empty()) rowsMoved_ = true;
@@ -309,7 +321,7 @@ void VelkoraChatOneDataSource::addMessageToDateMessages(const VelkoraMessagePtr&
     if (message->messageId() != 0) holdId(message->messageId());
     if (hasNoRow(*message)) return;
     auto& list = listFor(day);
-    list.insert(std::upper_bound(list.begin(), list.end(), message, earlier), message);
+    list.insert(std::upper_bound(list.begin(), list.end(), message, inOrder()), message);
 }
 
 std::vector<VelkoraMessagePtr>& VelkoraChatOneDataSource::listFor(const Day& day) {
@@ -328,6 +340,7 @@ void VelkoraChatOneDataSource::removeMessage(const VelkoraMessageInternal* messa
     takeOutOfDay(message);
     if (chat_) std::erase_if(chat_->mutableMessages(), [&](const auto& m) { return m.get() == message; });
     heights_.erase(message);
+    placedBefore_.erase(message);
 }
 
 void VelkoraChatOneDataSource::takeOutOfDay(const VelkoraMessageInternal* message) {
@@ -350,7 +363,7 @@ void VelkoraChatOneDataSource::resort() {
     // Filing already keeps days and their messages in order; sorting again costs little and keeps the
     // promise should a message's time have changed in place.
     for (auto& [key, list] : datesToMessages_)
-        std::stable_sort(list.begin(), list.end(), earlier);
+        std::stable_sort(list.begin(), list.end(), inOrder());
 }
 
 std::string VelkoraChatOneDataSource::getSectionDateString(int section) const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "conversations/VelkoraChatOneCells.h"
@@ -128,8 +129,17 @@ private:
     // Takes a message out of its day only (it is filed again at once).
     void takeOutOfDay(const VelkoraMessageInternal* message);
     bool rowsMoved_ = false;
-    // Sends confirmed here and stamped later than a newly numbered message are stamped just before it.
+    // Sends confirmed here and stamped later than a newly numbered message take its second, just before it.
     void keepSendsBefore(const VelkoraMessageInternal& newer);
+    // Within one second: by id; a send kept just before a message by that message's id; other rows not
+    // yet numbered last.
+    std::pair<int64_t, int> placeInSecond(const VelkoraMessageInternal& message) const;
+    bool earlier(const VelkoraMessagePtr& a, const VelkoraMessagePtr& b) const;
+    auto inOrder() const {
+        return [this](const VelkoraMessagePtr& a, const VelkoraMessagePtr& b) { return earlier(a, b); };
+    }
+    // Unnumbered sends a newer numbered message showed after, by the id they sit just before.
+    std::unordered_map<const VelkoraMessageInternal*, int32_t> placedBefore_;
     bool belongs(const VelkoraMessageInternal& message) const;
     // The very row held already (by id when it has one).
     bool isHeldRow(const VelkoraMessageInternal& message) const;

@@ -239,6 +239,44 @@ TEST_F(ChatDaysTest, AReplyThatCameAfterTheSendsShowsAfterThem) {
     EXPECT_EQ(later->time(), std::optional<double>(second + 90));
 }
 
+// Sends kept just before a reply of their own second stay there through a second reply of that second,
+// and their copies, stamped in that second too, file them by the numbers the service gave them.
+TEST_F(ChatDaysTest, SendsKeptBeforeAReplyOfTheirSecondFollowTheirNumbers) {
+    struct Case {
+        const char* name;
+        int32_t textId, photoId;
+        std::vector<std::string> order;
+    };
+    const std::string picture = "https://pictures.example/view.jpg";
+    const std::string sticker = "https://stickers.example/smileys/3.png";
+    const Case cases[] = {
+        {"both numbered before the replies", 30, 31, {"the view", picture, "first reply", sticker}},
+        {"the photo numbered between the replies", 30, 33, {"the view", "first reply", picture, sticker}},
+    };
+    const double second = berlin(2024, 5, 2, 12, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshSource();
+        // The kit's clock a moment ahead of the service's.
+        auto text = message(0, me_, other_, "the view", second + 0.4);
+        auto photo = message(0, me_, other_, picture, second + 0.6, "image");
+        source_->addMessageToDateMessages(text);
+        source_->addMessageToDateMessages(photo);
+        EXPECT_EQ(source_->gotMessages({message(32, other_, me_, "first reply", second)}), 1);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"the view", picture, "first reply"}));
+        EXPECT_EQ(source_->gotMessages({message(34, other_, me_, sticker, second, "sticker")}), 1);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"the view", picture, "first reply", sticker}));
+        EXPECT_EQ(source_->gotMessages({message(c.photoId, me_, other_, picture, second, "image"),
+                                        message(c.textId, me_, other_, "the view", second)}),
+                  0);
+        EXPECT_EQ(photo->messageId(), c.photoId);
+        EXPECT_EQ(texts(), c.order);
+        // Filing again (as a zone change does) keeps the order.
+        source_->resort();
+        EXPECT_EQ(texts(), c.order);
+    }
+}
+
 // The device's zone changes while the chat is open: the days are the new zone's, each day once, its header
 // naming that day, whether the change is noticed by a live message or by the table reloading.
 TEST_F(ChatDaysTest, AZoneChangeWhileOpenFilesTheDaysAgainInTheNewZone) {

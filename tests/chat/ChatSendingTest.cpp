@@ -4,6 +4,9 @@
 // refused one waits for a tap, and the unsent survive leaving the chat and a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "ChatFixture.h"
@@ -639,6 +642,136 @@ TEST_F(ChatSendingTest, ASendStoredLateAfterAKitRestartArrivesOnce) {
     for (const auto& m : svc.messagesTo(kDemo, olga))
         if (m.sender == me) mine.push_back(m.text);
     EXPECT_EQ(mine, (std::vector<std::string>{"are you there?"}));
+}
+
+// The kit stamps a confirmed send with its reckoning of the service's clock, to the second: a reply the
+// service stored in the same second as the sends, after them, may carry a stamp earlier than some of them.
+// Whatever the stamps, the chat shows the messages in the order the service numbered them, the person's
+// own sends in the order they were made, and the chat opened again shows the same order.
+TEST_F(ChatSendingTest, OwnSendsKeepTheServicesOrderAroundRepliesOfTheSameSecond) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> sends; // what the person sends, in order: "text", "photo", "sticker"
+        bool replyBetween;              // a reply comes with a poll while the second send is on its way
+    };
+    const Case cases[] = {
+        {"the text's reply first", {"text", "photo", "sticker"}, false},
+        {"the photo's reply first", {"photo", "text", "sticker"}, false},
+        {"a poll between", {"text", "photo", "sticker"}, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(startChatting());
+    // The service's clock is moved below: the tests after this one find it back, however this one ends.
+    struct ClockBack {
+        service::Service& svc;
+        ~ClockBack() { svc.setClockOffset(0); }
+    } clockBack{svc};
+    const std::string me = *VelkoraServerClientAgent::instance().userId();
+    const std::string sticker = svc.baseUrl() + "/pictures/stickers/smileys/1.png";
+    const std::string reply = svc.baseUrl() + "/pictures/stickers/smileys/3.png";
+    auto wallNow = [] {
+        using namespace std::chrono;
+        return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+    };
+    // The kit's reckoning of the service's clock, as a confirmed send is stamped.
+    auto kitNow = [&] { return loop().now() + VelkoraServerApi::getServerTimeDiff(loop().now()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mira = makeUser("Mira");
+        auto screen = openChat(mira);
+        ASSERT_TRUE(screen);
+        // "me:photo", "other:sticker"...: the table's rows, and the service's conversation by change number.
+        auto kind = [](const std::string& type) {
+            return type == "image" ? std::string("photo") : type == "sticker" ? std::string("sticker") : "text";
+        };
+        auto shown = [&] {
+            std::vector<std::string> out;
+            for (const auto& m : screen->dataSource()->allMessages())
+                out.push_back(std::string(VelkoraChatOneTableCell::isMine(*m) ? "me:" : "other:") +
+                              kind(m->contentType().value_or("")));
+            return out;
+        };
+        auto numbered = [&] {
+            std::vector<std::string> out;
+            for (const auto& r :
+                 svc.selectRows("SELECT sender_user_id, content_type FROM messages WHERE app_id = ? AND "
+                                "((sender_user_id = ? AND recipient_user_id = ?) OR (sender_user_id = ? AND "
+                                "recipient_user_id = ?)) ORDER BY change_number",
+                                {kDemo, me, mira, mira, me}))
+                out.push_back((r[0] == me ? "me:" : "other:") + kind(r[1]));
+            return out;
+        };
+        // The newest second the service stamped in this conversation.
+        auto lastStamp = [&] {
+            const auto r = svc.selectRows("SELECT MAX(time) FROM messages WHERE app_id = ? AND (sender_user_id = ? OR "
+                                          "recipient_user_id = ?)",
+                                          {kDemo, mira, mira});
+            return r.empty() || r[0][0].empty() ? 0.0 : std::floor(std::stod(r[0][0]));
+        };
+        auto send = [&](const std::string& what) {
+            if (what == "text") {
+                ASSERT_NO_FATAL_FAILURE(typeAndSend(*screen, "Thanks Mira! Here is the view from my balcony."));
+            } else if (what == "photo") {
+                ASSERT_NO_FATAL_FAILURE(sendPhoto(screen, picture(800, 400)));
+            } else {
+                screen->stickerSelected(sticker);
+            }
+        };
+        auto allSent = [] { return VelkoraChatOutbox::instance().size() == 0; };
+        // The kit's reckoning starts level with the service's clock.
+        if (const double behind = wallNow() - kitNow(); behind > 0) loop().advance(behind);
+        ASSERT_NO_FATAL_FAILURE(send(c.sends[0]));
+        ASSERT_TRUE(waitFor(allSent) && settle());
+        const double firstStamp = *screen->dataSource()->allMessages().back()->time();
+        // The replies are stored in the second after the first send's stamp, which stays before them.
+        double replyAt = std::max(std::floor(firstStamp) + 1, lastStamp());
+        // From then on the service stamps no earlier than the replies' second.
+        auto serviceReachesReplies = [&] { svc.setClockOffset(std::max(0.0, replyAt + 0.1 - wallNow())); };
+        if (c.replyBetween) {
+            const char* command = c.sends[1] == "photo" ? "sendImageMessage" : "sendMessage";
+            const size_t asked = count(command);
+            svc.addFault(Fault{command, Fault::Kind::Delay, "", 500, 300, 1});
+            ASSERT_NO_FATAL_FAILURE(send(c.sends[1]));
+            ASSERT_TRUE(waitFor([&] { return count(command) == asked + 1; }));
+            svc.sendMessageAt(kDemo, mira, me, reply, replyAt, "sticker");
+            // Polled while the send is held: nothing settles until it goes.
+            VelkoraServerApi::updateNow();
+            ASSERT_TRUE(waitFor([&] { return shown().size() == 3; }));
+            serviceReachesReplies();
+        } else {
+            serviceReachesReplies();
+        }
+        // The kit's clock passes into the replies' second before the other sends are confirmed.
+        if (const double short_ = replyAt + 0.25 - kitNow(); short_ > 0) loop().advance(short_);
+        if (c.replyBetween) {
+            svc.releaseDelays();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(send(c.sends[1]));
+        }
+        ASSERT_NO_FATAL_FAILURE(send(c.sends[2]));
+        ASSERT_TRUE(waitFor(allSent) && settle());
+        svc.sendMessageAt(kDemo, mira, me, reply, std::max(replyAt, lastStamp()), "sticker");
+        ASSERT_NO_FATAL_FAILURE(pollNow());
+        const size_t all = c.replyBetween ? 5 : 4;
+        ASSERT_TRUE(waitFor([&] { return shown().size() == all; }) && quiet());
+        std::vector<std::string> sent;
+        for (const auto& s : c.sends)
+            sent.push_back("me:" + s);
+        std::vector<std::string> mine;
+        for (const auto& row : shown())
+            if (row.rfind("me:", 0) == 0) mine.push_back(row);
+        EXPECT_EQ(mine, sent) << "own sends out of the order they were made";
+        EXPECT_EQ(shown(), numbered());
+        // The chat opened again reads the service's copies.
+        nav_.reset();
+        window_.reset();
+        screen.reset();
+        screen_.reset();
+        screen = openChat(mira);
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(quiet());
+        EXPECT_EQ(shown(), numbered()) << "opened again";
+        svc.setClockOffset(0);
+    }
 }
 
 } // namespace
