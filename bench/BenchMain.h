@@ -31,10 +31,15 @@ inline std::string numbered(std::string_view prefix, long long n) {
 // A smoke run (VELKORA_BENCH_SMOKE=1: CI runs every bench once in the sanitizer build) only shows that a
 // bench starts, measures and prints its bars, whose figures say nothing there: a measure with a fixed count
 // of iterations runs it once. Read when the benchmarks are registered, before main.
-inline benchmark::IterationCount iterations(benchmark::IterationCount count) {
-    const char* smoke = std::getenv("VELKORA_BENCH_SMOKE");
-    return smoke && std::string_view(smoke) == "1" ? 1 : count;
+inline bool smoke() {
+    const char* asked = std::getenv("VELKORA_BENCH_SMOKE");
+    return asked && std::string_view(asked) == "1";
 }
+inline benchmark::IterationCount iterations(benchmark::IterationCount count) { return smoke() ? 1 : count; }
+// A measure that runs for a time of its own runs for as little as the library allows in a smoke run.
+inline double minTime(double seconds) { return smoke() ? 0.01 : seconds; }
+// A count of inputs, steps or taps a bench makes outside the library's loop: a few in a smoke run.
+inline int count(int full, int small = 3) { return smoke() ? std::min(full, small) : full; }
 
 // What the kit keeps while a bench runs (the user's record, its settings, the caches) goes to a folder of
 // the run's own, removed when it ends: a run leaves nothing in the home folder or the shared temporary one.

@@ -118,7 +118,10 @@ if [ "$gcc_whole" = 1 ] || [ "${VELKORA_GCC_SYNTAX:-1}" = 1 ]; then
     gcc_release_pid=$!
     trap 'kill -- -"$tsan_pid" 2>/dev/null || true; [ -z "$gcc_release_pid" ] || kill -- -"$gcc_release_pid" 2>/dev/null || true; print_stage_times' EXIT
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# Ten frames of where a block was made and freed, and a quarantine of 64 MB for freed blocks: the tests
+# spent a tenth of their time recording deeper stacks and paging the default 256 MB in and out, and a report
+# still names the kit's own frames and a use after free still meets poisoned memory.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:malloc_context_size=10:quarantine_size_mb=64}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # An executable that fails is run once more, whole: the suite runs its folders' loopback services side by
 # side on machines that may have two cores, and a reply held up by the machine must not hide the run's other
@@ -126,7 +129,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # in the log.
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300 --repeat until-pass:2)
 stage_done "sanitizer tests"
-# Each benchmark once with a small count, side by side: it starts, measures and prints its bars. Built with
+# Each benchmark once with a small count (VELKORA_BENCH_SMOKE: one iteration, a few inputs, the shortest
+# timed runs), side by side: it starts, measures and prints its bars. Built with
 # the sanitizers the figures say nothing of speed (the bars are read from a Release build); what this
 # catches is a benchmark that no longer runs, or whose code trips a sanitizer.
 run_bench() {

@@ -393,8 +393,11 @@ void scrollFigures() {
     auto& cache = VelkoraResizedImagesCache::instance();
     size_t peak = 0, mostVisible = 0;
     const double height = table->bounds().height();
-    // The content grows or shrinks as estimated rows are measured on the way down.
-    for (double y = 0; y < table->contentSize().height; y += height * 0.5) {
+    // The content grows or shrinks as estimated rows are measured on the way down. A smoke run scrolls a few
+    // screens: its figures say only that the measure runs.
+    const int steps = bench::count(1 << 30, 6);
+    int step = 0;
+    for (double y = 0; y < table->contentSize().height && step < steps; y += height * 0.5, ++step) {
         table->setContentOffset({0, y}, false);
         shown.window->layoutIfNeeded();
         // The pictures of the rows on screen arrive before the next step.

@@ -99,8 +99,8 @@ void BM_GetUserDataPipelineThenPlain(benchmark::State& state) {
     sideBySide(state, once, g_userDataUrl, g_pipelineTimes, g_plainUserDataTimes);
 }
 
-BENCHMARK(BM_GetFetcherThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
-BENCHMARK(BM_GetUserDataPipelineThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
+BENCHMARK(BM_GetFetcherThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(velkora::bench::minTime(4.0));
+BENCHMARK(BM_GetUserDataPipelineThenPlain)->Unit(benchmark::kMicrosecond)->MinTime(velkora::bench::minTime(4.0));
 
 }  // namespace
 

@@ -300,7 +300,7 @@ private:
         double y = kBottom;
         const double before = f.screen->feedTable()->contentOffset().y;
         pushMouse(SDL_MOUSEBUTTONDOWN, kX, y);
-        const auto figures = inputToFrames(60, [&](int) {
+        const auto figures = inputToFrames(bench::count(60), [&](int) {
             if (y - kStep < kTop) {
                 pushMouse(SDL_MOUSEBUTTONUP, kX, y);
                 y = kBottom;
@@ -339,7 +339,7 @@ private:
         pushMouse(SDL_MOUSEBUTTONDOWN, at.midX(), at.midY());
         pushMouse(SDL_MOUSEBUTTONUP, at.midX(), at.midY());
         inputToFrames(1, [](int) {});
-        const auto figures = inputToFrames(60, [&](int i) {
+        const auto figures = inputToFrames(bench::count(60), [&](int i) {
             SDL_Event e{};
             e.type = SDL_TEXTINPUT;
             e.text.text[0] = char('a' + i % 26);
@@ -452,7 +452,7 @@ private:
         InputFigures figures;
         int backs = 0;
         std::thread clicks([&] {
-            for (int i = 0; i < kXTaps; ++i) {
+            for (int i = 0; i < bench::count(kXTaps); ++i) {
                 std::optional<std::pair<int, int>> back, at;
                 loop.postAndWait([&] {
                     if (nav && nav->viewControllers().size() > depth)

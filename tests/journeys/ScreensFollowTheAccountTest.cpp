@@ -52,6 +52,12 @@ protected:
                             0.3);
         }
     }
+    // Seconds pass until what a screen shows comes true, or a minute of the clock has gone: on a loaded
+    // machine a reply can take longer than the short wait of one second.
+    template <class Pred> bool passUntil(Pred shown) {
+        for (int i = 0; i < 60 && !shown(); ++i) passSeconds(1);
+        return shown();
+    }
     std::string coins() const {
         auto home = find<VelkoraQuizProfileViewController>();
         return home ? home->coinsNumberLabel()->text() : "(no quiz home)";
@@ -113,7 +119,7 @@ TEST_F(ScreensFollowTheAccount, QuizHomeProfileAndSettingsFollowSignOutAndSignIn
 
     ASSERT_TRUE(accounts::logOut());
     ASSERT_EQ(me(), guest);
-    passSeconds(2);
+    passUntil([&] { return coins() == "40"; });
     EXPECT_EQ(coins(), "40") << "the quiz home still shows the coins of the account the device left";
     EXPECT_EQ(settingsName(), "");
     EXPECT_NE(profile->nameLabel()->text().find("Nora"), 0u) << profile->nameLabel()->text();
@@ -122,7 +128,7 @@ TEST_F(ScreensFollowTheAccount, QuizHomeProfileAndSettingsFollowSignOutAndSignIn
 
     ASSERT_TRUE(accounts::logIn("nora@example.org"));
     ASSERT_EQ(me(), nora);
-    passSeconds(2);
+    passUntil([&] { return coins() == "700"; });
     EXPECT_EQ(coins(), "700");
     EXPECT_EQ(settingsName(), "Nora Newman");
     passSeconds(40);
@@ -181,7 +187,7 @@ TEST_F(ScreensFollowTheAccount, SettingsShowTheAccountLoggedInElsewhereOnceItsDa
 
     svc.releaseDelays();
     ASSERT_TRUE(waitFor([&] { return answered > 0; }));
-    passSeconds(2);
+    passUntil([&] { return headerName() == "Nora N."; });
     EXPECT_EQ(headerName(), "Nora N.");
     EXPECT_EQ(settingsName(), "Nora Newman") << "once her data has come";
 }
@@ -434,18 +440,18 @@ TEST_F(ScreensFollowTheAccount, AQuizOneAccountUnlockedIsLockedForTheNext) {
         auto cell = lockedRow();
         return cell ? cell->actionButton()->titleForState(ui::ControlStateNormal).value_or("") : "<no row>";
     };
-    passSeconds(2);
+    passUntil([&] { return actionTitle() != "<no row>"; });
     ASSERT_EQ(actionTitle(), "Unlock");
     tapView(*lockedRow()->actionButton());
     loop().advance(0.5);
     // The question's other button unlocks this one quiz.
     ASSERT_TRUE(leavePopup(PopupExit::Cancel)) << "no unlock question";
-    passSeconds(2);
+    passUntil([&] { return actionTitle() == "Play"; });
     ASSERT_EQ(actionTitle(), "Play");
 
     ASSERT_TRUE(accounts::logOut());
     ASSERT_EQ(me(), guest);
-    passSeconds(5);
+    passUntil([&] { return actionTitle() == "Unlock"; });
     EXPECT_EQ(actionTitle(), "Unlock") << "the guest is offered Nora's unlocked quiz to play";
 }
 

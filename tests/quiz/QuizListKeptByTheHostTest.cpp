@@ -71,9 +71,12 @@ TEST_F(QuizListKeptByTheHost, ALateAnswerShowsNothingOverTheHostsScreens) {
         loop().advance(0.2);
         ASSERT_FALSE(list->view()->window());
         svc.releaseDelays();
+        // A minute of the clock, each second given the time to hear what is on its way (a request the
+        // service holds or drops is not waited for past it).
         std::string shown;
         for (int i = 0; i < 60 && shown.empty(); ++i) {
-            loop().runUntil([] { return false; }, 0.2);
+            loop().runUntil([] { return VelkoraServerClientAgent::instance().workingProtocolsWrappers().empty(); },
+                            0.2);
             loop().advance(1);
             shown = toastShowing();
         }
