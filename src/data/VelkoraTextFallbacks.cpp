@@ -40,6 +40,8 @@ void installVelkoraTextFallbacks() {
         {"velkora_text_page_not_web_message", "This address is not a web page, so it cannot be shown here."},
         {"velkora_text_account_no_network_message",
          "There is no network connection, so nothing was sent. Try again when the network is back."},
+        {"velkora_text_account_unknown_message", "The connection broke before the service answered, so it is not known "
+                                                 "whether this went through. Please try again."},
         {"velkora_text_load_no_network_message", "This could not be loaded: there is no network connection. It loads "
                                                  "by itself as soon as the network is back."},
         {"velkora_text_load_service_failed_message",
@@ -63,6 +65,9 @@ void installVelkoraTextFallbacks() {
         {"velkora_text_quiz_unlock_failed_message", "The quiz could not be unlocked. Check your coins and try again."},
         {"velkora_text_quiz_unlock_no_network_message",
          "There is no network connection, so the quiz was not unlocked. Try again when the network is back."},
+        {"velkora_text_quiz_unlock_unknown_message",
+         "The connection broke before the service answered, so it is not known whether the quiz was unlocked. The "
+         "list now shows what the service holds."},
         {"velkora_text_restore_no_network_message",
          "The store could not be reached, so nothing was restored. Try again when the network is back."},
         {"velkora_text_sticker_add_no_network_message",

@@ -14,6 +14,7 @@
 #include "quiz/VelkoraQuizHomeScreens.h"
 #include "quiz/VelkoraQuizPurchaseViewController.h"
 #include "server/VelkoraServerApi.h"
+#include "server/VelkoraServerClientAgent.h"
 #include "session/VelkoraScreenRegistry.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
 #include "shell/VelkoraSendFailures.h"
@@ -344,10 +345,17 @@ void VelkoraQuizzesViewController::unlockRefused() {
     getAllQuizzes();
 }
 
-// Nothing was unlocked: the list stays as it was and takes touches again.
+// Nothing was unlocked: the list stays as it was and takes touches again. An answer lost on its way leaves
+// the unlock unknown (the service may have spent the coins): the list is asked for again, so its rows show
+// what the service holds instead of offering to pay a second time for what is open.
 void VelkoraQuizzesViewController::unlockFailed(const foundation::ErrorPtr& error) {
     quizToUnlock_.reset();
     setTouchesEnabled(true);
+    if (VelkoraServerClientAgent::answerWasLost(error)) {
+        quizhome::showToast(text("velkora_text_quiz_unlock_unknown_message"), view().get());
+        getAllQuizzes();
+        return;
+    }
     quizhome::showFailureToast(error, "velkora_text_quiz_unlock_no_network_message",
                                "velkora_text_quiz_unlock_failed_message", view().get());
 }

@@ -566,6 +566,13 @@ bool VelkoraServerClientAgent::cannotReachService(const foundation::ErrorPtr& er
     }
 }
 
+bool VelkoraServerClientAgent::answerWasLost(const foundation::ErrorPtr& error) {
+    for (auto e = error; e; e = e->underlying)
+        if (e->domain == foundation::kUrlConnectionErrorDomain)
+            return e->code == foundation::kUrlErrorNetworkConnectionLost || e->code == foundation::kUrlErrorTimedOut;
+    return false;
+}
+
 // ---- server clock ----
 
 double VelkoraServerClientAgent::getServerTimeDiff(foundation::Date date) const {

@@ -366,6 +366,9 @@ public:
 
     // A transport failure that says the service is not there (rather than a refusal it answered).
     static bool cannotReachService(const foundation::ErrorPtr& error);
+    // A transport failure after the request may have reached the service (the connection broke, or the
+    // answer took too long): whether it was carried out is not known.
+    static bool answerWasLost(const foundation::ErrorPtr& error);
 
 private:
     VelkoraServerClientAgent() = default;

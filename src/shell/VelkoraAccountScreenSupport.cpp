@@ -17,6 +17,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/Utf16.h"
 #include "platform/ui/Window.h"
+#include "server/VelkoraServerClientAgent.h"
 #include "shell/VelkoraAttributedLabel.h"
 #include "shell/VelkoraDefaultOKPopupView.h"
 #include "shell/VelkoraGeneralFeatureViewController.h"
@@ -48,32 +49,21 @@ std::shared_ptr<VelkoraDefaultOKPopupView> showOKPopup(ui::View* owner, const st
 }
 
 std::string failureMessageKey(const foundation::ErrorPtr& error, const std::string& otherwise) {
+    // The request may have reached the service: "nothing was sent" would be untrue.
+    if (VelkoraServerClientAgent::answerWasLost(error)) return "velkora_text_account_unknown_message";
     for (auto e = error; e; e = e->underlying)
         if (e->domain == foundation::kUrlConnectionErrorDomain) return "velkora_text_account_no_network_message";
     return otherwise;
 }
-
-namespace {
-
-// The request went out and the connection broke before any answer: the service may have connected the
-// identity (and re-sends met the same fate), so "nothing was sent" would be untrue. Asking again is safe,
-// as the service answers a second connect of the same identity as the first.
-bool replyWasCut(const foundation::ErrorPtr& error) {
-    for (auto e = error; e; e = e->underlying)
-        if (e->domain == foundation::kUrlConnectionErrorDomain)
-            return e->code == foundation::kUrlErrorNetworkConnectionLost;
-    return false;
-}
-
-} // namespace
 
 void tellConnectFailed(const std::weak_ptr<ui::View>& owner, int32_t method, const foundation::ErrorPtr& error) {
     if (!error) return;
     auto view = owner.lock();
     if (!view || !view->window()) return;
     showOKPopup(view.get(), method == 3 ? "velkora_text_twitter_connect_title" : "velkora_text_facebook_connect_title",
-                replyWasCut(error) ? "velkora_text_connect_unknown_message"
-                                   : failureMessageKey(error, "velkora_text_request_failed_message"));
+                // Asking again is safe: the service answers a second connect of one identity as the first.
+                VelkoraServerClientAgent::answerWasLost(error) ? "velkora_text_connect_unknown_message"
+                                                               : failureMessageKey(error, "velkora_text_request_failed_message"));
 }
 
 bool isBlankName(const std::string& name) {

@@ -372,8 +372,10 @@ TEST_F(EmailFormsTest, SignUpFailuresTellWhichInOnePopupAndKeepTheForm) {
     };
     const Case cases[] = {
         {"taken@x.org", std::nullopt, "Sign up failed / This e-mail address already has an account. Log in instead."},
+        // The connection breaks after the request went out: the service may have signed the person up.
         {"new@x.org", service::Fault{"signUp", service::Fault::Kind::Drop, "", 500, 0, -1},
-         "Sign up failed / There is no network connection, so nothing was sent. Try again when the network is back."},
+         "Sign up failed / The connection broke before the service answered, so it is not known whether this went "
+         "through. Please try again."},
         {"new@x.org", service::Fault{"signUp", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
          "Sign up failed / We could not sign you up. Please try again."},
     };
@@ -410,11 +412,12 @@ TEST_F(EmailFormsTest, LogInOpensTheAccountAndTellsAWrongPasswordOrAFailure) {
         {"secret1",
          service::Fault{"login", service::Fault::Kind::ErrorCode, "INTERNAL_ERROR", 500, 0, 1},
          {"Log in failed / We could not log you in. Please try again."}},
-        // No answer at all: the cause is the network, and trying again once it is back can help.
+        // No answer at all after the request went out: whether it went through is not known, and trying again
+        // can help.
         {"secret1",
          service::Fault{"login", service::Fault::Kind::Drop, "", 500, 0, -1},
-         {"Log in failed / There is no network connection, so nothing was sent. Try again when the network is "
-          "back."}},
+         {"Log in failed / The connection broke before the service answered, so it is not known whether this "
+          "went through. Please try again."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);

@@ -76,7 +76,9 @@ TEST_F(PasswordScreensTest, AForgottenPasswordIsAskedForOnlyForAnAddressAndAlway
         {"mira@x.org",
          service::Fault{"forgotPassword", service::Fault::Kind::Drop, "", 500, 0, -1},
          true,
-         {"Error / There is no network connection, so nothing was sent. Try again when the network is back."},
+         // The request reached the service and its answer was lost: the screen cannot say nothing was sent.
+         {"Error / The connection broke before the service answered, so it is not known whether this went through. "
+          "Please try again."},
          false},
     };
     for (const Case& c : cases) {

@@ -230,7 +230,8 @@ TEST_F(QuizList, BuyCoinsInThePopupOpensTheStoreForNoQuiz) {
     EXPECT_EQ(store->featureTabDelegate(), list->featureTabDelegate());
 }
 
-// Nothing unlocks unless the service says so, and every outcome gives the list back to the user.
+// Nothing unlocks unless the service says so, and every outcome gives the list back to the user. An answer
+// lost on its way says the unlock is not known and shows what the service holds, whichever it was.
 TEST_F(QuizList, UnlockOutcomes) {
     struct Case {
         const char* name;
@@ -238,6 +239,7 @@ TEST_F(QuizList, UnlockOutcomes) {
         bool lowerBalance;
         const char* toast;
         bool asksListAgain;
+        bool unlocked = false;
     };
     service::Fault error;
     error.command = "updateQuizProduct";
@@ -246,11 +248,16 @@ TEST_F(QuizList, UnlockOutcomes) {
     service::Fault drop = error;
     drop.kind = service::Fault::Kind::Drop;
     drop.times = -1;
+    service::Fault ranThenDropped = drop;
+    ranThenDropped.kind = service::Fault::Kind::RunThenDrop;
+    const char* unknown = "The connection broke before the service answered, so it is not known whether the quiz was "
+                          "unlocked. The list now shows what the service holds.";
     const Case cases[] = {
         {"refused", std::nullopt, true, "The quiz could not be unlocked. Check your coins and try again.", true},
         {"error reply", error, false, "The quiz could not be unlocked. Check your coins and try again.", false},
-        {"dropped", drop, false,
-         "There is no network connection, so the quiz was not unlocked. Try again when the network is back.", false},
+        {"dropped before the service ran it", drop, false, unknown, true},
+        // Last: the quiz stays open for this user.
+        {"dropped after the service ran it", ranThenDropped, false, unknown, true, true},
     };
     startDemo();
     for (const Case& c : cases) {
@@ -272,9 +279,9 @@ TEST_F(QuizList, UnlockOutcomes) {
         svc.clearFaults();
         settleScreen();
         EXPECT_EQ(count("getQuizzes"), asked + (c.asksListAgain ? 1 : 0));
-        EXPECT_EQ(actionTitle(*list, "Night Sky"), "Unlock");
-        EXPECT_TRUE(list->quizzes()[rowOf(*list, "Night Sky")]->isLocked());
-        EXPECT_EQ(serviceCoins(), c.lowerBalance ? 20 : 120);
+        EXPECT_EQ(actionTitle(*list, "Night Sky"), c.unlocked ? "Play" : "Unlock");
+        EXPECT_EQ(list->quizzes()[rowOf(*list, "Night Sky")]->isLocked(), !c.unlocked);
+        EXPECT_EQ(serviceCoins(), c.lowerBalance ? 20 : c.unlocked ? 70 : 120);
         loop().advance(5); // the notice closes
     }
 }
