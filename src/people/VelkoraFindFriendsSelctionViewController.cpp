@@ -18,7 +18,7 @@ namespace velkora {
 
 namespace {
 
-// The type of a tablet's rows, and the room a row leaves above and below its line.
+// The type of a tablet's rows as the tablet shows them, and the room a row leaves above and below its line.
 constexpr double kTabletTextSize = 32;
 constexpr double kRowAir = 12;
 
@@ -63,11 +63,8 @@ void VelkoraFindFriendsSelctionViewController::viewDidLoad() {
     auto self = sharedAs<VelkoraFindFriendsSelctionViewController>();
     optionsTable_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     optionsTable_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
-    // A tablet's rows carry their texts in large type: each keeps the air a row keeps around its line.
-    if (ui::Device::current().isPad()) {
-        const double line = std::ceil(ui::Font::boldSystemFont(kTabletTextSize).lineHeight());
-        optionsTable_->setRowHeight(std::max(optionsTable_->rowHeight(), line + 2 * kRowAir));
-    }
+    rowHeightOfFile_ = optionsTable_->rowHeight();
+    fitTabletRowsToTheirDrawnSize();
     // Neither network can be used here (Facebook off for the application, no Twitter account on the
     // device): an empty white screen would say nothing, so it says why and what the person can do.
     if (!supportedSN_.empty()) return;
@@ -76,6 +73,27 @@ void VelkoraFindFriendsSelctionViewController::viewDidLoad() {
     emptyStateView_ = VelkoraEmptyStateView::create(optionsTable_->frame().minY() + VelkoraEmptyStateView::kMargin);
     parent->addSubview(emptyStateView_);
     emptyStateView_->showMessage(profiles::text("velkora_text_find_friends_no_network_message"));
+}
+
+void VelkoraFindFriendsSelctionViewController::viewDidLayoutSubviews() {
+    VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
+    fitTabletRowsToTheirDrawnSize();
+}
+
+// The tablet's column draws its rows larger than it lays them out; the rows' type is the tablet's size as
+// the person sees it, not that size enlarged again with the column. Each row keeps the air a row keeps
+// around its line.
+void VelkoraFindFriendsSelctionViewController::fitTabletRowsToTheirDrawnSize() {
+    if (!optionsTable_ || !ui::Device::current().isPad()) return;
+    double drawnScale = 1;
+    for (const ui::View* v = optionsTable_.get(); v; v = v->superview())
+        if (v->transform().a > 0) drawnScale *= v->transform().a;
+    const double size = kTabletTextSize / drawnScale;
+    if (std::fabs(size - tabletTextSize_) < 1e-3) return;
+    tabletTextSize_ = size;
+    const double line = std::ceil(ui::Font::boldSystemFont(size).lineHeight());
+    optionsTable_->setRowHeight(std::max(rowHeightOfFile_, line + 2 * kRowAir));
+    optionsTable_->reloadData();
 }
 
 bool VelkoraFindFriendsSelctionViewController::shouldAutorotateToInterfaceOrientation(int orientation) const {
@@ -92,10 +110,6 @@ ui::TableViewCellPtr VelkoraFindFriendsSelctionViewController::cellForRowAtIndex
     if (!cell) {
         cell = ui::TableViewCell::create(ui::TableViewCellStyle::Value1, kCellIdentifier);
         cell->setAccessoryType(ui::TableViewCellAccessoryType::DisclosureIndicator);
-        if (ui::Device::current().isPad()) {
-            cell->textLabel()->setFont(ui::Font::boldSystemFont(kTabletTextSize));
-            if (auto detail = cell->detailTextLabel()) detail->setFont(ui::Font::systemFont(kTabletTextSize));
-        }
         // The table draws no lines of its own: each row carries the one under it, so the few rows of this
         // menu read as separate choices.
         if (table.separatorStyle() != ui::TableViewCellSeparatorStyle::None) {
@@ -106,6 +120,10 @@ ui::TableViewCellPtr VelkoraFindFriendsSelctionViewController::cellForRowAtIndex
             line->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
             cell->addSubview(line);
         }
+    }
+    if (tabletTextSize_ > 0) {
+        cell->textLabel()->setFont(ui::Font::boldSystemFont(tabletTextSize_));
+        if (auto detail = cell->detailTextLabel()) detail->setFont(ui::Font::systemFont(tabletTextSize_));
     }
     const char* key = nullptr;
     if (indexPath.row >= 0 && indexPath.row < static_cast<int>(supportedSN_.size()))

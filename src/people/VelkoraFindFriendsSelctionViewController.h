@@ -28,6 +28,7 @@ public:
     const char* className() const override { return "VelkoraFindFriendsSelctionViewController"; }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     bool shouldAutorotateToInterfaceOrientation(int orientation) const override;
 
     int numberOfRowsInSection(ui::TableView& table, int section) override;
@@ -46,7 +47,12 @@ public:
 
 private:
     VelkoraFindFriendsSelctionViewController();
+    // On a tablet: the rows' type, in the table's own points, that shows at the tablet's row size however
+    // large the column is drawn; the rows' height follows it.
+    void fitTabletRowsToTheirDrawnSize();
 
+    double tabletTextSize_ = 0;
+    double rowHeightOfFile_ = 0;
     std::vector<int32_t> supportedSN_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::TableView> optionsTable_;

@@ -117,8 +117,10 @@ void VelkoraDefaultOKPopupView::registerInterfaceBindings(ui::InterfaceBindings&
     bindings.outlet("messageLable", messageLable_);
     bindings.outlet("okButton", okButton_);
     bindings.outlet("cancelButton", cancelButton_);
+    bindings.outlet("closeButton", closeButton_);
     bindings.action("okTapped:", this, &VelkoraDefaultOKPopupView::okTapped);
     bindings.action("cancelTapped:", this, &VelkoraDefaultOKPopupView::cancelTapped);
+    bindings.action("closeTapped:", this, &VelkoraDefaultOKPopupView::closeTapped);
 }
 
 void VelkoraDefaultOKPopupView::showInView(ui::View* view, bool disableTouchesOutside) {
@@ -148,14 +150,16 @@ void VelkoraDefaultOKPopupView::showInViewAtPosition(ui::View* view, ui::Point p
         gestureHandler_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
         alertWindow_->addGestureRecognizer(gestureHandler_);
     }
-    // Return presses OK; Escape presses Cancel, or OK on a dialog with no other button: as a tap on it.
+    // Return presses OK; Escape presses the close mark where the body has one (its Cancel is an answer
+    // then), else Cancel, or OK on a dialog with no other button: as a tap on it.
     ui::KeyCommands::setDismissHandler(*this, [weak](bool confirm) {
         auto self = weak.lock();
         if (!self || !self->alertWindow_ || self->alertWindow_->isHidden()) return false;
         auto usable = [](const std::shared_ptr<ui::Button>& b) {
             return b && !b->isHidden() && b->isEnabled() && b->window() != nullptr;
         };
-        const auto& button = !confirm && usable(self->cancelButton_) ? self->cancelButton_ : self->okButton_;
+        const auto& dismiss = usable(self->closeButton_) ? self->closeButton_ : self->cancelButton_;
+        const auto& button = !confirm && usable(dismiss) ? dismiss : self->okButton_;
         if (!usable(button)) return false;
         button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
         return true;
@@ -199,6 +203,10 @@ void VelkoraDefaultOKPopupView::cancelTapped(ui::Control* /*sender*/) {
     auto self = sharedAs<VelkoraDefaultOKPopupView>();
     if (auto d = delegate_.lock()) d->popupCancelTapped();
     close();
+}
+
+void VelkoraDefaultOKPopupView::closeTapped(ui::Control* /*sender*/) {
+    closeWithoutChoice();
 }
 
 void VelkoraDefaultOKPopupView::removeGestureHandler() {

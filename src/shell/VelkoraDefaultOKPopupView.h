@@ -71,6 +71,8 @@ public:
 
     void okTapped(ui::Control* sender);
     void cancelTapped(ui::Control* sender);
+    // The body's own way out (a file with a close mark): the question goes away unanswered.
+    void closeTapped(ui::Control* sender);
     // Lets the window go, and with it the dialog; the delegate hears nothing.
     void close();
     // Closes as a tap outside or a rotation does: the delegate hears popupClosedWithoutChoice first.
@@ -87,6 +89,8 @@ public:
     const std::shared_ptr<ui::Label>& messageLable() const { return messageLable_; }
     const std::shared_ptr<ui::Button>& okButton() const { return okButton_; }
     const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
+    // Only in files whose two buttons are both answers (the sign-in question): null elsewhere.
+    const std::shared_ptr<ui::Button>& closeButton() const { return closeButton_; }
     const std::shared_ptr<ui::Window>& alertWindow() const { return alertWindow_; }
     const std::shared_ptr<ui::TapGestureRecognizer>& gestureHandler() const { return gestureHandler_; }
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> delegate() const { return delegate_.lock(); }
@@ -117,6 +121,7 @@ private:
     std::shared_ptr<ui::Label> messageLable_;
     std::shared_ptr<ui::Button> okButton_;
     std::shared_ptr<ui::Button> cancelButton_;
+    std::shared_ptr<ui::Button> closeButton_;
     std::shared_ptr<ui::Window> alertWindow_;
     std::weak_ptr<VelkoraDefaultOKPopupViewDelegate> delegate_;
     std::shared_ptr<VelkoraDefaultOKPopupViewDelegate> keptDelegate_;

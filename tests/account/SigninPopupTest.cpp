@@ -3,9 +3,11 @@
 // popup when the service's conversation fails.
 #include "AccountFixture.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeyInput.h"
 #include "platform/ui/TextLayout.h"
 #include "shell/VelkoraAccountScreenSupport.h"
 #include "shell/VelkoraSigninToFollowPopupHelper.h"
+#include "support/Taps.h"
 
 using namespace velkora;
 using namespace velkora::testing;
@@ -22,6 +24,7 @@ struct AskingScreen : VelkoraSigninToFollowPopupHelperDelegate {
     }
     void performLogin() override { calls.push_back("performLogin"); }
     void performSignUp() override { calls.push_back("performSignUp"); }
+    void signinDismissed() override { calls.push_back("signinDismissed"); }
 };
 
 class SigninPopupTest : public AccountTest {
@@ -151,6 +154,55 @@ TEST_F(SigninPopupTest, OnATabletBothFormsComeFromTheirTabletFiles) {
         snapshot(email ? "signin_popup_email_tablet" : "signin_popup_connect_tablet");
         closePopups();
         loop().advance(1);
+    }
+}
+
+// Whichever form it takes, on a phone or a tablet, the question has a way out that is no answer: its close
+// mark, tapped or pressed with Escape, takes it away, signs nothing in and opens no network's log-in. The mark
+// stands in the body's corner, clear of the title's text and of the answers.
+TEST_F(SigninPopupTest, TheCloseMarkOrEscapeTakesTheQuestionAwayUnanswered) {
+    start(configurationJson(true, svc.baseUrl()));
+    struct Case {
+        const char* name;
+        bool tablet;
+        bool email;
+        bool byKey;
+    };
+    for (const Case& c : {Case{"phone, e-mail, tap", false, true, false}, Case{"phone, connect, Escape", false, false, true},
+                          Case{"tablet, e-mail, Escape", true, true, true}, Case{"tablet, connect, tap", true, false, false}}) {
+        SCOPED_TRACE(c.name);
+        if (c.tablet) useTablet();
+        VelkoraAgentInternal::instance().appData()->setEmailSignUpEnabled(c.email);
+        screen->calls.clear();
+        auto popup = ask();
+        ASSERT_TRUE(popup && popup->closeButton() && popup->toplevelView());
+        const auto& close = *popup->closeButton();
+        const ui::View& body = *popup->toplevelView();
+        EXPECT_FALSE(close.isHidden());
+        const ui::Rect mark = close.convertRectToView(close.bounds(), &body);
+        EXPECT_GE(mark.width(), 30) << "too small to tap";
+        EXPECT_GE(mark.height(), 30) << "too small to tap";
+        EXPECT_EQ(body.bounds().intersection(mark), mark) << "the mark is outside the body";
+        EXPECT_GT(mark.midX(), body.bounds().midX()) << "not in the corner";
+        EXPECT_LT(mark.maxY(), body.bounds().height() / 3) << "not in the corner";
+        for (const auto& answer : {popup->okButton(), popup->cancelButton()})
+            EXPECT_FALSE(mark.intersects(answer->convertRectToView(answer->bounds(), &body)));
+        const ui::Label& title = *popup->titleLabel();
+        const ui::Size text = title.sizeThatFits({0, 0});
+        const ui::Rect titleFrame = title.convertRectToView(title.bounds(), &body);
+        const double textEnd = titleFrame.midX() + std::min(text.width, titleFrame.width()) / 2;
+        const double textTop = titleFrame.midY() - text.height / 2;
+        EXPECT_TRUE(textEnd <= mark.minX() || textTop >= mark.maxY()) << "the mark stands over the title";
+
+        if (c.byKey)
+            EXPECT_TRUE(ui::KeyInput::instance().keyDown(ui::Key::Escape));
+        else
+            tapView(close);
+        drain();
+        EXPECT_TRUE(popups().empty());
+        EXPECT_EQ(screen->calls, std::vector<std::string>{"signinDismissed"});
+        EXPECT_FALSE(services::Device::instance().isPromptWaiting(services::Prompt::FacebookLogin));
+        EXPECT_EQ(accountRequests(), 0u);
     }
 }
 

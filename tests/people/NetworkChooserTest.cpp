@@ -102,8 +102,8 @@ TEST_F(NetworkChooserTest, BothListFacebookFirstAndARowOpensTheListWithItsFetche
     drain();
 }
 
-// On a tablet the menu stands in the lists' column, and its rows, in the tablet's large type, keep their
-// texts whole on one line between the row's edges and clear of the chevron.
+// On a tablet the menu stands in the lists' column, and its rows, in the tablet's large type as shown on the
+// screen, keep their texts whole on one line between the row's edges and clear of the chevron.
 TEST_F(NetworkChooserTest, OnATabletTheRowsStandInTheColumnWithTheirLargeTextsWhole) {
     start(friendsConfiguration());
     loadMyData();
@@ -125,10 +125,12 @@ TEST_F(NetworkChooserTest, OnATabletTheRowsStandInTheColumnWithTheirLargeTextsWh
         ASSERT_TRUE(cell && cell->textLabel() && cell->detailTextLabel());
         cell->layoutIfNeeded();
         const ui::Label& text = *cell->textLabel();
+        // The tablet's 32 points as the person sees them, not enlarged again with the column.
+        const double drawn = column.transform().a;
         EXPECT_TRUE(text.font()->isBold());
-        EXPECT_EQ(text.font()->pointSize(), 32);
+        EXPECT_NEAR(text.font()->pointSize() * drawn, 32, 0.01);
         EXPECT_FALSE(cell->detailTextLabel()->font()->isBold());
-        EXPECT_EQ(cell->detailTextLabel()->font()->pointSize(), 32);
+        EXPECT_NEAR(cell->detailTextLabel()->font()->pointSize() * drawn, 32, 0.01);
         const ui::Rect shownRow = inColumn(*cell, column);
         const ui::Rect label = inColumn(text, column);
         EXPECT_NEAR(shownRow.width(), column.bounds().width(), 1) << "the row does not span the column";

@@ -196,8 +196,12 @@ protected:
              [&] {
                  auto message = std::make_shared<VelkoraMessageInternal>();
                  message->setMessageName(std::string("Quiz night this Friday"));
-                 message->setContentType(std::string("text/link"));
-                 message->setExtraData(svc.baseUrl() + service::kTermsPagePath);
+                 // The message's own page, which its subject names.
+                 message->setContentType(std::string("text/html"));
+                 message->setExtraData(std::string(
+                     "<p>Join us on Friday at 8 pm for a live quiz night: three rounds of ten questions on films, "
+                     "music and sport.</p>\n<p>The best three players win the Doodles sticker pack. Open Quizzes "
+                     "in the menu to play a warm-up round before then.</p>"));
                  return shownScreen(VelkoraGeneralSystemMessageViewController::create(message));
              },
              [](auto& s) { return as<VelkoraGeneralSystemMessageViewController>(s).messageTitle().get(); }, nullptr,
