@@ -287,18 +287,25 @@ void VelkoraQuizPlayViewController::viewDidLoad() {
     holds_ |= HoldOffScreen;
 
     if (scoreTitleLabel_) scoreTitleLabel_->setText(text("velkora_text_score_title"));
-    if (auto step = VelkoraQuizScrollScoreView::initFromNib())
+    if (auto step = VelkoraQuizScrollScoreView::initFromNib()) {
         scoreViewWidth_ = static_cast<float>(step->frame().width());
+        if (step->scoreLabel()) ladderPillInset_ = step->scoreLabel()->frame().minX();
+    }
 
     // No banner over the game while the screen lives, however it goes; the host's own switch is left alone.
     popInAdsHold_ = VelkoraAgentInternal::instance().holdPopInAds();
 
     if (quizHintsStatusBarLineTopSpaceConstraint_ && topPanelViewTopSpaceConstraint())
         quizHintsStatusBarLineTopSpaceConstraint_->setConstant(topPanelViewTopSpaceConstraint()->constant());
+    coverStatusBarPlaceUnderHints();
     auto container = featureTabDelegate();
     if (container && container->isTopPanelHidden() && helpButton_) {
         helpButton_->removeFromSuperview();
         navigationItem().setRightBarButtonItem(ui::BarButtonItem::withCustomView(helpButton_));
+    } else if (helpButton_ && ui::Device::current().isPad()) {
+        // The tablet's help button is a larger target than its tile: the tile, not the target's edge, ends
+        // where the answers end.
+        helpButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     }
 
     auto& style = VelkoraStyleSheetCustomizer::instance();
@@ -594,7 +601,8 @@ void VelkoraQuizPlayViewController::updateWithQuestion(int32_t index) {
     updateScoreLabel();
     updateScrollView(index);
     updateAnswers(q->answers());
-    if (questionScoreLabel_) questionScoreLabel_->setText(foundation::format("%d", q->score()));
+    // The bare number beside the countdown read as seconds: the question's worth says it is points.
+    if (questionScoreLabel_) questionScoreLabel_->setText(pointsText(q->score()));
     if (isTimed(*q)) {
         if (timerContainerView_) timerContainerView_->setHidden(false);
         if (quizTimerView_) {
@@ -670,8 +678,10 @@ void VelkoraQuizPlayViewController::updateWithAnswer(int32_t slot) {
             performAnimationWithTimeBonus(b);
             currentScore_ = saturatedAdd(currentScore_, b);
         }
-        // The points count the moment they are won, bonus included, not only when the next question shows.
+        // The points count the moment they are won, bonus included, not only when the next question shows;
+        // their step on the ladder shows as won with them.
         updateScoreLabel();
+        markLadder(currentQuestionIndex_, currentQuestionIndex_ + 1);
     } else {
         for (size_t i = 0; i < answers.size() && i < 4; ++i)
             if (answers[i] && answers[i]->isCorrect()) {
@@ -1068,14 +1078,21 @@ void VelkoraQuizPlayViewController::createScoresScrollView() {
     scoresScrollView_->setContentOffset({ladderOffset(scoresScrollOrigOffset_), 0}, true);
 }
 
-// On a tablet the ladder stands over the answers: a ladder short of the strip would end well inside their
-// band, so its steps are spread until the last pill ends as far inside the strip's end as the first starts
-// inside its start. A ladder longer than the strip keeps its steps' own width and scrolls.
+// On a tablet the ladder stands over the answers, its strip on their edges: a ladder short of the strip
+// would end well inside their band, so its steps are spread until the last pill ends on the strip's end as
+// the first starts on its start. A ladder longer than the strip keeps its steps' own width and scrolls.
 double VelkoraQuizPlayViewController::ladderStepWidth(size_t count) const {
     const double w = scoreViewWidth_;
     if (count < 2 || !scoresScrollView_ || !ui::Device::current().isPad()) return w;
-    const double spread = (scoresScrollView_->bounds().width() - w) / static_cast<double>(count - 1);
+    const double spread =
+        (scoresScrollView_->bounds().width() - w + 2 * ladderPillInset()) / static_cast<double>(count - 1);
     return std::max(w, spread);
+}
+
+// On a tablet the strip stands on the answers' edges, so its outer pills do, not their steps: the step's
+// own inset before its pill runs off the strip's start (and after the last pill off its end).
+double VelkoraQuizPlayViewController::ladderPillInset() const {
+    return ui::Device::current().isPad() ? ladderPillInset_ : 0;
 }
 
 void VelkoraQuizPlayViewController::viewDidLayoutSubviews() {
@@ -1098,20 +1115,50 @@ double VelkoraQuizPlayViewController::ladderOffset(double centred) const {
                                                                    : static_cast<double>(layoutWidth());
     const size_t n = quiz_->questions().size();
     const double step = ladderStepWidth_ > 0 ? ladderStepWidth_ : scoreViewWidth_;
-    const double first = kLadderMargin;
-    const double last = kLadderMargin + (n > 0 ? static_cast<double>(n - 1) * step + scoreViewWidth_ : 0);
+    const double inset = ladderPillInset();
+    const double first = kLadderMargin + inset;
+    const double last = kLadderMargin + (n > 0 ? static_cast<double>(n - 1) * step + scoreViewWidth_ - inset : 0);
     return std::clamp(centred, first, std::max(first, last - visible));
+}
+
+// The hints panel starts under the status bar, where the top panel does; the top panel's bar colour
+// reaches up into that place, and with the panel covering the bar it read as a band of blue belonging to
+// nothing. The panel's own colour runs up under the status bar instead.
+void VelkoraQuizPlayViewController::coverStatusBarPlaceUnderHints() {
+    if (!hintsView_) return;
+    const double reach = quizHintsStatusBarLineTopSpaceConstraint_
+                             ? quizHintsStatusBarLineTopSpaceConstraint_->constant()
+                             : hintsView_->frame().minY();
+    if (reach <= 0) return;
+    auto place = std::make_shared<ui::View>();
+    place->setFrame({0, -reach, hintsView_->bounds().width(), reach});
+    place->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    place->setBackgroundColor(hintsView_->backgroundColor());
+    place->setUserInteractionEnabled(false);
+    hintsView_->setClipsToBounds(false);
+    hintsView_->addSubview(place);
+    hintsStatusBarPlace_ = place;
+}
+
+// The steps before `wonUpTo` were answered right; `current` is the one in play.
+void VelkoraQuizPlayViewController::markLadder(int32_t current, int32_t wonUpTo) {
+    if (!scoresScrollView_) return;
+    int32_t step = 0;
+    for (const auto& v : scoresScrollView_->subviews()) {
+        if (auto scoreView = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v)) {
+            scoreView->setWon(step < wonUpTo);
+            scoreView->setCurrent(step == current);
+            ++step;
+        }
+    }
 }
 
 void VelkoraQuizPlayViewController::updateScrollView(int32_t index) {
     if (!scoresScrollView_) return;
+    // A ladder rebuilt after a right answer (a turn of the device) keeps that answer's step won.
+    markLadder(index, index + (playState_ == PlayState::Answered && answerCorrect_ ? 1 : 0));
     // Near either end of the ladder, and on a ladder that fits the width, the strip does not move from one
     // question to the next: the step itself says which question is played.
-    int32_t step = 0;
-    for (const auto& v : scoresScrollView_->subviews()) {
-        if (auto scoreView = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v))
-            scoreView->setCurrent(step++ == index);
-    }
     if (index <= 0) return;
     scoresScrollView_->setContentOffset(
         {ladderOffset(scoresScrollOrigOffset_ +

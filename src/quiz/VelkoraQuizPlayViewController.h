@@ -151,6 +151,8 @@ public:
     // Score ladder and time bonus.
     void createScoresScrollView();
     void updateScrollView(int32_t index);
+    void markLadder(int32_t current, int32_t wonUpTo);
+    void coverStatusBarPlaceUnderHints();
     void performAnimationWithTimeBonus(int32_t bonus);
     // The bonus of a correct answer after `elapsed` seconds; 0 outside the window or without a limit.
     static int32_t timeBonusFor(const VelkoraQuizQuestion& question, double elapsed);
@@ -203,6 +205,7 @@ public:
     const std::shared_ptr<ui::View>& timerContainerView() const { return timerContainerView_; }
     const std::shared_ptr<VelkoraQuizTimerView>& quizTimerView() const { return quizTimerView_; }
     const std::shared_ptr<ui::Label>& questionScoreLabel() const { return questionScoreLabel_; }
+    const std::shared_ptr<ui::View>& hintsStatusBarPlace() const { return hintsStatusBarPlace_; }
     const std::shared_ptr<ui::ScrollView>& qaScrollView() const { return qaScrollView_; }
     const std::shared_ptr<ui::Label>& questionLabel() const { return questionLabel_; }
     const std::shared_ptr<ui::View>& hintsView() const { return hintsView_; }
@@ -301,6 +304,7 @@ private:
     double ladderOffset(double centred) const;
     // The width of one step as the ladder is laid: a tablet's ladder that fits its strip is spread to it.
     double ladderStepWidth(size_t count) const;
+    double ladderPillInset() const;
     std::shared_ptr<ui::Image> bundleImage(const char* name) const;
 
     uint32_t correctSound_ = 0, wrongAnswerSound_ = 0;
@@ -326,6 +330,8 @@ private:
     // The step width the ladder was laid with, and the strip's width then: a strip drawn at another
     // scale after a turn is laid again.
     double ladderStepWidth_ = 0, ladderStripWidth_ = 0;
+    // Where a step's pill starts inside the step, as its interface file lays it.
+    double ladderPillInset_ = 0;
     float origHintImageLeadingSpaceConstraint_ = 0, origHintImageTrailingSpaceConstraint_ = 0;
     std::shared_ptr<void> popInAdsHold_;
     // The game is the account's that was signed in when it began.
@@ -359,6 +365,8 @@ private:
     std::shared_ptr<ui::View> timerContainerView_;
     std::shared_ptr<VelkoraQuizTimerView> quizTimerView_;
     std::shared_ptr<ui::Label> questionScoreLabel_;
+    // The hints panel's colour over the status bar's place above it.
+    std::shared_ptr<ui::View> hintsStatusBarPlace_;
     std::shared_ptr<ui::ScrollView> qaScrollView_;
     std::shared_ptr<ui::Label> questionLabel_;
 

@@ -37,13 +37,26 @@ void VelkoraQuizScrollScoreView::keepPlainLook() {
 
 void VelkoraQuizScrollScoreView::setCurrent(bool current) {
     current_ = current;
+    showLook();
+}
+
+void VelkoraQuizScrollScoreView::setWon(bool won) {
+    won_ = won;
+    showLook();
+}
+
+void VelkoraQuizScrollScoreView::showLook() {
     if (!scoreLabel_) return;
     // Amber with a white ring stands out from the pale pills on the dark strip; the points stay dark on it.
+    // A won step is green with white points, ringed too while it is still the step in play.
     static const ui::Color kCurrentBackground = ui::Color::fromHex("#FFB300");
-    scoreLabel_->setBackgroundColor(current ? kCurrentBackground : plainBackground_);
-    scoreLabel_->setTextColor(current ? ui::Color::fromHex("#1B2233") : plainText_);
-    scoreLabel_->layer().setBorderColor(current ? ui::Color::whiteColor() : plainBorder_);
-    scoreLabel_->layer().setBorderWidth(current ? 2 : plainBorderWidth_);
+    static const ui::Color kWonBackground = ui::Color::fromHex("#2E8B3E");
+    scoreLabel_->setBackgroundColor(won_ ? kWonBackground : current_ ? kCurrentBackground : plainBackground_);
+    scoreLabel_->setTextColor(won_       ? ui::Color::whiteColor()
+                              : current_ ? ui::Color::fromHex("#1B2233")
+                                         : plainText_);
+    scoreLabel_->layer().setBorderColor(current_ ? ui::Color::whiteColor() : plainBorder_);
+    scoreLabel_->layer().setBorderWidth(current_ ? 2 : won_ ? 0 : plainBorderWidth_);
     scoreLabel_->setNeedsDisplay();
 }
 

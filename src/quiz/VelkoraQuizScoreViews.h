@@ -26,17 +26,23 @@ public:
     // stands cannot tell the step once the strip has reached either of its ends.
     void setCurrent(bool current);
     bool isCurrent() const { return current_; }
+    // A step whose question was answered right: its pill turns green, so the ladder shows how far the
+    // player has climbed and not only where they stand.
+    void setWon(bool won);
+    bool isWon() const { return won_; }
 
     void registerInterfaceBindings(ui::InterfaceBindings& bindings) override;
     void layoutSubviews() override;
 
 private:
     void keepPlainLook();
+    void showLook();
 
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::ImageView> leftBarView_, rightBarView_;
     std::shared_ptr<ui::Label> scoreLabel_;
     bool current_ = false;
+    bool won_ = false;
     // The pill's look as its interface file gives it, for a step that stops being current.
     ui::Color plainBackground_, plainText_, plainBorder_;
     double plainBorderWidth_ = 0;

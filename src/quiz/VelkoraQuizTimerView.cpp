@@ -3,7 +3,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/foundation/Log.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/TextLayout.h"
 
 namespace velkora {
 
@@ -112,17 +114,38 @@ void VelkoraQuizTimerView::drawRect(ui::GraphicsContext& context, const ui::Rect
     // A paused or stopped pie keeps its frozen share on screen; one that never ran shows nothing.
     if ((!timer_ && !paused_ && !ranOnce_) || nSeconds_ <= 0) return;
     const double f = diffFromStart() / nSeconds_;
-    if (f <= 0) return;
     const ui::Rect b = bounds();
     const ui::Point c{b.midX(), b.midY()};
     const double r = b.width() / 2;
     constexpr double kTop = -std::numbers::pi / 2;
-    context.setFillColor(currentColor_);
-    context.beginPath();
-    context.moveTo(c);
-    context.addArc(c, r, kTop, 2 * std::numbers::pi * std::min(f, 1.0) + kTop, true);
-    context.closePath();
-    context.fillPath();
+    if (f > 0) {
+        context.setFillColor(currentColor_);
+        context.beginPath();
+        context.moveTo(c);
+        context.addArc(c, r, kTop, 2 * std::numbers::pi * std::min(f, 1.0) + kTop, true);
+        context.closePath();
+        context.fillPath();
+    }
+    // A pie alone is read as a share, not as time: the seconds left stand in its middle, on a dark face
+    // the pie turns around, in white, so they read on the pale and the warning colours alike.
+    const double face = r * 0.42;
+    context.setFillColor(ui::Color::fromHex("#1B2233"));
+    context.fillEllipseInRect({c.x - face, c.y - face, 2 * face, 2 * face});
+    ui::TextLayoutOptions options;
+    options.width = 2 * face;
+    options.numberOfLines = 1;
+    options.alignment = ui::TextAlignment::Center;
+    const ui::Font font = ui::Font::boldSystemFont(std::round(r * 0.42));
+    const std::string left = foundation::format("%d", secondsLeft());
+    const ui::TextLayout measured(left, font, options);
+    const double h = measured.size().height;
+    context.drawText(left, font, ui::Color::whiteColor(), {c.x - face, c.y - h / 2, 2 * face, h}, options);
+}
+
+int32_t VelkoraQuizTimerView::secondsLeft() const {
+    if (nSeconds_ <= 0) return 0;
+    // A second just begun counts whole: the face says 10 at the start and 1 until the time is up.
+    return static_cast<int32_t>(std::max(0.0, std::ceil(nSeconds_ - diffFromStart() - 1e-9)));
 }
 
 } // namespace velkora

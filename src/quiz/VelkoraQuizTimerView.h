@@ -49,6 +49,8 @@ public:
     // The colour the pie is drawn in now (the normal one, or the warning colour showing).
     ui::Color currentColor() const { return currentColor_; }
     int32_t lastWarningIndex() const { return lastWarningIndex_; }
+    // Whole seconds left, as the face shows them: a second begun counts, none once the time is up.
+    int32_t secondsLeft() const;
     // How many times the pie was drawn: no drawing happens while paused or idle.
     uint64_t drawCount() const { return drawCount_; }
 

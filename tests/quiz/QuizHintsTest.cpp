@@ -192,6 +192,15 @@ TEST_F(QuizPlayTest, HintsPanelShowsThePricedCoinPacks) {
     // Nothing of the question behind shows through the panel.
     EXPECT_EQ(screen_->hintsView()->backgroundColor().a, 1.0);
     settleScreen();
+    // The place of the status bar above the panel is in the panel's colour: the covered bar's blue does
+    // not show there as a band of its own.
+    {
+        const auto picture = ui::Snapshot::imageOfView(*window_);
+        const double scale = picture->pixelHeight() / window_->bounds().height();
+        const uint32_t above = picture->pixelAt(picture->pixelWidth() / 2, static_cast<int>(10 * scale));
+        const uint32_t panel = picture->pixelAt(picture->pixelWidth() / 2, static_cast<int>(30 * scale));
+        EXPECT_EQ(above & 0xffffff, panel & 0xffffff) << std::hex << above << " above the panel, " << panel << " on it";
+    }
     expectLooksLike("QuizHintsPanel");
 }
 
@@ -204,6 +213,31 @@ TEST_F(QuizPlayTest, WithoutKnownPacksTheOptionsHideAndTheSpinnerTurns) {
     EXPECT_TRUE(screen_->buyOptionsActivityIndicator()->isAnimating());
     screen_->quizHintsPurchaseOption1Clicked(nullptr); // nothing to buy: nothing happens
     EXPECT_TRUE(screen_->view()->isUserInteractionEnabled());
+}
+
+// The countdown's face gives the whole seconds left: a begun second counts, a pause holds the number, and
+// none are left once the time is up.
+TEST_F(QuizPlayTest, TheCountdownsFaceSaysTheSecondsLeft) {
+    startPlayer();
+    auto timer = std::make_shared<VelkoraQuizTimerView>();
+    timer->setFrame({0, 0, 60, 60});
+    timer->setNSeconds(10);
+    timer->start();
+    struct Step {
+        double advance;
+        int32_t left;
+    } steps[] = {{0, 10}, {0.05, 10}, {0.96, 9}, {4.05, 5}, {4.9, 1}, {0.1, 0}};
+    double at = 0;
+    for (const Step& s : steps) {
+        loop().advance(s.advance);
+        at += s.advance;
+        EXPECT_EQ(timer->secondsLeft(), s.left) << "at " << at << " s";
+    }
+    timer->start();
+    loop().advance(3.5);
+    timer->pause();
+    loop().advance(60);
+    EXPECT_EQ(timer->secondsLeft(), 7) << "a pause keeps the seconds left";
 }
 
 TEST_F(QuizPlayTest, TheCountdownWarnsBlinksPausesAndRestarts) {
@@ -284,13 +318,17 @@ TEST_F(QuizPlayTest, TheWarningPulsesTheHelpButtonInTheWarningColour) {
     EXPECT_EQ(screen_->quizTimerView()->currentColor(),
               VelkoraQuizTimerView::kWarningColors[static_cast<size_t>(screen_->quizTimerView()->lastWarningIndex())]);
     window_->layoutIfNeeded();
-    // The question's points stand beside the countdown: a number inside the pie reads as the seconds left.
+    // The question's points stand apart from the countdown and say they are points; the countdown's face
+    // says the seconds left (4.95 of 10: five).
     const auto& points = screen_->questionScoreLabel();
     const auto& pie = screen_->timerContainerView();
-    EXPECT_EQ(points->text(), "10");
-    EXPECT_FALSE(points->convertRectToView(points->bounds(), nullptr)
-                     .intersects(pie->convertRectToView(pie->bounds(), nullptr)))
-        << "the points are drawn inside the countdown";
+    EXPECT_EQ(points->text(), "10 points");
+    const ui::Rect pointsShown = points->convertRectToView(points->bounds(), nullptr);
+    const ui::Rect pieShown = pie->convertRectToView(pie->bounds(), nullptr);
+    EXPECT_FALSE(pointsShown.intersects(pieShown)) << "the points are drawn inside the countdown";
+    EXPECT_GE(pieShown.minX() - pointsShown.minX() - points->intrinsicContentSize().width, 16)
+        << "the points' text runs up to the countdown";
+    EXPECT_EQ(screen_->quizTimerView()->secondsLeft(), 5);
     expectLooksLike("QuizCountdownWarning");
     // The answer stops the countdown and the pulse, and the tile gets its own face back.
     answer(0);
@@ -347,9 +385,21 @@ TEST_F(QuizPlayTest, TheLadderAndTheBonusLabel) {
     EXPECT_EQ(label->timeBonusValueLabel()->text(), "+1,500");
     EXPECT_EQ(screen_->currentScore(), 10 + 1500);
     EXPECT_EQ(screen_->scoreNumberLabel()->text(), "1510") << "the score shown waits for the next question";
+    // The step just won shows as won at once, and looks it: not the current step's amber, not a plain pill.
+    EXPECT_TRUE(step(0)->isWon());
+    EXPECT_FALSE(step(1)->isWon());
+    const ui::Color wonLook = step(0)->scoreLabel()->backgroundColor();
+    EXPECT_NE(wonLook, step(1)->scoreLabel()->backgroundColor());
     window_->layoutIfNeeded();
     expectLooksLike("QuizLadderWithBonus");
     loop().advance(0.3); // next question: the ladder moves on
+    // The won step stays won; the next is the current one, not won yet.
+    EXPECT_TRUE(step(0)->isWon());
+    EXPECT_FALSE(step(0)->isCurrent());
+    EXPECT_EQ(step(0)->scoreLabel()->backgroundColor(), wonLook);
+    EXPECT_TRUE(step(1)->isCurrent());
+    EXPECT_FALSE(step(1)->isWon());
+    EXPECT_NE(step(1)->scoreLabel()->backgroundColor(), wonLook);
     EXPECT_TRUE(label->superview());
     loop().advance(0.35);
     EXPECT_NEAR(screen_->scoresScrollView()->contentOffset().x, 10, 1e-6); // -118 + 64 is still left of the start
@@ -448,7 +498,13 @@ TEST_F(QuizPlayTest, TheCurrentStepIsMarkedAndWhollyInViewFromTheFirstQuestionTo
                     EXPECT_TRUE(pill.minX() >= seen.minX() && pill.maxX() <= seen.maxX()) << "the marked pill is cut";
                     EXPECT_NE(step->scoreLabel()->backgroundColor(), ui::Color::fromHex("#FFFF8D"));
                     EXPECT_EQ(step->scoreLabel()->layer().borderWidth(), 2);
+                } else if (index < played) {
+                    // Climbed: won, in the won look, neither plain nor marked as the one in play.
+                    EXPECT_TRUE(step->isWon()) << "step " << index << " was won";
+                    EXPECT_NE(step->scoreLabel()->backgroundColor(), ui::Color::fromHex("#FFFF8D"));
+                    EXPECT_EQ(step->scoreLabel()->layer().borderWidth(), 0);
                 } else {
+                    EXPECT_FALSE(step->isWon());
                     EXPECT_EQ(step->scoreLabel()->backgroundColor(), ui::Color::fromHex("#FFFF8D"));
                     EXPECT_EQ(step->scoreLabel()->layer().borderWidth(), 0);
                 }
@@ -678,6 +734,16 @@ TEST_F(QuizPlayTest, AnswersReadWholeBesideTheirSharesAndTheBarsStayInTheirButto
     screen_->quizHintsPopularAnswerClicked(nullptr);
     answer(0); // wrong: red beside the green of the right one
     window_->layoutIfNeeded();
+    {
+        // Only the step answered right shows as won: the one just missed does not.
+        std::vector<std::shared_ptr<VelkoraQuizScrollScoreView>> steps;
+        for (const auto& v : screen_->scoresScrollView()->subviews())
+            if (auto step = std::dynamic_pointer_cast<VelkoraQuizScrollScoreView>(v)) steps.push_back(step);
+        ASSERT_EQ(steps.size(), 2u);
+        EXPECT_TRUE(steps[0]->isWon());
+        EXPECT_FALSE(steps[1]->isWon());
+        EXPECT_TRUE(steps[1]->isCurrent());
+    }
     for (size_t i = 0; i < 4; ++i) {
         const auto& slot = screen_->answerButtonsArray()[i];
         SCOPED_TRACE(answers[i]);

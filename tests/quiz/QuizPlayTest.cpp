@@ -74,7 +74,7 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
 
     EXPECT_EQ(screen_->questionLabel()->text(), "Question number 1?");
     EXPECT_EQ(shownAnswers(), (std::vector<std::string>{"Answer 1A", "Answer 1B", "Answer 1C", "Answer 1D"}));
-    EXPECT_EQ(screen_->questionScoreLabel()->text(), "10");
+    EXPECT_EQ(screen_->questionScoreLabel()->text(), "10 points");
     EXPECT_EQ(screen_->scoreNumberLabel()->text(), "0");
     EXPECT_FALSE(screen_->timerContainerView()->isHidden());
     EXPECT_TRUE(screen_->quizTimerView()->isRunning());
@@ -182,10 +182,16 @@ TEST_F(QuizPlayTest, QuestionLooksLikeItsPictureOnPhoneAndTablet) {
             EXPECT_NEAR(shownRect(*screen_->scoreTitleLabel()).minX(), answer.minX(), 1) << "the score starts off it";
             EXPECT_NEAR(shownRect(*screen_->scoreNumberLabel()).minX(), answer.minX(), 1);
             EXPECT_NEAR(shownRect(*screen_->helpButton()).maxX(), answer.maxX(), 1) << "help ends off the answers' edge";
-            // The ladder's strip stays in the answers' band, its pills keeping their own inset at either end.
+            EXPECT_NEAR(shownRect(*screen_->helpButton()->imageView()).maxX(), answer.maxX(), 1)
+                << "help's tile ends off the answers' edge";
+            // The ladder's strip stands on the answers' edges, its outer pills on its own.
             const ui::Rect strip = shownRect(*screen_->scoresScrollView());
             EXPECT_NEAR(answer.minX() - strip.minX(), strip.maxX() - answer.maxX(), 1);
             EXPECT_LT(answer.minX() - strip.minX(), 24);
+            EXPECT_NEAR(strip.minX(), answer.minX(), 1) << "the ladder's strip stands off the answers' edge";
+            EXPECT_NEAR(strip.maxX(), answer.maxX(), 1);
+            // The question's points start on the same edge.
+            EXPECT_NEAR(shownRect(*screen_->questionScoreLabel()).minX(), answer.minX(), 1);
             expectLadderOnTheAnswersEdges(*screen_);
         }
         expectLooksLike(tablet ? "QuizQuestionTablet" : "QuizQuestionPhone");
