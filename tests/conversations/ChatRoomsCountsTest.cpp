@@ -1,6 +1,7 @@
 // The counts a topic shows after the person's own like and comment, made by taps and typing as a person
 // makes them: the topic's header and, back on the list, the topic's row count them at once.
 #include "ChatRoomsFixture.h"
+#include "feed/VelkoraCountBesideIcon.h"
 #include "feed/VelkoraLikeButton.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -73,6 +74,38 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "2");
     EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "2");
     EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOff"));
+}
+
+// A topic nobody liked or commented on writes no count beside its heart and bubble, in its row and in its
+// header alike, as the feed's like and comment controls write none; each count keeps one gap from its icon.
+TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromItsIcon) {
+    svc.addTopic(kApp, "Quiet room", "<p>Nobody yet</p>");
+    startSignedIn();
+    loadTopics();
+    auto list = VelkoraChatRoomsViewController::initFromNib(true);
+    show(ui::ViewController::create());
+    list->setFeatureTabDelegate(container_);
+    nav_->pushViewController(list, false);
+    loop().advance(2);
+    window_->layoutIfNeeded();
+    auto row = firstRow(*list);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "");
+    EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "");
+    for (auto [icon, label] : {std::pair{row->topicLikesBadgeImageView(), row->topicLikesBadgeLabel()},
+                               std::pair{row->topicCommentsBadgeImageView(), row->topicCommentsBadgeLabel()}})
+        EXPECT_NEAR(label->frame().minX() - icon->frame().maxX(), kCountBesideIconGap, 0.01);
+
+    tapView(*row);
+    loop().advance(1);
+    auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+    ASSERT_TRUE(topic);
+    ASSERT_TRUE(topicShown(topic, 0));
+    auto header = topic->topicHeader();
+    ASSERT_TRUE(header && header->topicTitleCommentsButton() && header->topicTitleLikeButton());
+    EXPECT_EQ(header->topicTitleCommentsButton()->titleForState(ui::ControlStateNormal).value_or("<none>"), "");
+    EXPECT_EQ(header->topicTitleLikeButton()->likeOnButton()->titleForState(ui::ControlStateNormal).value_or("<none>"),
+              "");
 }
 
 } // namespace
