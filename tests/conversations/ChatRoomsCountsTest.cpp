@@ -15,6 +15,24 @@ namespace {
 
 class ChatRoomsCountsTest : public ChatRoomsTest {
 protected:
+    // The list stands on a stack above the menu it was opened from, as in the sidebar: its topic's Back
+    // comes back to it.
+    std::shared_ptr<VelkoraChatRoomsViewController> showListOnAStack() {
+        auto list = VelkoraChatRoomsViewController::initFromNib(true);
+        show(ui::ViewController::create());
+        list->setFeatureTabDelegate(container_);
+        nav_->pushViewController(list, false);
+        loop().advance(2);
+        window_->layoutIfNeeded();
+        return list;
+    }
+    // The topic screen a tap on the row opens, once it shows its comments.
+    std::shared_ptr<VelkoraChatRoomsTopicViewController> openTopic(VelkoraChatRoomsTableCell& row, size_t comments) {
+        tapView(row);
+        loop().advance(1);
+        auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+        return topic && topicShown(topic, comments) ? topic : nullptr;
+    }
     std::shared_ptr<VelkoraChatRoomsTableCell> firstRow(VelkoraChatRoomsViewController& list) {
         list.topicsTable()->layoutIfNeeded();
         return std::dynamic_pointer_cast<VelkoraChatRoomsTableCell>(
@@ -29,14 +47,7 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     svc.likeTopic(kApp, other, topicId);
     startSignedIn();
     loadTopics();
-    // The list stands on a stack above the menu it was opened from, as in the sidebar: its topic's Back
-    // comes back to it.
-    auto list = VelkoraChatRoomsViewController::initFromNib(true);
-    show(ui::ViewController::create());
-    list->setFeatureTabDelegate(container_);
-    nav_->pushViewController(list, false);
-    loop().advance(2);
-    window_->layoutIfNeeded();
+    auto list = showListOnAStack();
     auto row = firstRow(*list);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "1");
@@ -44,11 +55,8 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     // Liked by another, not by the person: the outline heart, as a feed item the person has not liked.
     EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOn"));
 
-    tapView(*row);
-    loop().advance(1);
-    auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+    auto topic = openTopic(*row, 1);
     ASSERT_TRUE(topic);
-    ASSERT_TRUE(topicShown(topic, 1));
     auto header = topic->topicHeader();
     ASSERT_TRUE(header && header->topicTitleLikeButton() && header->topicTitleCommentsButton());
 
@@ -82,12 +90,7 @@ TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromIts
     svc.addTopic(kApp, "Quiet room", "<p>Nobody yet</p>");
     startSignedIn();
     loadTopics();
-    auto list = VelkoraChatRoomsViewController::initFromNib(true);
-    show(ui::ViewController::create());
-    list->setFeatureTabDelegate(container_);
-    nav_->pushViewController(list, false);
-    loop().advance(2);
-    window_->layoutIfNeeded();
+    auto list = showListOnAStack();
     auto row = firstRow(*list);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "");
@@ -96,11 +99,8 @@ TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromIts
                                std::pair{row->topicCommentsBadgeImageView(), row->topicCommentsBadgeLabel()}})
         EXPECT_NEAR(label->frame().minX() - icon->frame().maxX(), kCountBesideIconGap, 0.01);
 
-    tapView(*row);
-    loop().advance(1);
-    auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+    auto topic = openTopic(*row, 0);
     ASSERT_TRUE(topic);
-    ASSERT_TRUE(topicShown(topic, 0));
     auto header = topic->topicHeader();
     ASSERT_TRUE(header && header->topicTitleCommentsButton() && header->topicTitleLikeButton());
     EXPECT_EQ(header->topicTitleCommentsButton()->titleForState(ui::ControlStateNormal).value_or("<none>"), "");
