@@ -213,6 +213,21 @@ double VelkoraMessageTableCell::rowHeightFor(ui::Size labelSize) const {
            2 * constantOf(messageTextLabelOtherTopAllignmentConstraint_);
 }
 
+// The row's measurement pads the text with letters it does not show, all of which fell after the text and
+// left the bubble wider on its closing side. The label hugs what it shows, so the bubble's own margins are
+// the same on both sides; a text shorter than the least bubble stands in its middle.
+double VelkoraMessageTableCell::fitTextInBubble(ui::Label* label, const std::string& text, ui::Size measured) const {
+    if (!label || !label->font() || measured.width <= 0) return measured.width;
+    const auto& font = *label->font();
+    const double shown = std::ceil(ui::measureText(text, font, measured.width, 0, label->lineBreakMode()).width);
+    const double least = std::ceil(ui::measureText(measuredText(std::string()), font, measured.width, 0,
+                                                   label->lineBreakMode())
+                                       .width);
+    const double width = std::min(measured.width, std::max(shown, least));
+    label->setTextAlignment(shown < width ? ui::TextAlignment::Center : ui::TextAlignment::Left);
+    return width;
+}
+
 void VelkoraMessageTableCell::updateData(const VelkoraMessagePtr& message) {
     VelkoraChatOneTableCell::updateData(message);
     const std::optional<ui::Size> preset = presetLabelSize_;
@@ -233,14 +248,14 @@ void VelkoraMessageTableCell::updateData(const VelkoraMessagePtr& message) {
         if (messageTextLabelMe_) messageTextLabelMe_->setText(shown);
         const ui::Size size = sizeFor(constantOf(messageTextLabelMeLeadingSpaceConstraint_),
                                       constantOf(messageTextLabelTrailingSpaceToSuperviewConstraint_));
-        setConstant(messageTextLabelMeWidthConstraint_, size.width);
+        setConstant(messageTextLabelMeWidthConstraint_, fitTextInBubble(messageTextLabelMe_.get(), shown, size));
         setConstant(messageTextLabelMeHeightConstraint_, size.height);
     } else {
         setTime(timeLabelOther_.get(), *message);
         if (messageTextLabelOther_) messageTextLabelOther_->setText(shown);
         const ui::Size size = sizeFor(constantOf(messageTextLabelOtherLeadingSpaceConstraint_),
                                       constantOf(messageTextLabelOtherTrailingSpaceConstraint_));
-        setConstant(messageTextLabelOtherWidthConstraint_, size.width);
+        setConstant(messageTextLabelOtherWidthConstraint_, fitTextInBubble(messageTextLabelOther_.get(), shown, size));
         setConstant(messageTextLabelOtherHeightConstraint_, size.height);
     }
     setNeedsLayout();

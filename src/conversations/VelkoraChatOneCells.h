@@ -99,6 +99,8 @@ public:
     // What is measured for a text: "123456" below 6 UTF-16 units, else the text between two "AA".
     static std::string measuredText(const std::string& text);
     ui::Size getMessageLabelSize(const std::string& text, double leading, double trailing) const;
+    // The label's width for `text` within the row's measured size; sets where the text stands in it.
+    double fitTextInBubble(ui::Label* label, const std::string& text, ui::Size measured) const;
     // The label's size with the me side's margins, and the row's height for a label of that size.
     ui::Size measureForRow(const std::string& text) const;
     double rowHeightFor(ui::Size labelSize) const;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "conversations/VelkoraChatRoomsTopicCells.h"
+#include "feed/VelkoraCountBesideIcon.h"
 #include "platform/services/OutsideEndpoints.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr double kPriorityLow = 700;
 constexpr double kPriorityHigh = 800;
-// Between the comment bubble and its count.
-constexpr double kCountGap = 5;
 
 // The topic's description starts on the title's margin: a page of its own (with its <body>) keeps its own
 // margins, a bare fragment gets none of the page's default inset.
@@ -103,8 +102,7 @@ std::shared_ptr<VelkoraChatRoomsTopicHeaderView> VelkoraChatRoomsTopicHeaderView
         header->topicTitleLikeButton_->setDelegate(std::weak_ptr<VelkoraLikeButtonDelegate>(header));
     if (header->topicTitleCommentsButton_ && header->topicTitleCommentsButton_->titleLabel()) {
         header->topicTitleCommentsButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
-        // The count stands a little apart from its bubble, as the like count does from its heart.
-        header->topicTitleCommentsButton_->setTitleEdgeInsets({0, kCountGap, 0, 0});
+        spaceCountFromIcon(*header->topicTitleCommentsButton_);
     }
     if (header->shareButton_) header->shareButton_->setHidden(true);
     if (header->webView_) {
@@ -352,7 +350,7 @@ void VelkoraChatRoomsTopicHeaderView::refreshCommentsClicked(ui::Control*) {
 
 void VelkoraChatRoomsTopicHeaderView::showCommentsCount(int32_t count) {
     if (!topicTitleCommentsButton_) return;
-    const std::string text = std::to_string(count);
+    const std::string text = countBesideIcon(count);
     topicTitleCommentsButton_->setTitle(text, ui::ControlStateNormal);
     topicTitleCommentsButton_->setTitle(text, ui::ControlStateHighlighted);
 }

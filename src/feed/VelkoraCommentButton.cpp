@@ -1,5 +1,6 @@
 #include "feed/VelkoraCommentButton.h"
 
+#include "feed/VelkoraCountBesideIcon.h"
 #include "feed/VelkoraFeedSession.h"
 #include "server/VelkoraServerApi.h"
 #include "session/VelkoraStyleSheetCustomizer.h"
@@ -49,6 +50,7 @@ void VelkoraCommentButton::postInit() {
     ui::InterfaceLoader::instance().loadNibNamed(kInterfaceName, this);
     if (commentButton_ && commentButton_->titleLabel())
         commentButton_->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    if (commentButton_) spaceCountFromIcon(*commentButton_);
     commentButtonIsReady_ = false;
     updateButton(0);
     if (topLevelView_) {
@@ -159,7 +161,7 @@ void VelkoraCommentButton::updateButton(int32_t count) {
         commentButton_->setHidden(true);
         return;
     }
-    const std::string title = count >= 1 ? std::to_string(count) : std::string();
+    const std::string title = countBesideIcon(count);
     commentButton_->setTitle(title, ui::ControlStateNormal);
     commentButton_->setTitle(title, ui::ControlStateHighlighted);
     commentButton_->setHidden(false);

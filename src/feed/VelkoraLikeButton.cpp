@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "feed/VelkoraCountBesideIcon.h"
 #include "feed/VelkoraFeedSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
@@ -164,7 +165,10 @@ void VelkoraLikeButton::layoutSubviews() {
 
 void VelkoraLikeButton::setHeartAlignment(ui::ContentHorizontalAlignment alignment) {
     for (auto* button : {likeOnButton_.get(), likeOffButton_.get()})
-        if (button) button->setContentHorizontalAlignment(alignment);
+        if (button) {
+            button->setContentHorizontalAlignment(alignment);
+            spaceCountFromIcon(*button);
+        }
 }
 
 std::shared_ptr<void> VelkoraLikeButton::callbackIdentity() {
@@ -373,16 +377,28 @@ bool VelkoraLikeButton::shownLiked() const {
     return likeKeyShownLiked(likeObject_->likeObjectToKey());
 }
 
+namespace {
+// A heart that takes no taps (its count unknown, or a like of it on its way) is drawn faint, so the person sees
+// it is not settled and does not tap it in vain.
+constexpr double kUnsettledAlpha = 0.4;
+} // namespace
+
+void VelkoraLikeButton::showTakesTaps(bool takesTaps) {
+    setUserInteractionEnabled(takesTaps);
+    if (topLevelView_) topLevelView_->setAlpha(takesTaps ? 1.0 : kUnsettledAlpha);
+}
+
 void VelkoraLikeButton::updateButtons() {
     if (!likeObjectIsReady_) {
         if (likeOnButton_) likeOnButton_->setHidden(false);
         if (likeOffButton_) likeOffButton_->setHidden(true);
-        setUserInteractionEnabled(false);
+        showTakesTaps(false);
         return;
     }
-    setUserInteractionEnabled(true);
+    const bool pending = likeObject_ && isRequestPending(likeObject_->likeObjectToKey());
+    showTakesTaps(!pending);
     const int32_t count = shownCount();
-    const std::string title = likeObject_ && count > 0 ? std::to_string(count) : std::string();
+    const std::string title = likeObject_ ? countBesideIcon(count) : std::string();
     for (auto* button : {likeOnButton_.get(), likeOffButton_.get()}) {
         if (!button) continue;
         button->setTitle(title, ui::ControlStateNormal);
@@ -397,7 +413,7 @@ void VelkoraLikeButton::updateButtons() {
     if (likeOnButton_) likeOnButton_->setHidden(liked);
     if (likeOffButton_) likeOffButton_->setHidden(!liked);
     // A pending face is not yet the thing's state: the delegate hears settled states only.
-    if (isRequestPending(likeObject_->likeObjectToKey())) return;
+    if (pending) return;
     if (auto d = delegate_.lock()) d->likeObject(likeObject_, likeObject_->data(), liked);
 }
 

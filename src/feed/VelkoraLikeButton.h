@@ -84,6 +84,8 @@ public:
 
 private:
     void postInit();
+    // Takes taps and looks it, or takes none and is drawn faint.
+    void showTakesTaps(bool takesTaps);
     void setBound(VelkoraLikeObjectPtr likeObject);
     void getLikeInformation();
     void gotLikes(uint64_t binding, const VelkoraLikeObjectPtr& asked, const foundation::Value& reply);

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "ChatFixture.h"
+#include "platform/ui/TextLayout.h"
 #include "platform/ui/Utf16.h"
 
 namespace velkora::testing {
@@ -369,6 +370,43 @@ TEST_F(ChatDaysTest, TextsAreMeasuredPaddedAndRowsFollowTheirHeight) {
     const double many = cell->getCellHeight(std::string(400, 'w'));
     EXPECT_GT(many, one * 3);
     EXPECT_EQ(many, std::ceil(many));
+}
+
+// A text stands in its bubble with the same room on either side: the letters the row is measured with are
+// not left as a gap after it, on either side of the conversation, for a short, a one-line and a wrapped text.
+TEST_F(ChatDaysTest, TextsStandInTheMiddleOfTheirBubbles) {
+    constexpr double kTail = 6; // the bubble picture's tail, outside its body
+    struct Case {
+        const char* text;
+        bool mine;
+    } cases[] = {
+        {"Hi", true},
+        {"Hi", false},
+        {"Yes! I'll bring the snacks.", true},
+        {"Yes! I'll bring the snacks.", false},
+        {"Are you coming to the quiz night tomorrow? The whole team will be there by eight", true},
+        {"Are you coming to the quiz night tomorrow? The whole team will be there by eight", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.mine ? ", mine" : ", theirs"));
+        auto cell = VelkoraMessageTableCell::initFromNib();
+        ASSERT_TRUE(cell);
+        cell->setFrame({0, 0, 320, cell->getCellHeight(c.text)});
+        cell->updateData(message(1, c.mine ? me_ : other_, c.mine ? other_ : me_, c.text, 1.7e9));
+        cell->layoutIfNeeded();
+        const auto& label = c.mine ? cell->messageTextLabelMe() : cell->messageTextLabelOther();
+        const auto& bubble = c.mine ? cell->messageTextAreaImageMe() : cell->messageTextAreaImageOther();
+        const ui::Rect l = label->convertRectToView(label->bounds(), cell.get());
+        const ui::Rect b = bubble->convertRectToView(bubble->bounds(), cell.get());
+        const double textWidth = ui::measureText(c.text, *label->font(), l.width()).width;
+        double textStart = l.minX();
+        if (label->textAlignment() == ui::TextAlignment::Center) textStart += (l.width() - textWidth) / 2;
+        const double bodyStart = b.minX() + (c.mine ? 0 : kTail);
+        const double bodyEnd = b.maxX() - (c.mine ? kTail : 0);
+        EXPECT_NEAR(textStart - bodyStart, bodyEnd - (textStart + textWidth), 1.0)
+            << "text " << textStart << ".." << textStart + textWidth << " in " << bodyStart << ".." << bodyEnd;
+        EXPECT_GE(textStart - bodyStart, 8);
+    }
 }
 
 TEST_F(ChatDaysTest, OneNewMessageMeasuresOneText) {

@@ -1,6 +1,7 @@
 // The counts a topic shows after the person's own like and comment, made by taps and typing as a person
 // makes them: the topic's header and, back on the list, the topic's row count them at once.
 #include "ChatRoomsFixture.h"
+#include "feed/VelkoraCountBesideIcon.h"
 #include "feed/VelkoraLikeButton.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -14,6 +15,24 @@ namespace {
 
 class ChatRoomsCountsTest : public ChatRoomsTest {
 protected:
+    // The list stands on a stack above the menu it was opened from, as in the sidebar: its topic's Back
+    // comes back to it.
+    std::shared_ptr<VelkoraChatRoomsViewController> showListOnAStack() {
+        auto list = VelkoraChatRoomsViewController::initFromNib(true);
+        show(ui::ViewController::create());
+        list->setFeatureTabDelegate(container_);
+        nav_->pushViewController(list, false);
+        loop().advance(2);
+        window_->layoutIfNeeded();
+        return list;
+    }
+    // The topic screen a tap on the row opens, once it shows its comments.
+    std::shared_ptr<VelkoraChatRoomsTopicViewController> openTopic(VelkoraChatRoomsTableCell& row, size_t comments) {
+        tapView(row);
+        loop().advance(1);
+        auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+        return topic && topicShown(topic, comments) ? topic : nullptr;
+    }
     std::shared_ptr<VelkoraChatRoomsTableCell> firstRow(VelkoraChatRoomsViewController& list) {
         list.topicsTable()->layoutIfNeeded();
         return std::dynamic_pointer_cast<VelkoraChatRoomsTableCell>(
@@ -28,14 +47,7 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     svc.likeTopic(kApp, other, topicId);
     startSignedIn();
     loadTopics();
-    // The list stands on a stack above the menu it was opened from, as in the sidebar: its topic's Back
-    // comes back to it.
-    auto list = VelkoraChatRoomsViewController::initFromNib(true);
-    show(ui::ViewController::create());
-    list->setFeatureTabDelegate(container_);
-    nav_->pushViewController(list, false);
-    loop().advance(2);
-    window_->layoutIfNeeded();
+    auto list = showListOnAStack();
     auto row = firstRow(*list);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "1");
@@ -43,11 +55,8 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     // Liked by another, not by the person: the outline heart, as a feed item the person has not liked.
     EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOn"));
 
-    tapView(*row);
-    loop().advance(1);
-    auto topic = std::dynamic_pointer_cast<VelkoraChatRoomsTopicViewController>(nav_->topViewController());
+    auto topic = openTopic(*row, 1);
     ASSERT_TRUE(topic);
-    ASSERT_TRUE(topicShown(topic, 1));
     auto header = topic->topicHeader();
     ASSERT_TRUE(header && header->topicTitleLikeButton() && header->topicTitleCommentsButton());
 
@@ -73,6 +82,30 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "2");
     EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "2");
     EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOff"));
+}
+
+// A topic nobody liked or commented on writes no count beside its heart and bubble, in its row and in its
+// header alike, as the feed's like and comment controls write none; each count keeps one gap from its icon.
+TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromItsIcon) {
+    svc.addTopic(kApp, "Quiet room", "<p>Nobody yet</p>");
+    startSignedIn();
+    loadTopics();
+    auto list = showListOnAStack();
+    auto row = firstRow(*list);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "");
+    EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "");
+    for (auto [icon, label] : {std::pair{row->topicLikesBadgeImageView(), row->topicLikesBadgeLabel()},
+                               std::pair{row->topicCommentsBadgeImageView(), row->topicCommentsBadgeLabel()}})
+        EXPECT_NEAR(label->frame().minX() - icon->frame().maxX(), kCountBesideIconGap, 0.01);
+
+    auto topic = openTopic(*row, 0);
+    ASSERT_TRUE(topic);
+    auto header = topic->topicHeader();
+    ASSERT_TRUE(header && header->topicTitleCommentsButton() && header->topicTitleLikeButton());
+    EXPECT_EQ(header->topicTitleCommentsButton()->titleForState(ui::ControlStateNormal).value_or("<none>"), "");
+    EXPECT_EQ(header->topicTitleLikeButton()->likeOnButton()->titleForState(ui::ControlStateNormal).value_or("<none>"),
+              "");
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 
 #include "FeedCellsFixture.h"
 #include "feed/VelkoraCommentButton.h"
+#include "feed/VelkoraCountBesideIcon.h"
 #include "platform/ui/Snapshot.h"
 #include "shell/WidgetSnapshot.h"
+#include "support/SnapshotCompare.h"
 
 namespace velkora::testing {
 namespace {
@@ -55,6 +57,76 @@ TEST_F(ButtonSnapshotTest, LikeButtonStates) {
     ASSERT_TRUE(VelkoraLikeButton::isRequestPending(likeKey("pending")));
     expectMatchesReference(shot(pending), "like_button_12_pending");
     runThrough();
+}
+
+// A like on its way shows its count and filled heart at once, but faint and deaf to taps until the service
+// answers: then it looks exactly as a settled like does.
+TEST_F(ButtonSnapshotTest, ALikeOnItsWayLooksUnsettledUntilAnswered) {
+    startReady();
+    auto liked = VelkoraLikeButton::create({0, 0, 64, 28});
+    liked->updateLikeObject(counted(11, "settled"));
+    liked->likeOnButton()->tap();
+    runThrough();
+    const auto settledShot = shot(liked);
+
+    auto pending = VelkoraLikeButton::create({0, 0, 64, 28});
+    pending->updateLikeObject(counted(11, "on-its-way"));
+    svc.addFault(Fault{"like", Fault::Kind::Delay, "", 500, 0.2});
+    pending->likeOnButton()->tap();
+    ASSERT_TRUE(VelkoraLikeButton::isRequestPending(likeKey("on-its-way")));
+    EXPECT_TRUE(pending->shownLiked());
+    EXPECT_FALSE(pending->isUserInteractionEnabled());
+    EXPECT_GT(shareOfPixelsDiffering(*shot(pending), *settledShot, 48), 0.02) << "pending drawn as settled";
+
+    runThrough();
+    ASSERT_FALSE(VelkoraLikeButton::isRequestPending(likeKey("on-its-way")));
+    EXPECT_TRUE(pending->isUserInteractionEnabled());
+    EXPECT_EQ(shareOfPixelsDiffering(*shot(pending), *settledShot, 48), 0.0) << "answered, it looks settled";
+}
+
+// Every count beside its icon stands one gap from it, wherever the pair is held in its control.
+TEST_F(ButtonSnapshotTest, CountsStandOneGapFromTheirIcons) {
+    startReady();
+    auto heartAt = [&](ui::ContentHorizontalAlignment alignment) {
+        auto b = VelkoraLikeButton::create({0, 0, 64, 28});
+        b->setHeartAlignment(alignment);
+        b->updateLikeObject(counted(12, "gap"));
+        return b;
+    };
+    auto comments = VelkoraCommentButton::create({0, 0, 64, 28});
+    comments->updateImageCommentObject("pic-gap", std::string("Pictures"));
+    runThrough();
+    svc.addTopicComment(kApp, comments->topicId(), svc.createUser(kApp), "c");
+    loop().advance(1);
+    comments->refresh();
+    runThrough();
+    struct Case {
+        const char* name;
+        std::shared_ptr<ui::View> control;
+        std::shared_ptr<ui::Button> button;
+    } cases[] = {
+        {"heart at the start", nullptr, nullptr},
+        {"heart at the end", nullptr, nullptr},
+        {"heart centred", nullptr, nullptr},
+        {"comment bubble", comments, comments->commentButton()},
+    };
+    const ui::ContentHorizontalAlignment alignments[] = {ui::ContentHorizontalAlignment::Left,
+                                                         ui::ContentHorizontalAlignment::Right,
+                                                         ui::ContentHorizontalAlignment::Center};
+    for (int i = 0; i < 3; ++i) {
+        auto b = heartAt(alignments[i]);
+        cases[i].control = b;
+        cases[i].button = b->likeOnButton();
+    }
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(shot(c.control));
+        const auto& b = *c.button;
+        ASSERT_FALSE(b.titleLabel()->isHidden());
+        EXPECT_NEAR(b.titleLabel()->frame().minX() - b.imageView()->frame().maxX(), kCountBesideIconGap, 0.01);
+        EXPECT_GE(b.imageView()->frame().minX(), 0);
+        EXPECT_LE(b.titleLabel()->frame().maxX(), b.bounds().width()) << "the count runs past the control";
+    }
 }
 
 TEST_F(ButtonSnapshotTest, CommentButtonWithItsCount) {
