@@ -86,8 +86,13 @@ void VelkoraMessageNotificationView::fitMessageLines() {
     options.width = width;
     options.defaultFont = font;
     options.lineBreakMode = ui::LineBreakMode::WordWrap;
-    const std::string whole = message->text();
-    if (ui::TextLayout(whole, font, options).lines().size() <= 1) return;
+    // Fitted again when the banner's width changes: from the whole message, not the one cut for the former width.
+    if (!wholeMessage_) wholeMessage_ = message->text();
+    const std::string whole = *wholeMessage_;
+    if (ui::TextLayout(whole, font, options).lines().size() <= 1) {
+        message->setText(whole);
+        return;
+    }
 
     std::string shown = whole;
     auto lineCount = [&](const std::string& text) { return ui::TextLayout(text, font, options).lines().size(); };
@@ -258,8 +263,10 @@ void VelkoraMessageNotificationView::placeWindow(double top, std::optional<std::
     alertWindow_->setBounds({0, 0, across, h});
     alertWindow_->setCenter(centre);
     alertWindow_->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(o)));
+    const double before = topLevelView_ ? topLevelView_->frame().width() : frame().width();
     setFrame({frame().origin, {across, h}});
     if (topLevelView_) topLevelView_->setFrame({{0, 0}, {across, h}});
+    if (std::fabs(before - across) > 0.5) fitMessageLines();
 }
 
 // Over the open sidebar the banner is as wide as the part of the sidebar that shows, on its side: spanning the

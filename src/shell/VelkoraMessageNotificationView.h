@@ -79,6 +79,7 @@ private:
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> messageLabel_;
+    std::optional<std::string> wholeMessage_;
     std::shared_ptr<ui::ImageView> userFrameView_;
     std::shared_ptr<VelkoraLazyImageView> userImageView_;
     std::shared_ptr<ui::Window> alertWindow_;

@@ -357,11 +357,14 @@ TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize)
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
-// Every row of the menu in a tablet's popover can be reached: the list shows inside the popover, ending
-// where the popover (or its footer) ends, and dragged up it brings its last row whole into sight there.
-TEST_F(HostPlaces, OnATabletEveryRowOfTheMenuInItsPopoverCanBeReached) {
+// Every row of the menu in a tablet's popover can be reached, beside the sidebar or not: the list shows
+// inside the popover, ending where the popover (or its footer) ends, and dragged up it brings its last row
+// whole into sight there.
+class PopoverMenuReach : public HostPlaces, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PopoverMenuReach, OnATabletEveryRowOfTheMenuInItsPopoverCanBeReached) {
     becomeTablet();
-    ASSERT_NO_FATAL_FAILURE(startHost(false));
+    ASSERT_NO_FATAL_FAILURE(startHost(GetParam()));
     auto menu = openMenuInPopover();
     ASSERT_TRUE(menu && menu->panelView() && menu->panelView()->commandsTable());
     auto popover = agent().popover();
@@ -401,6 +404,11 @@ TEST_F(HostPlaces, OnATabletEveryRowOfTheMenuInItsPopoverCanBeReached) {
     menu->setVelkoraNavController(nullptr);
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
+
+INSTANTIATE_TEST_SUITE_P(BesideTheSidebarOrNot, PopoverMenuReach, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BesideTheSidebar") : std::string("WithoutTheSidebar");
+                         });
 
 // Dismissed, the popover lets go of the menu's stack, and the stack of the menu and of any screen a row
 // opened on it: nothing of them stays behind, and nothing of the kit goes on thinking it shows in a popover.
