@@ -290,6 +290,7 @@ void VelkoraOtherUserProfileViewController::setViewWithUser() {
 
 void VelkoraOtherUserProfileViewController::viewDidLayoutSubviews() {
     VelkoraGeneralFeatureViewController::viewDidLayoutSubviews();
+    shareHeaderRowBetweenButtons();
     // The mid bar and the posts follow the bio, whatever its height.
     if (!userAboutLabel_ || !midBarView_ || !postsTable_) return;
     auto* content = midBarView_->superview();
@@ -300,6 +301,26 @@ void VelkoraOtherUserProfileViewController::viewDidLayoutSubviews() {
     const double tableTop = top + bar.height();
     postsTable_->setFrame(
         {0, tableTop, content->bounds().width(), std::max(0.0, content->bounds().height() - tableTop)});
+}
+
+// Follow (or Following) and Chat share the header's row from the photo's edge to the column's other margin,
+// whatever width the column is laid out at: on a tablet's wider column they would otherwise stop short of
+// the texts' right edge.
+void VelkoraOtherUserProfileViewController::shareHeaderRowBetweenButtons() {
+    if (!followButton_ || !chatButton_ || !userPhotoFrame_) return;
+    auto* row = followButton_->superview();
+    if (!row || chatButton_->superview() != row) return;
+    constexpr double kGap = 10;
+    const double start = userPhotoFrame_->frame().minX();
+    const double end = row->bounds().width() - start;
+    const double width = std::floor((end - start - kGap) / 2);
+    if (width <= 0) return;
+    const ui::Rect f = followButton_->frame();
+    followButton_->setFrame({start, f.y(), width, f.height()});
+    if (unfollowButton_ && unfollowButton_->superview() == row)
+        unfollowButton_->setFrame({start, unfollowButton_->frame().y(), width, unfollowButton_->frame().height()});
+    const ui::Rect c = chatButton_->frame();
+    chatButton_->setFrame({end - width, c.y(), width, c.height()});
 }
 
 std::vector<std::shared_ptr<VelkoraActivityModel>>

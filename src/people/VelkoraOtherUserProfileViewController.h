@@ -48,6 +48,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    // Follow and Chat share the header's row between the column's margins.
+    void shareHeaderRowBetweenButtons();
 
     void setViewWithUser();
     void gotUserData(const foundation::Value& user);

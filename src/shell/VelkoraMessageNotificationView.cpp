@@ -22,6 +22,7 @@
 #include "platform/ui/Window.h"
 #include "session/VelkoraAccountWatch.h"
 #include "session/VelkoraAgentInternal.h"
+#include "shell/VelkoraActivationGesturesHandler.h"
 #include "shell/VelkoraAlertWindow.h"
 #include "shell/VelkoraLazyImageView.h"
 #include "shell/VelkoraProfileSupport.h"
@@ -85,8 +86,13 @@ void VelkoraMessageNotificationView::fitMessageLines() {
     options.width = width;
     options.defaultFont = font;
     options.lineBreakMode = ui::LineBreakMode::WordWrap;
-    const std::string whole = message->text();
-    if (ui::TextLayout(whole, font, options).lines().size() <= 1) return;
+    // Fitted again when the banner's width changes: from the whole message, not the one cut for the former width.
+    if (!wholeMessage_) wholeMessage_ = message->text();
+    const std::string whole = *wholeMessage_;
+    if (ui::TextLayout(whole, font, options).lines().size() <= 1) {
+        message->setText(whole);
+        return;
+    }
 
     std::string shown = whole;
     auto lineCount = [&](const std::string& text) { return ui::TextLayout(text, font, options).lines().size(); };
@@ -228,33 +234,55 @@ double VelkoraMessageNotificationView::topOverSidebar(const VelkoraPanelView& pa
     return top;
 }
 
-void VelkoraMessageNotificationView::placeWindow(double top) {
+void VelkoraMessageNotificationView::placeWindow(double top, std::optional<std::pair<double, double>> span) {
     if (!alertWindow_) return;
     const int o = ui::Application::instance().statusBarOrientation();
     const ui::Rect s = ui::Screen::main().bounds();
-    const double across = ui::isPortraitOrientation(o) ? s.width() : s.height();
+    const double whole = ui::isPortraitOrientation(o) ? s.width() : s.height();
+    // Along the banner's width, in the turned screen's points: where it starts and how wide it is.
+    const double start = span ? std::clamp(span->first, 0.0, whole) : 0;
+    const double across = span ? std::clamp(span->second, 1.0, whole - start) : whole;
     const double h = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
+    const double along = start + across / 2;
     ui::Point centre;
     switch (o) {
     case ui::InterfaceOrientationPortraitUpsideDown:
-        centre = {s.midX(), s.maxY() - top - h / 2};
+        centre = {s.maxX() - along, s.maxY() - top - h / 2};
         break;
     case ui::InterfaceOrientationLandscapeRight:
-        centre = {s.maxX() - top - h / 2, s.midY()};
+        centre = {s.maxX() - top - h / 2, s.minY() + along};
         break;
     case ui::InterfaceOrientationLandscapeLeft:
-        centre = {s.minX() + top + h / 2, s.midY()};
+        centre = {s.minX() + top + h / 2, s.maxY() - along};
         break;
     default:
-        centre = {s.midX(), s.minY() + top + h / 2};
+        centre = {s.minX() + along, s.minY() + top + h / 2};
         break;
     }
     alertWindow_->setTransform(ui::AffineTransform::identity());
     alertWindow_->setBounds({0, 0, across, h});
     alertWindow_->setCenter(centre);
     alertWindow_->setTransform(ui::AffineTransform::rotation(rotationForStatusBarOrientation(o)));
+    const double before = topLevelView_ ? topLevelView_->frame().width() : frame().width();
     setFrame({frame().origin, {across, h}});
     if (topLevelView_) topLevelView_->setFrame({{0, 0}, {across, h}});
+    if (std::fabs(before - across) > 0.5) fitMessageLines();
+}
+
+// Over the open sidebar the banner is as wide as the part of the sidebar that shows, on its side: spanning the
+// whole screen it ran past the sidebar's edge over the host's screen slid aside.
+std::optional<std::pair<double, double>> VelkoraMessageNotificationView::sidebarSpan() {
+    auto gestures = VelkoraActivationGesturesHandler::current();
+    if (!gestures) return std::nullopt;
+    const int o = ui::Application::instance().statusBarOrientation();
+    const ui::Rect s = ui::Screen::main().bounds();
+    const double whole = ui::isPortraitOrientation(o) ? s.width() : s.height();
+    // A row's screen over the whole width leaves nothing of the host's screen in sight; otherwise the sidebar
+    // shows the width it opens to, never that of an opening caught halfway.
+    if (gestures->hideEntireOriginalApp()) return std::nullopt;
+    const double shown = gestures->adjustMenuWidth();
+    if (shown < 1 || shown >= whole) return std::nullopt;
+    return std::make_pair(gestures->leftMenu() ? 0.0 : whole - shown, shown);
 }
 
 const VelkoraPanelView* VelkoraMessageNotificationView::openSidebar() {
@@ -266,7 +294,10 @@ const VelkoraPanelView* VelkoraMessageNotificationView::openSidebar() {
 void VelkoraMessageNotificationView::placeForWhatShows() {
     const double height = topLevelView_ ? topLevelView_->frame().size.height : frame().size.height;
     const VelkoraPanelView* panel = openSidebar();
-    placeWindow(panel ? topOverSidebar(*panel, height) : topBarsBottom());
+    if (panel)
+        placeWindow(topOverSidebar(*panel, height), sidebarSpan());
+    else
+        placeWindow(topBarsBottom());
 }
 
 void VelkoraMessageNotificationView::showInView(ui::View* /*view*/) {

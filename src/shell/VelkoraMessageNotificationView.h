@@ -8,6 +8,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -69,11 +71,15 @@ private:
     // Under the bars, or under the open sidebar's header, for the orientation of now.
     void placeForWhatShows();
     // The window along the top edge the person sees, `top` points in from it, turned as the device is held.
-    void placeWindow(double top);
+    // At `top` down the screen; across the whole width, or along `span` (start, width) of it.
+    void placeWindow(double top, std::optional<std::pair<double, double>> span = std::nullopt);
+    // The open sidebar's part of the screen's width, when the host's screen covers the rest.
+    static std::optional<std::pair<double, double>> sidebarSpan();
 
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> messageLabel_;
+    std::optional<std::string> wholeMessage_;
     std::shared_ptr<ui::ImageView> userFrameView_;
     std::shared_ptr<VelkoraLazyImageView> userImageView_;
     std::shared_ptr<ui::Window> alertWindow_;

@@ -9,6 +9,7 @@
 #include "data/VelkoraAppData.h"
 #include "platform/ui/Snapshot.h"
 #include "support/StandInPhoto.h"
+#include "support/TabletListColumn.h"
 #include "support/TextContrast.h"
 
 namespace velkora::testing {
@@ -86,6 +87,15 @@ protected:
         // The times, the row states and the texts of both sides read on their bubbles and on the screen.
         expectTextsReadable(*screen->view(), *ui::Snapshot::imageOfView(*screen->view()), "chat");
         expectLooksLike("chat" + suffix);
+        if (ui::Device::current().isPad()) {
+            // The message bar's buttons stand on the margins the messages keep in their column (12 of its
+            // points), not nearer its edges.
+            const auto& table = *screen->messagesTable();
+            expectDrawnAtTabletSize(table);
+            ASSERT_TRUE(screen->uploadPhotoButton() && screen->sendMessageButton());
+            expectOnColumnMargins(*screen->uploadPhotoButton(), table, ColumnEdge::Start, "the picture button", 12);
+            expectOnColumnMargins(*screen->sendMessageButton(), table, ColumnEdge::End, "Send", 12);
+        }
 
         networkGoes(true);
         ASSERT_TRUE(settle());

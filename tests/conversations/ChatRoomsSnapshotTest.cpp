@@ -132,6 +132,10 @@ TEST_F(ChatRoomsSnapshotTest, TabletTopicNewestFirstWithTheNewCommentsStrip) {
         }
     }
     EXPECT_GE(rows, 2);
+    // The bar for a comment stands under the column, its picture button and Post on the column's margins.
+    ASSERT_TRUE(screen->uploadPhotoButton() && screen->postButton());
+    expectOnColumnMargins(*screen->uploadPhotoButton(), *table, ColumnEdge::Start, "the picture button");
+    expectOnColumnMargins(*screen->postButton(), *table, ColumnEdge::End, "Post");
     // The topic above the rows spans the same column: its title, buttons, strip and "Latest" inside it.
     std::function<void(const ui::View&)> insideColumn = [&](const ui::View& v) {
         if (v.isHidden()) return;

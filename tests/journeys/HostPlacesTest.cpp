@@ -357,6 +357,59 @@ TEST_F(HostPlaces, OnATabletTheMenuFitsItsPopoverAndARowsScreenBringsItsOwnSize)
     ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
 }
 
+// Every row of the menu in a tablet's popover can be reached, beside the sidebar or not: the list shows
+// inside the popover, ending where the popover (or its footer) ends, and dragged up it brings its last row
+// whole into sight there.
+class PopoverMenuReach : public HostPlaces, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PopoverMenuReach, OnATabletEveryRowOfTheMenuInItsPopoverCanBeReached) {
+    becomeTablet();
+    ASSERT_NO_FATAL_FAILURE(startHost(GetParam()));
+    auto menu = openMenuInPopover();
+    ASSERT_TRUE(menu && menu->panelView() && menu->panelView()->commandsTable());
+    auto popover = agent().popover();
+    hostWindow().layoutIfNeeded();
+    auto inWindow = [](const ui::View& v) { return v.convertRectToView(v.bounds(), nullptr); };
+    const ui::Rect box = inWindow(*popover->popoverView());
+    auto& table = *menu->panelView()->commandsTable();
+    auto footer = menu->poweredByView();
+    const double end = footer && !footer->isHidden() && footer->window() ? inWindow(*footer).minY() : box.maxY();
+    ASSERT_LE(end, box.maxY() + 0.5);
+    const ui::Rect list = inWindow(table);
+    EXPECT_GE(list.minX(), box.minX() - 0.5);
+    EXPECT_LE(list.maxX(), box.maxX() + 0.5);
+    // What the list shows of itself ends inside the popover, above its footer.
+    EXPECT_LE(table.convertPointToView({0, table.contentOffset().y + table.bounds().height()}, nullptr).y, end + 0.5)
+        << "the list runs on past the popover's end";
+    const int rows = int(menu->panelView()->commands().size());
+    ASSERT_GT(rows, 7) << "every feature makes a list longer than the popover";
+    auto rowBox = [&](int row) {
+        return table.convertRectToView(table.rectForRowAtIndexPath(ui::IndexPath::of(row, 0)), nullptr);
+    };
+    ASSERT_GT(rowBox(rows - 1).maxY(), end) << "the list is meant to be longer than the popover";
+
+    // The person drags the list up from its lower half until it stops.
+    ui::TouchDriver finger(std::static_pointer_cast<ui::Window>(table.window()->shared_from_this()));
+    for (int drag = 0; drag < 3; ++drag) {
+        const ui::Point from = table.convertPointToView({table.bounds().width() / 2, table.bounds().height() * 0.8}, nullptr);
+        finger.drag(from, {from.x, from.y - 300}, 12, 0.6);
+        loop().advance(3);
+    }
+    const ui::Rect last = rowBox(rows - 1);
+    EXPECT_LE(last.maxY(), end + 0.5) << "the last row stays under the popover's end";
+    EXPECT_GE(last.minY(), box.minY()) << "the last row went past the popover's top";
+    popover->tapOutside();
+    loop().advance(1);
+    // The session keeps its popover's menu until the next one; the test lets go of its stack.
+    menu->setVelkoraNavController(nullptr);
+    ui::Device::current().setUserInterfaceIdiom(ui::UserInterfaceIdiom::Phone);
+}
+
+INSTANTIATE_TEST_SUITE_P(BesideTheSidebarOrNot, PopoverMenuReach, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BesideTheSidebar") : std::string("WithoutTheSidebar");
+                         });
+
 // Dismissed, the popover lets go of the menu's stack, and the stack of the menu and of any screen a row
 // opened on it: nothing of them stays behind, and nothing of the kit goes on thinking it shows in a popover.
 // Without the sidebar, the session keeps its one menu for the next opening, out of any stack.

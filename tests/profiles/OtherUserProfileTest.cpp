@@ -264,11 +264,15 @@ TEST_F(OtherUserProfileTest, PictureOnATablet) {
     startSignedIn();
     auto screen = open(foundation::Value(seededUser()));
     ASSERT_TRUE(screen);
-    // Follow and Chat keep a button's width side by side under the counts, not half the screen each.
+    // Follow and Chat share the header's row as on the phone: Follow from the column's start margin, Chat to
+    // its end margin, alike in width, a small gap between them.
     const ui::Rect follow = screen->followButton()->frame(), chat = screen->chatButton()->frame();
     EXPECT_EQ(screen->unfollowButton()->frame(), follow);
-    for (const ui::Rect& button : {follow, chat})
-        EXPECT_LE(button.width(), 200);
+    const ui::View& header = drawnColumnOf(*screen->followButton());
+    expectDrawnAtTabletSize(header);
+    expectOnColumnMargins(*screen->followButton(), header, ColumnEdge::Start, "Follow");
+    expectOnColumnMargins(*screen->chatButton(), header, ColumnEdge::End, "Chat");
+    EXPECT_NEAR(follow.width(), chat.width(), 1);
     EXPECT_GT(chat.minX(), follow.maxX());
     EXPECT_LE(chat.minX() - follow.maxX(), 24);
     // The counts stand together too: the last within 300 points of the first.

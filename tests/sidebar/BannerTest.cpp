@@ -417,6 +417,20 @@ TEST_F(BannerTest, OverTheOpenSidebarItLeavesTheHeaderInSight) {
         };
         check(panel());
         EXPECT_GT(header, 2) << "no header to keep in sight";
+        // Its ends stay on the sidebar: none of it lies over the host's screen slid aside.
+        const ui::Rect hostShown = host->view()->convertRectToView(host->view()->bounds(), nullptr);
+        const ui::Rect over = shown.intersection(hostShown);
+        EXPECT_TRUE(over.width() < 0.5 || over.height() < 0.5) << "the banner runs past the sidebar's edge";
+        const ui::Rect side = panel().convertRectToView(panel().bounds(), nullptr);
+        EXPECT_TRUE(side.intersection(shown) == shown) << "the banner runs off the sidebar";
+        // Its message is fitted again for that width: it wraps inside its label, not cut at the former width.
+        {
+            const ui::Label& label = *banner->messageLabel();
+            ASSERT_TRUE(label.font());
+            const double needed =
+                ui::measureText(label.text(), *label.font(), label.frame().width(), 0, ui::LineBreakMode::WordWrap).height;
+            EXPECT_LE(needed, label.frame().height() + 0.5) << "\"" << label.text() << "\" is cut in its label";
+        }
 
         // Shut, the sidebar leaves the banner under the bars, as it was before it opened.
         Velkora::closeSidebar();

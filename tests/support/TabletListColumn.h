@@ -29,6 +29,22 @@ inline ui::Rect inColumn(const ui::View& view, const ui::View& column) {
     return view.convertRectToView(view.bounds(), &column);
 }
 
+// A column's texts start and end `textMargin` of its own points in from its edges (10 in a list); a control
+// that spans a row, or stands at its start or end, keeps those margins rather than one of its own. `column`
+// is the list drawn at the tablet's size that the view stands in or beside (a message bar under it).
+// Measured as drawn on the screen.
+enum class ColumnEdge { Start = 1, End = 2, Both = 3 };
+inline void expectOnColumnMargins(const ui::View& view, const ui::View& column, ColumnEdge edges, const char* what,
+                                  double textMargin = 10) {
+    const double scale = column.transform().isIdentity() ? 1 : column.transform().a;
+    const ui::Rect area = column.convertRectToView(column.bounds(), nullptr);
+    const ui::Rect shown = view.convertRectToView(view.bounds(), nullptr);
+    if (int(edges) & int(ColumnEdge::Start))
+        EXPECT_NEAR(shown.minX(), area.minX() + textMargin * scale, 1) << what << " starts off the column's margin";
+    if (int(edges) & int(ColumnEdge::End))
+        EXPECT_NEAR(shown.maxX(), area.maxX() - textMargin * scale, 1) << what << " ends off the column's margin";
+}
+
 // The bar's texts (the application's icon and name, the screen's title) start where the content's column
 // starts its texts and pictures (where `edge` is drawn), and the title still ends inside the bar. Measured
 // in the screen's own points, as the person sees it however the host's stack is turned.
