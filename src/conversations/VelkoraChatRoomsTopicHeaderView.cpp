@@ -350,7 +350,7 @@ void VelkoraChatRoomsTopicHeaderView::refreshCommentsClicked(ui::Control*) {
 
 void VelkoraChatRoomsTopicHeaderView::showCommentsCount(int32_t count) {
     if (!topicTitleCommentsButton_) return;
-    const std::string text = countBesideIcon(count);
+    const std::string text = countWritten(count);
     topicTitleCommentsButton_->setTitle(text, ui::ControlStateNormal);
     topicTitleCommentsButton_->setTitle(text, ui::ControlStateHighlighted);
 }

@@ -159,8 +159,8 @@ double VelkoraChatRoomsTableCell::updateData(const VelkoraChatRoomsTopicPtr& top
         if (topicTitleLabelHeightConstraint_)
             topicTitleLabelHeightConstraint_->setConstant(std::min(size.height, 1000.0) + 5);
     }
-    if (topicCommentsBadgeLabel_) topicCommentsBadgeLabel_->setText(countBesideIcon(topic->commentsNumber()));
-    if (topicLikesBadgeLabel_) topicLikesBadgeLabel_->setText(countBesideIcon(topic->likesNumber()));
+    if (topicCommentsBadgeLabel_) topicCommentsBadgeLabel_->setText(countWritten(topic->commentsNumber()));
+    if (topicLikesBadgeLabel_) topicLikesBadgeLabel_->setText(countWritten(topic->likesNumber()));
     // The heart says whether the user likes the topic, as the feed's hearts do: filled only when liked.
     if (topicLikesBadgeImageView_)
         topicLikesBadgeImageView_->setImage(

@@ -10,11 +10,15 @@
 
 namespace velkora {
 
-// The icon alone says "none yet"; a count below zero (an unlike answered before its like was counted) is
+// The like and comment buttons: the icon alone says "none yet"; a count below zero (an unlike answered before its like was counted) is
 // never written.
 inline std::string countBesideIcon(int32_t count) {
     return count > 0 ? std::to_string(count) : std::string();
 }
+
+// A count written as a number even at zero (the chat rooms' list and a topic's header say "0"), never below
+// it.
+inline std::string countWritten(int32_t count) { return std::to_string(count > 0 ? count : 0); }
 
 // The room between an icon and its count.
 constexpr double kCountBesideIconGap = 5;

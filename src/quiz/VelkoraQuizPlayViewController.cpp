@@ -601,8 +601,9 @@ void VelkoraQuizPlayViewController::updateWithQuestion(int32_t index) {
     updateScoreLabel();
     updateScrollView(index);
     updateAnswers(q->answers());
-    // The bare number beside the countdown read as seconds: the question's worth says it is points.
-    if (questionScoreLabel_) questionScoreLabel_->setText(pointsText(q->score()));
+    // The question's worth, a bare number: it stands on the answers' edge, away from the countdown, whose
+    // face carries the seconds.
+    if (questionScoreLabel_) questionScoreLabel_->setText(foundation::format("%d", q->score()));
     if (isTimed(*q)) {
         if (timerContainerView_) timerContainerView_->setHidden(false);
         if (quizTimerView_) {

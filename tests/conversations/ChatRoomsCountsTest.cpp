@@ -84,17 +84,17 @@ TEST_F(ChatRoomsCountsTest, TheHeaderAndTheListCountThePersonsOwnLikeAndComment)
     EXPECT_EQ(row->topicLikesBadgeImageView()->image(), ui::Image::named("VelImg_LikeOff"));
 }
 
-// A topic nobody liked or commented on writes no count beside its heart and bubble, in its row and in its
-// header alike, as the feed's like and comment controls write none; each count keeps one gap from its icon.
-TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromItsIcon) {
+// A topic nobody liked or commented on says "0" in its row and beside its header's bubble, while the header's
+// like control, as the feed's, writes none; each count keeps one gap from its icon.
+TEST_F(ChatRoomsCountsTest, CountsAtZeroAndEachStandsOneGapFromItsIcon) {
     svc.addTopic(kApp, "Quiet room", "<p>Nobody yet</p>");
     startSignedIn();
     loadTopics();
     auto list = showListOnAStack();
     auto row = firstRow(*list);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "");
-    EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "");
+    EXPECT_EQ(row->topicLikesBadgeLabel()->text(), "0");
+    EXPECT_EQ(row->topicCommentsBadgeLabel()->text(), "0");
     for (auto [icon, label] : {std::pair{row->topicLikesBadgeImageView(), row->topicLikesBadgeLabel()},
                                std::pair{row->topicCommentsBadgeImageView(), row->topicCommentsBadgeLabel()}})
         EXPECT_NEAR(label->frame().minX() - icon->frame().maxX(), kCountBesideIconGap, 0.01);
@@ -103,7 +103,7 @@ TEST_F(ChatRoomsCountsTest, NoCountIsWrittenForNothingAndEachStandsOneGapFromIts
     ASSERT_TRUE(topic);
     auto header = topic->topicHeader();
     ASSERT_TRUE(header && header->topicTitleCommentsButton() && header->topicTitleLikeButton());
-    EXPECT_EQ(header->topicTitleCommentsButton()->titleForState(ui::ControlStateNormal).value_or("<none>"), "");
+    EXPECT_EQ(header->topicTitleCommentsButton()->titleForState(ui::ControlStateNormal).value_or("<none>"), "0");
     EXPECT_EQ(header->topicTitleLikeButton()->likeOnButton()->titleForState(ui::ControlStateNormal).value_or("<none>"),
               "");
 }

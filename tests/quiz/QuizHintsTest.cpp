@@ -318,11 +318,11 @@ TEST_F(QuizPlayTest, TheWarningPulsesTheHelpButtonInTheWarningColour) {
     EXPECT_EQ(screen_->quizTimerView()->currentColor(),
               VelkoraQuizTimerView::kWarningColors[static_cast<size_t>(screen_->quizTimerView()->lastWarningIndex())]);
     window_->layoutIfNeeded();
-    // The question's points stand apart from the countdown and say they are points; the countdown's face
+    // The question's points stand apart from the countdown; the countdown's face
     // says the seconds left (4.95 of 10: five).
     const auto& points = screen_->questionScoreLabel();
     const auto& pie = screen_->timerContainerView();
-    EXPECT_EQ(points->text(), "10 points");
+    EXPECT_EQ(points->text(), "10");
     const ui::Rect pointsShown = points->convertRectToView(points->bounds(), nullptr);
     const ui::Rect pieShown = pie->convertRectToView(pie->bounds(), nullptr);
     EXPECT_FALSE(pointsShown.intersects(pieShown)) << "the points are drawn inside the countdown";

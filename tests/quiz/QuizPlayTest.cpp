@@ -74,7 +74,7 @@ TEST_F(QuizPlayTest, AGameShowsEachQuestionAndMovesOnAfterACorrectAnswer) {
 
     EXPECT_EQ(screen_->questionLabel()->text(), "Question number 1?");
     EXPECT_EQ(shownAnswers(), (std::vector<std::string>{"Answer 1A", "Answer 1B", "Answer 1C", "Answer 1D"}));
-    EXPECT_EQ(screen_->questionScoreLabel()->text(), "10 points");
+    EXPECT_EQ(screen_->questionScoreLabel()->text(), "10");
     EXPECT_EQ(screen_->scoreNumberLabel()->text(), "0");
     EXPECT_FALSE(screen_->timerContainerView()->isHidden());
     EXPECT_TRUE(screen_->quizTimerView()->isRunning());
