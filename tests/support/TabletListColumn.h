@@ -39,10 +39,12 @@ inline void expectOnColumnMargins(const ui::View& view, const ui::View& column, 
     const double scale = column.transform().isIdentity() ? 1 : column.transform().a;
     const ui::Rect area = column.convertRectToView(column.bounds(), nullptr);
     const ui::Rect shown = view.convertRectToView(view.bounds(), nullptr);
-    if (int(edges) & int(ColumnEdge::Start))
+    if (int(edges) & int(ColumnEdge::Start)) {
         EXPECT_NEAR(shown.minX(), area.minX() + textMargin * scale, 1) << what << " starts off the column's margin";
-    if (int(edges) & int(ColumnEdge::End))
+    }
+    if (int(edges) & int(ColumnEdge::End)) {
         EXPECT_NEAR(shown.maxX(), area.maxX() - textMargin * scale, 1) << what << " ends off the column's margin";
+    }
 }
 
 // The bar's texts (the application's icon and name, the screen's title) start where the content's column
