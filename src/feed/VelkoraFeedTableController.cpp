@@ -212,8 +212,9 @@ void VelkoraFeedTableController::calculateHeightsForAllElements() {
     }
     // The task holds the heights, never this controller or its owner: nothing of the screens is released
     // on the queue.
-    queue->async([heights = heights_, rows = std::move(rows), wire] {
-        if (warmUpHook()) warmUpHook()();
+    // The hook is taken now, on the main thread: a test may set another while the task runs.
+    queue->async([heights = heights_, rows = std::move(rows), wire, hook = warmUpHook()] {
+        if (hook) hook();
         heights->measureRows(rows, true);
         foundation::RunLoop::main().post(wire);
     });

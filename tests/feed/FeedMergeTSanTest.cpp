@@ -39,7 +39,7 @@ protected:
         svc.follow(kApp, me_, kim);
         svc.likeFeed(kApp, kim, activity);
         const size_t polls = count("update");
-        ASSERT_TRUE(waitAdvancing(
+        ASSERT_TRUE(waitAdvancingAnswered(
             [&] { return count("update") >= polls + 2 && repository.feedMessages().size() >= held + 30; }, 120));
         ASSERT_TRUE(settle());
         EXPECT_LT(screen->shownGeneration(), screen->rebuildCount()) << "the queue was held";

@@ -156,6 +156,18 @@ protected:
         }
         return p();
     }
+    // As waitAdvancing, but a second of the clock passes only once what is on its way was heard (or after five
+    // seconds): under ThreadSanitizer or on a busy machine an answer can take longer than the 0.2 s above, and
+    // seconds of the clock passing meanwhile let the kit's own timeouts cut the very requests waited for.
+    bool waitAdvancingAnswered(const std::function<bool()>& p, int seconds = 300) {
+        for (int i = 0; i < seconds; ++i) {
+            if (loop().runUntil(p, 0.2)) return true;
+            loop().runUntil([&] { return p() || foundation::UrlConnection::activeCount() == 0; }, 5.0);
+            if (p()) return true;
+            loop().advance(1.0);
+        }
+        return p();
+    }
 
     // Until every picture asked for has come, from the network or the caches' own thread.
     static bool allLoaded(ui::View& view) {
