@@ -92,10 +92,18 @@ gcc_release_check() {
         -DCMAKE_CXX_COMPILER="${VELKORA_GCC_CXX:-g++}" || return 1
     local objects
     if [ "$gcc_whole" = 1 ]; then
-        mapfile -t objects < <(ninja -C "$gcc_release" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+        # The longest compiles first, so that the last minute, when the other stages are done and this one is
+        # all that is left, is spent on short ones: a test folder at -O3 takes up to five times a batch of the
+        # kit, and the service's and the demo's batches come next.
+        mapfile -t objects < <(ninja -C "$gcc_release" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p' |
+            awk '{ print (/^tests\// ? 0 : /^(service|demo)\// ? 1 : 2) "\t" $0 }' | sort -s -k1,1n | cut -f2-)
         [ ${#objects[@]} -gt 0 ] || { echo "gcc release: no objects to compile"; return 1; }
         echo "${#objects[@]} objects" >"$gcc_release/checked.txt"
-        ninja -C "$gcc_release" -j "$jobs" "${objects[@]}"
+        # Each object's compile line, run in the order above (ninja would take its own file's order).
+        ninja -C "$gcc_release" -t commands -s "${objects[@]}" >"$gcc_release/compiles.txt"
+        [ "$(wc -l <"$gcc_release/compiles.txt")" = ${#objects[@]} ] ||
+            { echo "gcc release: compile lines not understood"; return 1; }
+        (cd "$gcc_release" && xargs -d '\n' -P "$jobs" -n 1 bash -c <compiles.txt)
         return
     fi
     mapfile -t objects < <(ninja -C "$gcc_release" -t targets all | sed -n 's/^\(\(tests\|bench\|demo\)\/[^:]*\.o\): .*/\1/p')
