@@ -105,6 +105,10 @@ std::shared_ptr<VelkoraChatRoomsTopicHeaderView> VelkoraChatRoomsTopicHeaderView
         spaceCountFromIcon(*header->topicTitleCommentsButton_);
     }
     if (header->shareButton_) header->shareButton_->setHidden(true);
+    // "Latest" ends on the header's right margin, mirroring the title's left one, not somewhere inside its
+    // button.
+    if (header->scrollButton_)
+        header->scrollButton_->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Right);
     if (header->webView_) {
         header->webView_->setDataDetectorTypes(~0u);
         header->webView_->setScalesPageToFit(false);

@@ -276,9 +276,18 @@ VelkoraStickersKeyboardView::addTab(std::shared_ptr<VelkoraStickersKeyboardToolb
     auto self = std::dynamic_pointer_cast<VelkoraStickersKeyboardView>(sharedView());
     tab->setDelegate(std::weak_ptr<VelkoraStickersKeyboardToolbarItemDelegate>(self));
     const double w = tab->frame().width();
-    tab->setFrame(ui::Rect(index * w, 0, w, toolbarScrollView_->frame().height()));
+    tab->setFrame(ui::Rect(tabStripLeading() + index * w, 0, w, toolbarScrollView_->frame().height()));
     toolbarScrollView_->addSubview(tab);
     return tab;
+}
+
+// A tablet's wide keyboard starts its tabs where the grid above starts its first column: a strip run from the
+// screen's very edge stood apart from everything else on the screen. A phone's narrow strip keeps the edge.
+double VelkoraStickersKeyboardView::tabStripLeading() const {
+    if (!isTablet() || !stickersScrollView_) return 0;
+    const Grid g = Grid::make(widthAdjustedForInterfaceOrientation(),
+                              static_cast<float>(stickersScrollView_->frame().height()), stickerSize_, 1);
+    return std::max(0.0, g.place(0).frame.minX());
 }
 
 std::vector<std::shared_ptr<VelkoraStickersKeyboardToolbarItemView>> VelkoraStickersKeyboardView::tabs() const {
@@ -309,8 +318,8 @@ void VelkoraStickersKeyboardView::loadBarItems() {
                                 VelkoraStickersKeyboardToolbarItemView::kRecentItemId, recentIcon),
                             index++);
     const double w = recentTab->frame().width();
-    toolbarScrollView_->setContentSize(
-        ui::Size{(static_cast<double>(packs.size()) + 1) * w, toolbarScrollView_->frame().height()});
+    toolbarScrollView_->setContentSize(ui::Size{tabStripLeading() + (static_cast<double>(packs.size()) + 1) * w,
+                                                toolbarScrollView_->frame().height()});
 
     std::shared_ptr<VelkoraStickersKeyboardToolbarItemView> firstPackTab;
     for (const auto& [id, pack] : packs) {

@@ -206,6 +206,8 @@ private:
     std::shared_ptr<VelkoraStickersKeyboardToolbarItemView>
     addTab(std::shared_ptr<VelkoraStickersKeyboardToolbarItemView> tab, int index);
     void selectTab(const std::shared_ptr<VelkoraStickersKeyboardToolbarItemView>& tab);
+    // Where the first tab starts in the strip.
+    double tabStripLeading() const;
     // Says why the page holds no sticker; an empty text hides the words.
     void showEmptyPage(const std::string& words);
     std::shared_ptr<ui::Label> emptyPageLabel_;

@@ -268,6 +268,16 @@ TEST_F(KeyboardTest, LandscapeAndTabletKeyboards) {
         EXPECT_EQ(k->lastOrientation(), c.orientation);
         EXPECT_EQ(k->grid().pageWidth, c.width);
         EXPECT_EQ(k->grid().rows, c.rows);
+        // A tablet's tabs start under the grid's first column, away from the screen's edge; a phone's strip
+        // keeps the edge.
+        ASSERT_FALSE(k->tabs().empty());
+        const double firstTab = k->tabs().front()->frame().minX() - k->toolbarScrollView()->contentOffset().x;
+        if (c.tablet) {
+            EXPECT_GT(firstTab, 8) << "the strip runs from the screen's edge";
+            EXPECT_NEAR(firstTab, k->grid().place(0).frame.minX(), 0.5);
+        } else {
+            EXPECT_EQ(firstTab, 0);
+        }
         ASSERT_TRUE(picturesLoaded());
         expectLooksLike(*k, c.name);
         k->removeFromSuperview();
