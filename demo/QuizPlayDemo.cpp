@@ -11,6 +11,7 @@
 #include "BuildTreeModules.h"
 #include "DemoHost.h"
 #include "DemoSteps.h"
+#include "SeededQuizScreen.h"
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraQuiz.h"
 #include "platform/foundation/Log.h"
@@ -72,22 +73,10 @@ VELKORA_DEMO_STEP(quizPlay, 714, DemoStep::NeedsService) {
     for (const auto& w : ui::Application::instance().windows())
         w->setHidden(true);
     auto host = std::make_shared<demo::DemoHost>();
-    auto made = VelkoraScreenRegistry::instance().makeScreen(
-        "quiz", foundation::Value(foundation::Dictionary{
-                    {VelkoraScreenArguments::kOpenedAs, foundation::Value(VelkoraScreenArguments::kOpenedInNavigation)},
-                    {VelkoraScreenArguments::kObject1, foundation::Value(kSeededQuiz)}}));
-    auto screen = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(made);
-    if (!screen) {
-        demo.say("the quiz screen is not part of this build");
-        return false;
-    }
-    auto window = demo::showAsHostScreen(screen, host).window;
-    window->layoutIfNeeded();
-    demo.loop().runUntil([&] { return screen->quiz() != nullptr || screen->loadFailedPopup() != nullptr; }, 20);
-    if (!screen->quiz() || screen->quiz()->questions().size() < 2) {
-        demo.say("the seeded quiz did not come");
-        return false;
-    }
+    auto opened = demo::openSeededQuiz(demo, host, kSeededQuiz, 2);
+    auto screen = opened.screen;
+    auto window = opened.window;
+    if (!screen) return false;
     settle(demo, *window);
     demo.loop().advance(2.0);
     window->layoutIfNeeded();
@@ -147,22 +136,10 @@ VELKORA_DEMO_STEP(tabletQuizPlay, 901, DemoStep::NeedsService) {
     demo::AsTablet tablet;
     demo.say("On a tablet: a question of the seeded quiz, with its answers, the ladder and the countdown.");
     auto host = std::make_shared<demo::DemoHost>();
-    auto made = VelkoraScreenRegistry::instance().makeScreen(
-        "quiz", foundation::Value(foundation::Dictionary{
-                    {VelkoraScreenArguments::kOpenedAs, foundation::Value(VelkoraScreenArguments::kOpenedInNavigation)},
-                    {VelkoraScreenArguments::kObject1, foundation::Value(kSeededQuiz)}}));
-    auto screen = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(made);
-    if (!screen) {
-        demo.say("the quiz screen is not part of this build");
-        return false;
-    }
-    auto window = demo::showAsHostScreen(screen, host).window;
-    window->layoutIfNeeded();
-    demo.loop().runUntil([&] { return screen->quiz() != nullptr || screen->loadFailedPopup() != nullptr; }, 20);
-    if (!screen->quiz() || screen->quiz()->questions().empty() || !screen->currentQuestion()) {
-        demo.say("the seeded quiz did not come");
-        return false;
-    }
+    auto opened = demo::openSeededQuiz(demo, host, kSeededQuiz);
+    auto screen = opened.screen;
+    auto window = opened.window;
+    if (!screen || !screen->currentQuestion()) return false;
     settle(demo, *window);
     demo.loop().advance(2.0);
     window->layoutIfNeeded();
