@@ -5,6 +5,7 @@
 
 #include "DemoHost.h"
 #include "DemoSteps.h"
+#include "SeededQuizScreen.h"
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraQuiz.h"
 #include "platform/ui/NavigationController.h"
@@ -57,21 +58,10 @@ VELKORA_DEMO_STEP(quizEnd, 725, DemoStep::NeedsService) {
     for (const auto& w : ui::Application::instance().windows())
         w->setHidden(true);
     auto host = std::make_shared<demo::DemoHost>();
-    auto screen = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(VelkoraScreenRegistry::instance().makeScreen(
-        "quiz", foundation::Value(foundation::Dictionary{
-                    {VelkoraScreenArguments::kOpenedAs, foundation::Value(VelkoraScreenArguments::kOpenedInNavigation)},
-                    {VelkoraScreenArguments::kObject1, foundation::Value(int64_t(3))}})));
-    if (!screen) {
-        demo.say("the quiz screen is not part of this build");
-        return false;
-    }
-    auto window = demo::showAsHostScreen(screen, host).window;
-    window->layoutIfNeeded();
-    demo.loop().runUntil([&] { return screen->quiz() != nullptr || screen->loadFailedPopup() != nullptr; }, 20);
-    if (!screen->quiz() || screen->quiz()->questions().empty()) {
-        demo.say("the seeded quiz did not come");
-        return false;
-    }
+    auto opened = demo::openSeededQuiz(demo, host, 3);
+    auto screen = opened.screen;
+    auto window = opened.window;
+    if (!screen) return false;
     // The offer is decided when the game ends, from the network's page as read by then; a player takes
     // longer than the page, the demo's answers do not, so the page is waited for before the first answer.
     demo.loop().runUntil([&] { return screen->rewardWebView() && !screen->rewardWebView()->isLoading(); }, 20);

@@ -1,5 +1,6 @@
 // What a host's user sees of a quiz game: the seeded quiz opened as feature 103, its first question
-// answered right, the hints panel with the coins and the coin packs, a wrong answer and the end of the game.
+// answered right, the hints panel with the coins and the coin packs, a wrong answer and the end of the game;
+// then a question of the same quiz on a tablet.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "BuildTreeModules.h"
 #include "DemoHost.h"
 #include "DemoSteps.h"
+#include "SeededQuizScreen.h"
 #include "VelkoraKitScreens.h"
 #include "data/VelkoraQuiz.h"
 #include "platform/foundation/Log.h"
@@ -71,22 +73,10 @@ VELKORA_DEMO_STEP(quizPlay, 714, DemoStep::NeedsService) {
     for (const auto& w : ui::Application::instance().windows())
         w->setHidden(true);
     auto host = std::make_shared<demo::DemoHost>();
-    auto made = VelkoraScreenRegistry::instance().makeScreen(
-        "quiz", foundation::Value(foundation::Dictionary{
-                    {VelkoraScreenArguments::kOpenedAs, foundation::Value(VelkoraScreenArguments::kOpenedInNavigation)},
-                    {VelkoraScreenArguments::kObject1, foundation::Value(kSeededQuiz)}}));
-    auto screen = std::dynamic_pointer_cast<VelkoraQuizPlayViewController>(made);
-    if (!screen) {
-        demo.say("the quiz screen is not part of this build");
-        return false;
-    }
-    auto window = demo::showAsHostScreen(screen, host).window;
-    window->layoutIfNeeded();
-    demo.loop().runUntil([&] { return screen->quiz() != nullptr || screen->loadFailedPopup() != nullptr; }, 20);
-    if (!screen->quiz() || screen->quiz()->questions().size() < 2) {
-        demo.say("the seeded quiz did not come");
-        return false;
-    }
+    auto opened = demo::openSeededQuiz(demo, host, kSeededQuiz, 2);
+    auto screen = opened.screen;
+    auto window = opened.window;
+    if (!screen) return false;
     settle(demo, *window);
     demo.loop().advance(2.0);
     window->layoutIfNeeded();
@@ -129,6 +119,33 @@ VELKORA_DEMO_STEP(quizPlay, 714, DemoStep::NeedsService) {
         ok = false;
     }
     screen->goBack();
+    window->setHidden(true);
+    return ok;
+}
+
+// The same seeded quiz on a tablet, where the play screen comes from its tablet interface file: a question
+// with its four answers, the ladder beside them and the countdown running.
+VELKORA_DEMO_STEP(tabletQuizPlay, 901, DemoStep::NeedsService) {
+    if (!demo.ensureSession()) return false;
+    demo::useBuildTreeModules("StoreKit");
+    registerKitScreens();
+    demo::ensureUserData(demo);
+    // What earlier steps left on screen is not part of this one.
+    for (const auto& w : ui::Application::instance().windows())
+        w->setHidden(true);
+    demo::AsTablet tablet;
+    demo.say("On a tablet: a question of the seeded quiz, with its answers, the ladder and the countdown.");
+    auto host = std::make_shared<demo::DemoHost>();
+    auto opened = demo::openSeededQuiz(demo, host, kSeededQuiz);
+    auto screen = opened.screen;
+    auto window = opened.window;
+    if (!screen || !screen->currentQuestion()) return false;
+    settle(demo, *window);
+    demo.loop().advance(2.0);
+    window->layoutIfNeeded();
+    bool ok = demo.writePng(*window, "tablet_quiz_question");
+    screen->goBack();
+    demo.loop().advance(3);
     window->setHidden(true);
     return ok;
 }

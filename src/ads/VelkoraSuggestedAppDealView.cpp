@@ -27,6 +27,8 @@ std::shared_ptr<VelkoraSuggestedAppDealView> VelkoraSuggestedAppDealView::initFr
         (*star)->setImage(ui::Image::named("VelImg_AppsDealStarEmpty.png"));
         card->appRatingStars_.push_back(*star);
     }
+    if (card->appRatingStars_.size() > 1)
+        card->filePitch_ = card->appRatingStars_[1]->frame().minX() - card->appRatingStars_[0]->frame().minX();
     card->setFrame(card->topLevelView_->frame());
     card->addSubview(card->topLevelView_);
     card->impressionSent_ = false;
@@ -67,6 +69,7 @@ void VelkoraSuggestedAppDealView::updateData(const VelkoraAppDealPtr& deal) {
     if (deal->rating() <= 0) {
         for (auto& star : appRatingStars_)
             star->setHidden(true);
+        placeRatingLine();
         return;
     }
     showRating(deal->rating());
@@ -96,6 +99,43 @@ void VelkoraSuggestedAppDealView::showRating(double rating) {
         appRatingStars_[i]->setImage(ui::Image::named(image));
         if (rating > 0) appRatingStars_[i]->setHidden(false);
     }
+    placeRatingLine();
+}
+
+// The stars and the price read as one line centred in the card, the price just after the stars: spread to
+// the card's two edges, the price of one card stood a few points from the stars of the next, and the last
+// card's price against the edge of the row.
+void VelkoraSuggestedAppDealView::placeRatingLine() {
+    if (!appPrice_) return;
+    constexpr double kGap = 4, kSide = 6;
+    const bool stars = !appRatingStars_.empty() && !appRatingStars_.front()->isHidden();
+    const double cardWidth = bounds().width();
+    double starsWidth = 0, pitch = 0;
+    if (stars) {
+        // The file's spacing where the line fits it; a longer price draws the stars up to touch.
+        const double star = appRatingStars_.front()->frame().width();
+        const double count = double(appRatingStars_.size());
+        pitch = std::max(star, filePitch_);
+        const double room = cardWidth - 2 * kSide - kGap - std::ceil(appPrice_->intrinsicContentSize().width);
+        if (pitch * (count - 1) + star > room) pitch = star;
+        starsWidth = pitch * (count - 1) + star;
+    }
+    const double price =
+        std::min(std::ceil(appPrice_->intrinsicContentSize().width), cardWidth - (stars ? starsWidth + kGap : 0));
+    const double line = (stars ? starsWidth + kGap : 0) + price;
+    double x = std::max(0.0, (cardWidth - line) / 2);
+    if (stars)
+        for (auto& star : appRatingStars_) {
+            ui::Rect f = star->frame();
+            f.origin.x = x;
+            star->setFrame(f);
+            x += pitch;
+        }
+    if (stars) x += appRatingStars_.back()->frame().width() - pitch + kGap;
+    ui::Rect f = appPrice_->frame();
+    f.origin.x = x;
+    f.size.width = std::max(0.0, price);
+    appPrice_->setFrame(f);
 }
 
 bool VelkoraSuggestedAppDealView::isSameApp(const VelkoraAppDeal& deal) const {

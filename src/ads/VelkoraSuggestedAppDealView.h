@@ -44,10 +44,12 @@ public:
 private:
     // Stars before the rating full, a half star for its fraction, the others empty.
     void showRating(double rating);
+    void placeRatingLine();
 
     bool impressionSent_ = false;
     VelkoraAppDealPtr appDeal_;
     std::vector<std::shared_ptr<ui::ImageView>> appRatingStars_;
+    double filePitch_ = 0;
     std::shared_ptr<ui::Label> appName_, appCategory_, appDeveloper_, appDescription_, appPrice_;
     std::shared_ptr<ui::View> topLevelView_;
     std::shared_ptr<VelkoraLazyImageView> dealView_;

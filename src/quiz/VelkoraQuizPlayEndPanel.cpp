@@ -195,7 +195,34 @@ void VelkoraQuizPlayViewController::showQuizEndPanel() {
         postScoreButton_->setEnabled(true);
         postScoreButton_->setHidden(currentScore_ <= 0);
     }
+    placeQuizEndOffers();
     if (quizEndView_) quizEndView_->layoutIfNeeded();
+}
+
+// The coin pack's top, the one constraint that both the post band and the notice move.
+bool VelkoraQuizPlayViewController::findQuizEndBoxTop() {
+    if (quizEndBoxTopConstraint_) return true;
+    ui::View* box = quizEndPurchaseButton_ ? quizEndPurchaseButton_->superview() : nullptr;
+    ui::View* panel = box ? box->superview() : nullptr;
+    if (!panel) return false;
+    for (const auto& c : panel->constraints())
+        if (c->firstItem().get() == box && c->firstAttribute() == ui::LayoutAttribute::Top &&
+            c->secondItem().get() == panel) {
+            quizEndBoxTopConstraint_ = c;
+            quizEndBoxTop_ = c->constant();
+        }
+    return quizEndBoxTopConstraint_ != nullptr;
+}
+
+// The band under the score holds "Post score" and then the notice of its post. A game that scored nothing
+// has neither, so the coin pack and all below it move up into the band instead of leaving it empty.
+void VelkoraQuizPlayViewController::placeQuizEndOffers() {
+    if (!findQuizEndBoxTop()) return;
+    double top = quizEndBoxTop_;
+    if (currentScore_ <= 0 && postScoreButton_ &&
+        postScoreButton_->superview() == quizEndBoxTopConstraint_->secondItem().get())
+        top = std::min(top, postScoreButton_->frame().minY());
+    quizEndBoxTopConstraint_->setConstant(top);
 }
 
 void VelkoraQuizPlayViewController::showQuizEndCoinPack() {
@@ -531,15 +558,7 @@ void VelkoraQuizPlayViewController::placePostNotice(VelkoraDefaultNotificationPo
     if (!panel || !panel->window() || !pointsReachedLabel_ || !notice.toplevelView() || !quizEndView_ ||
         quizEndView_->isHidden())
         return;
-    if (!quizEndBoxTopConstraint_) {
-        for (const auto& c : panel->constraints())
-            if (c->firstItem().get() == box && c->firstAttribute() == ui::LayoutAttribute::Top &&
-                c->secondItem().get() == panel) {
-                quizEndBoxTopConstraint_ = c;
-                quizEndBoxTop_ = c->constant();
-            }
-        if (!quizEndBoxTopConstraint_) return;
-    }
+    if (!findQuizEndBoxTop()) return;
     // The panel may be drawn larger or smaller than its points (a tablet's column): the card, in the
     // screen's points, is measured against the panel as drawn.
     const ui::Point o = panel->convertPointToView({0, 0}, nullptr);
@@ -563,7 +582,7 @@ void VelkoraQuizPlayViewController::placePostNotice(VelkoraDefaultNotificationPo
 }
 
 void VelkoraQuizPlayViewController::closePostNoticeBand() {
-    if (quizEndBoxTopConstraint_) quizEndBoxTopConstraint_->setConstant(quizEndBoxTop_);
+    placeQuizEndOffers();
     if (quizEndView_) quizEndView_->layoutIfNeeded();
     if (quizEndTable_) fitOptionRows(*quizEndTable_, quizEndNumberOfRows(), false);
     // The button comes back while it still offers something: not after the score was posted, nor while

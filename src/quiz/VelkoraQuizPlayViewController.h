@@ -436,6 +436,8 @@ private:
     void registerQuizEndBindings(ui::InterfaceBindings& bindings);
     void showQuizEndPanel();
     void showQuizEndCoinPack();
+    bool findQuizEndBoxTop();
+    void placeQuizEndOffers();
     void rewardPageFinished(ui::WebView& webView);
     bool rewardShouldStartLoad(const foundation::UrlRequest& request);
     // What became of the post, told in a band of its own under the points.

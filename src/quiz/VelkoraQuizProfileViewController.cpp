@@ -9,6 +9,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -65,7 +66,9 @@ std::shared_ptr<VelkoraQuizProfileTableCell> VelkoraQuizProfileTableCell::initFr
 
 void VelkoraQuizProfileTableCell::myInit() {
     setReuseIdentifier(kReuseIdentifier);
-    setBackgroundView(ui::View::create(bounds()));
+    auto background = ui::View::create(bounds());
+    background->setBackgroundColor(ui::Color::whiteColor());
+    setBackgroundView(background);
     auto selected = selectedBackground(frame());
     setSelectedBackgroundView(selected);
     // The bundle's arrow points down; a row that leads on points right.
@@ -177,6 +180,9 @@ void VelkoraQuizProfileViewController::viewDidLoad() {
         quizProfileTable_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
         quizProfileTable_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
         quizProfileTable_->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
+        // On a tablet the rows stand as a column on the page's grey: the column ends with its last row
+        // instead of running on as an empty white box to the screen's foot. The rows keep their white.
+        if (ui::Device::current().isPad()) quizProfileTable_->setBackgroundColor(ui::Color::clear());
     }
     scoreObserver_ = foundation::NotificationObserver("VelkoraChangedScoreNotification", nullptr,
                                                       [this](const foundation::Notification&) { updateUserScore(); });

@@ -1,5 +1,7 @@
 // The sidebar's promoted-applications row: cards matched to deals by name, impressions per opening of
 // the sidebar with the exchange's tracking calls, taps and stars.
+#include <cmath>
+
 #include "AdsFixture.h"
 #include "ads/VelkoraPanelViewAppDealsCell.h"
 #include "ads/VelkoraSuggestedAppDealsScrollView.h"
@@ -237,6 +239,18 @@ TEST_F(AppDealsRowTest, SidebarRowPicture) {
     for (auto& card : cards) {
         const ui::Rect r = card->convertRectToView(card->bounds(), panel.get());
         EXPECT_TRUE(r.minX() >= 0 && r.maxX() <= 270) << card->appName()->text() << " is cut at the panel's edge";
+        // The stars and the price are one line with air at the card's sides: the price follows the stars
+        // and ends well inside the card, clear of the next card's stars and of the panel's edge.
+        SCOPED_TRACE(card->appName()->text());
+        const ui::Rect price = card->appPrice()->frame();
+        const ui::Rect first = card->appRatingStars().front()->frame(), last = card->appRatingStars().back()->frame();
+        const double width = card->bounds().width();
+        EXPECT_GE(first.minX(), 6);
+        EXPECT_GE(price.minX(), last.maxX() + 2);
+        EXPECT_LE(price.minX(), last.maxX() + 6) << "the price stands apart from its stars";
+        EXPECT_LE(price.maxX(), width - 6);
+        EXPECT_GE(price.width(), std::ceil(card->appPrice()->intrinsicContentSize().width)) << "the price is cut";
+        EXPECT_NEAR(first.minX(), width - price.maxX(), 1) << "the line is off the card's middle";
     }
     expectLooksLike("deals_row");
 }

@@ -387,6 +387,43 @@ TEST_F(QuizEndTest, GameOverAndCongratulationsLookLikeTheirPicturesOnPhoneAndTab
     }
 }
 
+// A game that scored nothing has no "Post score" and no notice of a post: the coin pack stands right under
+// the points, not below an empty band, and the next game that scores has its band back.
+TEST_F(QuizEndTest, AGameOfNoPointsLeavesNoEmptyBandAboveTheCoinPack) {
+    for (bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        ASSERT_NO_FATAL_FAILURE(loseWithTheCoinPackKnown(tablet, 60));
+        const ui::View& box = *screen_->quizEndPurchaseButton()->superview();
+        ASSERT_FALSE(box.isHidden());
+        const double withBand = box.frame().minY();
+        const ui::Rect post = screen_->postScoreButton()->frame();
+        const double points = screen_->pointsReachedLabel()->frame().maxY();
+        struct Game {
+            const char* name;
+            int right;
+            bool band;
+        };
+        for (const Game& game : {Game{"no points", 0, false}, Game{"points again", 1, true}}) {
+            SCOPED_TRACE(game.name);
+            screen_->quizEndDidSelectOption(VelkoraQuizPlayViewController::QuizEndNewGame);
+            waitLoaded();
+            ASSERT_NO_FATAL_FAILURE(play(game.right));
+            ASSERT_TRUE(settle());
+            EXPECT_EQ(screen_->postScoreButton()->isHidden(), !game.band);
+            if (game.band) {
+                EXPECT_DOUBLE_EQ(box.frame().minY(), withBand);
+            } else {
+                EXPECT_LT(box.frame().minY(), withBand);
+                EXPECT_GE(box.frame().minY(), points);
+                EXPECT_LE(box.frame().minY() - points, post.minY() - points + 0.5) << "an empty band above the pack";
+            }
+            // The options follow the pack wherever it stands, and none leaves the screen.
+            const ui::Rect table = screen_->quizEndTable()->frame();
+            EXPECT_GE(table.minY(), box.frame().maxY());
+        }
+    }
+}
+
 // The coin pack reads as one button: its price stands on the green face, on the right, clear of the pack's
 // title and both whole; a tap on the price is a tap on the button and opens the coin store for the game.
 TEST_F(QuizEndTest, TheCoinPackIsOneButtonThatCarriesItsPrice) {

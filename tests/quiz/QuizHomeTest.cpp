@@ -7,6 +7,7 @@
 
 #include "QuizHomeFixture.h"
 #include "TabletColumn.h"
+#include "platform/ui/Snapshot.h"
 #include "platform/ui/Switch.h"
 #include "support/ReplyFaults.h"
 #include "support/ScratchInterfaces.h"
@@ -119,6 +120,22 @@ TEST_F(QuizHome, OnATabletComesFromItsTabletFile) {
     ASSERT_TRUE(play);
     EXPECT_NEAR(play->playGameButton()->convertRectToView(play->playGameButton()->bounds(), nullptr).minX(),
                 buyCoins->titleLabel()->convertRectToView(buyCoins->titleLabel()->bounds(), nullptr).minX(), 1);
+    // The column ends with its last row: below the Sounds row the page's grey shows across the column,
+    // not an empty white box running on to the screen's foot; the rows themselves stay white.
+    {
+        auto sounds = cellAt<VelkoraQuizProfileTableCell>(*home->quizProfileTable(), 3);
+        ASSERT_TRUE(sounds);
+        const ui::Rect row = sounds->convertRectToView(sounds->bounds(), nullptr);
+        const auto picture = ui::Snapshot::imageOfView(*window_);
+        const double scale = picture->pixelHeight() / window_->bounds().height();
+        auto at = [&](double x, double y) {
+            return picture->pixelAt(static_cast<int>(x * scale), static_cast<int>(y * scale)) & 0xffffffu;
+        };
+        const uint32_t page = at(row.minX() / 2, row.maxY() + 60);
+        EXPECT_EQ(at(row.midX(), row.maxY() + 60), page) << std::hex << "below the rows, inside the column";
+        EXPECT_EQ(at(row.minX() + 4, row.midY()), 0xffffffu) << std::hex << "the row's own ground";
+        EXPECT_NE(page, 0xffffffu) << "the page's grey tells the column from the page";
+    }
     expectLooksLike("quiz_home_tablet");
     narrowToTabletSidebar(*home->view());
     expectFitsNarrowScreen(*home->quizProfileTable(), *home->view());
