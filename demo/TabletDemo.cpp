@@ -1,6 +1,6 @@
 // The kit's main screens on a tablet, where each is made from its tablet interface file: the activity feed,
-// the chat rooms, the inbox, a chat, the quizzes, the user's profile and settings, the sticker store and the
-// feedback menu.
+// the chat rooms, the inbox, a chat, the quizzes, the user's profile and settings, the sticker store, the
+// feedback menu, and the log-in and sign-up forms.
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +50,8 @@ VELKORA_DEMO_STEP(tabletScreens, 900, DemoStep::NeedsService) {
         {"settings", "tablet_account_settings", "the account's settings", nullptr},
         {"stickerStore", "tablet_sticker_store", "the sticker store", nullptr},
         {"feedback", "tablet_feedback_menu", "the feedback menu", nullptr},
+        {"login", "tablet_login", "the log-in form", nullptr},
+        {"signup", "tablet_signup", "the sign-up form", nullptr},
     };
     auto& loop = demo.loop();
     bool shown = true;

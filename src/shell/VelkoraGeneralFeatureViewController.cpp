@@ -282,6 +282,7 @@ void VelkoraGeneralFeatureViewController::viewDidLoad() {
     // After the style sheet, which may give the button another title or font.
     fitBackButtonToItsTitle();
     fitCancelButtonToItsTitle();
+    endTitleBeforeBarButtons();
     barTextsHome_ = barTextsStart();
 }
 
@@ -368,6 +369,30 @@ void VelkoraGeneralFeatureViewController::fitCancelButtonToItsTitle() {
         }
         v->setFrame(f);
     }
+}
+
+// A title drawn up to a button at its right (a host's larger title font, the inbox button) reads as one
+// with it: the title ends the same gap before the bar's first button on its line as Back keeps after it,
+// and shrinks into that room.
+void VelkoraGeneralFeatureViewController::endTitleBeforeBarButtons() {
+    if (!titleLabel_ || !topPanelView_ || titleLabel_->superview() != topPanelView_.get()) return;
+    ui::Rect title = titleLabel_->frame();
+    double end = title.maxX();
+    for (const auto& v : topPanelView_->subviews()) {
+        if (v == titleLabel_ || v->isHidden() || v->alpha() <= 0.01) continue;
+        const bool barButton = v == profileButtonView_ || std::dynamic_pointer_cast<ui::Button>(v) != nullptr;
+        bool standIn = false;
+        for (const auto& weak : titleStandIns_)
+            standIn = standIn || weak.lock() == v;
+        const ui::Rect f = v->frame();
+        if (!barButton || standIn || f.minX() <= title.minX() + 2 || f.minY() >= title.maxY() ||
+            f.maxY() <= title.minY())
+            continue;
+        end = std::min(end, f.minX() - kBackButtonGap);
+    }
+    if (end >= title.maxX()) return;
+    title.size.width = std::max(0.0, end - title.minX());
+    titleLabel_->setFrame(title);
 }
 
 // From 7 on the status bar is drawn over the screen, in the place above the panel. The leading-colour

@@ -149,6 +149,7 @@ private:
     // Widens the back button to its title with room on either side, and moves the panel's texts clear.
     void fitBackButtonToItsTitle();
     void fitCancelButtonToItsTitle();
+    void endTitleBeforeBarButtons();
     void paintStatusBarPlaceInBarColour();
     void styleSharedElements();
     // On a tablet: the columns the interface file marks are drawn at the tablet's size.

@@ -2,6 +2,7 @@
 // The header's half of the panel is in VelkoraPanelViewHeader.cpp.
 #include "shell/VelkoraPanelView.h"
 
+#include <algorithm>
 #include <array>
 
 #include "data/VelkoraAppDealsRepository.h"
@@ -63,6 +64,11 @@ bool appDealsDisabled() { return VelkoraAgentInternal::instance().areSideBarAdsD
 
 namespace panel_view_detail {
 
+constexpr double kListEdgeFadeHeight = 28;
+// Under the fade, a band of the panel's own colour just above the footer: a row cut by the list's end
+// (its title's lower half under the footer) is hidden there instead of showing half a word.
+constexpr double kListEdgeSolidHeight = 14;
+
 // Clear at its top, the panel's own colour at its bottom: laid over the list's last points above the footer.
 class VelkoraPanelListEdgeFadeView : public ui::View {
 public:
@@ -73,14 +79,16 @@ public:
     }
     void drawRect(ui::GraphicsContext& context, const ui::Rect& /*rect*/) override {
         const ui::Rect b = bounds();
-        context.drawLinearGradient({color_.withAlpha(0), color_}, {0, 1}, {0, b.minY()}, {0, b.maxY()});
+        const double solid = std::min(kListEdgeSolidHeight, b.height() / 3);
+        const double fadeEnd = b.maxY() - solid;
+        context.drawLinearGradient({color_.withAlpha(0), color_}, {0, 1}, {0, b.minY()}, {0, fadeEnd});
+        context.setFillColor(color_);
+        context.fillRect({b.minX(), fadeEnd, b.width(), solid});
     }
 
 private:
     ui::Color color_ = ui::Color::fromHex("#2B2F36");
 };
-
-constexpr double kListEdgeFadeHeight = 28;
 
 } // namespace panel_view_detail
 
@@ -405,7 +413,8 @@ void VelkoraPanelView::updateListEdgeFade() {
             fade->setShadeColor(backgroundImageView_->backgroundColor());
     }
     const ui::Rect table = commandsTable_->frame();
-    const double height = std::min(panel_view_detail::kListEdgeFadeHeight, table.height());
+    const double height =
+        std::min(panel_view_detail::kListEdgeFadeHeight + panel_view_detail::kListEdgeSolidHeight, table.height());
     listEdgeFade_->setFrame({table.minX(), table.maxY() - height, table.width(), height});
     // Shown only while some of the list lies below its visible part.
     const double below = commandsTable_->contentSize().height - commandsTable_->contentOffset().y -

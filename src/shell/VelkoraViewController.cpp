@@ -275,6 +275,49 @@ void VelkoraViewController::updateTopPanelBack() {
                                         : *backTitle_,
                                   ui::ControlStateNormal);
     topPanelBackButton_->setHidden(!below && !close);
+    placeBarNameAtTheStart();
+}
+
+namespace {
+
+// As in every screen's bar: the application's icon, 16 points square, 4 before its name.
+constexpr double kMenuBarIconSide = 16;
+constexpr double kMenuBarIconGap = 4;
+constexpr double kMenuBarButtonGap = 8;
+
+} // namespace
+
+// The menu's bar names the application as the kit's other bars do: its icon, then its name, starting
+// after Back at the bar's left. Centred and without the icon, it read as a bar of another kind.
+void VelkoraViewController::placeBarNameAtTheStart() {
+    if (!topPanelLabel_ || !topPanelView_ || topPanelLabel_->superview() != topPanelView_.get()) return;
+    if (!barNameHome_) barNameHome_ = topPanelLabel_->frame();
+    const ui::Rect home = *barNameHome_;
+    double start = home.minX();
+    if (topPanelBackButton_ && topPanelBackButton_->superview() == topPanelView_.get()) {
+        const ui::Rect back = topPanelBackButton_->frame();
+        start = topPanelBackButton_->isHidden() ? back.minX() : back.maxX() + kMenuBarButtonGap;
+    }
+    double end = home.maxX();
+    if (topPanelAppButton_ && topPanelAppButton_->superview() == topPanelView_.get() &&
+        !topPanelAppButton_->isHidden() && topPanelAppButton_->frame().minX() > start)
+        end = std::min(end, topPanelAppButton_->frame().minX() - kMenuBarButtonGap);
+    if (!topPanelAppIconView_) {
+        topPanelAppIconView_ = ui::ImageView::create({0, 0, kMenuBarIconSide, kMenuBarIconSide});
+        topPanelAppIconView_->setContentMode(ui::ContentMode::ScaleAspectFit);
+        topPanelView_->insertSubviewBelow(topPanelAppIconView_, topPanelLabel_.get());
+    }
+    topPanelAppIconView_->setImage(VelkoraAppSettings::appLogoOrKitMark());
+    topPanelAppIconView_->setFrame(
+        {start, std::round(home.midY() - kMenuBarIconSide / 2), kMenuBarIconSide, kMenuBarIconSide});
+    // Without the application's name the bar says the kit's: the icon stands for the application only.
+    const bool named = !VelkoraAppSettings::appName().value_or("").empty();
+    topPanelAppIconView_->setHidden(!named);
+    const double nameStart = named ? start + kMenuBarIconSide + kMenuBarIconGap : start;
+    topPanelLabel_->setTextAlignment(ui::TextAlignment::Left);
+    topPanelLabel_->setAdjustsFontSizeToFitWidth(true);
+    topPanelLabel_->setMinimumScaleFactor(0.7);
+    topPanelLabel_->setFrame({nameStart, home.minY(), std::max(0.0, end - nameStart), home.height()});
 }
 
 void VelkoraViewController::topPanelBackClicked(ui::Control* /*sender*/) {

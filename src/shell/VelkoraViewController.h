@@ -194,6 +194,7 @@ public:
     const std::shared_ptr<ui::View>& poweredByView() const { return poweredByView_; }
     const std::shared_ptr<ui::View>& topPanelView() const { return topPanelView_; }
     const std::shared_ptr<ui::Label>& topPanelLabel() const { return topPanelLabel_; }
+    const std::shared_ptr<ui::ImageView>& topPanelAppIconView() const { return topPanelAppIconView_; }
     const std::shared_ptr<ui::Button>& topPanelAppButton() const { return topPanelAppButton_; }
     const std::shared_ptr<ui::Button>& topPanelBackButton() const { return topPanelBackButton_; }
     // The top panel's back: the screen of the stack below the menu.
@@ -222,6 +223,7 @@ private:
     bool speaksForSession() const;
     // The top panel's back shows where the menu has a screen below it on its stack.
     void updateTopPanelBack();
+    void placeBarNameAtTheStart();
     bool isPresentedMenu() const;
     // On 7 and later the top panel's bar covers the status bar's strip above it.
     void reachTopPanelBarUnderStatusBar();
@@ -252,10 +254,14 @@ private:
     std::shared_ptr<ui::ImageView> backgroundImageView_;
     std::shared_ptr<ui::View> topPanelView_;
     std::shared_ptr<ui::Label> topPanelLabel_;
+    // The application's icon before its name in the bar, made on first use.
+    std::shared_ptr<ui::ImageView> topPanelAppIconView_;
     std::shared_ptr<ui::Button> topPanelAppButton_;
     std::shared_ptr<ui::Button> topPanelBackButton_;
     // The Back's own title, put back when a menu shown presented before is pushed on a stack.
     std::optional<std::string> backTitle_;
+    // Where the interface file put the bar's name, before it was moved after Back.
+    std::optional<ui::Rect> barNameHome_;
     std::shared_ptr<ui::View> topPanelAboveNavBarView_;
     std::shared_ptr<ui::ImageView> topPanelNavBarImageView_;
     std::shared_ptr<ui::LayoutConstraint> topPanelViewTopSpaceConstraint_;

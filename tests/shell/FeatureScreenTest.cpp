@@ -74,6 +74,18 @@ protected:
         ShellServiceTest::TearDown();
     }
 
+    // The test screen's interface file with its title drawn at another width; empty when the title is not
+    // where the file drew it.
+    static std::string testScreenFileWithTitleWidth(const std::string& width) {
+        const std::string folder = std::string(VELKORA_TEST_DATA_DIR) + "/interfaces";
+        // The scratch folder copies the test screens' folder, which the last one left behind it.
+        ui::InterfaceLoader::instance().setInterfacesPath(folder);
+        std::string text = foundation::readFile(folder + "/TestFeatureScreen.json").value_or("");
+        const std::string drawn = "\"frame\": [64, 26, 150, 30], \"outlets\": [\"titleLabel\"]";
+        const size_t at = text.find(drawn);
+        if (at == std::string::npos) return {};
+        return text.replace(at, drawn.size(), "\"frame\": [64, 26, " + width + ", 30], \"outlets\": [\"titleLabel\"]");
+    }
     std::shared_ptr<TestFeatureScreen> makeScreen(bool profileButton, uint32_t screenId = 0) {
         auto screen = std::make_shared<TestFeatureScreen>();
         screen->setTitleText("Messages");
@@ -646,6 +658,29 @@ TEST_F(FeatureScreenTest, BackIsAsWideWhateverWidthItsFileDrewItAt) {
             EXPECT_EQ(screen->titleLabel()->frame().minX(), *titleStart);
             EXPECT_GE(screen->titleLabel()->frame().minX(), back.maxX() + 8);
         }
+    }
+}
+
+// A file (or a host's larger title) that runs the title up to the inbox button at its right: the title
+// ends a gap before a shown button and shrinks into it; with the button hidden it keeps the file's width.
+TEST_F(FeatureScreenTest, TheTitleEndsAGapBeforeAShownBarButtonAtItsRight) {
+    startAt(std::nullopt);
+    const struct {
+        const char* width;
+        bool profileButton;
+        double end;
+    } cases[] = {{"162", true, 218}, {"200", true, 218}, {"162", false, 226}, {"150", true, 214}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + (c.profileButton ? " beside the inbox button" : " alone"));
+        const std::string text = testScreenFileWithTitleWidth(c.width);
+        ASSERT_FALSE(text.empty()) << "the test screen's title is not where this test looks";
+        ScratchInterfaces files({}, {{"TestFeatureScreen", text}});
+        auto screen = makeScreen(c.profileButton);
+        show(screen);
+        ASSERT_TRUE(screen->titleLabel() && screen->profileButtonView());
+        EXPECT_EQ(screen->profileButtonView()->isHidden(), !c.profileButton);
+        EXPECT_EQ(screen->titleLabel()->frame().maxX(), c.end);
+        EXPECT_GE(screen->titleLabel()->frame().minX(), screen->backButton()->frame().maxX() + 8);
     }
 }
 

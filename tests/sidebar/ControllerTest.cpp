@@ -28,6 +28,21 @@ public:
 
 class ControllerTest : public SidebarFixture {
 protected:
+    // Dana's menu pushed on a host's stack, with the kit's own bar instead of the host's.
+    std::shared_ptr<VelkoraViewController>
+    openMenuInTheHostsStackUnderItsOwnBar(std::shared_ptr<ui::NavigationController>& hostNav) {
+        serve({{"feed", "Activity"}, {"inbox", "Messages"}});
+        startAs(named("Dana", "Whitfield", "Lisbon"));
+        window = ui::Window::createFullScreen();
+        hostNav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        window->setRootViewController(hostNav);
+        window->makeKeyAndVisible();
+        registerSidebarScreens();
+        agent().openMenuWithNavigationController(hostNav, true);
+        loop().advance(1);
+        window->layoutIfNeeded();
+        return std::dynamic_pointer_cast<VelkoraViewController>(hostNav->topViewController());
+    }
     std::shared_ptr<RowScreen> made;
     void registerRow(const std::string& name) {
         VelkoraScreenRegistry::instance().registerScreen(name, [this](const foundation::Value& arguments) {
@@ -498,19 +513,35 @@ TEST_F(ControllerTest, AsAScreenOfTheHostTheMenuFillsAPhonesWidthAndKeepsATablet
     }
 }
 
+// The menu's own bar names the application as the kit's other bars do: its icon, then its name, from
+// after Back at the bar's left, and the name ends before the ribbon button.
+TEST_F(ControllerTest, InTheHostsStackTheMenusBarShowsTheApplicationsIconAndNameAfterBack) {
+    std::shared_ptr<ui::NavigationController> hostNav;
+    auto menu = openMenuInTheHostsStackUnderItsOwnBar(hostNav);
+    ASSERT_TRUE(menu && menu->topPanelLabel() && menu->topPanelBackButton() && menu->topPanelAppButton());
+    ASSERT_FALSE(VelkoraAppSettings::appName().value_or("").empty());
+    const auto& name = *menu->topPanelLabel();
+    const auto& back = *menu->topPanelBackButton();
+    ASSERT_FALSE(back.isHidden()) << "the host's screen lies below the menu";
+    EXPECT_EQ(name.text(), *VelkoraAppSettings::appName());
+    EXPECT_EQ(name.textAlignment(), ui::TextAlignment::Left);
+    auto icon = menu->topPanelAppIconView();
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->isHidden());
+    EXPECT_TRUE(icon->image());
+    EXPECT_EQ(icon->frame().minX(), back.frame().maxX() + 8);
+    EXPECT_EQ(name.frame().minX(), icon->frame().maxX() + 4);
+    EXPECT_NEAR(icon->frame().midY(), name.frame().midY(), 0.5);
+    EXPECT_LE(name.frame().maxX(), menu->topPanelAppButton()->frame().minX() - 8);
+    menu->setVelkoraNavController(nullptr);
+    window->setHidden(true);
+    window.reset();
+}
+
 TEST_F(ControllerTest, InTheHostsStackUnderItsOwnBarTheBarRunsUnderTheStatusBarAndTheMenuStartsRightBelowIt) {
-    serve({{"feed", "Activity"}, {"inbox", "Messages"}});
-    startAs(named("Dana", "Whitfield", "Lisbon"));
-    window = ui::Window::createFullScreen();
-    auto hostNav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
-    window->setRootViewController(hostNav);
-    window->makeKeyAndVisible();
     // The host asks for the kit's own bar: its bar steps aside and the menu's panel shows at the top.
-    registerSidebarScreens();
-    agent().openMenuWithNavigationController(hostNav, true);
-    loop().advance(1);
-    window->layoutIfNeeded();
-    auto menu = std::dynamic_pointer_cast<VelkoraViewController>(hostNav->topViewController());
+    std::shared_ptr<ui::NavigationController> hostNav;
+    auto menu = openMenuInTheHostsStackUnderItsOwnBar(hostNav);
     ASSERT_TRUE(menu);
     EXPECT_TRUE(hostNav->isNavigationBarHidden());
     ASSERT_TRUE(menu->topPanelView() && !menu->topPanelView()->isHidden());
