@@ -103,8 +103,8 @@ VELKORA_DEMO_STEP(commentLabel, 261, DemoStep::Nothing) {
     label->setFont(ui::Font::systemFont(15));
     label->setNumberOfLines(0);
     label->setDataDetectorTypes(ui::DataDetectorTypes::All);
-    label->setText(std::string("Lena: the photos from Valencia are at https://velkora.example/valencia \xE2\x98\xBA "
-                               "call me on +34 600 123 456"));
+    label->setText(std::string("Lena: the photos from Valencia are at https://velkora.example/valencia "
+                               "\xF0\x9F\x98\x8A call me on +34 600 123 456"));
     label->addLinkWithTextCheckingResult(ui::TextCheckingResult::replacement({0, 4}, "u-lena"));
     view->addSubview(label);
     demo.loop().runUntil([&] { return label->links().size() >= 3; }, 20);

@@ -108,7 +108,7 @@ bool inEllipse(double x, double y, double cx, double cy, double rx, double ry) {
 class Portrait {
 public:
     explicit Portrait(uint32_t h)
-        : skin_(kSkins[h % std::size(kSkins)]), hair_(kHairs[(h >> 4) % std::size(kHairs)]),
+        : skin_(kSkins[h % std::size(kSkins)]), hair_(hairAgainst(skin_, (h >> 4) % std::size(kHairs))),
           style_(static_cast<int>((h >> 8) % 4)), background_(hsv((h >> 12) % 360, 0.25, 0.93)),
           shirt_(hsv((h >> 20) % 360, 0.55, 0.7)) {}
 
@@ -137,10 +137,20 @@ public:
         if (bun && inEllipse(x, y, 0.5, 0.14, 0.11, 0.09)) c = hairAt();
         if (inEllipse(x, y, 0.5, 0.45, 0.215, 0.265)) {
             c = skinAt(0.5, 0.45, 0.215, 0.265);
-            if (inEllipse(x, y, 0.41, 0.46, 0.024, 0.03) || inEllipse(x, y, 0.59, 0.46, 0.024, 0.03)) {
-                c = {0.16, 0.13, 0.12};
-                if (inEllipse(x, y, 0.4, 0.45, 0.008, 0.01) || inEllipse(x, y, 0.58, 0.45, 0.008, 0.01))
-                    c = {0.9, 0.9, 0.92};
+            // Eyes with their whites and brows above them: dark dots alone vanish into a dark face and read
+            // as a doll's.
+            for (const double ex : {0.41, 0.59}) {
+                constexpr double ey = 0.46;
+                if (inEllipse(x, y, ex, ey, 0.04, 0.024)) {
+                    c = mix({0.96, 0.95, 0.93}, skin_, 0.12 + 0.5 * std::fabs(x - ex) / 0.04);
+                    if (inEllipse(x, y, ex, ey + 0.002, 0.019, 0.021)) c = {0.3, 0.2, 0.13};
+                    if (inEllipse(x, y, ex, ey + 0.002, 0.01, 0.011)) c = {0.06, 0.05, 0.05};
+                    if (inEllipse(x, y, ex - 0.007, ey - 0.007, 0.0055, 0.0055)) c = {0.98, 0.98, 1};
+                }
+                const double across = (x - ex) / 0.048;
+                const double brow = ey - 0.052 - 0.014 * (1 - across * across);
+                if (std::fabs(across) < 1 && std::fabs(y - brow) < 0.01 * (1.2 - 0.5 * std::fabs(across)))
+                    c = shade(hair_, 0.75);
             }
             if (inEllipse(x, y, 0.36, 0.55, 0.05, 0.035) || inEllipse(x, y, 0.64, 0.55, 0.05, 0.035))
                 c = mix(c, {0.93, 0.5, 0.5}, 0.22);
@@ -161,6 +171,13 @@ private:
                                      {0.85, 0.7, 0.42}, {0.7, 0.3, 0.15}, {0.62, 0.62, 0.64}};
 
     static Rgb shade(Rgb c, double f) { return {c.r * f, c.g * f, c.b * f}; }
+    static double lightness(Rgb c) { return 0.3 * c.r + 0.59 * c.g + 0.11 * c.b; }
+    // The hair the hash picks, or black where it would not stand apart from the skin: brown hair round a
+    // face of the same brown makes one blot where a head should be. Black stands apart from every skin.
+    static Rgb hairAgainst(Rgb skin, size_t pick) {
+        const Rgb hair = kHairs[pick];
+        return std::fabs(lightness(hair) - lightness(skin)) >= 0.18 ? hair : kHairs[0];
+    }
     static Rgb mix(Rgb a, Rgb b, double t) {
         return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
     }

@@ -1,5 +1,8 @@
 #include "feed/VelkoraSuggestedPeople.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "data/VelkoraAppSettings.h"
 #include "data/VelkoraUserDetailsDisplayer.h"
 #include "data/VelkoraUserInfo.h"
@@ -82,14 +85,24 @@ void VelkoraSuggestPeopleScrollView::addPerson(const VelkoraUserPtr& user,
 }
 
 void VelkoraSuggestPeopleScrollView::doneAddingPersons() {
-    double w = tileWidth_;
-    if (w <= 0)
-        if (auto tile = VelkoraSuggestedPersonView::initFromNib()) w = tile->frame().width();
-    const double s = frame().width();
-    const double t = numPersons_ * w;
+    double w = tileWidth_, photoInset = 0;
+    std::shared_ptr<VelkoraSuggestedPersonView> sample;
+    for (const auto& sub : subviews())
+        if ((sample = std::dynamic_pointer_cast<VelkoraSuggestedPersonView>(sub))) break;
+    if (!sample) sample = VelkoraSuggestedPersonView::initFromNib();
+    if (sample) {
+        if (w <= 0) w = sample->frame().width();
+        if (sample->userView()) photoInset = sample->userView()->frame().x();
+    }
+    // The strip runs from edge to edge so that a scrolled row passes under both, but at rest its first photo
+    // stands on the same line as the texts above and below it, not a few points from the screen's edge.
+    const double inset = edgeMargin_ > 0 ? std::max(0.0, edgeMargin_ - photoInset) : 0.0;
+    setContentInset({0, inset, 0, inset});
+    const double s = frame().width() - 2 * inset;
+    double t = numPersons_ * w;
     // The row starts at its first person, whole, however the strip was scrolled before it was filled:
     // a row wider than the strip scrolled to its middle would open on a tile cut at the left edge.
-    setContentOffset({-contentInset().left, 0});
+    setContentOffset({-inset, 0});
     if (t <= s) {
         const double shift = (s - t) * 0.5;
         for (const auto& sub : subviews()) {
@@ -97,6 +110,19 @@ void VelkoraSuggestPeopleScrollView::doneAddingPersons() {
             f.origin.x += shift;
             sub->setFrame(f);
         }
+    } else if (edgeMargin_ > 0 && w > 0) {
+        // A row that scrolls shows its whole persons and half of the next one at the far edge, so the strip
+        // reads as one to swipe; a photo ending flush with the screen's edge would pass for the last one.
+        const double seen = frame().width() - inset;
+        const double whole = std::max(1.0, std::floor(seen / w - 0.5));
+        const double pitch = seen / (whole + 0.5);
+        int i = 0;
+        for (const auto& sub : subviews()) {
+            ui::Rect f = sub->frame();
+            f.origin.x = i++ * pitch;
+            sub->setFrame(f);
+        }
+        t = (numPersons_ - 1) * pitch + w;
     }
     setContentSize({t, frame().height()});
 }
@@ -111,6 +137,7 @@ void VelkoraFeedSuggestionView::registerInterfaceBindings(ui::InterfaceBindings&
 }
 
 void VelkoraFeedSuggestionView::myInit() {
+    if (peopleScrollView_ && welcomeLabel_) peopleScrollView_->setEdgeMargin(welcomeLabel_->frame().x());
     if (welcomeLabel_)
         welcomeLabel_->setText(
             velkoraFeedTextWith("velkora_text_welcome_to_app", VelkoraAppSettings::appName().value_or("")));

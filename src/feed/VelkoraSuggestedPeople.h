@@ -57,7 +57,7 @@ private:
     std::shared_ptr<ui::Label> nameLabel_;
 };
 
-// The strip of tiles: centred when they fit, else scrolled to the middle of the row.
+// The strip of tiles: centred when they fit, else opened on its first person with the next one half shown.
 class VelkoraSuggestPeopleScrollView : public ui::ScrollView {
 public:
     const char* className() const override { return "VelkoraSuggestPeopleScrollView"; }
@@ -66,9 +66,13 @@ public:
     void addPerson(const VelkoraUserPtr& user, std::weak_ptr<VelkoraSuggestedPersonViewDelegate> delegate);
     void doneAddingPersons();
     int numPersons() const { return numPersons_; }
+    // Where the texts around the strip start from its sides; the first photo at rest lines up with them.
+    // Zero keeps the tiles edge to edge.
+    void setEdgeMargin(double margin) { edgeMargin_ = margin; }
 
 private:
     int numPersons_ = 0;
+    double edgeMargin_ = 0;
     double tileWidth_ = 0;
 };
 

@@ -448,6 +448,62 @@ TEST_F(FeedTest, TheStripCentresWhatFitsAndStartsWhatDoesNotWithItsFirstPersonWh
     }
 }
 
+TEST_F(FeedTest, TheFeedsStripStartsOnTheTextsLineAndShowsThatItScrolls) {
+    configure(false);
+    startSignedIn();
+    const char* firsts[] = {"Alba", "Bjorn",  "Chloe", "Diego", "Emile", "Farah", "Hugo",
+                            "Ines", "Joanna", "Karl",  "Lea",   "Mario", "Nadia"};
+    std::vector<std::string> everyone;
+    for (const char* first : firsts)
+        everyone.push_back(user(first, "Stand"));
+    const struct {
+        bool tablet;
+        size_t people;
+        bool scrolls;
+    } cases[] = {{false, 3, false}, {false, 13, true}, {true, 3, false}, {true, 13, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tablet ? "tablet, " : "phone, ") + std::to_string(c.people) + " people");
+        if (c.tablet) becomeTablet();
+        svc.pinSuggestions(kApp, me_, std::vector<std::string>(everyone.begin(), everyone.begin() + c.people));
+        auto screen = openFeature("feed");
+        ASSERT_TRUE(screen);
+        settleScreen();
+        auto header = screen->suggestedPeopleView();
+        ASSERT_TRUE(header && !header->isHidden());
+        const auto& strip = header->peopleScrollView();
+        const ui::Rect seen = strip->convertRectToView(strip->bounds(), nullptr);
+        const double textLine =
+            header->welcomeLabel()->convertRectToView(header->welcomeLabel()->bounds(), nullptr).minX();
+        const double margin = textLine - seen.minX();
+        std::vector<ui::Rect> photos;
+        for (const auto& v : strip->subviews())
+            if (auto tile = std::dynamic_pointer_cast<VelkoraSuggestedPersonView>(v))
+                photos.push_back(tile->userView()->convertRectToView(tile->userView()->bounds(), nullptr));
+        ASSERT_EQ(photos.size(), c.people);
+        std::sort(photos.begin(), photos.end(),
+                  [](const ui::Rect& a, const ui::Rect& b) { return a.minX() < b.minX(); });
+        if (c.scrolls)
+            EXPECT_NEAR(photos.front().minX(), textLine, 0.5) << "the first face stands where the welcome starts";
+        else
+            EXPECT_NEAR(photos.front().minX() - seen.minX(), seen.maxX() - photos.back().maxX(), 0.5) << "centred";
+        int cut = 0;
+        for (const auto& photo : photos) {
+            if (photo.minX() >= seen.maxX()) continue;
+            if (photo.maxX() <= seen.maxX()) {
+                EXPECT_GE(photo.minX() - seen.minX(), margin - 0.5) << "a face a few points from the edge";
+                EXPECT_GE(seen.maxX() - photo.maxX(), margin - 0.5) << "a face a few points from the edge";
+                continue;
+            }
+            // The face at the far edge is plainly cut, so the row reads as one that goes on.
+            ++cut;
+            const double shown = (seen.maxX() - photo.minX()) / photo.width();
+            EXPECT_GT(shown, 0.25);
+            EXPECT_LT(shown, 0.75);
+        }
+        EXPECT_EQ(cut, c.scrolls ? 1 : 0);
+    }
+}
+
 TEST_F(FeedTest, PictureOfTheTabletFeed) {
     becomeTablet();
     auto screen = openEveryKind();

@@ -168,6 +168,27 @@ TEST_F(PanelProfileViewTest, NetworkRowsShowTheConnectedNameOrTheConnectInvitati
     expectLooksLike("panel_profile_networks");
 }
 
+TEST_F(PanelProfileViewTest, AConnectedNetworksNameHasTheWeightOfEveryOtherRow) {
+    record().setFbId(1234);
+    record().setFbFirstName(std::string("Vera"));
+    record().setFbLastName(std::string("Viewer"));
+    record().setTwitterId(99);
+    for (const bool tablet : {false, true}) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) becomeTablet();
+        auto b = block();
+        ASSERT_TRUE(b);
+        ASSERT_FALSE(b->fbNameLabel()->isHidden());
+        ASSERT_FALSE(b->twNameLabel()->isHidden());
+        const ui::Font& row = *b->messagesLabel()->font();
+        for (const auto& label : {b->fbNameLabel(), b->twNameLabel(), b->fbConnectLabel()}) {
+            SCOPED_TRACE(label->text());
+            EXPECT_EQ(label->font()->isBold(), row.isBold());
+            EXPECT_EQ(label->font()->pointSize(), row.pointSize());
+        }
+    }
+}
+
 TEST_F(PanelProfileViewTest, TheBioIsMeasuredWithALetterAtEachEndAndNeverBelowTheFilesHeight) {
     auto b = block();
     ASSERT_TRUE(b);
