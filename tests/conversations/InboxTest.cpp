@@ -815,9 +815,10 @@ TEST_F(InboxScreenTest, EveryRowKindReadsWholeAndTheTeamsRowSaysWhoOnPhoneAndTab
             EXPECT_TRUE(clear(r->messageLabel(), r->badgeView())) << "the badge covers the message";
             EXPECT_TRUE(clear(r->nameLabel(), r->messageLabel())) << "the name runs into the message";
             // One right margin for the row: the badge ends where the time above it ends.
-            if (!r->badgeView()->isHidden())
+            if (!r->badgeView()->isHidden()) {
                 EXPECT_NEAR(r->badgeView()->frame().maxX(), r->timeLabel()->frame().maxX(), 0.5)
                     << "the badge stops short of the row's right margin";
+            }
             // Everything stands inside its row, and the row inside the list.
             const ui::Rect rowBounds = r->bounds();
             using ui::View;
