@@ -143,7 +143,7 @@ VELKORA_DEMO_STEP(hostInterface, 900, DemoStep::NeedsService) {
                      (title.empty() ? "" : ": " + title) +
                      (signedInAlready ? " (the user is signed in already, so the profile shows instead)" : ""));
             // A second opening of one feature (another user's list after the own one) gets a picture of its own.
-            std::string picture = "host-" + name;
+            std::string picture = "host-" + name + (signedInAlready ? "-signed-in-shows-profile" : "");
             while (std::find(written.begin(), written.end(), picture) != written.end())
                 picture += "-again";
             written.push_back(picture);

@@ -82,7 +82,7 @@ VELKORA_DEMO_STEP(pushInFront, 940, DemoStep::NeedsService) {
     loop.advance(0.3);
     demo.say("A push while the host is in front: the kit notes it in its log (velkora.log) and shows nothing "
              "of its own; the host's screen stays as it was");
-    shown &= bannerOnScreen() == nullptr && demo.writeScreenPng("push_received");
+    shown &= bannerOnScreen() == nullptr && demo.writeScreenPng("push_received_host_screen_unchanged");
 
     // The session's next poll, on its own schedule, brings the message the push announced.
     const int32_t every = client.lastUpdateTimeout();

@@ -40,25 +40,44 @@ void VelkoraDefaultNotificationPopupView::fitText() {
     if (!titleLabel_ || !toplevelView_) return;
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setLineBreakMode(ui::LineBreakMode::WordWrap);
-    const ui::Rect label = titleLabel_->frame();
-    const double limit = std::max(label.size.height, ui::Screen::main().bounds().size.height * 0.8);
-    const double needed = std::ceil(ui::measureLabel(*titleLabel_, {label.size.width, limit}).height);
-    if (needed <= label.size.height) return;
-    const double grow = needed - label.size.height;
-    titleLabel_->setFrame({label.origin, {label.size.width, needed}});
-    ui::Rect card = toplevelView_->frame();
-    card.size.height += grow;
-    toplevelView_->setFrame(card);
+    if (!textRoom_) textRoom_ = titleLabel_->frame();
+    ui::Rect& room = *textRoom_;
+    const double limit = std::max(room.size.height, ui::Screen::main().bounds().size.height * 0.8);
+    const auto heightAt = [&](double width) {
+        return std::ceil(ui::measureLabel(*titleLabel_, {width, limit}).height);
+    };
+    const double needed = heightAt(room.size.width);
+    // A text of several lines wraps at the narrowest width that keeps their number, so the last line is
+    // not one word left under a full one ("... the activity / feed."); centred text stays centred.
+    double width = room.size.width;
+    if (needed > heightAt(1e6)) {
+        double fits = room.size.width, tooNarrow = room.size.width / 2;
+        for (int i = 0; i < 12 && fits - tooNarrow > 1; ++i) {
+            const double middle = (fits + tooNarrow) / 2;
+            (heightAt(middle) <= needed ? fits : tooNarrow) = middle;
+        }
+        width = std::ceil(fits);
+    }
+    if (needed > room.size.height) {
+        ui::Rect card = toplevelView_->frame();
+        card.size.height += needed - room.size.height;
+        toplevelView_->setFrame(card);
+        room.size.height = needed;
+    }
+    const double start = titleLabel_->textAlignment() == ui::TextAlignment::Center
+                             ? room.minX() + std::floor((room.size.width - width) / 2)
+                             : room.minX();
+    titleLabel_->setFrame({start, room.minY(), width, room.size.height});
 }
 
 void VelkoraDefaultNotificationPopupView::fitToWidth(double width) {
     if (!titleLabel_ || !toplevelView_) return;
+    if (!textRoom_) textRoom_ = titleLabel_->frame();
     const ui::Rect card = toplevelView_->frame();
-    const ui::Rect label = titleLabel_->frame();
     // The text keeps the insets the file gives it on either side.
-    const double textWidth = width - (card.width() - label.width());
+    const double textWidth = width - (card.width() - textRoom_->width());
     if (textWidth <= 0 || width >= card.width()) return;
-    titleLabel_->setFrame({label.origin, {textWidth, label.height()}});
+    textRoom_->size.width = textWidth;
     toplevelView_->setFrame({card.origin, {width, card.height()}});
     fitText();
     const ui::Point middle = center();

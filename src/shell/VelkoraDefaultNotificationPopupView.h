@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -65,6 +66,9 @@ private:
 
     std::shared_ptr<ui::View> toplevelView_;
     std::shared_ptr<ui::Label> titleLabel_;
+    // The room the card gives its text (the file's, narrowed by fitToWidth, as tall as the text takes):
+    // the label itself may stand narrower inside it, its lines balanced.
+    std::optional<ui::Rect> textRoom_;
     std::shared_ptr<ui::Window> alertWindow_;
     // Closes it once there was time to read it; a notice closed sooner takes its timer with it.
     std::shared_ptr<foundation::Timer> closeTimer_;

@@ -321,6 +321,43 @@ TEST_F(PopupTest, TheNoticeIsGoneOnceItHadTimeToBeReadAndTakesNoTouch) {
     EXPECT_EQ(ui::Application::instance().windows().size(), 1u);
 }
 
+// A notice of two or three lines wraps them to even lengths, centred in its card, instead of leaving its
+// last word alone under a full line; narrowed to a place (the quiz end's column) it does the same.
+TEST_F(PopupTest, ANoticeOfSeveralLinesKeepsThemEvenAndCentred) {
+    struct Case {
+        const char* text;
+        double narrowedTo; // 0: the card's own width
+    };
+    const Case cases[] = {
+        {"Your score is on the activity feed.", 0},
+        {"Your score is on the activity feed.", 220},
+        {"Invitations were sent to your friends on Velkora Demo", 0},
+        {"The connection broke before the service answered, so it is not known whether this went through. "
+         "Please try again.",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto toast = VelkoraDefaultNotificationPopupView::initFromNib(c.text);
+        if (c.narrowedTo > 0) toast->fitToWidth(c.narrowedTo);
+        const ui::Label& label = *toast->titleLabel();
+        const ui::Rect card = toast->toplevelView()->frame();
+        ui::TextLayoutOptions options;
+        options.width = label.frame().width();
+        options.lineBreakMode = ui::LineBreakMode::WordWrap;
+        options.defaultFont = *label.font();
+        const ui::TextLayout layout(label.text(), *label.font(), options);
+        EXPECT_LE(layout.sizeThatFits().height, label.frame().height() + 0.5) << "the text is whole";
+        ASSERT_GE(layout.lineCount(), 2) << "the case's text is meant to wrap";
+        // The last line holds a fair share of the text, not one word under a full line.
+        double widest = 0;
+        for (const auto& line : layout.lines())
+            widest = std::max(widest, line.frame.width());
+        EXPECT_GE(layout.lines().back().frame.width(), widest * 0.4) << layout.visibleText();
+        EXPECT_NEAR(label.frame().midX(), card.width() / 2, 1) << "the lines are centred in the card";
+    }
+}
+
 TEST_F(PopupTest, ALongTitleShrinksToShowWholeInEveryDialogsFile) {
     // An application's name makes the welcome title long; the dialog's width is fixed.
     const std::string title = "Welcome to Velkora Demo Deluxe";
