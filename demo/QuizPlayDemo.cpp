@@ -83,11 +83,12 @@ VELKORA_DEMO_STEP(quizPlay, 714, DemoStep::NeedsService) {
     bool ok = demo.writeScreenPng("quiz-question");
 
     if (auto timer = screen->quizTimerView()) {
-        demo.say(std::string("With ") + std::to_string(timer->nWarningSeconds()) +
-                 " seconds left the countdown blinks red and the hints button pulses.");
         const double left = timer->nSeconds() - timer->diffFromStart();
         demo.loop().advance(std::max(0.0, left - timer->nWarningSeconds() + 1.2));
         window->layoutIfNeeded();
+        demo.say("In the last " + std::to_string(timer->nWarningSeconds()) +
+                 " seconds the countdown blinks red and the hints button pulses; here " +
+                 std::to_string(timer->secondsLeft()) + " are left.");
         ok = demo.writeScreenPng("quiz-countdown-warning") && ok;
     }
 
